@@ -1,0 +1,39 @@
+#pragma once
+// Numbered messages (texts in Resource/FicErr.txt; English under the number + 500).
+
+namespace vx::msg {
+
+inline constexpr int Value_Refused = 1;
+inline constexpr int Cal_Point_Missing = 6;
+inline constexpr int Cal_Points_Inconsistent = 7;
+inline constexpr int Required_Entry_Missing = 9;
+inline constexpr int Map_Not_8_Or_24 = 10;
+inline constexpr int Nothing_Chosen = 12;
+inline constexpr int Save_As_Same_File = 14;
+inline constexpr int No_Project_File_Name = 16;
+inline constexpr int Confirm_Delete_Object = 20;
+inline constexpr int Display_Below_8_Bits = 23;
+inline constexpr int Display_No_Raster = 24;
+inline constexpr int Bad_Version = 30;
+inline constexpr int Record_Missing = 31;
+inline constexpr int Project_Exists = 32;
+inline constexpr int Recent_Missing = 33;
+inline constexpr int Image_Without_Texture = 37;
+inline constexpr int Texture_Not_Square = 101;
+inline constexpr int Texture_Name_Required = 103;
+inline constexpr int No_Map_Bitmap = 107;
+inline constexpr int Holes_Nesting_Failed = 120;
+inline constexpr int Self_Crossing = 121;
+inline constexpr int Holes_Outer_Missing = 122;
+inline constexpr int Texture_Not_Convertible = 124;
+inline constexpr int Holes_Failed = 129;
+inline constexpr int Vertex_Outside_Image = 130;
+inline constexpr int Link_Missing = 131;
+inline constexpr int Coast_Not_Closed = 132;
+inline constexpr int Ref_Name_Missing = 133;
+// Added by this port.
+inline constexpr int File_Damaged = 34;      // numbers that do not fit, impossible counts
+inline constexpr int Save_Failed = 35;       // the file could not be written; old file kept
+inline constexpr int Text_Not_Storable = 36; // a text holds a quote or a line break
+
+}  // namespace vx::msg

@@ -1,0 +1,55 @@
+#pragma once
+// Number text of the project and reference files, the Val-style reader, the two rounding
+// routines and the locale-aware conversions used by text boxes.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+// Sign position (blank or "-"), shortest form at the type's precision, "." as decimal point,
+// no zero before the point (" .5", "-.25"), exponent form beyond the plain range (" 1E+15").
+std::string Num_Text(double v);  // up to 15 significant digits
+std::string Num_Text(float v);   // up to 7
+std::string Num_Text(int32_t v);
+std::string Num_Text(int16_t v);
+std::string Num_Text(uint8_t v);
+
+// The leading number of a field: optional sign, digits, ".", digits, exponent (E or D).
+// Stops at the first character that cannot continue it; no number gives 0.
+double Val(std::string_view s);
+
+// Halves to the even neighbour. false when the value does not fit the destination.
+bool Val_To_I16(std::string_view s, int16_t& out);
+bool Val_To_I32(std::string_view s, int32_t& out);
+bool Val_To_U8(std::string_view s, uint8_t& out);
+bool Val_To_F32(std::string_view s, float& out);
+bool Dbl_To_I16(double v, int16_t& out);
+bool Dbl_To_I32(double v, int32_t& out);
+bool Dbl_To_U8(double v, uint8_t& out);
+
+// Nearest integer, halves to even; Fix_Lng truncates toward zero. A value beyond the
+// 32-bit range is a program fault: asserted in debug builds and clamped otherwise.
+int32_t Round_Sym(double x);
+int32_t Fix_Lng(double x);
+
+// The user's decimal separator, used by text boxes and Trim_Var; "." is always accepted too.
+char Decimal_Separator();
+void Set_Decimal_Separator(char c);
+
+// Text-box number: whole text must be a number (either separator). nullopt otherwise.
+std::optional<double> Str_To_Dbl(std::string_view s);
+
+// A value as text, trimmed of blanks at both ends. Numbers use the user's separator and
+// keep a zero before the point ("0.5"), as the system's plain conversion does.
+std::string Trim_Var(std::string_view v);
+std::string Trim_Var(double v);
+std::string Trim_Var(float v);
+std::string Trim_Var(int32_t v);
+
+// Blanks (not tabs) off both ends, as the original trims text.
+std::string Trim(std::string_view s);
+std::string Upper(std::string_view s);
+
+}  // namespace vx

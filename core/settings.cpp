@@ -1,0 +1,129 @@
+#include "core/settings.h"
+
+#include <filesystem>
+
+#include "core/numbers.h"
+#include "core/state.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+
+namespace vx {
+namespace {
+
+Recent_Caption_Sink caption_sink;
+
+void Show_Caption(int i, const std::string& text) {
+  if (caption_sink) caption_sink(i, text);
+}
+
+int16_t Setting_Number(const std::string& key, const std::string& def) {
+  int16_t v = 0;
+  return Val_To_I16(Setting_Read(key, def), v) ? v : 0;
+}
+
+}  // namespace
+
+void Set_Recent_Caption_Sink(Recent_Caption_Sink sink) { caption_sink = std::move(sink); }
+
+// Values are not cut at 255 characters: Linux paths can be longer.
+std::string Setting_Read(const std::string& key, const std::string& def) {
+  return Trim(Profile_Get(St.Ini_File, Settings_Section, key, def, 0));
+}
+
+void Setting_Write(const std::string& key, const std::string& value) {
+  Profile_Set(St.Ini_File, Settings_Section, key, value);
+}
+
+void Settings_Read() {
+  for (int i = 1; i <= 4; ++i) {
+    St.Recent_Projects[static_cast<std::size_t>(i - 1)] = Setting_Read("DerApt" + std::to_string(i), "");
+    Show_Caption(i - 1, St.Recent_Projects[static_cast<std::size_t>(i - 1)]);
+  }
+  St.Language = Setting_Read("Language", "FR");
+  St.First_Run_Done = Setting_Number("Fl1Fois", "0");
+  St.Fs_Dir = Setting_Read("DirFS", "");
+  if (!St.Fs_Dir.empty() && !Folder_Exists(St.Fs_Dir)) St.Fs_Dir.clear();
+  St.Last_Ref_File = Setting_Read("DerRefLu", "");
+  St.Show_Vtp1_Lines = Setting_Number("ShowVTP1L", "0");
+
+  std::string path;
+  int16_t version = 0;
+  FS_Path_From_Registry(path, version);
+  if (St.Fs_Dir.empty() && version != 0) {
+    St.Fs_Dir = path;
+    Setting_Write("DirFS", St.Fs_Dir);
+  }
+}
+
+void MRU_Update(const std::string& path, int16_t mode) {
+  auto& r = St.Recent_Projects;
+  // Linux file names are case-sensitive: paths compare exactly.
+  int p = 0;
+  for (int i = 1; i <= 4; ++i)
+    if (r[static_cast<std::size_t>(i - 1)] == path) {
+      p = i;
+      break;
+    }
+  auto at = [&](int pos) -> std::string& { return r[static_cast<std::size_t>(pos - 1)]; };
+  auto close_gap = [&](int from) {
+    for (int k = from; k < 4; ++k) at(k) = at(k + 1);
+    at(4).clear();
+  };
+  if (mode == 2) {
+    if (p == 0) return;
+    close_gap(p);
+  } else {
+    if (p == 1) return;
+    if (p >= 2) close_gap(p);
+    for (int k = 3; k >= 1; --k) at(k + 1) = at(k);
+    at(1) = path;
+  }
+  for (int i = 1; i <= 4; ++i) {
+    Setting_Write("DerApt" + std::to_string(i), at(i));
+    Show_Caption(i - 1, at(i));
+  }
+}
+
+void Reg_Read_String(Reg_Root root, const std::string& key_path, const std::string& value_name,
+                     std::string& result) {
+  result.clear();
+  std::optional<std::string> v = Registry_Read_String(root, key_path, value_name);
+  if (!v) return;
+  std::string s = *v;
+  // A stored terminating zero is not part of the text.
+  if (!s.empty() && s.back() == '\0') s.pop_back();
+  result = s + "\\";
+}
+
+void FS_Path_From_Registry(std::string& fs_path, int16_t& version) {
+  version = 0;
+  fs_path.clear();
+  struct Install {
+    const char* key;
+    const char* value;
+    int16_t version;
+  };
+  static const Install installs[] = {
+      {"SoftWare\\Microsoft\\Microsoft GAMES\\Flight Simulator\\8.0", "EXE Path", 2},
+      {"SoftWare\\Microsoft\\Microsoft GAMES\\Flight Simulator\\7.0", "path", 1},
+  };
+  for (const Install& in : installs) {
+    std::string win;
+    Reg_Read_String(Reg_Root::Local_Machine, in.key, in.value, win);
+    if (win.empty()) continue;
+    std::string dir = Windows_Path_To_Linux(win);
+    if (dir.empty()) continue;
+    // Show the real folder rather than its path through the prefix's drive links.
+    std::error_code ec;
+    std::filesystem::path real = std::filesystem::canonical(dir, ec);
+    if (!ec) dir = real.string();
+    if (dir.back() != '/') dir.push_back('/');
+    if (Find_Case_Insensitive(dir, "Scenery") && Folder_Exists(*Find_Case_Insensitive(dir, "Scenery"))) {
+      fs_path = dir;
+      version = in.version;
+      return;
+    }
+  }
+}
+
+}  // namespace vx

@@ -1,0 +1,34 @@
+#pragma once
+// The shared line reader of the project and reference files and of the resource lists.
+// The current line and field live in the state block (Line_Buf, Line_Len, Line_Pos, Field_Buf).
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+// A text file read whole; lines end in CRLF or LF.
+class Text_File {
+ public:
+  bool Open(const std::string& path);  // false when it cannot be read
+  void Open_Text(std::string text);    // for reading text already in memory
+  bool Eof() const { return pos_ >= data_.size(); }
+  // The next line without its line end; false at the end of the file.
+  bool Read_Line(std::string_view& line);
+  std::size_t Size() const { return data_.size(); }
+
+ private:
+  std::string data_;
+  std::size_t pos_ = 0;
+};
+
+// Reads lines until one is not empty: Line_Buf, Line_Len, Line_Pos := 5.
+// false when the file ends first (the callers treat that as a failed read).
+bool Line_Read_Next(Text_File& f);
+// Reads exactly one line, empty or not; Line_Pos unchanged. false at the end of the file.
+bool Line_Read_Blank_Seps(Text_File& f);
+// Next blank-delimited field of Line_Buf into Field_Buf.
+void Line_Next_Field();
+// Next field between double quotes into Field_Buf (a missing closing quote runs to the end).
+void Line_Next_Quoted_Field();
+
+}  // namespace vx

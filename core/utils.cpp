@@ -1,0 +1,117 @@
+#include "core/utils.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "core/numbers.h"
+#include "core/state.h"
+#include "platform/process.h"
+#include "platform/ui/ui.h"
+
+namespace vx {
+
+int16_t File_Name_Valid(const std::string& name) {
+  static const char kAllowed[] = " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_.!#$%&'()-~{}";
+  if (name.empty() || name[0] == ' ') return 0;
+  for (char c : Upper(name))
+    if (c == 0 || !std::strchr(kAllowed, c)) return 0;
+  std::size_t dot = name.find('.');
+  if (dot == std::string::npos || dot == 0) return 0;
+  std::size_t p = dot + 1;  // 1-based position of the dot
+  if (name.size() > p + 3 || name.size() <= p) return 0;
+  if (name[dot - 1] == ' ') return 0;
+  if (name.find('.', dot + 1) != std::string::npos) return 0;
+  return 1;
+}
+
+void Path_Split(const std::string& full_path, std::string& folder, std::string& file_name, uint8_t& err_flag) {
+  err_flag = 0;
+  std::string s = Trim(full_path);
+  if (s.empty()) {
+    err_flag = 1;
+    return;
+  }
+  std::size_t p = s.rfind('/');
+  if (p != std::string::npos && p + 1 == s.size()) {
+    err_flag = 1;
+    return;
+  }
+  std::string dir, name;
+  if (p == std::string::npos) {
+    name = s;
+  } else {
+    // A Linux absolute path may begin with "/": its folder is the root itself.
+    dir = p == 0 ? std::string("/") : s.substr(0, p);
+    name = s.substr(p + 1);
+  }
+  if (File_Name_Valid(name) == 0) {
+    err_flag = 1;
+    return;
+  }
+  folder = dir;
+  file_name = name;
+}
+
+void File_Ext_Split(const std::string& file_name, std::string& base_name, std::string& ext) {
+  std::size_t dot = file_name.find('.');
+  if (dot == std::string::npos) {
+    base_name = file_name;
+    ext.clear();
+    return;
+  }
+  base_name = file_name.substr(0, dot);
+  ext = Upper(file_name.substr(dot + 1));
+}
+
+bool Run_And_Wait(const std::string& cmd_line, int16_t /*show_state: the programs run without a window*/,
+                  int* exit_code) {
+  Run_Result r = Process_Run_Wait(cmd_line);
+  if (!r.started) {
+    Ui().Message_Box("Erreur générale d'exécution du processus : " + cmd_line, MB_ICONINFORMATION | MB_OK,
+                     "Vexmoria");
+    return false;
+  }
+  if (exit_code) *exit_code = r.exit_code;
+  return true;
+}
+
+void Folder_Pick(int16_t& cancelled, std::string& folder) {
+  St.Dir_Path = folder;
+  cancelled = 0;
+  if (!Show_Dialog("Frm_Dir")) St.Dir_Cancelled = 1;
+  cancelled = St.Dir_Cancelled;
+  folder = St.Dir_Path;
+}
+
+void Bmp_Is_8_Or_24(const std::string& path, uint8_t& err_flag) {
+  err_flag = 0;
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[54];
+  if (!in || !in.read(reinterpret_cast<char*>(head), sizeof head)) {
+    err_flag = 1;  // unreadable or too short for its two headers
+    return;
+  }
+  if (head[0] != 'B' || head[1] != 'M') {
+    err_flag = 1;
+    return;
+  }
+  unsigned bits = head[28] | (head[29] << 8);
+  if (bits != 8 && bits != 24) err_flag = 1;
+}
+
+void Pic_Polyline_Segment(Picture& pic, const Point32 pts[3], int32_t color, int16_t width, int16_t style) {
+  pic.Set_Draw_Width(width);
+  pic.Set_Fore_Color(color);
+  pic.Set_Draw_Style(style);
+  pic.Polyline(&pts[1], 2);
+  pic.Set_Fore_Color(St.Grid_Colour);
+  pic.Set_Draw_Width(1);
+  pic.Set_Draw_Style(Draw_Style_Solid);
+}
+
+std::string Resource_Dir() { return St.App_Dir + "/Resource"; }
+std::string Temp_Dir() { return St.App_Dir + "/Temp"; }
+std::string App_Path(const std::string& name) { return St.App_Dir + "/" + name; }
+std::string Temp_Path(const std::string& name) { return Temp_Dir() + "/" + name; }
+
+}  // namespace vx

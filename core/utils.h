@@ -1,0 +1,36 @@
+#pragma once
+// Small routines shared by the whole program: file names and paths, running an outside
+// program, the folder picker, the map bitmap check and one drawn segment.
+#include <cstdint>
+#include <string>
+
+#include "platform/ui/picture.h"
+
+namespace vx {
+
+int16_t File_Name_Valid(const std::string& name);
+// Splits at the last "/". Outputs change only when err_flag is 0.
+void Path_Split(const std::string& full_path, std::string& folder, std::string& file_name, uint8_t& err_flag);
+// Splits at the first "."; the extension in upper case.
+void File_Ext_Split(const std::string& file_name, std::string& base_name, std::string& ext);
+
+// Starts the command line and waits for it to end. false (after a message) when the program
+// could not be started. exit_code, when given, receives the program's exit code.
+bool Run_And_Wait(const std::string& cmd_line, int16_t show_state, int* exit_code = nullptr);
+
+// Shows the folder picker on `folder`; folder receives the picker's folder also on cancel.
+void Folder_Pick(int16_t& cancelled, std::string& folder);
+
+// err_flag 0 when the file starts with "BM" and has 8 or 24 bits per pixel.
+void Bmp_Is_8_Or_24(const std::string& path, uint8_t& err_flag);
+
+// Draws pts[1]..pts[2] (1-based, index 0 unused) and restores the grid colour, width 1, solid.
+void Pic_Polyline_Segment(Picture& pic, const Point32 pts[3], int32_t color, int16_t width, int16_t style);
+
+// Folder names the program builds on App_Dir; one builder each, so every caller agrees.
+std::string Resource_Dir();        // App_Dir/Resource
+std::string Temp_Dir();            // App_Dir/Temp
+std::string App_Path(const std::string& name);   // App_Dir/name
+std::string Temp_Path(const std::string& name);  // App_Dir/Temp/name
+
+}  // namespace vx

@@ -1,0 +1,108 @@
+#include "platform/qt/qt_ui.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+#include "platform/qt/qt_text.h"
+
+namespace vx {
+
+QString Qt_Filter(const std::string& filter) {
+  QStringList parts = To_Q(filter).split('|');
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString label = parts[i];
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    if (!label.contains('(')) label += " (" + patterns + ")";
+    else label = label.left(label.indexOf('(')).trimmed() + " (" + patterns + ")";
+    out << label;
+  }
+  return out.join(";;");
+}
+
+int Qt_Ui::Message_Box(const std::string& prompt, int flags, const std::string& title) {
+  QMessageBox box(QApplication::activeWindow());
+  box.setWindowTitle(To_Q(title));
+  box.setText(To_Q(prompt));
+  switch (flags & 0xF0) {
+    case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+  }
+  struct Button {
+    QMessageBox::StandardButton qt;
+    int code;
+  };
+  std::vector<Button> buttons;
+  switch (flags & 0x0F) {
+    case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_ABORTRETRYIGNORE:
+      buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+      break;
+    case MB_YESNOCANCEL:
+      buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+      break;
+    case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+    case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+  }
+  QMessageBox::StandardButtons set;
+  for (const Button& b : buttons) set |= b.qt;
+  box.setStandardButtons(set);
+  box.setDefaultButton(buttons.front().qt);
+  // A pointer left as the hourglass by a long operation must not hide the box's buttons.
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  int pressed = box.exec();
+  QApplication::restoreOverrideCursor();
+  for (const Button& b : buttons)
+    if (pressed == b.qt) return b.code;
+  // Closed by Escape or the close box: the box's cancelling answer.
+  for (const Button& b : buttons)
+    if (b.code == IDCANCEL || b.code == IDNO) return b.code;
+  return buttons.front().code;
+}
+
+bool Qt_Ui::File_Dialog(File_Dialog_Request& req) {
+  QString start = To_Q(req.Init_Dir);
+  if (!req.File_Name.empty()) start = start.isEmpty() ? To_Q(req.File_Name) : start + "/" + To_Q(req.File_Name);
+  QString chosen = req.Action == Dialog_Save_As
+                       ? QFileDialog::getSaveFileName(QApplication::activeWindow(), To_Q(req.Title), start,
+                                                      Qt_Filter(req.Filter), nullptr,
+                                                      QFileDialog::DontConfirmOverwrite)
+                       : QFileDialog::getOpenFileName(QApplication::activeWindow(), To_Q(req.Title), start,
+                                                      Qt_Filter(req.Filter));
+  if (chosen.isEmpty()) return false;
+  req.File_Name = From_Q(chosen);
+  return true;
+}
+
+void Qt_Ui::Pump_Events() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+void Qt_Ui::Set_Screen_Pointer(int shape) {
+  if (pointer_overridden_) {
+    QApplication::restoreOverrideCursor();
+    pointer_overridden_ = false;
+  }
+  Qt::CursorShape q = Qt::ArrowCursor;
+  switch (shape) {
+    case Pointer_Default: return;
+    case Pointer_Cross: q = Qt::CrossCursor; break;
+    case Pointer_Move: q = Qt::SizeAllCursor; break;
+    case Pointer_Size_NESW: q = Qt::SizeBDiagCursor; break;
+    case Pointer_Size_NS: q = Qt::SizeVerCursor; break;
+    case Pointer_Size_NWSE: q = Qt::SizeFDiagCursor; break;
+    case Pointer_Size_WE: q = Qt::SizeHorCursor; break;
+    case Pointer_Hourglass: q = Qt::WaitCursor; break;
+    default: break;
+  }
+  QApplication::setOverrideCursor(QCursor(q));
+  pointer_overridden_ = true;
+}
+
+}  // namespace vx

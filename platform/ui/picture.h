@@ -1,0 +1,28 @@
+#pragma once
+// What plain code may draw on a picture control: the drawing state the handlers set
+// (colour, width, style, mode) and straight lines in the picture's pixels.
+#include <cstdint>
+
+namespace vx {
+
+struct Point32 {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// Drawing modes used by the program.
+inline constexpr int Draw_Mode_Invert = 6, Draw_Mode_Xor_Pen = 7, Draw_Mode_Copy_Pen = 13;
+// Line styles.
+inline constexpr int Draw_Style_Solid = 0, Draw_Style_Dash = 1, Draw_Style_Dot = 2;
+
+class Picture {
+ public:
+  virtual ~Picture() = default;
+  virtual void Set_Fore_Color(int32_t bgr) = 0;  // Windows colour 0x00BBGGRR
+  virtual void Set_Draw_Width(int16_t width) = 0;
+  virtual void Set_Draw_Style(int16_t style) = 0;
+  virtual void Set_Draw_Mode(int16_t mode) = 0;
+  virtual void Polyline(const Point32* pts, int count) = 0;
+};
+
+}  // namespace vx

@@ -1,0 +1,67 @@
+#include "platform/ui/ui.h"
+
+#include <cstdio>
+#include <map>
+
+namespace vx {
+namespace {
+
+// Without a window system a box goes to stderr and takes the most cautious answer.
+class Console_Ui final : public Ui_Port {
+ public:
+  int Message_Box(const std::string& prompt, int flags, const std::string& title) override {
+    std::fprintf(stderr, "[%s] %s\n", title.c_str(), prompt.c_str());
+    switch (flags & 15) {
+      case MB_OKCANCEL:
+      case MB_YESNOCANCEL:
+      case MB_RETRYCANCEL:
+        return IDCANCEL;
+      case MB_YESNO:
+        return IDNO;
+      case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+      default:
+        return IDOK;
+    }
+  }
+  bool File_Dialog(File_Dialog_Request&) override { return false; }
+  void Pump_Events() override {}
+  void Set_Screen_Pointer(int) override {}
+};
+
+Console_Ui console_ui;
+Ui_Port* current = &console_ui;
+int busy_depth = 0;
+
+std::map<std::string, Dialog_Runner>& Dialogs() {
+  static std::map<std::string, Dialog_Runner> dialogs;
+  return dialogs;
+}
+
+}  // namespace
+
+Ui_Port& Ui() { return *current; }
+
+Ui_Port* Set_Ui(Ui_Port* port) {
+  Ui_Port* prev = current == &console_ui ? nullptr : current;
+  current = port ? port : &console_ui;
+  return prev;
+}
+
+void Register_Dialog(const std::string& name, Dialog_Runner run) { Dialogs()[name] = std::move(run); }
+void Unregister_All_Dialogs() { Dialogs().clear(); }
+
+bool Show_Dialog(const std::string& name) {
+  auto it = Dialogs().find(name);
+  if (it == Dialogs().end() || !it->second) return false;
+  // Copy: a dialog may re-register itself while it runs.
+  Dialog_Runner run = it->second;
+  run();
+  return true;
+}
+
+bool Long_Operation_Running() { return busy_depth > 0; }
+Long_Operation::Long_Operation() { ++busy_depth; }
+Long_Operation::~Long_Operation() { --busy_depth; }
+
+}  // namespace vx

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "core/messages.h"
+#include "core/state.h"
+#include "tests/support/scripted_ui.h"
+
+namespace vx {
+namespace {
+
+// A small message file of our own so that styles and texts are known to the test.
+const char* kMessages =
+    "[ERR]\r\n"
+    "00030=48 00   Mauvaise version   \r\n"
+    "00530=48 00 Bad version\r\n"
+    "00020=32 04 Supprimer ?\r\n"
+    "00040=64 00 Fait.\r\n"
+    "00041=48 00\r\n"
+    "00042=48 0\r\n"
+    "00043=xx yy texte\r\n";
+
+class MsgTest : public ::testing::Test {
+ protected:
+  void SetUp() override { app.Write("Resource/FicErr.txt", kMessages); }
+  test::Temp_App_Dir app;
+  test::Scripted_Ui ui;
+};
+
+TEST_F(MsgTest, FrenchAndEnglishRanges) {
+  ui.Answer(IDOK);
+  ui.Answer(IDOK);
+  EXPECT_EQ(Msg(30), IDOK);
+  St.Language = "US";
+  Msg(30);
+  ASSERT_EQ(ui.boxes.size(), 2u);
+  EXPECT_EQ(ui.boxes[0].Prompt, "(30) Mauvaise version");
+  EXPECT_EQ(ui.boxes[0].Title, "Erreur !!");
+  EXPECT_EQ(ui.boxes[0].Flags, 48);
+  EXPECT_EQ(ui.boxes[1].Prompt, "(530) Bad version");
+}
+
+TEST_F(MsgTest, LanguageTestIsExact) {
+  St.Language = "us";
+  ui.Answer(IDOK);
+  Msg(30);
+  EXPECT_EQ(ui.boxes[0].Prompt, "(30) Mauvaise version");
+}
+
+TEST_F(MsgTest, QuestionReturnsTheButton) {
+  ui.Answer(IDNO);
+  EXPECT_EQ(Msg(20), IDNO);
+  EXPECT_EQ(ui.boxes[0].Title, "Question ?");
+  EXPECT_EQ(ui.boxes[0].Flags, MB_ICONQUESTION | MB_YESNO);
+}
+
+TEST_F(MsgTest, EntryShapes) {
+  struct Case {
+    int16_t n;
+    const char* prompt;
+    int flags;
+    const char* title;
+  } cases[] = {
+      {40, "(40) Fait.", 64, "Information"},
+      {41, "(41) ", 48, "Erreur !!"},  // exactly six characters after trimming: "48 00"+" " trimmed away
+      {42, "(42) ", 48, "Erreur !!"},  // shorter than six characters: empty text
+      {43, "(43) texte", 0, "Erreur !!"},
+      {99, "(99) ????", 48, "Erreur !!"},
+  };
+  for (const Case& c : cases) {
+    ui.Answer(IDOK);
+    Msg(c.n);
+    EXPECT_EQ(ui.boxes.back().Prompt, c.prompt) << c.n;
+    EXPECT_EQ(ui.boxes.back().Flags, c.flags) << c.n;
+    EXPECT_EQ(ui.boxes.back().Title, c.title) << c.n;
+  }
+}
+
+TEST_F(MsgTest, MissingFileGivesTheDefaultEntry) {
+  St.Msg_File = app.File("Resource/none.txt");
+  ui.Answer(IDOK);
+  Msg(31);
+  EXPECT_EQ(ui.boxes[0].Prompt, "(31) ????");
+  EXPECT_EQ(ui.boxes[0].Flags, 48);
+}
+
+TEST_F(MsgTest, LongEntryIsCutAt255Characters) {
+  app.Write("Resource/FicErr.txt", "[ERR]\r\n00050=48 00 " + std::string(300, 'x') + "\r\n");
+  ui.Answer(IDOK);
+  Msg(50);
+  EXPECT_EQ(ui.boxes[0].Prompt, "(50) " + std::string(255 - 6, 'x'));
+}
+
+TEST_F(MsgTest, ExtraGoesOnTheNextLine) {
+  ui.Answer(IDOK);
+  Msg_Extra(30, "Bmp pixel X:10 Y:20");
+  EXPECT_EQ(ui.boxes[0].Prompt, "(30) Mauvaise version\r\nBmp pixel X:10 Y:20");
+}
+
+TEST(Message_File, EveryNumberHasBothLanguages) {
+  test::Temp_App_Dir app;  // copies the shipped message file
+  test::Scripted_Ui ui;
+  const int16_t numbers[] = {1,  6,  7,  9,   10,  12,  14,  16,  20,  23,  24,  30,  31,  32,  33,  34,
+                             35, 36, 37, 101, 103, 107, 120, 121, 122, 124, 129, 130, 131, 132, 133};
+  for (const char* lang : {"FR", "US"}) {
+    St.Language = lang;
+    for (int16_t n : numbers) {
+      ui.Answer(IDOK);
+      Msg(n);
+      EXPECT_EQ(ui.boxes.back().Prompt.find("????"), std::string::npos) << lang << " " << n;
+      EXPECT_GT(ui.boxes.back().Prompt.size(), 8u) << lang << " " << n;
+    }
+  }
+  St.Language = "FR";
+  ui.Answer(IDYES);
+  EXPECT_EQ(Msg(20), IDYES);
+  EXPECT_EQ(ui.boxes.back().Flags, MB_ICONQUESTION | MB_YESNO) << "message 20 is a Yes/No question";
+}
+
+}  // namespace
+}  // namespace vx

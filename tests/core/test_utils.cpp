@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/state.h"
+#include "core/utils.h"
+#include "tests/support/scripted_ui.h"
+
+namespace vx {
+namespace {
+
+TEST(File_Name_Valid, Table) {
+  struct Case {
+    std::string name;
+    int16_t valid;
+  } cases[] = {
+      {"MAP.BMP", 1},   {"my map.lwm", 1}, {" my map.lwm", 0}, {"my map .lwm", 0},
+      {"MAP.BMPX", 0},  {"MAP.", 0},       {".LWM", 0},        {"A.B.C", 0},
+      {"MAP", 0},       {"cart\xc3\xa9.bmp", 0}, {std::string(40, 'a') + ".LWM", 1},
+      {"a+b.bmp", 0},   {"a,b.bmp", 0},    {"a;b.bmp", 0},     {"a=b.bmp", 0},
+      {"a@b.bmp", 0},   {"a[1].bmp", 0},   {"x_!#$%&'()-~{}.b", 1}, {"", 0},
+      {"a/b.bmp", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(File_Name_Valid(c.name), c.valid) << "'" << c.name << "'";
+}
+
+TEST(Path_Split, Table) {
+  struct Case {
+    const char* path;
+    uint8_t err;
+    const char* folder;
+    const char* name;
+  } cases[] = {
+      {"/home/u/maps/a.bmp", 0, "/home/u/maps", "a.bmp"},
+      {"a.bmp", 0, "", "a.bmp"},
+      {"  /maps/a.bmp  ", 0, "/maps", "a.bmp"},
+      {"/a.bmp", 0, "/", "a.bmp"},
+      {"/maps/", 1, "keep", "keep"},
+      {"", 1, "keep", "keep"},
+      {"   ", 1, "keep", "keep"},
+      {"/maps/a+b.bmp", 1, "keep", "keep"},
+      {"/maps/noext", 1, "keep", "keep"},
+  };
+  for (const Case& c : cases) {
+    std::string folder = "keep", name = "keep";
+    uint8_t err = 9;
+    Path_Split(c.path, folder, name, err);
+    EXPECT_EQ(err, c.err) << c.path;
+    EXPECT_EQ(folder, c.folder) << c.path;
+    EXPECT_EQ(name, c.name) << c.path;
+  }
+}
+
+TEST(File_Ext_Split, Table) {
+  struct Case {
+    const char* name;
+    const char* base;
+    const char* ext;
+  } cases[] = {{"name.lwm", "name", "LWM"}, {"name", "name", ""}, {"name.", "name", ""},
+               {".lwm", "", "LWM"},         {"a.b.txt", "a", "B.TXT"}};
+  for (const Case& c : cases) {
+    std::string base, ext;
+    File_Ext_Split(c.name, base, ext);
+    EXPECT_EQ(base, c.base) << c.name;
+    EXPECT_EQ(ext, c.ext) << c.name;
+  }
+}
+
+void Write_Bytes(const std::string& path, std::string bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string Bmp_Head(int bits) {
+  std::string h(54, '\0');
+  h[0] = 'B';
+  h[1] = 'M';
+  h[14] = 40;
+  h[28] = static_cast<char>(bits & 0xff);
+  h[29] = static_cast<char>(bits >> 8);
+  return h;
+}
+
+TEST(Bmp_Is_8_Or_24, Table) {
+  test::Temp_App_Dir app;
+  struct Case {
+    std::string bytes;
+    uint8_t err;
+  } cases[] = {{Bmp_Head(8), 0},
+               {Bmp_Head(24), 0},
+               {Bmp_Head(16), 1},
+               {Bmp_Head(32), 1},
+               {"XM" + Bmp_Head(8).substr(2), 1},
+               {Bmp_Head(8).substr(0, 30), 1},
+               {"", 1}};
+  for (const Case& c : cases) {
+    Write_Bytes(app.File("t.bmp"), c.bytes);
+    uint8_t err = 9;
+    Bmp_Is_8_Or_24(app.File("t.bmp"), err);
+    EXPECT_EQ(err, c.err) << c.bytes.size();
+  }
+  uint8_t err = 0;
+  Bmp_Is_8_Or_24(app.File("missing.bmp"), err);
+  EXPECT_EQ(err, 1);
+}
+
+TEST(Run_And_Wait, RunsARealProgramAndWaits) {
+  test::Temp_App_Dir app;
+  test::Scripted_Ui ui;
+  std::string marker = app.File("ran.txt");
+  int code = -1;
+  EXPECT_TRUE(Run_And_Wait("/usr/bin/touch \"" + marker + "\"", 0, &code));
+  EXPECT_TRUE(std::filesystem::exists(marker)) << "the program has ended before the return";
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(Run_And_Wait("/bin/false", 0, &code));
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST(Run_And_Wait, MissingProgramShowsTheMessageAndFails) {
+  test::Temp_App_Dir app;
+  test::Scripted_Ui ui;
+  ui.Answer(IDOK);
+  std::string cmd = app.File("no_such_compiler.exe") + " a.asm";
+  EXPECT_FALSE(Run_And_Wait(cmd, 0));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt, "Erreur générale d'exécution du processus : " + cmd);
+  EXPECT_EQ(ui.boxes[0].Title, "Vexmoria");
+  EXPECT_EQ(ui.boxes[0].Flags, MB_ICONINFORMATION | MB_OK);
+}
+
+TEST(Folder_Pick, HandsTheFolderThroughTheStateBlock) {
+  test::Temp_App_Dir app;
+  Register_Dialog("Frm_Dir", [] {
+    EXPECT_EQ(St.Dir_Path, "/start");
+    St.Dir_Cancelled = 1;
+    St.Dir_Path = "/chosen";
+    St.Dir_Cancelled = 0;
+  });
+  int16_t cancelled = 9;
+  std::string folder = "/start";
+  Folder_Pick(cancelled, folder);
+  EXPECT_EQ(cancelled, 0);
+  EXPECT_EQ(folder, "/chosen");
+
+  Register_Dialog("Frm_Dir", [] {
+    St.Dir_Cancelled = 1;
+    St.Dir_Path = "/elsewhere";
+  });
+  Folder_Pick(cancelled, folder);
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(folder, "/elsewhere") << "the picker's folder is returned also on cancel";
+}
+
+class Recording_Picture : public Picture {
+ public:
+  void Set_Fore_Color(int32_t c) override { log += "C" + std::to_string(c) + " "; }
+  void Set_Draw_Width(int16_t w) override { log += "W" + std::to_string(w) + " "; }
+  void Set_Draw_Style(int16_t s) override { log += "S" + std::to_string(s) + " "; }
+  void Set_Draw_Mode(int16_t m) override { log += "M" + std::to_string(m) + " "; }
+  void Polyline(const Point32* p, int n) override {
+    log += "L" + std::to_string(n) + ":" + std::to_string(p[0].x) + "," + std::to_string(p[0].y) + "-" +
+           std::to_string(p[1].x) + "," + std::to_string(p[1].y) + " ";
+  }
+  std::string log;
+};
+
+TEST(Pic_Polyline_Segment, DrawsAndRestoresTheGridPen) {
+  St = State{};
+  St.Grid_Colour = 0xC0C0C0;
+  Recording_Picture pic;
+  Point32 pts[3] = {{0, 0}, {1, 2}, {30, 40}};
+  Pic_Polyline_Segment(pic, pts, 255, 3, 2);
+  EXPECT_EQ(pic.log, "W3 C255 S2 L2:1,2-30,40 C12632256 W1 S0 ");
+}
+
+}  // namespace
+}  // namespace vx
