@@ -65,3 +65,28 @@ Long_Operation::Long_Operation() { ++busy_depth; }
 Long_Operation::~Long_Operation() { --busy_depth; }
 
 }  // namespace vx
+
+#include "platform/ui/progress.h"
+
+namespace vx {
+namespace {
+class Null_Progress final : public Progress_Owner {
+ public:
+  void Set_Frame_Visible(bool) override {}
+  void Set_Title(const std::string&) override {}
+  void Set_Percent(const std::string&) override {}
+  void Set_Count(const std::string&) override {}
+  void Repaint() override {}
+};
+Null_Progress null_progress;
+Progress_Owner* main_progress = &null_progress;
+}  // namespace
+
+Progress_Owner& Main_Progress() { return *main_progress; }
+Progress_Owner* Set_Main_Progress(Progress_Owner* owner) {
+  Progress_Owner* prev = main_progress == &null_progress ? nullptr : main_progress;
+  main_progress = owner ? owner : &null_progress;
+  return prev;
+}
+
+}  // namespace vx

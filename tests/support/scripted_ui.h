@@ -56,3 +56,22 @@ class Temp_App_Dir {
 std::string Read_File(const std::string& path);
 
 }  // namespace vx::test
+
+#include "platform/ui/progress.h"
+
+namespace vx::test {
+
+// Records what a long operation shows on its progress controls, one line per change.
+class Recording_Progress final : public Progress_Owner {
+ public:
+  void Set_Frame_Visible(bool v) override { log.push_back(v ? "show" : "hide"); visible = v; }
+  void Set_Title(const std::string& t) override { log.push_back("title:" + t); title = t; }
+  void Set_Percent(const std::string& t) override { log.push_back("percent:" + t); percent = t; }
+  void Set_Count(const std::string& t) override { log.push_back("count:" + t); count = t; }
+  void Repaint() override { log.push_back("repaint"); }
+  std::vector<std::string> log;
+  bool visible = false;
+  std::string title, percent, count;
+};
+
+}  // namespace vx::test
