@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vx {
+
+// Splits a Windows command line into arguments as the Microsoft C runtime does:
+// blanks and tabs separate, double quotes group, backslashes escape only quotes,
+// and "" inside quotes gives a literal quote. The program name (first argument)
+// takes quotes but no escapes, as on Windows.
+std::vector<std::string> Command_Line_Split(const std::string& cmd_line);
+
+struct Run_Result {
+  bool started = false;
+  int exit_code = -1; // 128 + signal number when the program was killed
+  std::string error;  // why it could not be started
+};
+
+// Starts the program of a Windows-style command line directly (never through a shell),
+// with the caller's environment and current folder, and waits for it to end.
+// A Windows ".exe" that cannot run natively is started through wine.
+Run_Result Process_Run_Wait(const std::string& cmd_line);
+
+// An argument for a program that runs under wine: a path (an existing file or
+// folder, or anything starting with '/') in the Windows form `winepath -w` gives;
+// anything else, or when winepath is unavailable, unchanged.
+std::string Arg_For_Windows_Program(const std::string& arg);
+
+} // namespace vx

@@ -1,0 +1,231 @@
+#include "platform/profile.h"
+
+#include "platform/files.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+namespace vx {
+
+namespace {
+
+struct Line {
+  std::string text; // without its line end
+  std::string end;  // "\r\n", "\n" or "" (last line without one)
+};
+
+char Ascii_Lower(char c)
+{
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool Same_Name(std::string_view a, std::string_view b)
+{
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Ascii_Lower(a[i]) != Ascii_Lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view Trim_Blanks(std::string_view s)
+{
+  std::size_t b = 0;
+  std::size_t e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return s.substr(b, e - b);
+}
+
+enum class Read_Status { Ok, Missing, Failed };
+
+Read_Status Read_Whole_File(const std::string& path, std::string& content)
+{
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? Read_Status::Missing : Read_Status::Failed;
+  if (!S_ISREG(st.st_mode)) return Read_Status::Failed;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Read_Status::Failed;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return Read_Status::Failed;
+  content = ss.str();
+  return Read_Status::Ok;
+}
+
+bool Is_Line_End(const std::string& end)
+{
+  return end == "\n" || end == "\r\n";
+}
+
+std::vector<Line> Split_Lines(const std::string& content)
+{
+  std::vector<Line> lines;
+  std::size_t pos = 0;
+  while (pos < content.size()) {
+    std::size_t nl = content.find('\n', pos);
+    Line line;
+    if (nl == std::string::npos) {
+      line.text = content.substr(pos);
+      pos = content.size();
+    } else {
+      line.text = content.substr(pos, nl - pos);
+      line.end = "\n";
+      pos = nl + 1;
+    }
+    if (!line.text.empty() && line.text.back() == '\r') {
+      line.text.pop_back();
+      line.end = line.end.empty() ? "\r" : "\r\n";
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// Section name when the line is a "[name]" header.
+std::optional<std::string_view> Section_Of(std::string_view text)
+{
+  std::string_view t = Trim_Blanks(text);
+  if (t.empty() || t.front() != '[') return std::nullopt;
+  t.remove_prefix(1);
+  std::size_t close = t.find(']');
+  if (close != std::string_view::npos) t = t.substr(0, close);
+  return Trim_Blanks(t);
+}
+
+struct Key_Line {
+  std::string_view key;
+  std::string_view value;
+};
+
+// Key and raw value when the line is "key=value" (comments and other lines give none).
+std::optional<Key_Line> Key_Of(std::string_view text)
+{
+  std::string_view t = Trim_Blanks(text);
+  if (t.empty() || t.front() == ';') return std::nullopt;
+  std::size_t eq = t.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  return Key_Line{Trim_Blanks(t.substr(0, eq)), Trim_Blanks(t.substr(eq + 1))};
+}
+
+std::string Unquote(std::string_view v)
+{
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+    v = v.substr(1, v.size() - 2);
+  }
+  return std::string(v);
+}
+
+bool Has_Line_Break(const std::string& s)
+{
+  return s.find_first_of("\r\n") != std::string::npos;
+}
+
+} // namespace
+
+std::string Profile_Get(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& def, std::size_t buf_size)
+{
+  std::string result = def;
+  std::string content;
+  if (Read_Whole_File(file, content) == Read_Status::Ok) {
+    bool in_section = false;
+    bool section_seen = false;
+    for (const Line& line : Split_Lines(content)) {
+      if (std::optional<std::string_view> name = Section_Of(line.text)) {
+        // Only the first section of that name counts.
+        if (section_seen) break;
+        in_section = Same_Name(*name, section);
+        section_seen = in_section;
+        continue;
+      }
+      if (!in_section) continue;
+      std::optional<Key_Line> kl = Key_Of(line.text);
+      if (kl && Same_Name(kl->key, key)) {
+        result = Unquote(kl->value);
+        break;
+      }
+    }
+  }
+  if (buf_size > 0 && result.size() > buf_size - 1) result.resize(buf_size - 1);
+  return result;
+}
+
+bool Profile_Set(const std::string& file, const std::string& section, const std::string& key,
+                 const std::string& value)
+{
+  // Such names or values could not be read back as written, and a line break would
+  // let the value add lines of its own.
+  if (section.empty() || key.empty() || Has_Line_Break(section) || Has_Line_Break(key) ||
+    Has_Line_Break(value) || section.find(']') != std::string::npos || key.find('=') != std::string::npos ||
+    key.front() == ';' || key.front() == '[') {
+    return false;
+  }
+
+  // A file that exists but cannot be read must not be replaced by a new one.
+  std::string content;
+  Read_Status status = Read_Whole_File(file, content);
+  if (status == Read_Status::Failed) return false;
+  std::vector<Line> lines = Split_Lines(content);
+
+  std::string eol = "\r\n";
+  for (const Line& line : lines) {
+    if (Is_Line_End(line.end)) {
+      eol = line.end;
+      break;
+    }
+  }
+  const std::string new_text = key + "=" + value;
+
+  std::optional<std::size_t> header;
+  std::optional<std::size_t> last_key;
+  std::optional<std::size_t> last_text;
+  std::optional<std::size_t> found;
+  for (std::size_t i = 0; i < lines.size() && !found; ++i) {
+    if (std::optional<std::string_view> name = Section_Of(lines[i].text)) {
+      if (header) break;
+      if (Same_Name(*name, section)) header = i;
+      continue;
+    }
+    if (!header) continue;
+    if (!Trim_Blanks(lines[i].text).empty()) last_text = i;
+    if (std::optional<Key_Line> kl = Key_Of(lines[i].text)) {
+      last_key = i;
+      if (Same_Name(kl->key, key)) found = i;
+    }
+  }
+
+  auto insert_after = [&](std::size_t i, Line line) {
+    if (!Is_Line_End(lines[i].end)) lines[i].end = eol;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(line));
+  };
+
+  if (found) {
+    lines[*found].text = new_text;
+  } else if (header) {
+    // After the section's keys; in a section of comments only, after those.
+    insert_after(last_key ? *last_key : (last_text ? *last_text : *header), Line{new_text, eol});
+  } else {
+    if (!lines.empty()) {
+      if (!Is_Line_End(lines.back().end)) lines.back().end = eol;
+      if (!Trim_Blanks(lines.back().text).empty()) lines.push_back(Line{"", eol});
+    }
+    lines.push_back(Line{"[" + section + "]", eol});
+    lines.push_back(Line{new_text, eol});
+  }
+
+  std::string out;
+  for (const Line& line : lines) {
+    out += line.text;
+    out += line.end;
+  }
+  return Write_File_Atomic(file, out, nullptr);
+}
+
+} // namespace vx
