@@ -1,0 +1,37 @@
+#pragma once
+// Latitude and longitude as the user reads and types them (N45:30:12.0000, E5*30.0000'),
+// degree differences in metres, and the simulator's 64-bit position values.
+#include <cstdint>
+#include <string>
+
+namespace vx {
+
+// Hemisphere letter, degrees ("00" / "000"), minutes "00", seconds "00.0000"; always "."
+// as the decimal point so that the text reads back in any locale. Seconds that round up
+// to 60.0000 are written so, without carrying into the minutes.
+std::string Format_Lat_DMS(double lat);
+std::string Format_Lon_DMS(double lon);
+
+// Hemisphere letter, whole degrees, "*", minutes "#0.0000" with the user's separator, "'".
+std::string Format_Lat_DM(double lat);
+std::string Format_Lon_DM(double lon);
+
+// Reads "N45:30:12.0000" (any digit counts). Degrees and minutes take their leading number,
+// the seconds field must be a number throughout; "." and the user's separator are both
+// decimal points.
+// Limits are inclusive (|deg| <= 90 / 180, 0..60 minutes and seconds); the result is
+// rounded to six decimals. A sign on the degrees is refused: the letter gives the sign.
+// On any fault err_flag is 1 and lat / lon keeps its value.
+void Parse_Lat_DMS(const std::string& text, double& lat, int16_t& err_flag);
+void Parse_Lon_DMS(const std::string& text, double& lon, int16_t& err_flag);
+
+void Lat_Deg_To_Metres(double deg, double& metres);
+void Lon_Deg_To_Metres(double lat, double deg, double& metres);
+
+// The simulator's signed 64-bit fixed-point value: high half signed, low half the
+// unsigned fraction (2^32 units per whole unit).
+void FS64_To_Double(int32_t high, uint32_t low, double& value);
+double FS64_To_Lon_Deg(int32_t high, uint32_t low);
+double FS64_To_Lat_Deg(int32_t high, uint32_t low);
+
+}  // namespace vx
