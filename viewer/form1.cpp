@@ -1,0 +1,239 @@
+#include "form1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include "paths.h"
+#include "preview.h"
+
+namespace tekvue {
+
+namespace {
+const char* const Program_Title = "Tekvue";
+
+bool Picture_Load(const std::string& path, QImage& img) {
+  img = QImage();
+  const QString p = Q_Path(path);
+  // Regular files only: a FIFO put in place after the listing would block the reader.
+  if (!QFileInfo(p).isFile()) return false;
+  QImageReader reader(p);
+  reader.setAutoTransform(false);
+  img = reader.read();
+  return !img.isNull();
+}
+}  // namespace
+
+QString Q_Path(const std::string& s) { return QFile::decodeName(QByteArray::fromStdString(s)); }
+std::string S_Path(const QString& s) { return QFile::encodeName(s).toStdString(); }
+
+Form1_Seam Qt_Seam(QWidget* owner) {
+  Form1_Seam s;
+  s.Open_File = [owner](const Open_File_Request& r, std::string& chosen) {
+    QFileDialog dlg(owner, QString::fromUtf8(r.Title), Q_Path(r.Start_Dir), QString::fromUtf8(r.Filter));
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    // Qt's own dialog matches "*.Pal" without regard to case, as the Windows one does.
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (!r.Start_Name.empty()) dlg.selectFile(Q_Path(r.Start_Name));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+    chosen = S_Path(dlg.selectedFiles().first());
+    return true;
+  };
+  s.Message_Box = [owner](const std::string& text) {
+    QMessageBox box(QMessageBox::NoIcon, Program_Title, QString::fromUtf8(text), QMessageBox::Ok, owner);
+    box.exec();
+  };
+  return s;
+}
+
+Form1::Form1(const std::string& App_Dir, Form1_Seam Seam, QWidget* parent) : QWidget(parent) {
+  if (!Seam.Open_File || !Seam.Message_Box) {
+    const Form1_Seam q = Qt_Seam(this);
+    if (!Seam.Open_File) Seam.Open_File = q.Open_File;
+    if (!Seam.Message_Box) Seam.Message_Box = q.Message_Box;
+  }
+  CM.Open_File = Seam.Open_File;
+  CM.Message_Box = Seam.Message_Box;
+  Message_Box = Seam.Message_Box;
+  V.App_Dir = App_Dir;
+
+  setWindowTitle("Affichage Bmp/Textures");
+  Drive1 = new Drive_List(this);
+  Dir1 = new Dir_List(this);
+  File1 = new File_List(this);
+  Label1 = new QLabel("Palette: ", this);
+  DirNomPal = new Dbl_Click_Edit(this);
+  DirNomPal->setReadOnly(true);
+  LRes = new QLabel(this);
+  LRes->setAutoFillBackground(true);
+  LRes->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  LRes->setMinimumHeight(LRes->fontMetrics().height() + 8);
+  Pic = new Picture_Box(256, 256, this);
+
+  auto* left = new QVBoxLayout;
+  left->addWidget(Drive1);
+  left->addWidget(Dir1, 1);
+  left->addWidget(File1, 2);
+  auto* pal = new QHBoxLayout;
+  pal->addWidget(Label1);
+  pal->addWidget(DirNomPal, 1);
+  auto* right = new QVBoxLayout;
+  right->addWidget(Pic, 0, Qt::AlignHCenter);
+  right->addWidget(LRes);
+  right->addLayout(pal);
+  right->addStretch(1);
+  auto* top = new QHBoxLayout(this);
+  top->addLayout(left, 1);
+  top->addLayout(right, 0);
+  resize(640, 480);
+
+  connect(Drive1, &Drive_List::Change, this, &Form1::Drive1_Change);
+  connect(Dir1, &Dir_List::Change, this, &Form1::Dir1_Change);
+  connect(File1, &File_List::Click, this, &Form1::File1_Click);
+  connect(DirNomPal, &Dbl_Click_Edit::DblClick, this, &Form1::DirNomPal_DblClick);
+
+  Form_Load();
+}
+
+Form1::~Form1() { Form_Unload(); }
+
+void Form1::Form_Load() {
+  Drive1->Set_Drive(Q_Path(V.App_Dir));
+  Dir1->Set_Path(Q_Path(V.App_Dir));
+  DirNomPal->setText("");
+  V.Palette_Path.clear();
+  V.Temp_Counter = 0;
+  // A private folder of our own: the program folder may be read-only, and two viewers
+  // running at once must not share one temporary bitmap.
+  Temp_Dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/tekvue-XXXXXX");
+  std::string folder = Temp_Dir->isValid() ? S_Path(Temp_Dir->path()) : V.App_Dir;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  V.Temp_Base = (folder == "/" ? "" : folder) + "/$TBmp$";
+  V.Palette_Loaded = 0;
+  LRes_Set(LRes_Back_Color(), nullptr);
+}
+
+void Form1::Form_Unload() {
+  if (!V.Temp_Base.empty()) QFile::remove(Q_Path(Temp_File_Name(V.Temp_Base, 1)));
+}
+
+void Form1::closeEvent(QCloseEvent* e) {
+  Form_Unload();
+  e->accept();
+}
+
+void Form1::Drive1_Change() {
+  // A drive that cannot be listed leaves the lists as they were.
+  if (!Dir1->Set_Path(Drive1->Drive())) {
+    const QSignalBlocker block(Drive1);
+    Drive1->Set_Drive(Dir1->Path());
+  }
+}
+
+void Form1::Dir1_Change() { File1->Set_Path(Dir1->Path()); }
+
+QColor Form1::LRes_Back_Color() const { return QApplication::palette().color(QPalette::Button); }
+
+void Form1::LRes_Set(const QColor& back, const QString* text) {
+  QPalette p = LRes->palette();
+  p.setColor(QPalette::Window, back);
+  LRes->setPalette(p);
+  if (text) LRes->setText(*text);
+}
+
+void Form1::Do_Events() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+void Form1::Palette_Choose_Hook(const std::string& Current_Path, std::string& Chosen_Path, int16_t& Cancelled) {
+  Palette_Choose(Current_Path, V.App_Dir, CM, Chosen_Path, Cancelled);
+}
+
+void Form1::Show_Load_Failure() {
+  const QString t = Text_Not_Image;
+  LRes_Set(QColor(255, 0, 0), &t);
+  Do_Events();
+}
+
+void Form1::File1_Click() {
+  const QString name = File1->File_Name();
+  if (name.isEmpty()) return;
+  const std::string full = Folder_File_Join(S_Path(File1->Path()), S_Path(name));
+
+  Analyse_Hooks hooks;
+  hooks.Palette_Choose = [this](const std::string& c, std::string& chosen, int16_t& cancelled) {
+    Palette_Choose_Hook(c, chosen, cancelled);
+  };
+  hooks.Palette_Box_Show = [this](const std::string& p) { DirNomPal->setText(Q_Path(p)); };
+
+  V.Temp_Counter = 0;
+  const Analyse_Result R = Image_Analyse(full, V, hooks);
+
+  if (R.Err_Code != Err_None) {
+    Pic->Cls();
+    LRes_Set(QColor(255, 0, 0), nullptr);
+    Pic->repaint();
+    Do_Events();
+    if (R.Err_Code == Err_No_Palette) {
+      Message_Box(Text_No_Palette);
+    } else {
+      const QString t = QString::fromUtf8(Err_Text(R.Err_Code));
+      LRes_Set(QColor(255, 0, 0), &t);
+    }
+    return;
+  }
+
+  Pic->Cls();
+  const QString empty;
+  LRes_Set(LRes_Back_Color(), &empty);
+  Pic->repaint();
+  Do_Events();
+
+  const bool direct = R.Bit_Depth == 1 || R.Bit_Depth == 8 || R.Bit_Depth == 16 || R.Bit_Depth == 24;
+  if (direct && R.Is_256 == 1) {
+    QImage img;
+    if (!Picture_Load(R.Out_Path, img)) {
+      Show_Load_Failure();
+      return;
+    }
+    Pic->Draw(img, QRect(0, 0, img.width(), img.height()));
+    const QString t = QString::fromUtf8(Text_Shown_Direct(R.Bit_Depth, R.Conv_Kind));
+    LRes_Set(LRes_Back_Color(), &t);
+    Pic->repaint();
+    return;
+  }
+
+  if (!Picture_Load(R.Out_Path, WPic)) {
+    Show_Load_Failure();
+    return;
+  }
+  const int32_t W = WPic.width();
+  const int32_t H = WPic.height();
+  const Preview_Rect at = Preview_Place(W, H);
+  Pic->Draw(WPic, QRect(at.X, at.Y, at.Width, at.Height));
+  const QString t = QString::fromUtf8(Text_Loaded(W, H, R.Bit_Depth, R.Conv_Kind));
+  LRes_Set(LRes_Back_Color(), &t);
+  Pic->repaint();
+  Do_Events();
+}
+
+void Form1::DirNomPal_DblClick() {
+  std::string chosen;
+  int16_t cancelled = 1;
+  Palette_Choose(V.Palette_Path, V.App_Dir, CM, chosen, cancelled);
+  if (cancelled == 0) {
+    V.Palette_Path = chosen;
+    DirNomPal->setText(Q_Path(chosen));
+    Viewer_Palette_Load(V.Palette_Path, V.Palette_Table);
+    if (!File1->File_Name().isEmpty()) File1_Click();
+  }
+  File1->setFocus();
+}
+
+}  // namespace tekvue

@@ -1,0 +1,69 @@
+#pragma once
+// The viewer's one window: browse drives, folders and files; a click on a file shows it
+// in a 256 x 256 preview with a description of its format.
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "image_analyse.h"
+#include "lists.h"
+
+namespace tekvue {
+
+// The common dialog and the message boxes; tests script them.
+struct Form1_Seam {
+  std::function<bool(const Open_File_Request& Request, std::string& Chosen)> Open_File;
+  std::function<void(const std::string& Text)> Message_Box;
+};
+Form1_Seam Qt_Seam(QWidget* owner);
+
+class Form1 : public QWidget {
+  Q_OBJECT
+ public:
+  // App_Dir: the program folder (the folder of the executable).
+  explicit Form1(const std::string& App_Dir, Form1_Seam Seam = {}, QWidget* parent = nullptr);
+  ~Form1() override;
+
+  Drive_List* Drive1;
+  Dir_List* Dir1;
+  File_List* File1;
+  QLabel* Label1;
+  Dbl_Click_Edit* DirNomPal;
+  QLabel* LRes;
+  Picture_Box* Pic;
+  QImage WPic;  // a loaded picture at its own size, before it goes into Pic
+
+  Viewer_State V;
+
+  void Form_Load();
+  void Form_Unload();
+  void Drive1_Change();
+  void Dir1_Change();
+  void File1_Click();
+  void DirNomPal_DblClick();
+
+  QColor LRes_Back_Color() const;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void Palette_Choose_Hook(const std::string& Current_Path, std::string& Chosen_Path, int16_t& Cancelled);
+  void LRes_Set(const QColor& back, const QString* text);
+  void Do_Events();
+  void Show_Load_Failure();
+
+  Palette_Dialog CM;
+  std::function<void(const std::string&)> Message_Box;
+  std::unique_ptr<QTemporaryDir> Temp_Dir;
+};
+
+// QString <-> file-system bytes.
+QString Q_Path(const std::string& s);
+std::string S_Path(const QString& s);
+
+}  // namespace tekvue
