@@ -35,5 +35,10 @@ inline constexpr int Ref_Name_Missing = 133;
 inline constexpr int File_Damaged = 34;      // numbers that do not fit, impossible counts
 inline constexpr int Save_Failed = 35;       // the file could not be written; old file kept
 inline constexpr int Text_Not_Storable = 36; // a text holds a quote or a line break
+inline constexpr int File_Unreadable = 38;   // a project or reference file cannot be opened
+inline constexpr int Output_Not_Deleted = 140; // a previous generation output is held open
+inline constexpr int Output_Missing = 141;     // a compiler ran but left no output file
+inline constexpr int Layers_Capped = 142;      // a VTP data area held more than 31 layers
+inline constexpr int Bgl_Names_Missing = 143;  // no BGL name to build the outputs from
 
 }  // namespace vx::msg

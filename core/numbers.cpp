@@ -116,7 +116,195 @@ std::string Num_Text(int32_t v) { return (v < 0 ? "" : " ") + std::to_string(v);
 std::string Num_Text(int16_t v) { return Num_Text(static_cast<int32_t>(v)); }
 std::string Num_Text(uint8_t v) { return Num_Text(static_cast<int32_t>(v)); }
 
+namespace {
+
+// Significant digits of a > 0 rounded to `digits` (trailing zeros dropped) into mant, and the
+// decimal exponent. The correctly rounded fixed-precision conversion is slow, so it is done
+// from the shortest round-trip form where that is exact:
+// - with no more digits than asked, the shortest form is the rounded one (a double's half-ulp
+//   is below half a unit of the 15th digit);
+// - with more, no rounding midpoint lies strictly between the value and its shortest form (it
+//   would be a shorter or closer round-trip form), so rounding that form's digits gives the
+//   same result, unless the form itself ends exactly on a midpoint.
+int Sig_Digits(double a, int digits, bool try_shortest, char* mant, int& exp10) {
+  char buf[64];
+  for (int pass = try_shortest ? 0 : 1; pass < 2; ++pass) {
+    auto res = pass == 0 ? std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific)
+                         : std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, digits - 1);
+    const char* end = res.ptr;
+    const char* e = buf;
+    int n = 0;
+    while (e < end && *e != 'e') {
+      if (*e != '.') mant[n++] = *e;
+      ++e;
+    }
+    const char* q = e + 1;
+    bool neg = *q == '-';
+    ++q;
+    int x = 0;
+    for (; q < end; ++q) x = x * 10 + (*q - '0');
+    exp10 = neg ? -x : x;
+    if (pass == 0 && n > digits) {
+      char next = mant[digits];
+      if (next == '5' && n == digits + 1) continue;  // exactly on a midpoint: round the value itself
+      n = digits;
+      if (next >= '5') {
+        int k = n - 1;
+        while (k >= 0 && mant[k] == '9') mant[k--] = '0';
+        if (k >= 0) {
+          ++mant[k];
+        } else {
+          mant[0] = '1';
+          ++exp10;
+        }
+      }
+    }
+    while (n > 1 && mant[n - 1] == '0') --n;
+    return n;
+  }
+  return 0;  // not reached
+}
+
+// Magnitudes that are a decimal of at most 15 digits with few decimals, the usual
+// coordinates and altitudes: when m / 10^k gives back a exactly, that decimal is a rounded to
+// 15 digits (any decimal of at most 15 digits that reads back as a is). Only for the plain
+// range .0001 <= a < 1e15. Returns nullptr when a is not such a decimal.
+char* Put_Short_Decimal(char* p, double a) {
+  static constexpr double pow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  static constexpr uint64_t ipow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  if (a < 1e-4) return nullptr;
+  for (int k = 0; k < 8; ++k) {
+    double r = a * pow10[k];
+    if (r >= 1e15) return nullptr;
+    auto m = static_cast<uint64_t>(r);
+    if (static_cast<double>(m) != r || m == 0 || static_cast<double>(m) / pow10[k] != a) continue;
+    uint64_t whole = m / ipow10[k], frac = m % ipow10[k];
+    if (whole != 0) p = std::to_chars(p, p + 20, whole).ptr;
+    if (frac != 0) {
+      int len = k;
+      while (frac % 10 == 0) {
+        frac /= 10;
+        --len;
+      }
+      *p++ = '.';
+      char* end = p + len;
+      for (char* q = end; q > p; frac /= 10) *--q = static_cast<char>('0' + frac % 10);
+      p = end;
+    }
+    return p;
+  }
+  return nullptr;
+}
+
+// The sign position and magnitude as Signed_Text writes them.
+char* Put_Signed(char* p, double v, int digits, bool try_shortest) {
+  *p++ = v < 0 ? '-' : ' ';
+  double a = std::fabs(v);
+  if (a == 0 || !std::isfinite(a)) {
+    *p++ = '0';
+    return p;
+  }
+  if (digits == 15) {
+    if (char* end = Put_Short_Decimal(p, a)) return end;
+  }
+  char mant[32];
+  int exp10 = 0;
+  // Subnormals have a coarser ulp: the shortest form is not the rounded one there.
+  int n = Sig_Digits(a, digits, try_shortest && a >= std::numeric_limits<double>::min(), mant, exp10);
+  if (exp10 < -4 || exp10 >= digits) {
+    *p++ = mant[0];
+    if (n > 1) {
+      *p++ = '.';
+      std::memcpy(p, mant + 1, static_cast<std::size_t>(n - 1));
+      p += n - 1;
+    }
+    *p++ = 'E';
+    *p++ = exp10 < 0 ? '-' : '+';
+    int x = exp10 < 0 ? -exp10 : exp10;
+    if (x < 10) *p++ = '0';
+    return std::to_chars(p, p + 8, x).ptr;
+  }
+  if (exp10 < 0) {
+    *p++ = '.';
+    for (int k = 0; k < -exp10 - 1; ++k) *p++ = '0';
+    std::memcpy(p, mant, static_cast<std::size_t>(n));
+    return p + n;
+  }
+  int int_len = exp10 + 1;
+  if (n <= int_len) {
+    std::memcpy(p, mant, static_cast<std::size_t>(n));
+    p += n;
+    for (int k = n; k < int_len; ++k) *p++ = '0';
+    return p;
+  }
+  std::memcpy(p, mant, static_cast<std::size_t>(int_len));
+  p += int_len;
+  *p++ = '.';
+  std::memcpy(p, mant + int_len, static_cast<std::size_t>(n - int_len));
+  return p + (n - int_len);
+}
+
+}  // namespace
+
+void Num_Append(std::string& out, double v) {
+  char buf[48];
+  out.append(buf, Put_Signed(buf, v, 15, true));
+}
+void Num_Append(std::string& out, float v) {
+  // A float's half-ulp can exceed half a unit of the 7th digit: always round explicitly.
+  char buf[48];
+  out.append(buf, Put_Signed(buf, static_cast<double>(v), 7, false));
+}
+void Num_Append(std::string& out, int32_t v) {
+  char buf[16];
+  char* p = buf;
+  if (v >= 0) *p++ = ' ';
+  out.append(buf, std::to_chars(p, buf + sizeof buf, v).ptr);
+}
+void Num_Append(std::string& out, int16_t v) { Num_Append(out, static_cast<int32_t>(v)); }
+void Num_Append(std::string& out, uint8_t v) { Num_Append(out, static_cast<int32_t>(v)); }
+
+namespace {
+
+// Plain decimals of at most 15 digits without exponent, the usual field of the files: the
+// digits and the power of ten are exact doubles, so one IEEE division gives the correctly
+// rounded value, the same one from_chars gives. false sends everything else the long way.
+bool Val_Plain(std::string_view s, double& out) {
+  static constexpr double pow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0, n = s.size();
+  while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
+  bool neg = false;
+  if (i < n && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+  uint64_t m = 0;
+  int digits = 0, frac = 0;
+  while (i < n && s[i] >= '0' && s[i] <= '9') {
+    m = m * 10 + static_cast<uint64_t>(s[i++] - '0');
+    ++digits;
+  }
+  if (i < n && s[i] == '.') {
+    ++i;
+    while (i < n && s[i] >= '0' && s[i] <= '9') {
+      m = m * 10 + static_cast<uint64_t>(s[i++] - '0');
+      ++digits;
+      ++frac;
+    }
+  }
+  if (digits > 15) return false;
+  if (i < n && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) return false;
+  if (digits == 0) {
+    out = 0;
+    return true;
+  }
+  double v = static_cast<double>(m) / pow10[frac];
+  out = neg ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 double Val(std::string_view s) {
+  if (double v; Val_Plain(s, v)) return v;
   char stack_buf[128];
   std::string heap_buf;
   char* buf = stack_buf;

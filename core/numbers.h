@@ -15,6 +15,12 @@ std::string Num_Text(float v);   // up to 7
 std::string Num_Text(int32_t v);
 std::string Num_Text(int16_t v);
 std::string Num_Text(uint8_t v);
+// The same text appended to out, without temporaries (the file writers' hot path).
+void Num_Append(std::string& out, double v);
+void Num_Append(std::string& out, float v);
+void Num_Append(std::string& out, int32_t v);
+void Num_Append(std::string& out, int16_t v);
+void Num_Append(std::string& out, uint8_t v);
 
 // The leading number of a field: optional sign, digits, ".", digits, exponent (E or D).
 // Stops at the first character that cannot continue it; no number gives 0.

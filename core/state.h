@@ -152,6 +152,16 @@ struct State : T_Project_Params {
   int32_t Line_Len = 0;
   int32_t Line_Pos = 0;
   std::string Field_Buf;
+
+  // Start-up and the main window's view
+  std::string Startup_File;
+  double View_Centre_X = 0, View_Centre_Y = 0;
+  double Map_Half_Width = 0, Map_Half_Height = 0;
+  double Scroll_Span_X = 0, Scroll_Span_Y = 0;
+
+  // General parameters dialog: the edited settings
+  std::string Fs_Dir_Edit;
+  std::string Language_Edit;
 };
 
 extern State St;

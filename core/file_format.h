@@ -1,0 +1,31 @@
+#pragma once
+// What the project and reference files share: the line end, the header date, the version
+// token, which texts the format can hold, and how their readers and writers report.
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+inline constexpr std::string_view File_Line_End = "\r\n";
+
+// The header date: "dd/mm/yyyy hh:mm:ss" in local time. Readers skip it.
+std::string File_Date_Text(std::time_t t);
+
+// A string field has no escape: a double quote ends it and a line end splits the record.
+bool Text_Storable(std::string_view s);
+
+// The header token ("V4.0", "V4.008/07/2003", ...): false when it does not begin with "V";
+// else the version is the number of the three characters after the "V" (0 when none).
+bool File_Version(std::string_view token, double& version);
+
+// A double that a file may carry: one whose 15-digit text reads back as a finite number, so
+// that whatever was read can be saved and read again.
+bool File_Double_Fits(double v);
+
+// Shows numbered message n, with `extra` on a line of its own when not empty, and keeps the
+// answer in Msg_Answer.
+void File_Msg(int16_t n, const std::string& extra = {});
+
+}  // namespace vx

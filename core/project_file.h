@@ -1,0 +1,36 @@
+#pragma once
+// The project file (.LWM): the writer always writes version 4.0; the reader takes every
+// version up to 4.0.
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+
+namespace vx {
+
+// Writes the open project (Mode 1: Save As to Path; else to Project_File). The text is built
+// in memory and replaces the old file only once complete. true when the file was written;
+// false when nothing was written (no open project, Save As onto the open file, a text that
+// the format cannot hold, a broken point chain, a write error), after the message if any.
+bool Project_Save(int16_t Mode, const std::string& Path);
+
+// The whole file text Project_Save writes for `target` (origin: the project a Save As comes
+// from, empty for a plain save) with `save_date` in the header. false (nothing usable in
+// text) when the data cannot be stored; `problem` then says which text or object.
+bool Project_File_Text(const std::string& target, const std::string& origin, std::time_t save_date,
+                       std::string& text, std::string& problem);
+
+// Reads a project file into a fresh project and puts it in place of the open one only when
+// the whole file was read. Project_Read_Failed := 1 (after a numbered message) otherwise,
+// and nothing of the project changes.
+void Project_Read(const std::string& Path);
+
+// Builds the preview picture of placed image `image_index` (its element image_index - 1 of the
+// main window's picture array) from its texture file, using Tmp_Preview_File and Tmp_Tex_File.
+// Returns false when no preview could be made; the picture then stays empty.
+using Preview_Sink = std::function<bool(int32_t image_index, const std::string& texture_file)>;
+// The main window installs the real one; without it every preview reports failure.
+// Returns the previous sink (empty for the default).
+Preview_Sink Set_Preview_Sink(Preview_Sink sink);
+
+}  // namespace vx

@@ -1,0 +1,472 @@
+// The project file reader. It fills a fresh project and swaps it in only when the whole file
+// was read, so a damaged file leaves the open project as it was.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "core/file_format.h"
+#include "core/msg_numbers.h"
+#include "core/numbers.h"
+#include "core/project_file.h"
+#include "core/state.h"
+#include "core/text_records.h"
+#include "core/utils.h"
+#include "platform/files.h"
+
+namespace vx {
+namespace {
+
+Preview_Sink preview_sink;
+
+// Slots of deleted points are gone after compaction; what record 0100 says about them only
+// sizes spare room, so a damaged count must not make us allocate without bound.
+constexpr int32_t Point_Spare_Max = 1 << 16;
+
+struct Calibration {
+  double Map_North_Lat = 0, Map_West_Lon = 0, Map_South_Lat = 0, Map_East_Lon = 0;
+  int16_t NW_Row8 = 0, NW_Col8 = 0, SE_Row8 = 0, SE_Col8 = 0;
+  int16_t NW_Row13 = 0, NW_Col13 = 0, SE_Row13 = 0, SE_Col13 = 0;
+  int16_t Grid_North_Row13 = 0, Grid_North_Row8 = 0, Grid_West_Col13 = 0, Grid_West_Col8 = 0;
+  int16_t Grid_South_Row13 = 0, Grid_South_Row8 = 0, Grid_East_Col13 = 0, Grid_East_Col8 = 0;
+  double Grid_North_Lat = 0, Grid_West_Lon = 0, Grid_South_Lat = 0, Grid_East_Lon = 0;
+  double Grid_West_X = 0, Grid_North_Y = 0, Grid_East_X = 0, Grid_South_Y = 0;
+};
+
+template <typename T>
+struct Table {
+  Arr1<T> Arr;
+  int32_t Count = 0;
+  int32_t Cap = 0;
+};
+
+// Everything a project file holds, read apart from the state block.
+struct Project {
+  T_Project_Params Params;
+  Calibration Cal;
+  Table<T_Object> Objects;
+  Table<T_Point> Points;
+  int32_t Object_Id_Counter = 0;
+  Table<T_Lod_Area> Lod_Areas;
+  Table<T_Excl_Area> Excl_Areas;
+  Table<T_Lod8_Cell> Lod8_Cells;
+  Table<T_Class_Cell> LC_Cells, WC_Cells;
+  Table<T_Placed_Image> Images;
+  Table<T_Alt_Point> Alt_Points;
+  int16_t Mesh_Lod = 2;
+  int16_t Mesh_Confirmed = 0;
+};
+
+enum class Read_Fault { None, Version, Record, Damaged };
+
+class Project_Reader {
+ public:
+  explicit Project_Reader(Text_File& f) : f_(f) {}
+  Read_Fault Read(Project& p);
+
+ private:
+  bool Fail(Read_Fault f) {
+    if (fault_ == Read_Fault::None) fault_ = f;
+    return false;
+  }
+  bool Line() { return Line_Read_Next(f_) || Fail(Read_Fault::Damaged); }
+  // The line where record `code` must stand.
+  bool Code(const char* code) {
+    if (!Line()) return false;
+    return St.Line_Buf.compare(0, 4, code) == 0 || Fail(Read_Fault::Record);
+  }
+  bool Num(double& out) {
+    Line_Next_Field();
+    double v = Val(St.Field_Buf);
+    if (!File_Double_Fits(v)) return Fail(Read_Fault::Damaged);
+    out = v;
+    return true;
+  }
+  bool Num(float& out) { return Field_Into(Val_To_F32, out); }
+  bool Num(int32_t& out) { return Field_Into(Val_To_I32, out); }
+  bool Num(int16_t& out) { return Field_Into(Val_To_I16, out); }
+  bool Num(uint8_t& out) { return Field_Into(Val_To_U8, out); }
+  template <typename Conv, typename T>
+  bool Field_Into(Conv conv, T& out) {
+    Line_Next_Field();
+    return conv(St.Field_Buf, out) || Fail(Read_Fault::Damaged);
+  }
+  template <typename... T>
+  bool Nums(T&... out) {
+    return (Num(out) && ...);
+  }
+  // The quoted field of the current line.
+  bool Str_Here(std::string& out) {
+    Line_Next_Quoted_Field();
+    out = St.Field_Buf;
+    return true;
+  }
+  bool Str(std::string& out) { return Line() && Str_Here(out); }
+  // A count of items of at least `lines_each` lines: not negative, and not more than the
+  // file could hold (every line takes a character and a line end, the last one perhaps none).
+  bool Count(int32_t& n, int64_t lines_each) {
+    if (!Num(n)) return false;
+    if (n < 0 || n * lines_each * 2 - 1 > static_cast<int64_t>(f_.Size())) return Fail(Read_Fault::Damaged);
+    return true;
+  }
+  template <typename T>
+  static T& Grow(Table<T>& t, int32_t i) {
+    t.Arr.Redim_Preserve(i);  // amortised: Arr1 reserves geometrically
+    return t.Arr[i];
+  }
+
+  bool Header();
+  bool Fixed_Records(Project& p);
+  bool Objects(Project& p);
+  bool Object(Project& p, T_Object& o);
+  bool Lod_Areas(Project& p);
+  bool Excl_Areas(Project& p);
+  bool Lod8_Cells(Project& p);
+  bool Class_Cells(const char* code, Table<T_Class_Cell>& t);
+  bool Images(Project& p);
+  bool Alt_Points(Project& p);
+
+  Text_File& f_;
+  Read_Fault fault_ = Read_Fault::None;
+  double version_ = 0;
+};
+
+bool Project_Reader::Header() {
+  if (!Line()) return false;
+  Line_Next_Field();
+  if (!File_Version(St.Field_Buf, version_) || version_ > 4.0) return Fail(Read_Fault::Version);
+  return Line();  // record 0002: where a Save As came from
+}
+
+bool Project_Reader::Fixed_Records(Project& p) {
+  T_Project_Params& pr = p.Params;
+  Calibration& c = p.Cal;
+  bool ok = Code("0010") && Nums(c.Map_North_Lat, c.Map_West_Lon, c.Map_South_Lat, c.Map_East_Lon, pr.Cal_NW_Lat,
+                                 pr.Cal_NW_Lon, pr.Cal_SE_Lat, pr.Cal_SE_Lon, c.Grid_North_Lat, c.Grid_West_Lon,
+                                 c.Grid_South_Lat, c.Grid_East_Lon) &&
+            Code("0017") && Nums(pr.Use_Raw_Files, pr.Reuse_Raw_Files) &&  //
+            Code("0018") && Str_Here(pr.Raw_Dir) &&                            //
+            Code("0019") && Str_Here(pr.Class_Bgl_Dir) &&                      //
+            Code("0020") && Str_Here(pr.Map_Bitmap) &&                         //
+            Code("0021") && Nums(pr.Map_Width, pr.Map_Height) &&               //
+            Code("0030") && Str_Here(pr.Bgl_Name) &&                           //
+            Code("0031") && Str_Here(pr.Bgl_Name_Excl) &&                      //
+            Code("0040") &&
+            Nums(c.NW_Row8, c.NW_Col8, c.SE_Row8, c.SE_Col8, c.NW_Row13, c.NW_Col13, c.SE_Row13, c.SE_Col13,
+                 c.Grid_North_Row13, c.Grid_North_Row8, c.Grid_West_Col13, c.Grid_West_Col8, c.Grid_South_Row13,
+                 c.Grid_South_Row8, c.Grid_East_Col13, c.Grid_East_Col8) &&
+            Code("0060") &&
+            Nums(pr.Cal_NW_X, pr.Cal_NW_Y, pr.Cal_SE_X, pr.Cal_SE_Y, c.Grid_West_X, c.Grid_North_Y, c.Grid_East_X,
+                 c.Grid_South_Y) &&
+            Code("0061") && Nums(pr.Cal_NW_Set, pr.Cal_SE_Set) &&  //
+            Code("0062") && Nums(pr.Tile_Count, pr.Tiles_Down, pr.Tiles_Across);
+  if (!ok) return false;
+  pr.Alt_Unit = 0;
+  pr.Delta_Alt = 0;
+  pr.Sim_Target = 0;
+  if (version_ >= 2.1) {
+    if (!Code("0063") || !Nums(pr.Alt_Unit, pr.Delta_Alt)) return false;
+    if (version_ >= 4.0 && !Num(pr.Sim_Target)) return false;
+  }
+  // Every conversion between pixels and degrees divides by these spans.
+  if (pr.Cal_NW_X == pr.Cal_SE_X || pr.Cal_NW_Y == pr.Cal_SE_Y || pr.Cal_NW_Lat == pr.Cal_SE_Lat ||
+      pr.Cal_NW_Lon == pr.Cal_SE_Lon)
+    return Fail(Read_Fault::Damaged);
+  return true;
+}
+
+bool Project_Reader::Object(Project& p, T_Object& o) {
+  T_Obj_Attr& a = o.Attr;
+  if (!Str(a.Text) || !Str(a.Imbrication) || !Line()) return false;
+  if (!Nums(o.Object_Id, o.Point_Count, a.Alti, a.Attrib, a.Land_On_Right, a.Line_Texture, a.Largeur,
+            a.Surf_Shore, a.Fermer_Line, a.Layer, a.Linked_Image, a.Lwm_Vtp2, a.Land_Class_Opt, a.Land_Class,
+            a.Layer_Vtp2))
+    return false;
+  a.Alt_Coast = 0;
+  a.Line_Night = 0;
+  a.Drive_Right = 1;
+  a.Layer_Scasm = 16;
+  a.Vtp1_Line = a.Effil_Deb = a.Effil_Fin = a.Vtp1_Spec_Nor = a.Flip_Vtp1_Texture = 0;
+  if (version_ >= 2.2 && !Num(a.Alt_Coast)) return false;
+  if (version_ >= 3.0 && !Nums(a.Line_Night, a.Drive_Right, a.Layer_Scasm)) return false;
+  if (version_ >= 4.0 && !Nums(a.Vtp1_Line, a.Effil_Deb, a.Effil_Fin, a.Vtp1_Spec_Nor, a.Flip_Vtp1_Texture))
+    return false;
+  for (std::string& tex : a.Textures)
+    if (!Str(tex)) return false;
+
+  if (o.Point_Count < 0 || o.Point_Count * int64_t{2} - 1 > static_cast<int64_t>(f_.Size()))
+    return Fail(Read_Fault::Damaged);
+  // Vertices are renumbered in file order: one contiguous run per object.
+  o.First_Point = o.Last_Point = 0;
+  int32_t& n = p.Points.Count;
+  for (int32_t k = 1; k <= o.Point_Count; ++k) {
+    if (!Line()) return false;
+    ++n;
+    T_Point& pt = Grow(p.Points, n);
+    if (!Nums(pt.X, pt.Y)) return false;
+    if (k == 1) {
+      o.First_Point = n;
+    } else {
+      pt.Prev = n - 1;
+      p.Points.Arr[n - 1].Next = n;
+    }
+    o.Last_Point = n;
+  }
+  return true;
+}
+
+bool Project_Reader::Objects(Project& p) {
+  int32_t written_slots = 0;
+  if (!Code("0100") || !Count(p.Objects.Count, 9) || !Nums(p.Object_Id_Counter, written_slots)) return false;
+  // Element 1 is the blank object that every file carries.
+  if (p.Objects.Count < 1 || written_slots < 0) return Fail(Read_Fault::Damaged);
+  for (int32_t i = 1; i <= p.Objects.Count; ++i)
+    if (!Object(p, Grow(p.Objects, i))) return false;
+  p.Objects.Cap = p.Objects.Count;
+  const int32_t n = p.Points.Count;
+  int64_t cap = written_slots == 0 ? 10 : std::min<int64_t>(written_slots, int64_t{n} + Point_Spare_Max);
+  p.Points.Cap = static_cast<int32_t>(std::max<int64_t>(cap, n));
+  p.Points.Arr.Redim_Preserve(p.Points.Cap);
+  return true;
+}
+
+bool Project_Reader::Lod_Areas(Project& p) {
+  Table<T_Lod_Area>& t = p.Lod_Areas;
+  if (!Code("0120") || !Count(t.Count, 8)) return false;
+  for (int32_t i = 1; i <= t.Count; ++i) {
+    T_Lod_Area& a = Grow(t, i);
+    if (!Line() || !Nums(a.Alti, a.Attrib, a.Key.Col13, a.Key.Row13, a.Key.Col8, a.Key.Row8, a.Fill_1x1,
+                         a.Invert_Mask, a.Invert_Mask_Value, a.Custom, a.Land_Class_Opt, a.Land_Class, a.Layer))
+      return false;
+    for (std::string& tex : a.Textures)
+      if (!Str(tex)) return false;
+    if (!Str(a.Texte)) return false;
+  }
+  t.Cap = t.Count + 3;
+  t.Arr.Redim_Preserve(t.Cap);
+  return true;
+}
+
+bool Project_Reader::Excl_Areas(Project& p) {
+  Table<T_Excl_Area>& t = p.Excl_Areas;
+  const int layers = version_ >= 4.0 ? 101 : 64;
+  if (!Code("0140") || !Count(t.Count, 1 + layers)) return false;
+  for (int32_t i = 1; i <= t.Count; ++i) {
+    T_Excl_Area& a = Grow(t, i);
+    if (!Line() || !Nums(a.Key.Col8, a.Key.Row8, a.Key.Col13, a.Key.Row13)) return false;
+    for (int k = 0; k < layers; ++k)
+      if (!Line() || !Num(a.Excl_Layer[static_cast<std::size_t>(k)])) return false;
+  }
+  t.Cap = t.Count + 2;
+  t.Arr.Redim_Preserve(t.Cap);
+  return true;
+}
+
+bool Project_Reader::Lod8_Cells(Project& p) {
+  Table<T_Lod8_Cell>& t = p.Lod8_Cells;
+  if (!Code("0150") || !Count(t.Count, 1)) return false;
+  for (int32_t i = 1; i <= t.Count; ++i) {
+    T_Lod8_Cell& c = Grow(t, i);
+    if (!Line() || !Nums(c.Alti, c.Attrib, c.Col8, c.Row8)) return false;
+  }
+  t.Cap = t.Count + 3;
+  t.Arr.Redim_Preserve(t.Cap);
+  return true;
+}
+
+bool Project_Reader::Class_Cells(const char* code, Table<T_Class_Cell>& t) {
+  if (!Code(code) || !Count(t.Count, 1)) return false;
+  for (int32_t i = 1; i <= t.Count; ++i) {
+    T_Class_Cell& c = Grow(t, i);
+    if (!Line() || !Nums(c.Key.Col8, c.Key.Row8, c.Key.Col13, c.Key.Row13, c.Class)) return false;
+  }
+  t.Cap = t.Count + 1;
+  t.Arr.Redim_Preserve(t.Cap);
+  return true;
+}
+
+bool Project_Reader::Images(Project& p) {
+  Table<T_Placed_Image>& t = p.Images;
+  if (!Code("0180") || !Count(t.Count, 7)) return false;
+  for (int32_t i = 1; i <= t.Count; ++i) {
+    T_Placed_Image& im = Grow(t, i);
+    im.In_Use = 1;
+    if (!Str(im.Texture_File)) return false;
+    for (std::string& s : im.Season_Textures)
+      if (!Str(s)) return false;
+    if (!Line() || !Nums(im.Image_Id, im.X1, im.Y1, im.X2, im.Y2, im.Bmp_Width)) return false;
+    if (version_ >= 1.1) {
+      if (!Num(im.Bmp_Height)) return false;
+    } else {
+      im.Bmp_Height = im.Bmp_Width;
+    }
+  }
+  t.Cap = t.Count + 3;
+  t.Arr.Redim_Preserve(t.Cap);
+  return true;
+}
+
+bool Project_Reader::Alt_Points(Project& p) {
+  Table<T_Alt_Point>& t = p.Alt_Points;
+  p.Mesh_Lod = 2;
+  p.Mesh_Confirmed = 0;
+  t.Count = 0;
+  if (version_ >= 1.5) {
+    if (!Code("0200") || !Nums(p.Mesh_Lod, p.Mesh_Confirmed) || !Count(t.Count, 1)) return false;
+    for (int32_t i = 1; i <= t.Count; ++i) {
+      T_Alt_Point& pt = Grow(t, i);
+      pt.In_Use = 1;
+      if (!Line() || !Nums(pt.Alt, pt.X, pt.Y)) return false;
+    }
+  }
+  t.Cap = t.Count + 50;
+  t.Arr.Redim_Preserve(t.Cap);
+  return true;
+}
+
+Read_Fault Project_Reader::Read(Project& p) {
+  // The record "End" and whatever follows the last record are not read.
+  bool ok = Header() && Fixed_Records(p) && Objects(p) && Lod_Areas(p) && Excl_Areas(p) && Lod8_Cells(p) &&
+            Class_Cells("0160", p.LC_Cells) && Class_Cells("0170", p.WC_Cells) && Images(p) && Alt_Points(p);
+  return ok ? Read_Fault::None : fault_;
+}
+
+template <typename T>
+void Take(Table<T>& from, Arr1<T>& arr, int32_t& count, int32_t& cap) {
+  std::swap(arr, from.Arr);
+  count = from.Count;
+  cap = from.Cap;
+}
+
+void Commit(Project& p) {
+  const std::string project_file = St.Project_File;
+  static_cast<T_Project_Params&>(St) = p.Params;
+  St.Project_File = project_file;
+  const Calibration& c = p.Cal;
+  St.Map_North_Lat = c.Map_North_Lat;
+  St.Map_West_Lon = c.Map_West_Lon;
+  St.Map_South_Lat = c.Map_South_Lat;
+  St.Map_East_Lon = c.Map_East_Lon;
+  St.NW_Row8 = c.NW_Row8;
+  St.NW_Col8 = c.NW_Col8;
+  St.SE_Row8 = c.SE_Row8;
+  St.SE_Col8 = c.SE_Col8;
+  St.NW_Row13 = c.NW_Row13;
+  St.NW_Col13 = c.NW_Col13;
+  St.SE_Row13 = c.SE_Row13;
+  St.SE_Col13 = c.SE_Col13;
+  St.Grid_North_Row13 = c.Grid_North_Row13;
+  St.Grid_North_Row8 = c.Grid_North_Row8;
+  St.Grid_West_Col13 = c.Grid_West_Col13;
+  St.Grid_West_Col8 = c.Grid_West_Col8;
+  St.Grid_South_Row13 = c.Grid_South_Row13;
+  St.Grid_South_Row8 = c.Grid_South_Row8;
+  St.Grid_East_Col13 = c.Grid_East_Col13;
+  St.Grid_East_Col8 = c.Grid_East_Col8;
+  St.Grid_North_Lat = c.Grid_North_Lat;
+  St.Grid_West_Lon = c.Grid_West_Lon;
+  St.Grid_South_Lat = c.Grid_South_Lat;
+  St.Grid_East_Lon = c.Grid_East_Lon;
+  St.Grid_West_X = c.Grid_West_X;
+  St.Grid_North_Y = c.Grid_North_Y;
+  St.Grid_East_X = c.Grid_East_X;
+  St.Grid_South_Y = c.Grid_South_Y;
+
+  Take(p.Objects, St.Objects, St.Object_Count, St.Object_Cap);
+  Take(p.Points, St.Points, St.Points_Used, St.Point_Cap);
+  St.Object_Id_Counter = p.Object_Id_Counter;
+  Take(p.Lod_Areas, St.Lod_Areas, St.Lod_Area_Count, St.Lod_Area_Cap);
+  // An empty record 0140 keeps the exclusion array and its capacity as they were.
+  if (p.Excl_Areas.Count == 0)
+    St.Excl_Area_Count = 0;
+  else
+    Take(p.Excl_Areas, St.Excl_Areas, St.Excl_Area_Count, St.Excl_Area_Cap);
+  Take(p.Lod8_Cells, St.Lod8_Cells, St.Lod8_Cell_Count, St.Lod8_Cell_Cap);
+  Take(p.LC_Cells, St.LC_Cells, St.LC_Cell_Count, St.LC_Cell_Cap);
+  Take(p.WC_Cells, St.WC_Cells, St.WC_Cell_Count, St.WC_Cell_Cap);
+  Take(p.Images, St.Images, St.Image_Count, St.Image_Cap);
+  Take(p.Alt_Points, St.Alt_Points, St.Alt_Point_Count, St.Alt_Point_Cap);
+  St.Mesh_Lod = p.Mesh_Lod;
+  St.Mesh_Confirmed = p.Mesh_Confirmed;
+}
+
+// The whole file in one read: a project file can be tens of megabytes.
+bool Read_Whole_File(const std::string& path, std::string& data) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  data.clear();
+  if (ok) data.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (ok) {
+    if (done == data.size()) data.resize(done + 65536);  // the file grew meanwhile
+    ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  data.resize(done);
+  return ok;
+}
+
+void Remove_If_Exists(const std::string& path) {
+  if (File_Exists(path)) std::remove(path.c_str());
+}
+
+void Build_Previews() {
+  for (int32_t i = 1; i <= St.Image_Count; ++i) {
+    St.Tmp_Preview_File = Temp_Path("$BmpIma$.bmp");
+    St.Tmp_Tex_File = Temp_Path("$Tex$.bmp");
+    Remove_If_Exists(St.Tmp_Preview_File);
+    Remove_If_Exists(St.Tmp_Tex_File);
+    bool shown = preview_sink && preview_sink(i, St.Images[i].Texture_File);
+    // A failed conversion leaves its files for inspection; the picture stays empty.
+    if (shown) {
+      Remove_If_Exists(St.Tmp_Preview_File);
+      Remove_If_Exists(St.Tmp_Tex_File);
+    }
+  }
+}
+
+}  // namespace
+
+Preview_Sink Set_Preview_Sink(Preview_Sink sink) {
+  std::swap(preview_sink, sink);
+  return sink;
+}
+
+void Project_Read(const std::string& Path) {
+  St.Project_Read_Failed = 0;
+  Text_File f;
+  std::string data;
+  if (!Read_Whole_File(Path, data)) {
+    St.Project_Read_Failed = 1;
+    File_Msg(msg::File_Unreadable, Path);
+    return;
+  }
+  f.Open_Text(std::move(data));
+  Project p;
+  p.Params = static_cast<const T_Project_Params&>(St);  // keeps Project_File; every field the file carries is replaced
+  Read_Fault fault = Project_Reader(f).Read(p);
+  if (fault != Read_Fault::None) {
+    St.Project_Read_Failed = 1;
+    switch (fault) {
+      case Read_Fault::Version: File_Msg(msg::Bad_Version); break;
+      case Read_Fault::Record: File_Msg(msg::Record_Missing); break;
+      default: File_Msg(msg::File_Damaged, Path); break;
+    }
+    return;
+  }
+  Commit(p);
+  Build_Previews();
+}
+
+}  // namespace vx

@@ -1,0 +1,497 @@
+// The project file writer: one function per record, building the whole text in memory.
+#include <algorithm>
+#include <string_view>
+
+#include "core/file_format.h"
+#include "core/messages.h"
+#include "core/msg_numbers.h"
+#include "core/numbers.h"
+#include "core/project_file.h"
+#include "core/state.h"
+#include "platform/files.h"
+#include "platform/ui/progress.h"
+#include "platform/ui/ui.h"
+
+namespace vx {
+namespace {
+
+bool French() { return St.Language != "US"; }
+
+std::string Object_Where(int32_t i) {
+  return (French() ? "Objet " : "Object ") + std::to_string(i) + " (Id " +
+         std::to_string(St.Objects[i].Object_Id) + ")";
+}
+
+class Project_Writer {
+ public:
+  Project_Writer(const std::string& target, const std::string& origin, std::time_t date)
+      : target_(target), origin_(origin), date_(date) {
+    t_.reserve(Size_Estimate());
+  }
+
+  // The three stages between which a save lets pending events run.
+  bool Objects_Stage();
+  bool Cells_Stage();
+  bool Images_Stage();
+
+  std::string& Text() { return t_; }
+  const std::string& Problem() const { return problem_; }
+  bool Chain_Broken() const { return chain_broken_; }
+
+ private:
+  static std::size_t Size_Estimate();
+
+  void End() { t_ += File_Line_End; }
+  void Blanks(std::size_t n) { t_.append(n, ' '); }
+  template <typename T>
+  void N(T v) { Num_Append(t_, v); }
+  // " " + N(v), the way every further number of a line is joined.
+  template <typename T>
+  void Nj(T v) {
+    t_ += ' ';
+    Num_Append(t_, v);
+  }
+  // A quoted string; `closed` false leaves the closing quote out (records 0120). where()
+  // names the record for the message, built only when the text cannot be stored.
+  template <typename Where>
+  bool Q(const std::string& s, bool closed, const Where& where) {
+    if (!Text_Storable(s) && problem_.empty()) problem_ = where() + (French() ? " : " : ": ") + s;
+    t_ += '"';
+    t_ += s;
+    if (closed) t_ += '"';
+    return problem_.empty();
+  }
+  template <typename Where>
+  bool Q_Line(std::size_t blanks, const std::string& s, const Where& where) {
+    Blanks(blanks);
+    bool ok = Q(s, true, where);
+    End();
+    return ok;
+  }
+
+  bool Header();
+  void Origin();
+  void Rec_0010();
+  bool Rec_0017_To_0031();
+  void Rec_0040();
+  void Rec_0060_To_0063();
+  bool Rec_0100();
+  bool Object_Block(int32_t i);
+  bool Object_Vertices(int32_t i);
+  bool Rec_0120();
+  void Rec_0140();
+  void Rec_0150();
+  void Class_Cells(const char* code, const Arr1<T_Class_Cell>& cells, int32_t count);
+  bool Rec_0180();
+  void Rec_0200();
+
+  const std::string& target_;
+  const std::string& origin_;
+  std::time_t date_;
+  std::string t_;
+  std::string problem_;
+  bool chain_broken_ = false;
+};
+
+std::size_t Project_Writer::Size_Estimate() {
+  std::size_t n = 4096;
+  n += static_cast<std::size_t>(St.Object_Count) * 240;
+  n += static_cast<std::size_t>(St.Points_Used) * 40;
+  n += static_cast<std::size_t>(St.Lod_Area_Count) * 160;
+  n += static_cast<std::size_t>(St.Excl_Area_Count) * 840;
+  n += static_cast<std::size_t>(St.Lod8_Cell_Count + St.LC_Cell_Count + St.WC_Cell_Count) * 40;
+  n += static_cast<std::size_t>(St.Image_Count) * 320;
+  n += static_cast<std::size_t>(St.Alt_Point_Count) * 48;
+  return n;
+}
+
+bool Project_Writer::Header() {
+  // Paths stand unquoted on these two lines: only a line end would break them.
+  for (const std::string* p : {&target_, &origin_})
+    if (p->find_first_of("\r\n") != std::string::npos && problem_.empty())
+      problem_ = (French() ? "Nom de fichier : " : "File name: ") + *p;
+  t_ += "0000 V4.0  (4.10) ";
+  t_ += File_Date_Text(date_);
+  t_ += ' ';
+  t_ += target_;
+  End();
+  return problem_.empty();
+}
+
+void Project_Writer::Origin() {
+  t_ += "0002         ";
+  if (!origin_.empty()) {
+    t_ += " issu de ";
+    t_ += origin_;
+  }
+  End();
+}
+
+void Project_Writer::Rec_0010() {
+  t_ += "0010 ";
+  for (double v : {St.Map_North_Lat, St.Map_West_Lon, St.Map_South_Lat, St.Map_East_Lon, St.Cal_NW_Lat,
+                   St.Cal_NW_Lon, St.Cal_SE_Lat, St.Cal_SE_Lon, St.Grid_North_Lat, St.Grid_West_Lon,
+                   St.Grid_South_Lat, St.Grid_East_Lon})
+    Nj(v);
+  End();
+}
+
+bool Project_Writer::Rec_0017_To_0031() {
+  auto where = [] { return std::string(French() ? "Paramètres du projet" : "Project parameters"); };
+  t_ += "0017 ";
+  N(St.Use_Raw_Files);
+  Nj(St.Reuse_Raw_Files);
+  End();
+  bool ok = true;
+  auto string_record = [&](const char* code, const std::string& s) {
+    t_ += code;
+    t_ += ' ';
+    ok = Q(s, true, where) && ok;
+    End();
+  };
+  string_record("0018", St.Raw_Dir);
+  string_record("0019", St.Class_Bgl_Dir);
+  string_record("0020", St.Map_Bitmap);
+  t_ += "0021 ";
+  N(St.Map_Width);
+  Nj(St.Map_Height);
+  End();
+  string_record("0030", St.Bgl_Name);
+  string_record("0031", St.Bgl_Name_Excl);
+  return ok;
+}
+
+void Project_Writer::Rec_0040() {
+  t_ += "0040 ";
+  for (int16_t v : {St.NW_Row8, St.NW_Col8, St.SE_Row8, St.SE_Col8, St.NW_Row13, St.NW_Col13, St.SE_Row13,
+                    St.SE_Col13, St.Grid_North_Row13, St.Grid_North_Row8, St.Grid_West_Col13,
+                    St.Grid_West_Col8, St.Grid_South_Row13, St.Grid_South_Row8, St.Grid_East_Col13,
+                    St.Grid_East_Col8})
+    Nj(v);
+  End();
+}
+
+void Project_Writer::Rec_0060_To_0063() {
+  t_ += "0060 ";
+  N(St.Cal_NW_X);
+  Nj(St.Cal_NW_Y);
+  Nj(St.Cal_SE_X);
+  Nj(St.Cal_SE_Y);
+  Nj(St.Grid_West_X);
+  Nj(St.Grid_North_Y);
+  Nj(St.Grid_East_X);
+  Nj(St.Grid_South_Y);
+  End();
+  t_ += "0061 ";
+  N(St.Cal_NW_Set);
+  Nj(St.Cal_SE_Set);
+  End();
+  t_ += "0062 ";
+  N(St.Tile_Count);
+  Nj(St.Tiles_Down);
+  Nj(St.Tiles_Across);
+  End();
+  t_ += "0063 ";
+  N(St.Alt_Unit);
+  Nj(St.Delta_Alt);
+  Nj(St.Sim_Target);
+  End();
+}
+
+bool Project_Writer::Object_Vertices(int32_t i) {
+  const T_Object& o = St.Objects[i];
+  if (o.Point_Count == 0) return true;
+  // At most Point_Count steps, every index a used slot, Last_Point reached at the last step
+  // and not before: anything else is a broken chain (a cycle included).
+  const int32_t slots = std::min(St.Points_Used, St.Points.Allocated());
+  int32_t p = o.First_Point;
+  for (int32_t k = 1; k <= o.Point_Count; ++k) {
+    if (o.Point_Count > slots || p < 1 || p > slots || ((p == o.Last_Point) != (k == o.Point_Count))) {
+      chain_broken_ = true;
+      problem_ = Object_Where(i) + (French() ? " : chaîne de points rompue" : ": broken point chain");
+      return false;
+    }
+    const T_Point& pt = St.Points[p];
+    Blanks(6);
+    N(pt.X);
+    Nj(pt.Y);
+    End();
+    p = pt.Next;
+  }
+  return true;
+}
+
+bool Project_Writer::Object_Block(int32_t i) {
+  const T_Object& o = St.Objects[i];
+  const T_Obj_Attr& a = o.Attr;
+  if (o.Point_Count < 0) {
+    chain_broken_ = true;
+    problem_ = Object_Where(i) + (French() ? " : chaîne de points rompue" : ": broken point chain");
+    return false;
+  }
+  auto where = [i] { return Object_Where(i); };
+  bool ok = Q_Line(6, a.Text, where);
+  ok = Q_Line(6, a.Imbrication, where) && ok;
+  Blanks(6);
+  N(o.Object_Id);
+  Nj(o.Point_Count);
+  Nj(a.Alti);
+  Nj(a.Attrib);
+  Nj(a.Land_On_Right);
+  Nj(a.Line_Texture);
+  Nj(a.Largeur);
+  Nj(a.Surf_Shore);
+  Nj(a.Fermer_Line);
+  Nj(a.Layer);
+  Nj(a.Linked_Image);
+  Nj(a.Lwm_Vtp2);
+  Nj(a.Land_Class_Opt);
+  Nj(a.Land_Class);
+  Nj(a.Layer_Vtp2);
+  Nj(a.Alt_Coast);
+  Nj(a.Line_Night);
+  Nj(a.Drive_Right);
+  Nj(a.Layer_Scasm);
+  Nj(a.Vtp1_Line);
+  Nj(a.Effil_Deb);
+  Nj(a.Effil_Fin);
+  Nj(a.Vtp1_Spec_Nor);
+  Nj(a.Flip_Vtp1_Texture);
+  End();
+  for (const std::string& tex : a.Textures) ok = Q_Line(5, tex, where) && ok;
+  return ok && Object_Vertices(i);
+}
+
+bool Project_Writer::Rec_0100() {
+  t_ += "0100 ";
+  N(St.Object_Count);
+  Nj(St.Object_Id_Counter);
+  Nj(St.Points_Used);
+  End();
+  for (int32_t i = 1; i <= St.Object_Count; ++i)
+    if (!Object_Block(i)) return false;
+  return true;
+}
+
+bool Project_Writer::Rec_0120() {
+  t_ += "0120 ";
+  N(St.Lod_Area_Count);
+  End();
+  bool ok = true;
+  for (int32_t i = 1; i <= St.Lod_Area_Count; ++i) {
+    const T_Lod_Area& a = St.Lod_Areas[i];
+    auto where = [i] { return (French() ? "Zone LOD " : "LOD area ") + std::to_string(i); };
+    Blanks(6);
+    N(a.Alti);
+    Nj(a.Attrib);
+    Nj(a.Key.Col13);
+    Nj(a.Key.Row13);
+    Nj(a.Key.Col8);
+    Nj(a.Key.Row8);
+    Nj(a.Fill_1x1);
+    Nj(a.Invert_Mask);
+    Nj(a.Invert_Mask_Value);
+    Nj(a.Custom);
+    Nj(a.Land_Class_Opt);
+    Nj(a.Land_Class);
+    Nj(a.Layer);
+    End();
+    for (const std::string& tex : a.Textures) {
+      Blanks(5);
+      ok = Q(tex, false, where) && ok;
+      End();
+    }
+    Blanks(5);
+    ok = Q(a.Texte, false, where) && ok;
+    End();
+  }
+  return ok;
+}
+
+void Project_Writer::Rec_0140() {
+  t_ += "0140 ";
+  N(St.Excl_Area_Count);
+  End();
+  for (int32_t i = 1; i <= St.Excl_Area_Count; ++i) {
+    const T_Excl_Area& a = St.Excl_Areas[i];
+    Blanks(6);
+    N(a.Key.Col8);
+    Nj(a.Key.Row8);
+    Nj(a.Key.Col13);
+    Nj(a.Key.Row13);
+    End();
+    for (uint8_t layer : a.Excl_Layer) {
+      Blanks(5);
+      N(layer);
+      End();
+    }
+  }
+}
+
+void Project_Writer::Rec_0150() {
+  t_ += "0150 ";
+  N(St.Lod8_Cell_Count);
+  End();
+  for (int32_t i = 1; i <= St.Lod8_Cell_Count; ++i) {
+    const T_Lod8_Cell& c = St.Lod8_Cells[i];
+    Blanks(6);
+    N(c.Alti);
+    Nj(c.Attrib);
+    Nj(c.Col8);
+    Nj(c.Row8);
+    End();
+  }
+}
+
+void Project_Writer::Class_Cells(const char* code, const Arr1<T_Class_Cell>& cells, int32_t count) {
+  t_ += code;
+  t_ += ' ';
+  N(count);
+  End();
+  for (int32_t i = 1; i <= count; ++i) {
+    const T_Class_Cell& c = cells[i];
+    Blanks(5);
+    N(c.Key.Col8);
+    Nj(c.Key.Row8);
+    Nj(c.Key.Col13);
+    Nj(c.Key.Row13);
+    Nj(c.Class);
+    End();
+  }
+}
+
+bool Project_Writer::Rec_0180() {
+  int32_t live = 0;
+  for (int32_t i = 1; i <= St.Image_Count; ++i) live += St.Images[i].In_Use == 1;
+  t_ += "0180 ";
+  N(live);
+  End();
+  bool ok = true;
+  for (int32_t i = 1; i <= St.Image_Count; ++i) {
+    const T_Placed_Image& im = St.Images[i];
+    if (im.In_Use != 1) continue;
+    auto where = [&im] { return (French() ? "Texture placée " : "Placed texture ") + std::to_string(im.Image_Id); };
+    ok = Q_Line(6, im.Texture_File, where) && ok;
+    for (const std::string& s : im.Season_Textures) ok = Q_Line(6, s, where) && ok;
+    Blanks(6);
+    N(im.Image_Id);
+    Nj(im.X1);
+    Nj(im.Y1);
+    Nj(im.X2);
+    Nj(im.Y2);
+    Nj(im.Bmp_Width);
+    Nj(im.Bmp_Height);
+    End();
+  }
+  return ok;
+}
+
+void Project_Writer::Rec_0200() {
+  int32_t live = 0;
+  for (int32_t i = 1; i <= St.Alt_Point_Count; ++i) live += St.Alt_Points[i].In_Use == 1;
+  t_ += "0200 ";
+  N(St.Mesh_Lod);
+  Nj(St.Mesh_Confirmed);
+  Nj(live);
+  End();
+  for (int32_t i = 1; i <= St.Alt_Point_Count; ++i) {
+    const T_Alt_Point& p = St.Alt_Points[i];
+    if (p.In_Use != 1) continue;
+    Blanks(5);
+    N(p.Alt);
+    Nj(p.X);
+    Nj(p.Y);
+    End();
+  }
+}
+
+bool Project_Writer::Objects_Stage() {
+  bool ok = Header();
+  Origin();
+  Rec_0010();
+  ok = Rec_0017_To_0031() && ok;
+  Rec_0040();
+  Rec_0060_To_0063();
+  return ok && Rec_0100();
+}
+
+bool Project_Writer::Cells_Stage() {
+  bool ok = Rec_0120();
+  Rec_0140();
+  Rec_0150();
+  Class_Cells("0160", St.LC_Cells, St.LC_Cell_Count);
+  Class_Cells("0170", St.WC_Cells, St.WC_Cell_Count);
+  return ok;
+}
+
+bool Project_Writer::Images_Stage() {
+  bool ok = Rec_0180();
+  Rec_0200();
+  t_ += "End";
+  End();
+  return ok;
+}
+
+}  // namespace
+
+bool Project_File_Text(const std::string& target, const std::string& origin, std::time_t save_date,
+                       std::string& text, std::string& problem) {
+  Project_Writer w(target, origin, save_date);
+  bool ok = w.Objects_Stage() && w.Cells_Stage() && w.Images_Stage();
+  problem = w.Problem();
+  text = ok ? std::move(w.Text()) : std::string();
+  return ok;
+}
+
+bool Project_Save(int16_t Mode, const std::string& Path) {
+  if (St.Project_Is_Open == 0) return false;
+  const std::string target = Mode == 1 ? Path : St.Project_File;
+  if (Mode == 1 && target == St.Project_File) {
+    St.Msg_Answer = Msg(msg::Save_As_Same_File);
+    return false;
+  }
+  const std::string origin = Mode == 1 ? St.Project_File : std::string();
+
+  bool built = false, written = false, chain_broken = false;
+  std::string problem, error;
+  const std::time_t date = std::time(nullptr);
+  {
+    Long_Operation busy;
+    Hourglass hourglass;
+    Progress_Owner& progress = Main_Progress();
+    progress.Set_Title("Save");
+    progress.Set_Percent("0%");
+    progress.Set_Count("");
+    progress.Set_Frame_Visible(true);
+    progress.Repaint();
+
+    Project_Writer w(target, origin, date);
+    built = w.Objects_Stage();
+    Ui().Pump_Events();
+    built = built && w.Cells_Stage();
+    // Only paint and timer events run here, so the image count cannot change under us.
+    Ui().Pump_Events();
+    built = built && w.Images_Stage();
+    if (built) written = Write_File_Atomic(target, w.Text(), &error);
+    problem = w.Problem();
+    chain_broken = w.Chain_Broken();
+    Ui().Pump_Events();
+    progress.Set_Frame_Visible(false);
+  }
+  if (!built && !chain_broken) {
+    Msg_Extra(msg::Text_Not_Storable, problem);
+    return false;
+  }
+  if (!built) {
+    Msg_Extra(msg::Save_Failed, target + "\r\n" + problem);
+    return false;
+  }
+  if (!written) {
+    Msg_Extra(msg::Save_Failed, target + "\r\n" + error);
+    return false;
+  }
+  St.Save_Date = date;
+  return true;
+}
+
+}  // namespace vx

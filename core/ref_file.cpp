@@ -1,0 +1,148 @@
+#include "core/ref_file.h"
+
+
+#include "core/file_format.h"
+#include "core/messages.h"
+#include "core/msg_numbers.h"
+#include "core/numbers.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/text_records.h"
+#include "platform/files.h"
+
+namespace vx {
+namespace {
+
+bool Field(double& out) {
+  Line_Next_Field();
+  out = Val(St.Field_Buf);
+  return File_Double_Fits(out);
+}
+bool Field(int16_t& out) {
+  Line_Next_Field();
+  return Val_To_I16(St.Field_Buf, out);
+}
+bool Field(uint8_t& out) {
+  Line_Next_Field();
+  return Val_To_U8(St.Field_Buf, out);
+}
+template <typename... T>
+bool Fields(T&... out) {
+  return (Field(out) && ...);
+}
+
+bool Quoted_Line(Text_File& f, std::string& out) {
+  if (!Line_Read_Next(f)) return false;
+  Line_Next_Quoted_Field();
+  out = St.Field_Buf;
+  return true;
+}
+
+enum class Ref_Fault { None, Version, Damaged };
+
+// Reads the record after the header into a and name; nothing of the state block but the
+// parser's buffers changes.
+Ref_Fault Read_Ref(Text_File& f, T_Obj_Attr& a, std::string& name) {
+  if (!Line_Read_Next(f)) return Ref_Fault::Damaged;
+  Line_Next_Field();
+  double version = 0;
+  if (!File_Version(St.Field_Buf, version)) return Ref_Fault::Version;
+  if (!Quoted_Line(f, name) || !Quoted_Line(f, a.Text) || !Quoted_Line(f, a.Imbrication)) return Ref_Fault::Damaged;
+  if (!Line_Read_Next(f)) return Ref_Fault::Damaged;
+  bool ok = Fields(a.Alti, a.Attrib, a.Land_On_Right, a.Line_Texture, a.Largeur, a.Surf_Shore, a.Fermer_Line,
+                   a.Layer, a.Linked_Image, a.Lwm_Vtp2, a.Land_Class_Opt, a.Land_Class, a.Layer_Vtp2);
+  a.Alt_Coast = 0;
+  a.Line_Night = 0;
+  a.Drive_Right = 1;
+  a.Layer_Scasm = 16;
+  a.Vtp1_Line = a.Effil_Deb = a.Effil_Fin = a.Vtp1_Spec_Nor = 0;
+  a.Flip_Vtp1_Texture = 1;
+  if (ok && version >= 2.2) ok = Field(a.Alt_Coast);
+  if (ok && version >= 3.0) ok = Fields(a.Line_Night, a.Drive_Right, a.Layer_Scasm);
+  if (ok && version >= 4.0) ok = Fields(a.Vtp1_Line, a.Effil_Deb, a.Effil_Fin, a.Vtp1_Spec_Nor, a.Flip_Vtp1_Texture);
+  if (!ok) return Ref_Fault::Damaged;
+  for (std::string& tex : a.Textures)
+    if (!Quoted_Line(f, tex)) return Ref_Fault::Damaged;
+  return Ref_Fault::None;
+}
+
+}  // namespace
+
+void Read_Ref_File(const std::string& Path) {
+  if (!File_Exists(Path)) return;
+  Text_File f;
+  if (!f.Open(Path)) {
+    File_Msg(msg::File_Unreadable, Path);
+    return;
+  }
+  T_Obj_Attr a;
+  std::string name;
+  switch (Read_Ref(f, a, name)) {
+    case Ref_Fault::Version: File_Msg(msg::Bad_Version); return;
+    case Ref_Fault::Damaged: File_Msg(msg::File_Damaged, Path); return;
+    case Ref_Fault::None: break;
+  }
+  St.Attr_Edit = std::move(a);
+  St.Ref_Name = std::move(name);
+  Setting_Write("DerRefLu", Path);
+  St.Last_Ref_File = Path;
+}
+
+bool Ref_File_Write(const std::string& path, const T_Obj_Attr& attr, const std::string& ref_name,
+                    std::time_t save_date) {
+  const std::string name = Trim(ref_name);
+  for (const std::string* s : {&name, &attr.Text, &attr.Imbrication, &attr.Textures[0], &attr.Textures[1],
+                               &attr.Textures[2], &attr.Textures[3], &attr.Textures[4], &attr.Textures[5]}) {
+    if (!Text_Storable(*s)) {
+      Msg_Extra(msg::Text_Not_Storable, *s);
+      return false;
+    }
+  }
+  std::string t = "0000 V4.0" + File_Date_Text(save_date);
+  t += File_Line_End;
+  for (const std::string* s : {&name, &attr.Text, &attr.Imbrication}) {
+    t += "      \"" + *s + "\"";
+    t += File_Line_End;
+  }
+  t += "      ";
+  const T_Obj_Attr& a = attr;
+  auto n = [&t](auto v) {
+    t += ' ';
+    Num_Append(t, v);
+  };
+  n(a.Alti);
+  n(a.Attrib);
+  n(a.Land_On_Right);
+  n(a.Line_Texture);
+  n(a.Largeur);
+  n(a.Surf_Shore);
+  n(a.Fermer_Line);
+  n(a.Layer);
+  n(a.Linked_Image);
+  n(a.Lwm_Vtp2);
+  n(a.Land_Class_Opt);
+  n(a.Land_Class);
+  n(a.Layer_Vtp2);
+  n(a.Alt_Coast);
+  n(a.Line_Night);
+  n(a.Drive_Right);
+  n(a.Layer_Scasm);
+  n(a.Vtp1_Line);
+  n(a.Effil_Deb);
+  n(a.Effil_Fin);
+  n(a.Vtp1_Spec_Nor);
+  n(a.Flip_Vtp1_Texture);
+  t += File_Line_End;
+  for (const std::string& tex : a.Textures) {
+    t += "     \"" + tex + "\"";
+    t += File_Line_End;
+  }
+  std::string error;
+  if (!Write_File_Atomic(path, t, &error)) {
+    Msg_Extra(msg::Save_Failed, path + "\r\n" + error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vx

@@ -1,0 +1,228 @@
+#pragma once
+// The main window Frm: menus, toolbar, map picture, scroll bars, status labels and the
+// progress frames, with the handlers of the project commands and the view controls.
+#include <QImage>
+#include <QMainWindow>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QScrollBar;
+class QToolButton;
+
+namespace vx {
+
+class Overlay_Circle;
+class Overlay_Line;
+class Picture_Box;
+class Progress_Frame;
+
+// What start-up asks of the system; tests give their own answers.
+struct Startup_Env {
+  std::string Command_Line;  // the arguments as one text
+  std::function<bool()> Other_Instance_Running;
+  std::function<int()> Bits_Per_Pixel;
+  std::function<int()> Raster_Caps;
+};
+
+// Answer of the question asked before a project is replaced, closed or left.
+enum class Save_Answer { Cancelled, Saved, Not_Saved };
+
+class Frm : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit Frm(QWidget* parent = nullptr);
+  ~Frm() override;
+
+  // The main window of the running program (the last one built).
+  static Frm* Main();
+
+  // Menus
+  QMenu* Mnu_File;
+  QAction *Mnu_File_New, *Mnu_File_Open, *Mnu_File_Enreg, *Mnu_File_Enreg_Sous, *Mnu_File_Close;
+  QAction* Mnu_File_Sep1;
+  std::array<QAction*, 4> Mnu_File_Prec{};
+  QAction *Mnu_File_Sep2, *Mnu_File_Quit;
+  QMenu* Mnu_Param;
+  QAction *Mnu_Param_File, *Mnu_Param_Gene, *Mnu_par_Remesh, *Mnu_ModCad, *Mnu_Reinit;
+  QMenu* Mnu_Tools;
+  QAction* Mnu_Tool_CvLL;
+
+  // Toolbar, in layout order
+  QToolButton *Cmd_New, *Cmd_Save, *Cmd_AffBmp, *Cmd_ZPlus, *Cmd_ZMoins, *Cmd_Grid, *Cmd_ColourGrid, *Cmd_API,
+      *Cmd_Help, *Cmd_LandClass, *Cmd_AffTexture, *Cmd_WaterClass, *Cmd_Excl_Areas, *Cmd_TrtCell, *Cmd_TrtArea,
+      *Cmd_Saisie_Routes, *Cmd_New_Route, *Cmd_Sel_Route, *Cmd_Tabul, *Cmd_Sel_Pt_Route, *Cmd_Ins_Pt_Route,
+      *Cmd_Extr_Pt_Route, *Cmd_TrtIma, *Cmd_New_Ima, *Cmd_Sel_Ima, *Cmd_Sel_Crb_Ima, *Cmd_Sup_Route_Ou_Pt,
+      *Cmd_FSUIPC, *Cmd_TrtMesh;
+
+  // Status row
+  QLabel *L_MouseBmp, *LLat, *LLon, *L_LLatDec, *LLatDec, *L_LLonDec, *LLonDec, *L_NumCell_Area, *L_CustomBmp;
+
+  QScrollBar *HScroll, *VScroll;
+
+  // The map picture and what lies over it
+  Picture_Box* Pic;
+  Overlay_Line *Ln1, *Ln2, *LnHIma1, *LnHIma2, *LnVIma1, *LnVIma2, *Croix1, *Croix2;
+  Overlay_Circle* Cercle;
+  QLabel* LPtGrid;
+
+  // Hidden picture stores: map tiles, placed textures, the class-texture preview
+  std::vector<QImage> WPic;
+  std::vector<QImage> WPicIma;
+  QImage WPicLCWC;
+
+  // Progress frames
+  QFrame* Fram_Creat_2500;
+  QLabel *LTex2500, *LPourCent, *LNbTex;
+  QGroupBox* Fram_Compile;
+  QLabel *LCompile, *LCompileNom;
+
+  // The client area all positions are measured in.
+  QWidget* Client;
+  // Key preview: the window sees key presses before the focused control.
+  bool Key_Preview = false;
+
+  // Start-up and shutdown
+  bool Form_Load(const Startup_Env& env);  // false: the program ends at once
+  void Form_Unload(int16_t& Cancel);
+  void Startup_Flags_Reset();
+
+  // Layout, captions and window states
+  void Main_Layout();
+  void Scroll_Bars_Init();
+  void Apply_Language_Captions();
+  void UI_Project_Closed();
+  void UI_Project_Open();
+  void Zoom_Scroll_Reset();
+
+  // Project commands
+  void Cmd_New_Click();
+  void Mnu_File_New_Click();
+  void Mnu_File_Open_Click();
+  void Mnu_File_Prec_Click(int index);
+  void Cmd_Save_Click();
+  void Mnu_File_Enreg_Click();
+  void Mnu_File_Enreg_Sous_Click();
+  void Mnu_File_Close_Click();
+  void Mnu_Reinit_Click();
+  void Mnu_File_Quit_Click();
+  void Mnu_ModCad_Click();
+  void Mnu_par_Remesh_Click();
+  void Mnu_Param_File_Click();
+  void Mnu_Param_Gene_Click();
+  void Mnu_Tool_CvLL_Click();
+  Save_Answer Save_Prompt();
+  void Project_Open(const std::string& path);
+  void Project_Close_Cleanup();
+
+  // View, redraw and tiles
+  void View_Reset();
+  void View_Centre_On_Point(int32_t p);
+  void Map_Redraw();
+  void Map_Tiles_Draw();
+  void Map_Tiles_Load();
+  void Map_Tiles_Delete();
+  void Cmd_AffBmp_Click();
+  void Cmd_AffTexture_Click();
+  void Cmd_Grid_Click();
+  void Cmd_ZPlus_Click();
+  void Cmd_ZMoins_Click();
+  void HScroll_Change();
+  void VScroll_Change();
+
+  // Mode and edit-state routines the window's commands share
+  void Modes_Clear();
+  void Display_And_Modes_Reset();
+  void Edit_State_Reset();
+  void Selection_Reset_Short();
+  void Objects_Edit_End();
+  void Edit_Leave();
+
+  // Layers and editing steps of the map editor, called here and built with it; until
+  // then they do nothing (editor/layers_pending.cpp).
+  void Overlay_State_Read();
+  void Grid_Cells_Draw();
+  void Objects_Draw_Edit();
+  void Objects_Draw_Plain();
+  void Objects_Draw_Textures();
+  void Class_Cells_Draw();
+  void Images_Draw();
+  void Image_Frame_Show();
+  void Lod13_Grid_Draw();
+  void Alt_Points_Draw();
+  void Sub_Tool_End();
+  void Linked_Objects_Check();
+  // Handlers of the map editor's buttons, map and keyboard.
+  void Cmd_Saisie_Routes_Click();
+  void Cmd_TrtArea_Click();
+  void Cmd_TrtCell_Click();
+  void Cmd_Excl_Areas_Click();
+  void Cmd_LandClass_Click();
+  void Cmd_WaterClass_Click();
+  void Cmd_TrtIma_Click();
+  void Cmd_TrtMesh_Click();
+  void Cmd_New_Route_Click();
+  void Cmd_Sel_Route_Click();
+  void Cmd_Tabul_Click();
+  void Cmd_Sel_Pt_Route_Click();
+  void Cmd_Ins_Pt_Route_Click();
+  void Cmd_Extr_Pt_Route_Click();
+  void Cmd_New_Ima_Click();
+  void Cmd_Sel_Ima_Click();
+  void Cmd_Sel_Crb_Ima_Click();
+  void Cmd_Sup_Route_Ou_Pt_Click();
+  void Cmd_ColourGrid_Click();
+  void Cmd_API_Click();
+  void Cmd_FSUIPC_Click();
+  void Pic_MouseDown(int button, int shift, double x, double y);
+  void Pic_MouseUp(int button, int shift, double x, double y);
+  void Pic_MouseMove(int button, int shift, double x, double y);
+  void Pic_DblClick();
+  void Pic_KeyDown(int key_code, int shift);
+  void Form_KeyDown(int key_code, int shift);
+
+  // All toolbar buttons, in layout order.
+  const std::vector<QToolButton*>& Toolbar() const { return toolbar_; }
+  Progress_Frame& Progress() { return *progress_; }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void Build_Menus();
+  void Build_Toolbar();
+  void Build_Status_Row();
+  void Build_Picture();
+  void Build_Progress_Frames();
+  void Connect_Handlers();
+  void Place_Controls();
+  void Window_Clear(bool labels_and_pointer);
+  void Set_Caption_No_Project();
+  void Recent_Caption(int index, const std::string& caption);
+  void Show_Maximised();
+  void Scroll_Change(QScrollBar* bar, double& scroll, double span);
+
+  std::vector<QToolButton*> toolbar_;
+  std::unique_ptr<Progress_Frame> progress_;
+  bool laid_out_ = false;
+  bool unloaded_ = false;
+};
+
+// Window captions.
+inline constexpr const char* Caption_No_Project = "Vexmoria V4.0 08/07/2003";
+std::string Caption_Project_Open(const std::string& path);
+
+// The project named on the command line: trimmed, quotes removed when they pair, and
+// empty when it is too short, badly quoted or names nothing that exists.
+std::string Startup_File_From_Command_Line(const std::string& text);
+
+}  // namespace vx

@@ -1,0 +1,263 @@
+// Project commands of the main window and the open sequence.
+#include <QLabel>
+#include <filesystem>
+
+#include "core/messages.h"
+#include "core/msg_numbers.h"
+#include "core/numbers.h"
+#include "core/project_file.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/utils.h"
+#include "editor/frm.h"
+#include "editor/imaging_calls.h"
+#include "imaging/map_import.h"
+#include "platform/qt/picture_box.h"
+#include "platform/ui/progress.h"
+#include "platform/qt/qt_text.h"
+#include "platform/ui/ui.h"
+
+namespace vx {
+namespace {
+
+const char* const Project_Filter = "Vexmoria (*.LWM)|*.LWM";
+
+bool Us() { return St.Language == "US"; }
+
+std::string Name_Part(const std::string& path) {
+  std::size_t p = path.rfind('/');
+  return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+bool Path_Exists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::exists(path, ec);
+}
+
+}  // namespace
+
+Save_Answer Frm::Save_Prompt() {
+  const std::string up = Upper(St.Project_File);
+  const std::string text = Us() ? "Do you want to save " + up + " ?"
+                                : "Voulez-vous enregistrer les modifications apportées à " + up + " ?";
+  const int answer = Ui().Message_Box(text, MB_YESNOCANCEL, "Vexmoria");
+  if (answer == IDCANCEL) return Save_Answer::Cancelled;
+  // A save that failed keeps everything as Cancel would: the work is never dropped.
+  if (answer == IDYES && !Project_Save(0, "")) return Save_Answer::Cancelled;
+  Project_Close_Cleanup();
+  return answer == IDYES ? Save_Answer::Saved : Save_Answer::Not_Saved;
+}
+
+void Frm::Project_Close_Cleanup() {
+  Map_Tiles_Delete();
+  Edit_Leave();
+}
+
+void Frm::Window_Clear(bool labels_and_pointer) {
+  Pic->Cls();
+  if (labels_and_pointer)
+    for (QLabel* l : {L_MouseBmp, LLat, LLon, LLatDec, LLonDec, L_NumCell_Area}) l->clear();
+  UI_Project_Closed();
+  Set_Caption_No_Project();
+  St.Project_Is_Open = 0;
+  St.Map_Displayed = 0;
+  if (labels_and_pointer) Pic->Set_Mouse_Pointer(Pointer_Cross);
+}
+
+void Frm::Cmd_New_Click() {
+  if (St.Project_Is_Open != 0) {
+    if (Save_Prompt() == Save_Answer::Cancelled) return;
+    Window_Clear(true);
+  }
+  St.Params_Changed = 0;
+  St.New_Project = 1;
+  Display_And_Modes_Reset();
+  Show_Dialog("Frm_PPro");
+  if (St.Params_Changed == 0) return;
+  if (Path_Exists(St.Project_File)) {
+    St.Msg_Answer = Msg(msg::Project_Exists);
+    return;
+  }
+  St.Project_Is_Open = 1;
+  Project_Arrays_Reset();
+  Zoom_Scroll_Reset();
+  Scroll_Bars_Init();
+  View_Reset();
+  Map_Tiles_Load();
+  MRU_Update(St.Project_File, 1);
+  setWindowTitle(To_Q(Caption_Project_Open(St.Project_File)));
+  UI_Project_Open();
+  Edit_State_Reset();
+  St.New_Project = 0;
+  St.Map_Displayed = 1;
+  St.Mode_Lod_Areas = 1;
+  Map_Redraw();
+  Ui().Set_Screen_Pointer(Pointer_Default);
+}
+
+void Frm::Mnu_File_New_Click() { Cmd_New_Click(); }
+
+void Frm::Mnu_File_Open_Click() {
+  if (St.Project_Is_Open != 0 && Save_Prompt() == Save_Answer::Cancelled) return;
+  File_Dialog_Request req;
+  for (;;) {
+    Pic->Cls();
+    UI_Project_Closed();
+    St.Project_Is_Open = 0;
+    St.Map_Displayed = 0;
+    Set_Caption_No_Project();
+    req = File_Dialog_Request{};
+    req.Action = Dialog_Open;
+    req.Title = Us() ? "Loading a file" : "Chargement d'un Projet";
+    req.Init_Dir = St.Project_File;
+    req.File_Name.clear();
+    req.Filter = Project_Filter;
+    if (!Ui().File_Dialog(req)) {
+      Ui().Set_Screen_Pointer(Pointer_Default);
+      return;
+    }
+    if (File_Name_Valid(Name_Part(req.File_Name)) != 0) break;
+    St.Msg_Answer = Msg(msg::Value_Refused);
+  }
+  St.Project_File = req.File_Name;
+  Hourglass hourglass;
+  Display_And_Modes_Reset();
+  Zoom_Scroll_Reset();
+  Scroll_Bars_Init();
+  Edit_State_Reset();
+  Project_Open(req.File_Name);
+}
+
+void Frm::Mnu_File_Prec_Click(int index) {
+  if (index < 0 || index > 3) return;
+  if (St.Project_Is_Open != 0 && Save_Prompt() == Save_Answer::Cancelled) return;
+  Window_Clear(true);
+  const std::string path = St.Recent_Projects[static_cast<std::size_t>(index)];
+  if (path.empty()) {
+    St.Msg_Answer = Msg(msg::Recent_Missing);
+    return;
+  }
+  if (!Path_Exists(path)) {
+    St.Msg_Answer = Msg(msg::Recent_Missing);
+    MRU_Update(path, 2);
+    return;
+  }
+  St.Project_File = path;
+  Hourglass hourglass;
+  Display_And_Modes_Reset();
+  Zoom_Scroll_Reset();
+  Scroll_Bars_Init();
+  Edit_State_Reset();
+  Project_Open(path);
+}
+
+void Frm::Cmd_Save_Click() {
+  Project_Save(0, "");
+  Pic->setFocus();
+}
+
+void Frm::Mnu_File_Enreg_Click() { Project_Save(0, ""); }
+
+void Frm::Mnu_File_Enreg_Sous_Click() {
+  std::string folder, name;
+  uint8_t err = 0;
+  Path_Split(St.Project_File, folder, name, err);
+  File_Dialog_Request req;
+  for (;;) {
+    req = File_Dialog_Request{};
+    req.Action = Dialog_Save_As;
+    req.Title = Us() ? "Project : Save as ..." : "Projet : Enregistrer sous ...";
+    req.Init_Dir = folder;
+    req.File_Name = name;
+    req.Filter = Project_Filter;
+    if (!Ui().File_Dialog(req)) return;
+    if (File_Name_Valid(Name_Part(req.File_Name)) != 0) break;
+    St.Msg_Answer = Msg(msg::Value_Refused);
+  }
+  // The save has said why it failed; the recent list only gets files that exist.
+  if (!Project_Save(1, req.File_Name)) return;
+  MRU_Update(req.File_Name, 1);
+}
+
+void Frm::Mnu_File_Close_Click() {
+  if (St.Project_Is_Open != 0 && Save_Prompt() == Save_Answer::Cancelled) return;
+  Window_Clear(true);
+}
+
+void Frm::Mnu_Reinit_Click() {
+  if (St.Project_Is_Open == 0) return;
+  const std::string up = Upper(St.Project_File);
+  const std::string text =
+      Us() ? "Do you want to really initialize " + up + " ?" : "Voulez-vous réllement initialiser " + up + " ?";
+  if (Ui().Message_Box(text, MB_YESNO, "Vexmoria") != IDYES) return;
+  Edit_Leave();
+  if (St.Image_Count > 0) {
+    WPicIma[0] = QImage();
+    WPicIma.resize(1);
+  }
+  Pic->Set_Mouse_Pointer(Pointer_Cross);
+  Display_And_Modes_Reset();
+  Edit_State_Reset();
+  Project_Arrays_Reset();
+  UI_Project_Open();
+  St.Mode_Lod_Areas = 1;
+  Map_Redraw();
+  Ui().Set_Screen_Pointer(Pointer_Default);
+}
+
+void Frm::Mnu_File_Quit_Click() { close(); }
+
+void Frm::Mnu_ModCad_Click() {
+  St.Map_Not_Calibrated = 1;
+  Show_Dialog("Frm_ModCad");
+  Map_Redraw();
+}
+
+void Frm::Mnu_par_Remesh_Click() {
+  Show_Dialog("Frm_Mesh");
+  Map_Redraw();
+}
+
+void Frm::Mnu_Param_File_Click() {
+  St.Params_Changed = 0;
+  Show_Dialog("Frm_PPro");
+}
+
+void Frm::Mnu_Param_Gene_Click() { Show_Dialog("Frm_PGen"); }
+
+void Frm::Mnu_Tool_CvLL_Click() { Show_Dialog("Frm_CvLL1"); }
+
+void Frm::Project_Open(const std::string& path) {
+  Project_Read(path);
+  if (St.Project_Read_Failed == 1) {
+    Ui().Set_Screen_Pointer(Pointer_Default);
+    return;
+  }
+  St.Project_Is_Open = 1;
+  if (WPicIma.empty()) WPicIma.resize(1);
+
+  int16_t err = 0;
+  Map_Bmp_Import(Main_Progress(), St.Map_Bitmap, err);
+  if (err == 1) {
+    // No half-open project: say why and go back to the no-project state.
+    const int16_t n = Map_Import_Failure_Message(St.Map_Bitmap, St.Tile_Size);
+    Msg_Extra(n, St.Map_Bitmap);
+    Map_Tiles_Delete();
+    Project_Arrays_Reset();
+    Window_Clear(false);
+    Ui().Set_Screen_Pointer(Pointer_Default);
+    return;
+  }
+  View_Reset();
+  Map_Tiles_Load();
+  MRU_Update(path, 1);
+  setWindowTitle(To_Q(Caption_Project_Open(path)));
+  UI_Project_Open();
+  St.New_Project = 0;
+  St.Map_Displayed = 1;
+  St.Mode_Lod_Areas = 1;
+  Map_Redraw();
+  Ui().Set_Screen_Pointer(Pointer_Default);
+}
+
+}  // namespace vx

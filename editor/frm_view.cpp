@@ -1,0 +1,109 @@
+// The map view of the window: set-up, centring, the redraw and the view controls.
+#include <QScrollBar>
+
+#include "core/state.h"
+#include "editor/frm.h"
+#include "editor/redraw.h"
+#include "editor/view.h"
+#include "platform/qt/picture_box.h"
+#include "platform/ui/ui.h"
+
+namespace vx {
+
+void Frm::View_Reset() {
+  int32_t h = 0, v = 0;
+  View_Reset_State(Pic->Scale_Width(), Pic->Scale_Height(), HScroll->maximum(), VScroll->maximum(), h, v);
+  St.Scroll_By_Code = 1;
+  VScroll->setValue(v);
+  HScroll->setValue(h);
+  St.Scroll_By_Code = 0;
+}
+
+void Frm::View_Centre_On_Point(int32_t p) {
+  int32_t h = 0, v = 0;
+  View_Centre_State(p, HScroll->maximum(), VScroll->maximum(), h, v);
+  St.Scroll_By_Code = 1;
+  VScroll->setValue(v);
+  HScroll->setValue(h);
+  St.Scroll_By_Code = 0;
+}
+
+void Frm::Map_Redraw() {
+  Hourglass hourglass;
+  Pic->Cls();
+  Map_Tiles_Draw();
+  if (St.Mode_Objects) {
+    Overlay_State_Read();
+    Grid_Cells_Draw();
+    Objects_Draw_Edit();
+  } else if (St.Mode_Excl || St.Mode_Lod_Areas || St.Mode_Lod8_Cells) {
+    Grid_Cells_Draw();
+    Objects_Draw_Plain();
+  } else if (St.Mode_LC || St.Mode_WC) {
+    Class_Cells_Draw();
+    Objects_Draw_Plain();
+  } else if (St.Mode_Images) {
+    Images_Draw();
+    Image_Frame_Show();
+    Objects_Draw_Textures();
+  } else if (St.Mode_Alt_Points) {
+    Lod13_Grid_Draw();
+    Objects_Draw_Plain();
+    Alt_Points_Draw();
+  }
+}
+
+void Frm::Map_Tiles_Draw() {
+  std::vector<Tile_Piece> pieces = Tile_Pieces(Pic->Scale_Width(), Pic->Scale_Height());
+  if (St.Show_Map_Bmp == 0) return;
+  for (const Tile_Piece& p : pieces) {
+    if (p.K < 0 || static_cast<std::size_t>(p.K) >= WPic.size()) continue;
+    // A tile that could not be loaded stays blank.
+    Pic->Stretch_Blt({p.Dst_X, p.Dst_Y, p.Dst_W, p.Dst_H}, WPic[static_cast<std::size_t>(p.K)],
+                     {p.Src_X, p.Src_Y, p.Src_W, p.Src_H});
+  }
+}
+
+void Frm::Cmd_AffBmp_Click() {
+  St.Show_Map_Bmp = St.Show_Map_Bmp != 0 ? 0 : 1;
+  Map_Redraw();
+  Pic->setFocus();
+}
+
+void Frm::Cmd_AffTexture_Click() {
+  St.Show_Textures = St.Show_Textures != 0 ? 0 : 1;
+  Map_Redraw();
+  Pic->setFocus();
+}
+
+void Frm::Cmd_Grid_Click() {
+  St.Show_Grid = St.Show_Grid != 0 ? 0 : 1;
+  Map_Redraw();
+  Pic->setFocus();
+}
+
+void Frm::Cmd_ZPlus_Click() {
+  if (!Zoom_In_Step(St.Zoom)) return;
+  Map_Redraw();
+  Pic->setFocus();
+}
+
+void Frm::Cmd_ZMoins_Click() {
+  if (!Zoom_Out_Step(St.Zoom)) return;
+  Map_Redraw();
+  Pic->setFocus();
+}
+
+void Frm::Scroll_Change(QScrollBar* bar, double& scroll, double span) {
+  if (St.Scroll_By_Code == 1) return;
+  const int32_t m = bar->maximum();
+  if (m <= 0) return;
+  scroll = Scroll_Of_Bar_Value(bar->value(), m, span);
+  Map_Redraw();
+  Pic->setFocus();
+}
+
+void Frm::HScroll_Change() { Scroll_Change(HScroll, St.Scroll_X, St.Scroll_Span_X); }
+void Frm::VScroll_Change() { Scroll_Change(VScroll, St.Scroll_Y, St.Scroll_Span_Y); }
+
+}  // namespace vx

@@ -1,0 +1,38 @@
+// Vexmoria: the scenery designer's main program.
+#include <QApplication>
+#include <QStringList>
+
+#include "editor/frm.h"
+#include "platform/qt/display_check.h"
+#include "platform/qt/qt_text.h"
+#include "platform/qt/qt_ui.h"
+#include "platform/single_instance.h"
+#include "setup/frm_dir.h"
+#include "setup/frm_pgen.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Vexmoria");
+
+  vx::Qt_Ui ui;
+  vx::Set_Ui(&ui);
+  // Held for the life of the process: a second start finds the lock taken.
+  vx::Single_Instance instance(vx::Default_Instance_Lock_Path("vexmoria"));
+
+  vx::Frm frm;
+  vx::Register_Frm_Dir();
+  vx::Register_Frm_PGen([&frm] { frm.Apply_Language_Captions(); });
+
+  vx::Startup_Env env;
+  QStringList args = QApplication::arguments();
+  args.removeFirst();
+  env.Command_Line = vx::From_Q(args.join(' '));
+  env.Other_Instance_Running = [&instance] { return !instance.Acquired(); };
+  env.Bits_Per_Pixel = vx::Display_Bits_Per_Pixel;
+  env.Raster_Caps = vx::Display_Raster_Caps;
+  if (!frm.Form_Load(env)) return 0;
+  int rc = QApplication::exec();
+  vx::Unregister_All_Dialogs();
+  vx::Set_Ui(nullptr);
+  return rc;
+}

@@ -1,0 +1,60 @@
+#include "editor/tile_image.h"
+
+#include <cstring>
+
+#include "core/state.h"
+#include "editor/frm.h"
+#include "imaging/bmp_format.h"
+#include "imaging/file_io.h"
+#include "imaging/texture.h"
+
+namespace vx {
+
+QImage Bmp_Image_Load(const std::string& path) {
+  Mapped_File f;
+  if (!f.Open(path, true)) return {};
+  std::span<const uint8_t> bytes = f.Bytes();
+  T_Bmp_File_Header fh;
+  T_Bmp_Info_Header ih;
+  if (!Bmp_Headers_Read(bytes, fh, ih) || fh.bfType != Bmp_Type_BM) return {};
+  const unsigned bits = ih.biBitCount;
+  if ((bits != 8 && bits != 24) || ih.biCompression != Bmp_Rgb) return {};
+  Bmp_Pixels px;
+  if (Bmp_Pixels_Check(bytes.size(), fh, ih, bits, px) != Bmp_Fault::None) return {};
+
+  QImage img(px.Width, px.Rows, bits == 8 ? QImage::Format_Indexed8 : QImage::Format_BGR888);
+  if (img.isNull()) return {};
+  if (bits == 8) {
+    const uint64_t entries = ih.biClrUsed == 0 ? 256 : ih.biClrUsed;
+    const uint64_t table_at = Bmp_File_Header_Size + static_cast<uint64_t>(ih.biSize);
+    if (entries > 256 || table_at + entries * 4 > bytes.size()) return {};
+    QList<QRgb> table(256, qRgb(0, 0, 0));
+    for (uint64_t i = 0; i < entries; ++i) {
+      const uint8_t* e = bytes.data() + table_at + i * 4;
+      table[static_cast<qsizetype>(i)] = qRgb(e[2], e[1], e[0]);
+    }
+    img.setColorTable(table);
+  }
+  const std::size_t row_bytes = static_cast<std::size_t>(px.Width) * (bits / 8);
+  for (int32_t r = 0; r < px.Rows; ++r) {
+    const int32_t stored = px.Top_Down ? r : px.Rows - 1 - r;
+    const uint8_t* src = bytes.data() + px.Offset + static_cast<uint64_t>(stored) * px.Stride;
+    std::memcpy(img.scanLine(r), src, row_bytes);
+  }
+  return img;
+}
+
+bool Image_Preview_Load(Frm& frm, int32_t image_index, const std::string& texture_file) {
+  if (image_index < 1) return false;
+  if (frm.WPicIma.size() < static_cast<std::size_t>(image_index)) frm.WPicIma.resize(static_cast<std::size_t>(image_index));
+  QImage& slot = frm.WPicIma[static_cast<std::size_t>(image_index - 1)];
+  slot = QImage();
+  std::string description;
+  int16_t err = 0;
+  Texture_To_Bmp24(texture_file, St.Palette.data(), St.Tmp_Preview_File, description, err);
+  if (err != 0) return false;
+  slot = Bmp_Image_Load(St.Tmp_Preview_File);
+  return !slot.isNull();
+}
+
+}  // namespace vx

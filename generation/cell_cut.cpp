@@ -1,0 +1,362 @@
+#include "generation/cell_cut.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/geometry.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "generation/gen_state.h"
+#include "generation/gen_text.h"
+#include "generation/generation_port.h"
+
+namespace vx {
+
+void Seg_Cross_Lat(double x1, double y1, double x2, double y2, double yl, double tol, int16_t& code, double& xc,
+                   double& yc) {
+  xc = 0;
+  yc = 0;
+  if (y1 == y2) {
+    code = 0;
+    return;
+  }
+  if (y1 - tol <= yl && yl <= y1 + tol) {
+    code = 3;
+    xc = x1;
+    yc = y1;
+    return;
+  }
+  if (y2 - tol <= yl && yl <= y2 + tol) {
+    code = 3;
+    xc = x2;
+    yc = y2;
+    return;
+  }
+  int16_t found = 0;
+  Lines_Intersect(x1, y1, x2, y2, -100, yl, 100, yl, found, xc, yc);
+  code = (std::min(y1, y2) < yl && yl < std::max(y1, y2)) ? 2 : 1;
+}
+
+void Seg_Cross_Lon(double x1, double y1, double x2, double y2, double xl, double tol, int16_t& code, double& xc,
+                   double& yc) {
+  xc = 0;
+  yc = 0;
+  if (x1 == x2) {
+    code = 0;
+    return;
+  }
+  if (x1 - tol <= xl && xl <= x1 + tol) {
+    code = 3;
+    xc = x1;
+    yc = y1;
+    return;
+  }
+  if (x2 - tol <= xl && xl <= x2 + tol) {
+    code = 3;
+    xc = x2;
+    yc = y2;
+    return;
+  }
+  int16_t found = 0;
+  Lines_Intersect(x1, y1, x2, y2, xl, -100, xl, 100, found, xc, yc);
+  code = (std::min(x1, x2) < xl && xl < std::max(x1, x2)) ? 2 : 1;
+}
+
+namespace {
+
+using Points = std::vector<T_Work_Point>;
+
+// The two split procedures on an object's points (positions 1..n in the crossings).
+// They return false with the abnormal message's text when the crossings cannot split it.
+void Seg_Split(const Points& pts, const T_Cut_Point& c, Points& a, Points& b) {
+  T_Work_Point cp{c.X, c.Y};
+  a = {pts.front(), cp};
+  b = {cp, pts.back()};
+}
+
+bool Poly_Split(const Points& pts, T_Cut_Point cuts[5], Points& a, Points& b, std::string& abnormal) {
+  if (cuts[1].Seg_Start > cuts[2].Seg_Start) {
+    cuts[3] = cuts[1];
+    cuts[1] = cuts[2];
+    cuts[2] = cuts[3];
+  }
+  const int32_t l = static_cast<int32_t>(pts.size());
+  Points r;
+  r.reserve(pts.size() + 2);
+  int32_t p = 1;
+  for (;;) {
+    r.push_back(pts[static_cast<std::size_t>(p) - 1]);
+    if (p == cuts[1].Seg_Start) break;
+    if (p >= l) {
+      abnormal = "Anormal 1 Dec_2Poly";
+      return false;
+    }
+    ++p;
+  }
+  r.push_back(T_Work_Point{cuts[1].X, cuts[1].Y});
+  std::size_t c1 = r.size();
+  if (p == l) {
+    abnormal = "Anormal 2 Dec_2Poly";
+    return false;
+  }
+  for (;;) {
+    ++p;
+    r.push_back(pts[static_cast<std::size_t>(p) - 1]);
+    if (p == cuts[2].Seg_Start) break;
+    if (p >= l) {
+      abnormal = "Anormal 3 Dec_2Poly";
+      return false;
+    }
+  }
+  r.push_back(T_Work_Point{cuts[2].X, cuts[2].Y});
+  std::size_t c2 = r.size();
+  for (++p; p <= l; ++p) r.push_back(pts[static_cast<std::size_t>(p) - 1]);
+  a.assign(r.begin() + static_cast<std::ptrdiff_t>(c1) - 1, r.begin() + static_cast<std::ptrdiff_t>(c2));
+  b.assign(r.begin() + static_cast<std::ptrdiff_t>(c2) - 1, r.end());
+  b.insert(b.end(), r.begin(), r.begin() + static_cast<std::ptrdiff_t>(c1));
+  return true;
+}
+
+void Debug_Draw_Points(const Points& pts) {
+  if (St.Show_Vtp1_Lines == 0) return;
+  for (std::size_t p = 0; p < pts.size(); ++p) {
+    const T_Work_Point& a = pts[p];
+    const T_Work_Point& b = pts[p + 1 == pts.size() ? 0 : p + 1];
+    Debug_Map_Line(a.X, a.Y, b.X, b.Y, Colour_Green);
+  }
+}
+
+// The points of object k of set A.
+Points Object_Points(int32_t k) {
+  const T_Work_Object& o = Gs.Work_Objects[k];
+  Points pts;
+  pts.reserve(static_cast<std::size_t>(o.Point_Count));
+  for (int32_t p = o.First_Point; p <= o.Last_Point; ++p) pts.push_back(Gs.Work_Points[p]);
+  return pts;
+}
+
+struct Cut_Pass {
+  bool Lat = true;   // latitude lines (rows y) or longitude lines (columns x)
+  double Tol_Across = 0;
+  double Tol_Along = 0;
+};
+
+struct Piece {
+  Points Pts;
+  double Lo = 0, Hi = 0;  // range across the lines of the pass
+};
+
+void Piece_Range(Piece& pc, bool lat) {
+  pc.Lo = pc.Hi = 0;
+  bool first = true;
+  for (const T_Work_Point& p : pc.Pts) {
+    double v = lat ? p.Y : p.X;
+    if (first || v < pc.Lo) pc.Lo = v;
+    if (first || v > pc.Hi) pc.Hi = v;
+    first = false;
+  }
+}
+
+enum class Cut_Result { Unchanged, Split, Dropped };
+
+// The cut of one piece at one line: its crossings, then copy, split or drop.
+Cut_Result Cut_At_Line(const Cut_Pass& pass, double line, const Points& pts, Points& a, Points& b) {
+  const int32_t cnt = static_cast<int32_t>(pts.size());
+  T_Cut_Point cuts[5];
+  int32_t n = 0;
+  bool too_many = false;
+  // A two-point object has one edge: its closing edge is the same segment back.
+  const int32_t last_edge = cnt == 2 ? 1 : cnt;
+  for (int32_t i = 1; i <= last_edge && !too_many; ++i) {
+    int32_t j = i == cnt ? 1 : i + 1;
+    const T_Work_Point &p1 = pts[static_cast<std::size_t>(i) - 1], &p2 = pts[static_cast<std::size_t>(j) - 1];
+    int16_t code = 0;
+    double xc = 0, yc = 0;
+    if (pass.Lat)
+      Seg_Cross_Lat(p1.X, p1.Y, p2.X, p2.Y, line, pass.Tol_Across, code, xc, yc);
+    else
+      Seg_Cross_Lon(p1.X, p1.Y, p2.X, p2.Y, line, pass.Tol_Across, code, xc, yc);
+    if (code != 2 && code != 3) continue;
+    bool record = n == 0 || code == 2;
+    if (!record) {
+      // The same point met from the neighbouring edge is not a new crossing.
+      double along = pass.Lat ? xc : yc;
+      bool same = false;
+      for (int32_t c = 1; c <= n && !same; ++c) {
+        bool shares = cuts[c].Seg_Start == i || cuts[c].Seg_End == i || cuts[c].Seg_Start == j || cuts[c].Seg_End == j;
+        double other = pass.Lat ? cuts[c].X : cuts[c].Y;
+        same = shares && std::fabs(other - along) <= pass.Tol_Along;
+      }
+      record = !same;
+    }
+    if (!record) continue;
+    if (n == 4) {
+      too_many = true;
+      break;
+    }
+    cuts[++n] = T_Cut_Point{i, j, code, xc, yc};
+  }
+  if (too_many || n > 2) {
+    Literal_Box(pass.Lat ? "Anormal Lat decoupe LOD13_8" : "Anormal Lon decoupe LOD13_8");
+    return Cut_Result::Dropped;
+  }
+  if (n == 0) return Cut_Result::Unchanged;
+  if (n == 1) {
+    if (cnt != 2 || cuts[1].Cross_Code != 2) return Cut_Result::Unchanged;
+    Seg_Split(pts, cuts[1], a, b);
+    return Cut_Result::Split;
+  }
+  std::string abnormal;
+  if (!Poly_Split(pts, cuts, a, b, abnormal)) {
+    Literal_Box(abnormal);
+    return Cut_Result::Dropped;
+  }
+  return Cut_Result::Split;
+}
+
+// Cuts the pieces at every line of the pass, in line order. A line cuts each piece as it
+// stands after the lines before it; a piece out of a line's reach is passed on unchanged.
+void Cut_Pieces(const Cut_Pass& pass, const std::vector<double>& lines, std::vector<Piece>& pieces) {
+  std::vector<Piece> next;
+  for (Piece& pc : pieces) Piece_Range(pc, pass.Lat);
+  for (double line : lines) {
+    bool reached = false;
+    for (const Piece& pc : pieces)
+      if (!(line < pc.Lo - pass.Tol_Across || line > pc.Hi + pass.Tol_Across)) reached = true;
+    if (!reached) continue;
+    next.clear();
+    for (Piece& pc : pieces) {
+      if (line < pc.Lo - pass.Tol_Across || line > pc.Hi + pass.Tol_Across) {
+        next.push_back(std::move(pc));
+        continue;
+      }
+      Piece a, b;
+      switch (Cut_At_Line(pass, line, pc.Pts, a.Pts, b.Pts)) {
+        case Cut_Result::Unchanged:
+          next.push_back(std::move(pc));
+          break;
+        case Cut_Result::Split:
+          Debug_Draw_Points(a.Pts);
+          Debug_Draw_Points(b.Pts);
+          Piece_Range(a, pass.Lat);
+          Piece_Range(b, pass.Lat);
+          next.push_back(std::move(a));
+          next.push_back(std::move(b));
+          break;
+        case Cut_Result::Dropped:
+          break;
+      }
+    }
+    pieces.swap(next);
+  }
+}
+
+// Pixel positions of the cell lines from three cells outside the grid to one beyond it,
+// each one cell on from the last (repeated addition, as the lines were always placed).
+std::vector<double> Cell_Lines(double first, double step, double end) {
+  std::vector<double> lines;
+  double v = first;
+  for (;;) {
+    lines.push_back(v);
+    if (end + step <= v || lines.size() > 1000000) break;
+    v += step;
+  }
+  return lines;
+}
+
+// Room for two more objects and `points` more points in B, as the split procedures ask.
+void Make_Room_Split(int32_t points_test, int32_t points_grow) {
+  if (Gs.Work_Object_B_Count >= Gs.Work_Object_B_Cap - 1) {
+    Gs.Work_Object_B_Cap += 10;
+    Gs.Work_Objects_B.Redim_Preserve(Gs.Work_Object_B_Cap);
+  }
+  if (Gs.Work_Point_B_Count + points_test >= Gs.Work_Point_B_Cap) {
+    Gs.Work_Point_B_Cap += points_grow;
+    Gs.Work_Points_B.Redim_Preserve(Gs.Work_Point_B_Cap);
+  }
+}
+
+// Crossings of set A index Work_Points; the split procedures count from the object's first.
+void Cuts_To_Positions(int32_t k, const T_Cut_Point in[5], T_Cut_Point out[5]) {
+  int32_t base = Gs.Work_Objects[k].First_Point - 1;
+  for (int c = 1; c <= 4; ++c) {
+    out[c] = in[c];
+    out[c].Seg_Start -= base;
+    out[c].Seg_End -= base;
+  }
+}
+
+}  // namespace
+
+void Seg_Split_At_Cross(int32_t k, const T_Cut_Point cuts[5]) {
+  Make_Room_Split(5, 20);
+  Points pts = Object_Points(k), a, b;
+  Seg_Split(pts, cuts[1], a, b);
+  Work_B_Debug_Draw(Work_B_Append_Points(k, a.data(), 2));
+  Work_B_Debug_Draw(Work_B_Append_Points(k, b.data(), 2));
+}
+
+void Poly_Split_At_Cross(int32_t k, T_Cut_Point cuts[5]) {
+  int32_t n = Gs.Work_Objects[k].Point_Count;
+  Make_Room_Split(n + 4, n + 20);
+  Points pts = Object_Points(k), a, b;
+  T_Cut_Point local[5];
+  Cuts_To_Positions(k, cuts, local);
+  std::string abnormal;
+  bool ok = Poly_Split(pts, local, a, b, abnormal);
+  int32_t base = Gs.Work_Objects[k].First_Point - 1;
+  for (int c = 1; c <= 3; ++c) {
+    cuts[c] = local[c];
+    cuts[c].Seg_Start += base;
+    cuts[c].Seg_End += base;
+  }
+  if (!ok) {
+    Literal_Box(abnormal);
+    if (Gs.Work_Object_B_Count > 0) Work_B_Debug_Draw(Gs.Work_Object_B_Count);
+    return;
+  }
+  Work_B_Debug_Draw(Work_B_Append_Points(k, a.data(), static_cast<int32_t>(a.size())));
+  Work_B_Debug_Draw(Work_B_Append_Points(k, b.data(), static_cast<int32_t>(b.size())));
+}
+
+void Poly_Cut_Cells(int16_t mode) {
+  Generation_Port& port = Gen_Port();
+  port.Set_Compile_Name("Lod8/13 cut");
+  port.Refresh();
+
+  const bool lod8 = mode == 2;
+  const double h = lod8 ? 0.3515625 : 0.010986328125;
+  const double w = lod8 ? 0.46875 : 0.0146484375;
+  const double d = lod8 ? 16322.1 : 512.1;
+  const double cell_h = (St.Grid_South_Y - St.Grid_North_Y) / (St.Grid_North_Lat - St.Grid_South_Lat) * h;
+  const double cell_w = (St.Grid_East_X - St.Grid_West_X) / (St.Grid_East_Lon - St.Grid_West_Lon) * w;
+  // Without a calibrated grid there are no cell lines to step along.
+  if (!(cell_h > 0) || !(cell_w > 0) || !std::isfinite(cell_h) || !std::isfinite(cell_w)) return;
+  int32_t r0 = std::max(0, Fix_Lng((90 - St.Grid_North_Lat) / h) - 3);
+  int32_t c0 = std::max(0, Fix_Lng((St.Grid_West_Lon + 180) / w) - 3);
+  const double tol_y = cell_h / d, tol_x = cell_w / d;
+
+  double first_y = St.Grid_North_Y - ((90 - r0 * h) - St.Grid_North_Lat) * cell_h / h;
+  double first_x = St.Grid_West_X - std::fabs((c0 * w - 180) - St.Grid_West_Lon) * cell_w / w;
+  const std::vector<double> rows = Cell_Lines(first_y, cell_h, St.Grid_South_Y);
+  const std::vector<double> cols = Cell_Lines(first_x, cell_w, St.Grid_East_X);
+  const Cut_Pass lat{true, tol_y, tol_x}, lon{false, tol_x, tol_y};
+
+  // Every object goes through all lines on its own: a line only ever looks at one object
+  // at a time, so the pieces come out in the order a pass over the whole set per line
+  // gives them.
+  Work_B_Reset(2 * Gs.Work_Object_Count, Round_Sym(Gs.Work_Point_Cap * 2.4));
+  std::vector<Piece> pieces;
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+    pieces.clear();
+    pieces.push_back(Piece{Object_Points(k)});
+    Cut_Pieces(lat, rows, pieces);
+    Cut_Pieces(lon, cols, pieces);
+    for (const Piece& pc : pieces) Work_B_Append_Points(k, pc.Pts.data(), static_cast<int32_t>(pc.Pts.size()));
+  }
+  Work_B_To_A();
+}
+
+}  // namespace vx

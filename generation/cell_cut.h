@@ -1,0 +1,35 @@
+#pragma once
+// Cutting at cell lines: every object of working set A is cut at the grid's latitude lines,
+// then at its longitude lines (LOD13 lines, or LOD8 lines for mode 2), in map pixels.
+#include <cstdint>
+
+namespace vx {
+
+// One crossing of an object's edge with the current cell line.
+struct T_Cut_Point {
+  int32_t Seg_Start = 0;  // index in Work_Points of the edge's first point
+  int32_t Seg_End = 0;    // its second point (the object's first for the closing edge)
+  int16_t Cross_Code = 0;
+  double X = 0;
+  double Y = 0;
+};
+
+// Crossing of the edge P1 P2 with the pixel row y = yl: code 0 for a horizontal edge, 3 at
+// an end within tol of the line, 2 when the line passes strictly between the ends, else 1.
+void Seg_Cross_Lat(double x1, double y1, double x2, double y2, double yl, double tol, int16_t& code, double& xc,
+                   double& yc);
+// The same for the pixel column x = xl.
+void Seg_Cross_Lon(double x1, double y1, double x2, double y2, double xl, double tol, int16_t& code, double& xc,
+                   double& yc);
+
+// Splits the two-point object k of set A at cuts[1] into two two-point objects of set B.
+void Seg_Split_At_Cross(int32_t k, const T_Cut_Point cuts[5]);
+// Splits polygon k of set A between cuts[1] and cuts[2] into two polygons of set B; shows an
+// abnormal message and appends nothing when the crossings cannot split it.
+void Poly_Split_At_Cross(int32_t k, T_Cut_Point cuts[5]);
+
+// Mode 2 cuts at LOD8 lines, any other mode at LOD13 lines. An object that meets one line
+// more than twice (not convex) is dropped with a message; the cut goes on.
+void Poly_Cut_Cells(int16_t mode);
+
+}  // namespace vx

@@ -1,0 +1,21 @@
+#pragma once
+// Concave-to-convex split: every polygon of working set A becomes convex pieces, concave
+// ones cut along diagonals into maximal convex chains, convex ones with too many points
+// fanned from their first vertex. Rings arrive clockwise on the map, so a convex vertex
+// turns right and a reflex vertex turns left.
+#include <cstdint>
+
+namespace vx {
+
+// 0 when P lies on the line through P1 and P2, 1 when left of the direction P1 to P2 as
+// seen on the map (y down), 2 when right. A point equal to P2 never gives 0.
+int16_t Point_Side_Of_Line(double x1, double y1, double x2, double y2, double px, double py);
+
+// flag 1 when no vertex of the ring Work_Points[first..last] turns left.
+void Poly_Is_Convex(int32_t first, int32_t last, int16_t& flag);
+
+// Replaces set A by its convex pieces of fewer than `limit` points (60, or 24 for VTP1
+// polygons); releases set B at the end.
+void Poly_Convex_Split(int32_t limit);
+
+}  // namespace vx

@@ -1,0 +1,148 @@
+#include "generation/generation_command.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "core/messages.h"
+#include "core/msg_numbers.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "generation/gen_state.h"
+#include "generation/generators.h"
+#include "platform/ui/ui.h"
+
+namespace vx {
+namespace {
+
+bool running = false;
+
+namespace fs = std::filesystem;
+
+// A VTP1 polygon that takes its texture from its linked image but has no image linked.
+bool Link_Missing() {
+  for (int32_t i = 2; i <= St.Object_Count; ++i) {
+    const T_Obj_Attr& a = St.Objects[i].Attr;
+    if (a.Surf_Shore <= 1 && a.Lwm_Vtp2 == 2 && a.Vtp1_Spec_Nor == 0 && a.Linked_Image == 0) return true;
+  }
+  return false;
+}
+
+// The base of the output names: Bgl_Name without its four-character extension.
+bool Output_Names_Usable() { return St.Bgl_Name.size() > 4 && !Trim(St.Bgl_Name_Excl).empty(); }
+
+std::string Output_Base() { return St.Bgl_Name.substr(0, St.Bgl_Name.size() - 4); }
+
+bool Entry_Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+// A night-light output: base's name, "_9", three digits or more, ".bgl".
+bool Is_Night_Light_Name(const std::string& name, const std::string& stem) {
+  const std::string head = stem + "_9", tail = ".bgl";
+  if (name.size() < head.size() + 3 + tail.size()) return false;
+  if (name.compare(0, head.size(), head) != 0) return false;
+  if (name.compare(name.size() - tail.size(), tail.size(), tail) != 0) return false;
+  for (std::size_t i = head.size(); i < name.size() - tail.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
+}  // namespace
+
+std::vector<Generator_Entry> Generator_Plan(int16_t sim_target) {
+  std::vector<Generator_Entry> plan;
+  plan.push_back({"Exclusions_Generate", Exclusions_Generate});
+  if (sim_target == 0) plan.push_back({"Remesh_Generate", Remesh_Generate});
+  plan.push_back({"Lwm_Polygons_Generate", Lwm_Polygons_Generate});
+  plan.push_back({"Land_Classes_Generate", Land_Classes_Generate});
+  plan.push_back({"Water_Classes_Generate", Water_Classes_Generate});
+  plan.push_back({"Vtp1_Polys_Generate", Vtp1_Polys_Generate});
+  if (sim_target == 0) plan.push_back({"Vtp2_Polys_Generate", Vtp2_Polys_Generate});
+  plan.push_back({"Night_Lights_Generate", Night_Lights_Generate});
+  plan.push_back({"Vtp1_Lines_Generate", Vtp1_Lines_Generate});
+  return plan;
+}
+
+bool Generation_Running() { return running; }
+
+std::vector<std::string> Previous_Outputs() {
+  std::vector<std::string> names;
+  auto add = [&](const std::string& path) {
+    if (Entry_Exists(path) && std::find(names.begin(), names.end(), path) == names.end()) names.push_back(path);
+  };
+  add(St.Bgl_Name_Excl);
+  const std::string base = Output_Base();
+  for (const char* suffix : {"_2", "_3", "_5", "_7", "_8", "_9"}) add(base + suffix + ".bgl");
+  fs::path base_path(base);
+  fs::path folder = base_path.parent_path();
+  const std::string stem = base_path.filename().string();
+  std::error_code ec;
+  std::vector<std::string> lights;
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (Is_Night_Light_Name(name, stem)) lights.push_back((folder / name).string());
+  }
+  std::sort(lights.begin(), lights.end());
+  for (const std::string& l : lights) add(l);
+  return names;
+}
+
+bool Previous_Outputs_Delete(std::string& failed) {
+  for (const std::string& path : Previous_Outputs()) {
+    std::error_code ec;
+    bool removed = !fs::is_directory(fs::symlink_status(path, ec)) && fs::remove(path, ec) && !ec;
+    if (!removed || Entry_Exists(path)) {
+      failed = path;
+      return false;
+    }
+  }
+  return true;
+}
+
+void Generation_Command(Generation_Port& port) { Generation_Command_With(port, Generator_Plan(St.Sim_Target)); }
+
+void Generation_Command_With(Generation_Port& port, const std::vector<Generator_Entry>& generators) {
+  // The class and night-light generators let window events run: no second run from there.
+  if (running || Long_Operation_Running()) return;
+  running = true;
+  struct Running_Reset {
+    ~Running_Reset() { running = false; }
+  } running_reset;
+  Gen_Port_Scope scope(port);
+
+  port.Edit_Leave();
+  if (St.Objects_Outside_Image == 1) return;
+  if (St.Object_Count != 1 && Link_Missing()) {
+    St.Msg_Answer = Msg(msg::Link_Missing);
+    return;
+  }
+  if (!Output_Names_Usable()) {
+    St.Msg_Answer = Msg(msg::Bgl_Names_Missing);
+    return;
+  }
+  port.Map_Redraw();
+
+  Long_Operation busy;
+  port.Set_Generate_Enabled(false);
+  port.Set_Compile_Name("");
+  port.Show_Compile_Frame(true);
+  port.Refresh();
+
+  std::string failed;
+  if (Previous_Outputs_Delete(failed)) {
+    Gs.Vtp1_Segment_Counter = 0;
+    for (const Generator_Entry& g : generators) g.Run();
+  } else {
+    Msg_Extra(msg::Output_Not_Deleted, failed);
+  }
+
+  Ui().Set_Screen_Pointer(Pointer_Default);
+  port.Show_Compile_Frame(false);
+  port.Refresh();
+  port.Set_Generate_Enabled(true);
+}
+
+}  // namespace vx

@@ -1,0 +1,29 @@
+#pragma once
+// The preparation shared by the three polygon generators: selection and cleaning of the
+// project's polygons, the self-crossing refusal, nesting groups, then the convex split and
+// the cut at cell lines. Leaves working set A with convex pieces that each lie in one cell.
+#include <cstdint>
+
+#include "generation/gen_state.h"
+
+namespace vx {
+
+// Mode 0 LWM polygons (Lwm_Vtp2 = 0), 1 VTP1 polygons (Lwm_Vtp2 = 2), 2 VTP2 polygons
+// (Lwm_Vtp2 = 1, cut at LOD8 lines). Sets Gs.Has_Rings and Gs.Has_Named_Rings; both 0 when
+// nothing was prepared or the set was refused (message 121 or 122).
+void Poly_Prepare(int16_t mode);
+
+// flag 1 when the ring pts[1..n] (not closed) runs clockwise on the map (y down).
+void Poly_Orientation(const T_Work_Point* pts, int32_t n, uint8_t& flag);
+
+// Rings with a nesting code: groups by the code's first three characters; Work_A is the
+// position in the group from the largest code, Work_B the Object_Id of the smallest.
+void Name_Groups_Build();
+
+// 3 when some ring of set A crosses or touches itself, else 0.
+int16_t Self_Intersection_Find();
+// 1 when ring k crosses or touches itself (Cross_Pixel_X/Y then hold the first meeting
+// in the order the edges are paired), else 0.
+int16_t Ring_Self_Intersects(int32_t k);
+
+}  // namespace vx

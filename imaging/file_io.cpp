@@ -1,0 +1,153 @@
+#include "imaging/file_io.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+
+namespace vx {
+
+Mapped_File::~Mapped_File() { Close(); }
+
+void Mapped_File::Close() {
+  if (map_) ::munmap(map_, size_);
+  map_ = nullptr;
+  data_ = nullptr;
+  size_ = 0;
+}
+
+bool Mapped_File::Open(const std::string& path, bool populate) {
+  Close();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  if (st.st_size == 0) {  // nothing to map; an empty view
+    ::close(fd);
+    static const uint8_t none = 0;
+    data_ = &none;
+    return true;
+  }
+  void* m = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
+                   MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
+  ::close(fd);
+  if (m == MAP_FAILED) return false;
+  map_ = m;
+  data_ = static_cast<const uint8_t*>(m);
+  size_ = static_cast<std::size_t>(st.st_size);
+  if (!populate) ::madvise(m, size_, MADV_SEQUENTIAL);
+  return true;
+}
+
+File_Out::~File_Out() { Abandon(); }
+
+void File_Out::Abandon() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+  }
+  fd_ = -1;
+}
+
+bool File_Out::Begin_In_Place(const std::string& path) {
+  Abandon();
+  in_place_ = true;
+  written_ = 0;
+  path_ = temp_ = path;
+  // Only a plain file of one name is written over; a link (symbolic or hard) is replaced
+  // by a new file instead, so that nothing else is ever changed through it.
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  struct stat st;
+  if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (fd_ < 0) {
+    ::unlink(path.c_str());
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  }
+  return fd_ >= 0;
+}
+
+bool File_Out::Begin(const std::string& path) {
+  Abandon();
+  static std::atomic<unsigned> serial{0};
+  in_place_ = false;
+  written_ = 0;
+  path_ = path;
+  temp_ = path + ".~" + std::to_string(::getpid()) + "_" + std::to_string(serial++);
+  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  return fd_ >= 0;
+}
+
+bool File_Out::Write(const void* data, std::size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0 && fd_ >= 0) {
+    ssize_t w = ::write(fd_, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      Abandon();
+      return false;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+    written_ += static_cast<uint64_t>(w);
+  }
+  return fd_ >= 0;
+}
+
+bool File_Out::Write_V(iovec* v, int count) {
+  while (fd_ >= 0) {
+    while (count > 0 && v->iov_len == 0) {
+      ++v;
+      --count;
+    }
+    if (count == 0) break;
+    ssize_t w = ::writev(fd_, v, std::min(count, IOV_MAX));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      Abandon();
+      return false;
+    }
+    // Step over what was written; a short write leaves a piece partly done.
+    written_ += static_cast<uint64_t>(w);
+    auto left = static_cast<std::size_t>(w);
+    while (count > 0 && left >= v->iov_len) {
+      left -= v->iov_len;
+      ++v;
+      --count;
+    }
+    if (count > 0) {
+      v->iov_base = static_cast<char*>(v->iov_base) + left;
+      v->iov_len -= left;
+    }
+  }
+  return fd_ >= 0;
+}
+
+bool File_Out::Commit() {
+  if (fd_ < 0) return false;
+  bool ok = !in_place_ || ::ftruncate(fd_, static_cast<off_t>(written_)) == 0;
+  ok = ::close(fd_) == 0 && ok;
+  fd_ = -1;
+  if (ok && !in_place_) ok = ::rename(temp_.c_str(), path_.c_str()) == 0;
+  if (!ok) ::unlink(temp_.c_str());
+  return ok;
+}
+
+bool File_Write_All(const std::string& path, std::span<const uint8_t> data) {
+  File_Out out;
+  return out.Begin(path) && out.Write(data.data(), data.size()) && out.Commit();
+}
+
+bool File_Remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+}  // namespace vx

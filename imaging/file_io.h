@@ -1,0 +1,68 @@
+#pragma once
+// Whole-file input by mapping (no fresh pages to fill, which is what costs most on large
+// maps) and whole-file output that never leaves a half-written file under the final name.
+#include <sys/uio.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace vx {
+
+// A read-only view of a whole regular file.
+class Mapped_File {
+ public:
+  Mapped_File() = default;
+  ~Mapped_File();
+  Mapped_File(const Mapped_File&) = delete;
+  Mapped_File& operator=(const Mapped_File&) = delete;
+
+  // false when the path is not a readable regular file or cannot be mapped. `populate`
+  // maps every page at once (for data that will be read whole).
+  bool Open(const std::string& path, bool populate = false);
+  std::span<const uint8_t> Bytes() const { return {data_, size_}; }
+  std::size_t Size() const { return size_; }
+
+ private:
+  void Close();
+  const uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  void* map_ = nullptr;
+};
+
+// A new file that replaces `path` only when complete: it is written beside it under a
+// temporary name and renamed over it by Commit. Without Commit (an error, an early return)
+// the temporary file is removed and `path` is untouched. The program's files written this
+// way are temporary pictures, so nothing is flushed to disk.
+class File_Out {
+ public:
+  File_Out() = default;
+  ~File_Out();
+  File_Out(const File_Out&) = delete;
+  File_Out& operator=(const File_Out&) = delete;
+
+  bool Begin(const std::string& path);
+  // For the program's own large temporary files (map tiles): writes straight into `path`,
+  // over an existing file's pages (several times faster than replacing the file on these
+  // machines), and cuts it to the written length on Commit. Without Commit the file is
+  // removed, so a half-written file never stays.
+  bool Begin_In_Place(const std::string& path);
+  bool Write(const void* data, std::size_t n);
+  // Writes the pieces in order; `v` is used as scratch and left changed.
+  bool Write_V(iovec* v, int count);
+  bool Commit();
+
+ private:
+  void Abandon();
+  int fd_ = -1;
+  bool in_place_ = false;
+  uint64_t written_ = 0;
+  std::string path_, temp_;
+};
+
+// Writes `data` as the whole new content of `path` (through File_Out).
+bool File_Write_All(const std::string& path, std::span<const uint8_t> data);
+bool File_Remove(const std::string& path);
+
+}  // namespace vx

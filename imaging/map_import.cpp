@@ -1,0 +1,231 @@
+#include "imaging/map_import.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "core/numbers.h"
+#include "core/state.h"
+#include "core/utils.h"
+#include "imaging/file_io.h"
+#include "platform/files.h"
+#include "platform/ui/ui.h"
+
+namespace vx {
+
+std::string Tile_Suffix_Of(int32_t column, int32_t row) {
+  return std::to_string(column) + "_" + std::to_string(row);
+}
+
+void Tile_Suffix(int16_t tiles_per_row, int16_t /*tiles_down*/, int16_t k, std::string& suffix) {
+  // In 32 bits: k + 1 overflows 16 bits for the last tile number. A grid with no columns
+  // is a caller's fault; it is read as one column rather than divided by.
+  const int32_t across = std::max<int32_t>(tiles_per_row, 1);
+  const int32_t n = static_cast<int32_t>(k) + 1;
+  const int32_t m = n % across;
+  int32_t q = (n - m) / across;
+  int32_t column = m;
+  if (m == 0) {
+    column = across;
+    q -= 1;
+  }
+  suffix = Tile_Suffix_Of(column - 1, q);
+}
+
+std::string Map_Tile_File(const std::string& suffix) { return Temp_Path("$$$_" + suffix + ".bmp"); }
+
+std::string Map_Tile_File(int16_t tiles_per_row, int16_t tiles_down, int16_t k) {
+  std::string suffix;
+  Tile_Suffix(tiles_per_row, tiles_down, k, suffix);
+  return Map_Tile_File(suffix);
+}
+
+void Map_Tile_Headers_Make(unsigned bits, int32_t tile_size, T_Bmp_File_Header& fh, T_Bmp_Info_Header& ih) {
+  const bool eight = bits == 8;
+  // Rows are whole 32-bit words in both depths (the Part writes Tile_Size bytes for 8 bits,
+  // the same for the 2000 in use, but no longer a valid bitmap for other sizes).
+  const uint64_t row = Bmp_Stride(static_cast<uint64_t>(tile_size), eight ? 8 : 24);
+  const auto image = static_cast<uint32_t>(row * static_cast<uint64_t>(tile_size));
+  ih = {};
+  ih.biSize = Bmp_Info_Header_Size;
+  ih.biWidth = tile_size;
+  ih.biHeight = tile_size;
+  ih.biPlanes = 1;
+  ih.biBitCount = static_cast<uint16_t>(eight ? 8 : 24);
+  ih.biCompression = Bmp_Rgb;
+  ih.biSizeImage = image;
+  ih.biXPelsPerMeter = Bmp_Pels_Per_Meter;
+  ih.biYPelsPerMeter = Bmp_Pels_Per_Meter;
+  ih.biClrUsed = eight ? 256 : 0;
+  ih.biClrImportant = eight ? 256 : 0;
+  fh = {};
+  fh.bfType = Bmp_Type_BM;
+  fh.bfOffBits = static_cast<uint32_t>(Bmp_Headers_Size + (eight ? 1024 : 0));
+  fh.bfSize = fh.bfOffBits + image;
+}
+
+namespace {
+
+int64_t Ceil_Div(int64_t a, int64_t b) { return (a + b - 1) / b; }
+
+bool Tile_Size_Usable(int32_t tile_size) {
+  if (tile_size <= 0) return false;
+  const uint64_t image = Bmp_Stride(static_cast<uint64_t>(tile_size), 24) * static_cast<uint64_t>(tile_size);
+  return image <= std::numeric_limits<uint32_t>::max() - (Bmp_Headers_Size + 1024);
+}
+
+// Hides the progress frame on every way out of a cutter.
+struct Frame_Shown {
+  Progress_Owner& owner;
+  explicit Frame_Shown(Progress_Owner& o) : owner(o) { owner.Set_Frame_Visible(true); }
+  ~Frame_Shown() { owner.Set_Frame_Visible(false); }
+};
+
+// Both cutters. Each tile is written straight from the source rows by gathered writes, so
+// no tile buffer is filled and memory stays at the mapped map; the zero fill comes from
+// one zero row.
+bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int32_t stride, int32_t height,
+                   const uint8_t* pixels, const T_Bmp_File_Header& fh, const T_Bmp_Info_Header& ih,
+                   const uint8_t* colour_table) {
+  const int64_t ts = St.Tile_Size;
+  if (!Tile_Size_Usable(St.Tile_Size) || width <= 0 || height == 0 ||
+      height == std::numeric_limits<int32_t>::min())
+    return false;
+  const bool top_down = height < 0;
+  const int64_t rows_total = top_down ? -static_cast<int64_t>(height) : height;
+  const int64_t columns = Ceil_Div(width, ts);
+  const int64_t tile_rows = Ceil_Div(rows_total, ts);
+  const int64_t step = bytes_pp == 1 ? 10 : 100;
+
+  const std::string count = " " + std::to_string(columns * tile_rows);
+  owner.Set_Title(St.Language == "US" ? "Creation of " + count + " temporary .bmp"
+                                      : "Création de " + count + " .bmp temporaires");
+  owner.Set_Percent("0%");
+  owner.Set_Count("");
+  Frame_Shown frame(owner);
+
+  std::vector<uint8_t> head(fh.bfOffBits, 0);
+  Bmp_Headers_Put(head.data(), fh, ih);
+  if (colour_table) std::copy_n(colour_table, 1024, head.begin() + Bmp_Headers_Size);
+  const std::size_t tile_row_len = ih.biSizeImage / static_cast<std::size_t>(ts);
+  std::vector<uint8_t> zero_row(tile_row_len, 0);
+  auto* zero = const_cast<uint8_t*>(zero_row.data());  // iovec wants non-const; never written
+
+  // Map row y (from the top) in the source block.
+  auto row_ptr = [&](int64_t y) {
+    const int64_t stored = top_down ? y : rows_total - 1 - y;
+    return const_cast<uint8_t*>(pixels + stored * static_cast<int64_t>(stride));
+  };
+
+  std::vector<iovec> iov;
+  iov.reserve(1024);
+  int64_t tile_no = 0;
+  for (int64_t c = 0; c < columns; ++c) {
+    for (int64_t r = 0; r < tile_rows; ++r) {
+      const int64_t x0 = c * ts;
+      const auto w = static_cast<std::size_t>(std::min(ts, width - x0));
+      const int64_t h = std::min(ts, rows_total - r * ts);
+      owner.Set_Percent("0%");
+      owner.Set_Count(" " + std::to_string(++tile_no));
+      owner.Repaint();
+
+      File_Out out;
+      const std::string path = Map_Tile_File(Tile_Suffix_Of(static_cast<int32_t>(c), static_cast<int32_t>(r)));
+      if (!out.Begin_In_Place(path)) return false;
+      iov.clear();
+      iov.push_back({head.data(), head.size()});
+      auto flush = [&] {
+        bool ok = out.Write_V(iov.data(), static_cast<int>(iov.size()));
+        iov.clear();
+        return ok;
+      };
+      const std::size_t data_len = w * bytes_pp;
+      int64_t copied = 0;
+      // File order is bottom-up: tile row t (from the top) is file row ts - 1 - t.
+      for (int64_t t = ts - 1; t >= 0; --t) {
+        if (t >= h) {
+          iov.push_back({zero, tile_row_len});
+        } else {
+          iov.push_back({row_ptr(r * ts + t) + x0 * bytes_pp, data_len});
+          if (data_len < tile_row_len) iov.push_back({zero, tile_row_len - data_len});
+          // As in the Part, the percentage counts rows taken into the tile; the file is
+          // written in batches (IOV_MAX pieces at most) and after the last row.
+          if (++copied % step == 0)
+            owner.Set_Percent(std::to_string(Round_Sym(static_cast<double>(copied) * 100.0 / ts)) + "%");
+        }
+        if (iov.size() >= 1000 && !flush()) return false;  // IOV_MAX is 1024
+      }
+      if (!flush() || !out.Commit()) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Map_Tiles_Cut_8(Progress_Owner& owner, int32_t width, int32_t stride, int32_t height, const uint8_t* pixels,
+                     const T_Bmp_File_Header& tile_file_header, const T_Bmp_Info_Header& tile_info_header,
+                     const std::array<uint8_t, 1024>& colour_table) {
+  return Map_Tiles_Cut(owner, 1, width, stride, height, pixels, tile_file_header, tile_info_header,
+                       colour_table.data());
+}
+
+bool Map_Tiles_Cut_24(Progress_Owner& owner, int32_t width, int32_t stride, int32_t height, const uint8_t* pixels,
+                      const T_Bmp_File_Header& tile_file_header, const T_Bmp_Info_Header& tile_info_header) {
+  return Map_Tiles_Cut(owner, 3, width, stride, height, pixels, tile_file_header, tile_info_header, nullptr);
+}
+
+Bmp_Fault Map_Bmp_Read_Headers(std::span<const uint8_t> file, int32_t tile_size, Map_Bmp_Info& info) {
+  T_Bmp_File_Header fh;
+  T_Bmp_Info_Header ih;
+  if (!Bmp_Headers_Read(file, fh, ih)) return Bmp_Fault::Too_Short;
+  if (fh.bfType != Bmp_Type_BM) return Bmp_Fault::Not_Bmp;
+  if (ih.biBitCount != 8 && ih.biBitCount != 24) return Bmp_Fault::Bad_Bit_Count;
+  if (ih.biCompression != Bmp_Rgb) return Bmp_Fault::Compressed;
+  Bmp_Pixels px;
+  if (Bmp_Fault f = Bmp_Pixels_Check(file.size(), fh, ih, ih.biBitCount, px); f != Bmp_Fault::None) return f;
+  // The cutters take 32-bit sizes and tiles are numbered in 16 bits.
+  if (!Tile_Size_Usable(tile_size)) return Bmp_Fault::Too_Large;
+  if (px.Stride > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return Bmp_Fault::Too_Large;
+  const int64_t tiles = Ceil_Div(px.Width, tile_size) * Ceil_Div(px.Rows, tile_size);
+  if (tiles > std::numeric_limits<int16_t>::max()) return Bmp_Fault::Too_Large;
+
+  info.Colour_Table.fill(0);
+  if (ih.biBitCount == 8) {
+    const uint32_t entries = ih.biClrUsed == 0 ? 256 : ih.biClrUsed;
+    if (entries > 256) return Bmp_Fault::Bad_Colour_Table;
+    const uint64_t at = Bmp_File_Header_Size + static_cast<uint64_t>(ih.biSize);
+    const uint64_t end = at + entries * 4ull;
+    if (end > fh.bfOffBits) return Bmp_Fault::Bad_Colour_Table;  // the offset is inside the file
+    std::copy_n(file.data() + at, entries * 4, info.Colour_Table.begin());
+  }
+  info.File = fh;
+  info.Info = ih;
+  info.Pixels = px;
+  return Bmp_Fault::None;
+}
+
+void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t& err_flag) {
+  Hourglass hourglass;
+  err_flag = 0;
+  Mapped_File map;
+  Map_Bmp_Info info;
+  if (!map.Open(map_path, true) || Map_Bmp_Read_Headers(map.Bytes(), St.Tile_Size, info) != Bmp_Fault::None) {
+    err_flag = 1;
+    return;
+  }
+  Make_Dirs(Temp_Dir());
+  T_Bmp_File_Header tile_fh;
+  T_Bmp_Info_Header tile_ih;
+  const unsigned bits = info.Info.biBitCount;
+  Map_Tile_Headers_Make(bits, St.Tile_Size, tile_fh, tile_ih);
+  const uint8_t* pixels = map.Bytes().data() + info.Pixels.Offset;
+  const auto stride = static_cast<int32_t>(info.Pixels.Stride);
+  const int32_t height = info.Pixels.Top_Down ? -info.Pixels.Rows : info.Pixels.Rows;
+  const bool ok = bits == 8 ? Map_Tiles_Cut_8(owner, info.Pixels.Width, stride, height, pixels, tile_fh, tile_ih,
+                                              info.Colour_Table)
+                            : Map_Tiles_Cut_24(owner, info.Pixels.Width, stride, height, pixels, tile_fh, tile_ih);
+  if (!ok) err_flag = 1;
+}
+
+}  // namespace vx

@@ -1,0 +1,57 @@
+#pragma once
+// The map bitmap is cut into square tile bitmaps in App_Dir/Temp, which the main
+// window and the calibration view load. The owner of the progress
+// display is any window with the four progress controls (platform/ui/progress.h).
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "imaging/bmp_format.h"
+#include "platform/ui/progress.h"
+
+namespace vx {
+
+// Tile names. The suffix is the column, "_", the row (both from 0, decimal): without the
+// separator, tiles of a map of 11 or more columns would share names. Every user of tile
+// names goes through these.
+std::string Tile_Suffix_Of(int32_t column, int32_t row);
+// Suffix of tile number k (row by row from the top-left) in a grid tiles_per_row wide;
+// tiles_down is passed by every caller and not used.
+void Tile_Suffix(int16_t tiles_per_row, int16_t tiles_down, int16_t k, std::string& suffix);
+// App_Dir/Temp/$$$_<suffix>.bmp
+std::string Map_Tile_File(const std::string& suffix);
+std::string Map_Tile_File(int16_t tiles_per_row, int16_t tiles_down, int16_t k);
+
+// What the import reads of a map bitmap, after every check.
+struct Map_Bmp_Info {
+  T_Bmp_File_Header File;
+  T_Bmp_Info_Header Info;
+  Bmp_Pixels Pixels;
+  std::array<uint8_t, 1024> Colour_Table{};  // 8 bits: blue, green, red, 0; unused entries 0
+};
+
+// Reads and checks the headers of a whole map file: "BM", 8 or 24 bits, no compression,
+// a sane size, every pixel row and the colour table (at 14 + biSize, biClrUsed entries,
+// 256 when 0) inside the file, and a tile grid of tile_size that 16-bit tile numbers can
+// count. Nothing is read past the end of `file`.
+Bmp_Fault Map_Bmp_Read_Headers(std::span<const uint8_t> file, int32_t tile_size, Map_Bmp_Info& info);
+
+// err_flag 0 when every tile file was written; 1 when the bitmap was refused (any check of
+// Map_Bmp_Read_Headers) or a tile could not be written. A refused map touches neither the
+// owner nor any file. The hourglass shows while it runs.
+void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t& err_flag);
+
+// The cutters, one per depth. `pixels` is the source pixel block, `stride` bytes per row;
+// height > 0: bottom row first, height < 0: top row first. The headers are those of the
+// tiles (Map_Tile_Headers_Make). false when a tile file could not be written.
+bool Map_Tiles_Cut_8(Progress_Owner& owner, int32_t width, int32_t stride, int32_t height, const uint8_t* pixels,
+                     const T_Bmp_File_Header& tile_file_header, const T_Bmp_Info_Header& tile_info_header,
+                     const std::array<uint8_t, 1024>& colour_table);
+bool Map_Tiles_Cut_24(Progress_Owner& owner, int32_t width, int32_t stride, int32_t height, const uint8_t* pixels,
+                      const T_Bmp_File_Header& tile_file_header, const T_Bmp_Info_Header& tile_info_header);
+
+// The headers of a tile of tile_size pixels and `bits` (8 or 24) per pixel.
+void Map_Tile_Headers_Make(unsigned bits, int32_t tile_size, T_Bmp_File_Header& fh, T_Bmp_Info_Header& ih);
+
+}  // namespace vx

@@ -1,0 +1,337 @@
+#include "platform/qt/picture_box.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ui/win_codes.h"
+
+namespace vx {
+
+QColor Win_Color(int32_t bgr) {
+  return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+namespace {
+
+Qt::PenStyle Pen_Style_Of_Draw_Style(int16_t style) {
+  switch (style) {
+    case Draw_Style_Dash: return Qt::DashLine;
+    case Draw_Style_Dot: return Qt::DotLine;
+    case 3: return Qt::DashDotLine;
+    case 4: return Qt::DashDotDotLine;
+    case 5: return Qt::NoPen;
+    default: return Qt::SolidLine;
+  }
+}
+
+Qt::PenStyle Pen_Style_Of_Kind(int16_t kind) {
+  switch (kind) {
+    case 0: return Qt::NoPen;
+    case 2: return Qt::DashLine;
+    case 3: return Qt::DotLine;
+    case 4: return Qt::DashDotLine;
+    case 5: return Qt::DashDotDotLine;
+    default: return Qt::SolidLine;
+  }
+}
+
+// Copy pen draws the colour; the two raster modes the program uses combine with the buffer.
+void Apply_Draw_Mode(QPainter& p, int16_t mode) {
+  switch (mode) {
+    case Draw_Mode_Invert: p.setCompositionMode(QPainter::RasterOp_NotDestination); break;
+    case Draw_Mode_Xor_Pen: p.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
+    default: p.setCompositionMode(QPainter::CompositionMode_SourceOver); break;
+  }
+}
+
+Qt::CursorShape Cursor_Of(int shape) {
+  switch (shape) {
+    case Pointer_Cross: return Qt::CrossCursor;
+    case Pointer_Move: return Qt::SizeAllCursor;
+    case Pointer_Size_NESW: return Qt::SizeBDiagCursor;
+    case Pointer_Size_NS: return Qt::SizeVerCursor;
+    case Pointer_Size_NWSE: return Qt::SizeFDiagCursor;
+    case Pointer_Size_WE: return Qt::SizeHorCursor;
+    case Pointer_Hourglass: return Qt::WaitCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
+// Source index for each destination index: the source pixel under the destination
+// pixel's centre, as a stretch without smoothing picks it.
+void Sample_Map(int32_t dest_from, int32_t dest_count, int32_t dest_len, int32_t src_from, int32_t src_len,
+                std::vector<int32_t>& out) {
+  out.resize(static_cast<std::size_t>(dest_count));
+  for (int32_t i = 0; i < dest_count; ++i) {
+    int64_t d = static_cast<int64_t>(dest_from) + i;  // offset inside the destination rectangle
+    out[static_cast<std::size_t>(i)] =
+        src_from + static_cast<int32_t>(((2 * d + 1) * static_cast<int64_t>(src_len)) / (2 * static_cast<int64_t>(dest_len)));
+  }
+}
+
+}  // namespace
+
+void Overlay_Line::Changed() {
+  if (owner_) owner_->Overlay_Changed();
+}
+void Overlay_Line::Set_X1(double v) { x1_ = v; Changed(); }
+void Overlay_Line::Set_Y1(double v) { y1_ = v; Changed(); }
+void Overlay_Line::Set_X2(double v) { x2_ = v; Changed(); }
+void Overlay_Line::Set_Y2(double v) { y2_ = v; Changed(); }
+void Overlay_Line::Set_Color(int32_t bgr) { color_ = bgr; Changed(); }
+void Overlay_Line::Set_Kind(int16_t kind) { kind_ = kind; Changed(); }
+void Overlay_Line::Set_Width(int16_t width) { width_ = width < 1 ? 1 : width; Changed(); }
+void Overlay_Line::Set_Draw_Mode(int16_t mode) { mode_ = mode; Changed(); }
+void Overlay_Line::Set_Visible(bool visible) { visible_ = visible; Changed(); }
+
+void Overlay_Circle::Changed() {
+  if (owner_) owner_->Overlay_Changed();
+}
+void Overlay_Circle::Set_Left(double v) { left_ = v; Changed(); }
+void Overlay_Circle::Set_Top(double v) { top_ = v; Changed(); }
+void Overlay_Circle::Set_Size(double w, double h) { w_ = w; h_ = h; Changed(); }
+void Overlay_Circle::Set_Border_Color(int32_t bgr) { color_ = bgr; Changed(); }
+void Overlay_Circle::Set_Visible(bool visible) { visible_ = visible; Changed(); }
+
+Picture_Box::Picture_Box(QWidget* parent) : QWidget(parent) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+Picture_Box::~Picture_Box() = default;
+
+void Picture_Box::Ensure_Buffer() const {
+  QSize want = size().expandedTo(QSize(1, 1));
+  if (buffer_.size() == want) return;
+  QImage grown(want, QImage::Format_RGB32);
+  grown.fill(Win_Color(back_));
+  if (!buffer_.isNull()) {
+    QPainter p(&grown);
+    p.drawImage(0, 0, buffer_);
+  }
+  buffer_ = std::move(grown);
+}
+
+void Picture_Box::resizeEvent(QResizeEvent*) { Ensure_Buffer(); }
+
+void Picture_Box::Set_Back_Color(int32_t bgr) { back_ = bgr; }
+
+void Picture_Box::Cls() {
+  Ensure_Buffer();
+  buffer_.fill(Win_Color(back_));
+  update();
+}
+
+void Picture_Box::Set_Empty_Picture() {
+  buffer_ = QImage();
+  Ensure_Buffer();
+  update();
+}
+
+void Picture_Box::Polyline(const Point32* pts, int count) {
+  if (!pts || count < 2) return;
+  Ensure_Buffer();
+  QPainter p(&buffer_);
+  Apply_Draw_Mode(p, draw_mode_);
+  QPen pen(Win_Color(fore_));
+  pen.setWidth(draw_width_);
+  // Windows draws wide lines solid whatever the style.
+  pen.setStyle(draw_width_ > 1 ? Qt::SolidLine : Pen_Style_Of_Draw_Style(draw_style_));
+  pen.setCapStyle(Qt::RoundCap);
+  p.setPen(pen);
+  std::vector<QPoint> q;
+  q.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) q.emplace_back(pts[i].x, pts[i].y);
+  p.drawPolyline(q.data(), count);
+  update();
+}
+
+void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Blit_Rect& from) {
+  if (src.isNull() || dest.W <= 0 || dest.H <= 0 || from.W <= 0 || from.H <= 0) return;
+  Ensure_Buffer();
+  // Clip the destination to the buffer; the sampling keeps the unclipped geometry.
+  int32_t x0 = std::max(dest.X, 0), y0 = std::max(dest.Y, 0);
+  int32_t x1 = std::min<int64_t>(static_cast<int64_t>(dest.X) + dest.W, buffer_.width());
+  int32_t y1 = std::min<int64_t>(static_cast<int64_t>(dest.Y) + dest.H, buffer_.height());
+  if (x0 >= x1 || y0 >= y1) return;
+  std::vector<int32_t> cols, rows;
+  Sample_Map(x0 - dest.X, x1 - x0, dest.W, from.X, from.W, cols);
+  Sample_Map(y0 - dest.Y, y1 - y0, dest.H, from.Y, from.H, rows);
+
+  const int sw = src.width(), sh = src.height();
+  QRgb table[256];
+  const QImage::Format fmt = src.format();
+  const bool indexed = fmt == QImage::Format_Indexed8;
+  const bool rgb888 = fmt == QImage::Format_RGB888;
+  const bool bgr888 = fmt == QImage::Format_BGR888;
+  const bool rgb32 = fmt == QImage::Format_RGB32 || fmt == QImage::Format_ARGB32 ||
+                     fmt == QImage::Format_ARGB32_Premultiplied;
+  QImage converted;
+  const QImage* s = &src;
+  if (!indexed && !rgb888 && !bgr888 && !rgb32) {
+    // Rare formats: one converted copy rather than a per-pixel slow path.
+    converted = src.convertToFormat(QImage::Format_RGB32);
+    s = &converted;
+  }
+  if (indexed) {
+    QList<QRgb> ct = src.colorTable();
+    for (int i = 0; i < 256; ++i) table[i] = i < ct.size() ? (ct[i] | 0xFF000000u) : 0xFF000000u;
+  }
+  const bool as_rgb32 = s == &converted || rgb32;
+  for (int32_t j = 0; j < y1 - y0; ++j) {
+    int32_t sy = rows[static_cast<std::size_t>(j)];
+    QRgb* out = reinterpret_cast<QRgb*>(buffer_.scanLine(y0 + j)) + x0;
+    if (sy < 0 || sy >= sh) continue;
+    const uchar* line = s->constScanLine(sy);
+    const int32_t n = x1 - x0;
+    if (indexed) {
+      for (int32_t i = 0; i < n; ++i) {
+        int32_t sx = cols[static_cast<std::size_t>(i)];
+        if (sx >= 0 && sx < sw) out[i] = table[line[sx]];
+      }
+    } else if (rgb888 || bgr888) {
+      for (int32_t i = 0; i < n; ++i) {
+        int32_t sx = cols[static_cast<std::size_t>(i)];
+        if (sx < 0 || sx >= sw) continue;
+        const uchar* p = line + 3 * sx;
+        out[i] = rgb888 ? qRgb(p[0], p[1], p[2]) : qRgb(p[2], p[1], p[0]);
+      }
+    } else if (as_rgb32) {
+      const QRgb* in = reinterpret_cast<const QRgb*>(line);
+      if (from.W == dest.W && cols.front() >= 0 && cols.back() < sw) {
+        std::memcpy(out, in + cols.front(), static_cast<std::size_t>(n) * sizeof(QRgb));
+        for (int32_t i = 0; i < n; ++i) out[i] |= 0xFF000000u;
+      } else {
+        for (int32_t i = 0; i < n; ++i) {
+          int32_t sx = cols[static_cast<std::size_t>(i)];
+          if (sx >= 0 && sx < sw) out[i] = in[sx] | 0xFF000000u;
+        }
+      }
+    }
+  }
+  update(QRect(x0, y0, x1 - x0, y1 - y0));
+}
+
+void Picture_Box::Refresh() { repaint(); }
+
+void Picture_Box::Set_Mouse_Pointer(int shape) {
+  pointer_ = shape;
+  setCursor(Cursor_Of(shape));
+}
+
+Overlay_Line* Picture_Box::Add_Line() {
+  lines_.push_back(std::make_unique<Overlay_Line>(this));
+  return lines_.back().get();
+}
+
+Overlay_Circle* Picture_Box::Add_Circle() {
+  circles_.push_back(std::make_unique<Overlay_Circle>(this));
+  return circles_.back().get();
+}
+
+void Picture_Box::paintEvent(QPaintEvent* e) {
+  Ensure_Buffer();
+  QPainter p(this);
+  p.drawImage(e->rect(), buffer_, e->rect());
+  for (const auto& l : lines_) {
+    if (!l->visible_) continue;
+    QPen pen(Win_Color(l->color_));
+    pen.setWidth(l->width_);
+    pen.setStyle(Pen_Style_Of_Kind(l->kind_));
+    p.setPen(pen);
+    Apply_Draw_Mode(p, l->mode_);
+    p.drawLine(QPointF(l->x1_, l->y1_), QPointF(l->x2_, l->y2_));
+  }
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.setBrush(Qt::NoBrush);
+  for (const auto& c : circles_) {
+    if (!c->visible_) continue;
+    p.setPen(QPen(Win_Color(c->color_), 1));
+    p.drawEllipse(QRectF(c->left_, c->top_, c->w_ - 1, c->h_ - 1));
+  }
+}
+
+void Picture_Box::mousePressEvent(QMouseEvent* e) {
+  if (Mouse_Down)
+    Mouse_Down(Windows_Button(e->button()), Windows_Shift(e->modifiers()), e->position().x(), e->position().y());
+}
+
+void Picture_Box::mouseReleaseEvent(QMouseEvent* e) {
+  if (Mouse_Up)
+    Mouse_Up(Windows_Button(e->button()), Windows_Shift(e->modifiers()), e->position().x(), e->position().y());
+}
+
+void Picture_Box::mouseMoveEvent(QMouseEvent* e) {
+  if (Mouse_Move)
+    Mouse_Move(Windows_Button(e->buttons()), Windows_Shift(e->modifiers()), e->position().x(), e->position().y());
+}
+
+void Picture_Box::mouseDoubleClickEvent(QMouseEvent*) {
+  if (Dbl_Click) Dbl_Click();
+}
+
+void Picture_Box::keyPressEvent(QKeyEvent* e) {
+  int code = Windows_Key_Code(e->key());
+  if (Key_Down && code != 0) {
+    Key_Down(code, Windows_Shift(e->modifiers()));
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+int Windows_Button(Qt::MouseButtons buttons) {
+  int b = 0;
+  if (buttons & Qt::LeftButton) b |= Button_Left;
+  if (buttons & Qt::RightButton) b |= Button_Right;
+  if (buttons & Qt::MiddleButton) b |= Button_Middle;
+  return b;
+}
+
+int Windows_Shift(Qt::KeyboardModifiers mods) {
+  int s = 0;
+  if (mods & Qt::ShiftModifier) s |= Shift_Shift;
+  if (mods & Qt::ControlModifier) s |= Shift_Ctrl;
+  if (mods & Qt::AltModifier) s |= Shift_Alt;
+  return s;
+}
+
+int Windows_Key_Code(int k) {
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return k;  // 'A'..'Z' share their codes
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return k;
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return 112 + (k - Qt::Key_F1);
+  switch (k) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Pause: return 19;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Asterisk: return 106;
+    case Qt::Key_Plus: return 107;
+    case Qt::Key_Minus: return 109;
+    case Qt::Key_Slash: return 111;
+    default: return 0;
+  }
+}
+
+}  // namespace vx

@@ -1,0 +1,161 @@
+#pragma once
+// The picture box: a widget whose back buffer keeps what is painted into it until it is
+// cleared, with line, shape and label overlays drawn on top that never touch the buffer.
+// Mouse events arrive with Windows button and shift codes and picture pixels.
+#include <QImage>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/picture.h"
+
+class QKeyEvent;
+
+namespace vx {
+
+class Picture_Box;
+
+// Windows colour 0x00BBGGRR as a Qt colour.
+QColor Win_Color(int32_t bgr);
+
+// A line control lying over a picture (rubber bands, texture frame, aircraft cross).
+class Overlay_Line {
+ public:
+  explicit Overlay_Line(Picture_Box* owner) : owner_(owner) {}
+  void Set_X1(double v);
+  void Set_Y1(double v);
+  void Set_X2(double v);
+  void Set_Y2(double v);
+  void Set_Color(int32_t bgr);
+  // Line kind as the line control has it: 1 solid, 2 dash, 3 dot, 4 dash-dot, 5 dash-dot-dot.
+  void Set_Kind(int16_t kind);
+  void Set_Width(int16_t width);
+  void Set_Draw_Mode(int16_t mode);
+  void Set_Visible(bool visible);
+  double X1() const { return x1_; }
+  double Y1() const { return y1_; }
+  double X2() const { return x2_; }
+  double Y2() const { return y2_; }
+  int32_t Color() const { return color_; }
+  int16_t Kind() const { return kind_; }
+  bool Visible() const { return visible_; }
+
+ private:
+  friend class Picture_Box;
+  void Changed();
+  Picture_Box* owner_;
+  double x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
+  int32_t color_ = 0;
+  int16_t kind_ = 1, width_ = 1, mode_ = Draw_Mode_Copy_Pen;
+  bool visible_ = false;
+};
+
+// A circle shape control lying over a picture (the selection circle).
+class Overlay_Circle {
+ public:
+  explicit Overlay_Circle(Picture_Box* owner) : owner_(owner) {}
+  void Set_Left(double v);
+  void Set_Top(double v);
+  void Set_Size(double w, double h);
+  void Set_Border_Color(int32_t bgr);
+  void Set_Visible(bool visible);
+  double Left() const { return left_; }
+  double Top() const { return top_; }
+  double Width() const { return w_; }
+  double Height() const { return h_; }
+  int32_t Border_Color() const { return color_; }
+  bool Visible() const { return visible_; }
+
+ private:
+  friend class Picture_Box;
+  void Changed();
+  Picture_Box* owner_;
+  double left_ = 0, top_ = 0, w_ = 11, h_ = 11;
+  int32_t color_ = 0x0000FF;
+  bool visible_ = false;
+};
+
+// One scaled copy: the source rectangle of an image onto the destination rectangle.
+struct Blit_Rect {
+  int32_t X = 0, Y = 0, W = 0, H = 0;
+};
+
+class Picture_Box : public QWidget, public Picture {
+  Q_OBJECT
+ public:
+  explicit Picture_Box(QWidget* parent = nullptr);
+  ~Picture_Box() override;
+
+  // Drawing state and lines, into the back buffer.
+  void Set_Fore_Color(int32_t bgr) override { fore_ = bgr; }
+  void Set_Draw_Width(int16_t width) override { draw_width_ = width < 1 ? 1 : width; }
+  void Set_Draw_Style(int16_t style) override { draw_style_ = style; }
+  void Set_Draw_Mode(int16_t mode) override { draw_mode_ = mode; }
+  void Polyline(const Point32* pts, int count) override;
+  int32_t Fore_Color() const { return fore_; }
+  int16_t Draw_Width() const { return draw_width_; }
+  int16_t Draw_Style() const { return draw_style_; }
+  int16_t Draw_Mode() const { return draw_mode_; }
+
+  void Set_Back_Color(int32_t bgr);
+  int32_t Back_Color() const { return back_; }
+  // Clears the back buffer to the back colour.
+  void Cls();
+  // Gives the picture an empty picture: the buffer is released and shows the back colour.
+  void Set_Empty_Picture();
+  // StretchBlt with SRCCOPY: nearest source pixel, clipped to the buffer. Indexed, 24-bit
+  // and 32-bit sources are read as they are stored, without a converted copy.
+  void Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Blit_Rect& from);
+  // Paints at once (the picture's Refresh).
+  void Refresh();
+  // Scale size: the picture's client size in pixels.
+  int Scale_Width() const { return width(); }
+  int Scale_Height() const { return height(); }
+  const QImage& Image() const {
+    Ensure_Buffer();
+    return buffer_;
+  }
+  // Windows pointer number (0 default, 2 cross, ...).
+  void Set_Mouse_Pointer(int shape);
+  int Mouse_Pointer() const { return pointer_; }
+
+  Overlay_Line* Add_Line();
+  Overlay_Circle* Add_Circle();
+
+  // Handlers: button (1 left, 2 right, 4 middle; for moves the buttons held), shift
+  // (1 Shift, 2 Ctrl, 4 Alt) and the position in picture pixels.
+  std::function<void(int button, int shift, double x, double y)> Mouse_Down, Mouse_Up, Mouse_Move;
+  std::function<void()> Dbl_Click;
+  std::function<void(int key, int shift)> Key_Down;
+
+  void Overlay_Changed() { update(); }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  // A double-click reaches only Dbl_Click, as the Windows sequence is down, up, double, up.
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  void Ensure_Buffer() const;
+  mutable QImage buffer_;
+  int32_t back_ = 0xFFFFFF;
+  int32_t fore_ = 0;
+  int16_t draw_width_ = 1, draw_style_ = Draw_Style_Solid, draw_mode_ = Draw_Mode_Copy_Pen;
+  int pointer_ = 0;
+  std::vector<std::unique_ptr<Overlay_Line>> lines_;
+  std::vector<std::unique_ptr<Overlay_Circle>> circles_;
+};
+
+// Windows codes of a Qt event: buttons, shift state and virtual-key code (0 when none).
+int Windows_Button(Qt::MouseButtons buttons);
+int Windows_Shift(Qt::KeyboardModifiers mods);
+int Windows_Key_Code(int qt_key);
+
+}  // namespace vx

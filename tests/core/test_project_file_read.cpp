@@ -1,0 +1,503 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/project_file.h"
+#include "core/state.h"
+#include "platform/ui/ui.h"
+#include "tests/core/project_test_util.h"
+#include "tests/support/scripted_ui.h"
+
+namespace vx {
+namespace {
+
+using test::Crlf_Lines;
+
+std::string Replace_Once(std::string text, const std::string& from, const std::string& to) {
+  std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << "fixture line not found: " << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+template <typename T>
+void Refill(Arr1<T>& arr, int32_t& count, int32_t& cap, const std::vector<T>& elems, int32_t new_cap) {
+  arr.Redim(new_cap);
+  for (std::size_t i = 0; i < elems.size(); ++i) arr[static_cast<int32_t>(i + 1)] = elems[i];
+  count = static_cast<int32_t>(elems.size());
+  cap = new_cap;
+}
+
+class Project_Read_Test : public ::testing::Test {
+ protected:
+  void SetUp() override { path = app.File("sample.LWM"); }
+
+  // The sample project as its own writer stores it.
+  std::string Sample_Text() {
+    test::Make_Sample_Project(path);
+    std::string text, problem;
+    EXPECT_TRUE(Project_File_Text(path, "", test::Sample_Date(), text, problem)) << problem;
+    return text;
+  }
+
+  // The sample project as reading its file must leave it: vertices compacted into slots
+  // 1..3 in chain order, deleted image and altitude point gone, capacities of a read.
+  std::string Sample_After_Read() {
+    test::Make_Sample_Project(path);
+    State& s = St;
+    std::vector<T_Object> objects;
+    for (int32_t i = 1; i <= s.Object_Count; ++i) objects.push_back(s.Objects[i]);
+    objects[1].First_Point = 1;
+    objects[1].Last_Point = 3;
+    Refill(s.Objects, s.Object_Count, s.Object_Cap, objects, 3);
+    Refill(s.Points, s.Points_Used, s.Point_Cap,
+           std::vector<T_Point>{{0, 2, 1200.5, 800}, {1, 3, -12.25, 0.125}, {2, 0, 3999, 2999.75}}, 5);
+    Refill(s.Lod_Areas, s.Lod_Area_Count, s.Lod_Area_Cap, std::vector<T_Lod_Area>{s.Lod_Areas[1]}, 4);
+    Refill(s.Excl_Areas, s.Excl_Area_Count, s.Excl_Area_Cap, std::vector<T_Excl_Area>{s.Excl_Areas[1]}, 3);
+    Refill(s.Lod8_Cells, s.Lod8_Cell_Count, s.Lod8_Cell_Cap, std::vector<T_Lod8_Cell>{s.Lod8_Cells[1]}, 4);
+    Refill(s.LC_Cells, s.LC_Cell_Count, s.LC_Cell_Cap, std::vector<T_Class_Cell>{s.LC_Cells[1], s.LC_Cells[2]}, 3);
+    Refill(s.WC_Cells, s.WC_Cell_Count, s.WC_Cell_Cap, std::vector<T_Class_Cell>{s.WC_Cells[1]}, 2);
+    Refill(s.Images, s.Image_Count, s.Image_Cap, std::vector<T_Placed_Image>{s.Images[2]}, 4);
+    Refill(s.Alt_Points, s.Alt_Point_Count, s.Alt_Point_Cap,
+           std::vector<T_Alt_Point>{s.Alt_Points[1], s.Alt_Points[3]}, 52);
+    return test::Project_Dump();
+  }
+
+  // Another open project, so that a read visibly replaces (or keeps) everything.
+  void Open_Other_Project() {
+    Project_Arrays_Reset();
+    St.Project_File = path;
+    St.Map_Bitmap = "/other.bmp";
+    St.Cal_NW_X = 1;
+    St.Cal_SE_X = 2;
+    St.Map_North_Lat = 1;
+    St.Object_Id_Counter = 40;
+    for (int k = 0; k < 12; ++k) St.LC_Cells[LC_Cell_Add()] = {{1, 2, 3, 4}, 9};
+    St.Excl_Areas[Excl_Area_Add()] = New_Excl_Area({1, 1, 1, 1});
+    St.Mesh_Lod = 4;
+  }
+
+  void Write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+  // Reads text over the other project: the message number shown, 0 for none.
+  int Read_Fails_With(const std::string& text) {
+    Open_Other_Project();
+    std::string before = test::Project_Dump();
+    Write(text);
+    test::Scripted_Ui ui;
+    ui.Answer(IDOK);
+    Project_Read(path);
+    EXPECT_EQ(St.Project_Read_Failed, 1);
+    EXPECT_EQ(test::Project_Dump(), before) << "a failed read changed the project";
+    if (ui.boxes.size() != 1) return 0;
+    EXPECT_EQ(St.Msg_Answer, IDOK);
+    const std::string& p = ui.boxes[0].Prompt;
+    return std::stoi(p.substr(1, p.find(')') - 1));
+  }
+
+  test::Temp_App_Dir app;
+  std::string path;
+};
+
+TEST_F(Project_Read_Test, RoundTripOfEveryRecord) {
+  std::string text = Sample_Text();
+  std::string expected = Sample_After_Read();
+  Open_Other_Project();
+  Write(text);
+  test::Scripted_Ui ui;
+  Project_Read(path);
+  EXPECT_EQ(St.Project_Read_Failed, 0);
+  EXPECT_EQ(test::Project_Dump(), expected);
+}
+
+TEST_F(Project_Read_Test, ASaveReadsBackToTheSameFile) {
+  test::Make_Sample_Project(path);
+  test::Scripted_Ui ui;
+  ASSERT_TRUE(Project_Save(0, ""));
+  std::string first = test::Read_File(path);
+  Project_Read(path);
+  ASSERT_EQ(St.Project_Read_Failed, 0);
+  St.Project_Is_Open = 1;
+  std::string text, problem;
+  ASSERT_TRUE(Project_File_Text(path, "", St.Save_Date, text, problem));
+  // Only the slot count differs: the read compacted the vertices.
+  EXPECT_EQ(text, Replace_Once(first, "0100  3  3  5", "0100  3  3  3"));
+}
+
+TEST_F(Project_Read_Test, ReadingLeavesFileNameOpenFlagAndSelectionAlone) {
+  std::string text = Sample_Text();
+  Open_Other_Project();
+  St.Project_File = "/elsewhere.LWM";
+  St.Project_Is_Open = 0;
+  St.Sel_Object = 7;
+  Write(text);
+  test::Scripted_Ui ui;
+  Project_Read(path);
+  EXPECT_EQ(St.Project_Read_Failed, 0);
+  EXPECT_EQ(St.Project_File, "/elsewhere.LWM");
+  EXPECT_EQ(St.Project_Is_Open, 0);
+  EXPECT_EQ(St.Sel_Object, 7);
+}
+
+TEST_F(Project_Read_Test, LayoutVariantsReadAsTheWrittenFile) {
+  std::string text = Sample_Text();
+  std::string expected = Sample_After_Read();
+  std::string lf = text, blank_lines = text;
+  for (std::size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+  blank_lines = Replace_Once(blank_lines, "\r\n0120", "\r\n\r\n\r\n0120");
+  blank_lines = Replace_Once(blank_lines, "\r\n      \"photo", "\r\n\n      \"photo");
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"line feeds only", lf},
+      {"empty lines between records", blank_lines},
+      {"no End line", Replace_Once(text, "End\r\n", "")},
+      {"lines after the last record", text + "0300  1  2\r\ngarbage\r\n"},
+      {"no line end at the end", text.substr(0, text.size() - 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open_Other_Project();
+    Write(c.text);
+    test::Scripted_Ui ui;
+    Project_Read(path);
+    EXPECT_EQ(St.Project_Read_Failed, 0);
+    EXPECT_EQ(test::Project_Dump(), expected);
+  }
+}
+
+TEST_F(Project_Read_Test, EveryTruncationFailsAndChangesNothing) {
+  std::string text = Sample_Text();
+  std::vector<std::size_t> line_ends;
+  for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) line_ends.push_back(at + 2);
+  // Everything but "End" is needed.
+  for (std::size_t k = 0; k + 1 < line_ends.size(); ++k) {
+    SCOPED_TRACE("lines kept: " + std::to_string(k));
+    std::string cut = text.substr(0, k == 0 ? 0 : line_ends[k - 1]);
+    EXPECT_EQ(Read_Fails_With(cut), 34);
+  }
+}
+
+TEST_F(Project_Read_Test, NumbersThatDoNotFitImpossibleCountsAndCoincidingCalibrationAreDamage) {
+  std::string text = Sample_Text();
+  struct Case {
+    const char* name;
+    const char* from;
+    const char* to;
+  } cases[] = {
+      {"object count negative", "0100  3  3  5", "0100 -1  3  5"},
+      {"no blank object", "0100  3  3  5", "0100  0  3  5"},
+      {"object count beyond the file", "0100  3  3  5", "0100  2000000000  3  5"},
+      {"slot count negative", "0100  3  3  5", "0100  3  3 -5"},
+      {"point count beyond 32 bits", "       1  3  152.5", "       1  99999999999  152.5"},
+      {"point count negative", "       1  3  152.5", "       1 -3  152.5"},
+      {"point count beyond the file", "       1  3  152.5", "       1  300000000  152.5"},
+      {"infinite altitude", "       1  3  152.5", "       1  3  1E+999"},
+      {"altitude whose saved text would not read back", "       1  3  152.5", "       1  3 -1.79769313486232E+308"},
+      {"layer beyond a byte", "  0  1  8  0  0  0  135", "  0  1  256  0  0  0  135"},
+      {"16-bit attribute too large", "  1  1 -1  12", "  1  1 -40000  12"},
+      {"LOD area count beyond 32 bits", "0120  1", "0120  1E+12"},
+      {"class cell count negative", "0160  2", "0160 -2"},
+      {"land class beyond a byte", "      388  116  31  3  0", "      388  116  31  3  300"},
+      {"water class negative", "      389  117  2  2  254", "      389  117  2  2 -1"},
+      {"exclusion layer negative", "       401  118  0  7\r\n      0", "       401  118  0  7\r\n     -1"},
+      {"map height beyond 32 bits", "0021  4000  3000", "0021  4000  3000000000"},
+      {"tile count beyond 16 bits", "0062  4  2  2", "0062  40000  2  2"},
+      {"altitude offset beyond a single", "0063  1  12.5  1", "0063  1  1E+39  1"},
+      {"altitude point count beyond the file", "0200  3  1  2", "0200  3  1  99999"},
+      {"altitude beyond a single", "      120.5  300  400", "      1E+40  300  400"},
+      {"image height beyond 16 bits", "  256  128\r\n", "  256  40000\r\n"},
+      {"calibration points on one column", "0060  100  120  3900", "0060  100  120  100"},
+      {"calibration points on one row", "0060  100  120  3900  2880", "0060  100  120  3900  120"},
+      {"calibration points at one latitude", "  48.9  2.2  48.7  2.5", "  48.9  2.2  48.9  2.5"},
+      {"calibration points at one longitude", "  48.9  2.2  48.7  2.5", "  48.9  2.2  48.7  2.2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Read_Fails_With(Replace_Once(text, c.from, c.to)), 34);
+  }
+}
+
+TEST_F(Project_Read_Test, TheLargestAltitudeThatFitsSurvivesSaveAndRead) {
+  Write(Replace_Once(Sample_Text(), "       1  3  152.5", "       1  3 -1.79769313486231E+308"));
+  test::Scripted_Ui ui;
+  Project_Read(path);
+  ASSERT_EQ(St.Project_Read_Failed, 0);
+  EXPECT_EQ(St.Objects[2].Attr.Alti, -1.79769313486231e308);
+  St.Project_Is_Open = 1;
+  ASSERT_TRUE(Project_Save(0, ""));
+  Project_Read(path);
+  ASSERT_EQ(St.Project_Read_Failed, 0);
+  EXPECT_EQ(St.Objects[2].Attr.Alti, -1.79769313486231e308);
+}
+
+TEST_F(Project_Read_Test, AMissingOrWrongRecordCodeIsMessage31) {
+  std::string text = Sample_Text();
+  std::size_t a = text.find("0120  1"), b = text.find("0140  1");
+  std::string no_0120 = text.substr(0, a) + text.substr(b);
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"record 0120 missing", no_0120},
+      {"0010", Replace_Once(text, "0010 ", "0011 ")},
+      {"0017", Replace_Once(text, "0017 ", "0016 ")},
+      {"0031", Replace_Once(text, "0031 ", "0030 ")},
+      {"0063", Replace_Once(text, "0063 ", "0064 ")},
+      {"0100", Replace_Once(text, "0100 ", "0101 ")},
+      {"0180", Replace_Once(text, "0180 ", "1180 ")},
+      {"0200", Replace_Once(text, "0200 ", "0210 ")},
+      {"an object with a vertex too many", Replace_Once(text, "1  3  152.5", "1  2  152.5")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Read_Fails_With(c.text), 31);
+  }
+}
+
+TEST_F(Project_Read_Test, AMissingFileIsReportedAndChangesNothing) {
+  EXPECT_EQ(Read_Fails_With(""), 34);
+  Open_Other_Project();
+  std::string before = test::Project_Dump();
+  test::Scripted_Ui ui;
+  ui.Answer(IDOK);
+  Project_Read(app.File("none.LWM"));
+  EXPECT_EQ(St.Project_Read_Failed, 1);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(38)");
+  EXPECT_NE(ui.boxes[0].Prompt.find(app.File("none.LWM")), std::string::npos);
+  EXPECT_EQ(test::Project_Dump(), before);
+}
+
+TEST_F(Project_Read_Test, SlotCountSizesThePointsWithinLimits) {
+  std::string text = Sample_Text();
+  struct Case {
+    const char* slots;
+    int32_t cap;
+  } cases[] = {
+      {"5", 5},              // as written: spare slots of deleted points
+      {"0", 10},             // nothing said: the reset size
+      {"1", 3},              // fewer slots than vertex lines: the array grows
+      {"2000000000", 3 + (1 << 16)},  // a damaged count does not allocate without bound
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slots);
+    Open_Other_Project();
+    Write(Replace_Once(text, "0100  3  3  5", std::string("0100  3  3  ") + c.slots));
+    test::Scripted_Ui ui;
+    Project_Read(path);
+    ASSERT_EQ(St.Project_Read_Failed, 0);
+    EXPECT_EQ(St.Points_Used, 3);
+    EXPECT_EQ(St.Point_Cap, c.cap);
+    EXPECT_EQ(St.Points.Allocated(), c.cap);
+  }
+}
+
+TEST_F(Project_Read_Test, AnEmptyExclusionRecordKeepsTheArrayAsItWas) {
+  std::string text = Sample_Text();
+  std::size_t a = text.find("0140  1"), b = text.find("0150  1");
+  std::string no_areas = text.substr(0, a) + "0140  0\r\n" + text.substr(b);
+  Open_Other_Project();
+  for (int k = 0; k < 9; ++k) Excl_Area_Add();
+  ASSERT_EQ(St.Excl_Area_Cap, 10);
+  Write(no_areas);
+  test::Scripted_Ui ui;
+  Project_Read(path);
+  ASSERT_EQ(St.Project_Read_Failed, 0);
+  EXPECT_EQ(St.Excl_Area_Count, 0);
+  EXPECT_EQ(St.Excl_Area_Cap, 10);
+  EXPECT_EQ(St.Excl_Areas.Allocated(), 10);
+}
+
+// A file of the given version built from the format history: what each version lacks is
+// left out. `token` is the header's version token.
+std::string Version_Fixture(const std::string& token, double v) {
+  std::vector<std::string> l = {
+      "0000 " + token + "  (3.00) 01/02/2001 10:00:00 C:\\Scenes\\old.LWM",
+      "0002         ",
+      "0010   48.906  2.1842  48.6899  2.5079  48.9  2.2  48.7  2.5  48.91  2.18  48.68  2.52",
+      "0017  1  1",
+      "0018 \"/raw\"",
+      "0019 \"/cls\"",
+      "0020 \"/map.bmp\"",
+      "0021  4000  3000",
+      "0030 \"a.bgl\"",
+      "0031 \"b.bgl\"",
+      "0040   1  2  3  4  5  6  7  8  9  10  11  12  13  14  15  16",
+      "0060  100  120  3900  2880 -35.25 -4.5  4012.125  3020",
+      "0061  1  1",
+      "0062  4  2  2",
+  };
+  if (v >= 2.1) l.push_back(std::string("0063  1  12.5") + (v >= 4.0 ? "  1" : ""));
+  l.push_back("0100  2  7  2");
+  std::string blank_numbers = "       0" + std::string(v >= 2.2 ? "  0" : "") + (v >= 3.0 ? "  0  0  0" : "") +
+                              (v >= 4.0 ? "  0  0  0  0  0" : "");
+  for (int k = 0; k < 14; ++k) blank_numbers.insert(8, "  0");
+  for (const std::string& s : {std::string("      \"\""), std::string("      \"\""), blank_numbers})
+    l.push_back(s);
+  for (int k = 0; k < 6; ++k) l.push_back("     \"\"");
+  l.push_back("      \"txt\"");
+  l.push_back("      \"AB_12\"");
+  l.push_back(std::string("       7  2  100.5  1  1  3  20  2  1  9  0  1  1  120  6") + (v >= 2.2 ? "  2.5" : "") +
+              (v >= 3.0 ? "  1  0  30" : "") + (v >= 4.0 ? "  1  1  1  1  1" : ""));
+  for (int k = 0; k < 6; ++k) l.push_back("     \"t" + std::to_string(k) + "\"");
+  l.push_back("       10  20");
+  l.push_back("       30.5  40");
+  l.push_back("0120  1");
+  l.push_back("       100  1  5  31  400  117  1  0  2  1  1  253  7");
+  for (int k = 0; k < 6; ++k) l.push_back("     \"l" + std::to_string(k));
+  l.push_back("     \"area");
+  l.push_back("0140  1");
+  l.push_back("       401  118  0  7");
+  for (int k = 0; k < (v >= 4.0 ? 101 : 64); ++k) l.push_back(k % 3 == 0 ? "      1" : "      0");
+  l.push_back("0150  1");
+  l.push_back("       35.25  1  401  118");
+  l.push_back("0160  1");
+  l.push_back("      388  116  31  3  7");
+  l.push_back("0170  1");
+  l.push_back("      389  117  2  2  254");
+  l.push_back("0180  1");
+  l.push_back("      \"photo.bmp\"");
+  for (int k = 0; k < 5; ++k) l.push_back("      \"s" + std::to_string(k) + "\"");
+  l.push_back(std::string("       5  10.5  20  265.5  147  256") + (v >= 1.1 ? "  128" : ""));
+  if (v >= 1.5) {
+    l.push_back("0200  4  1  1");
+    l.push_back("      120.5  300  400");
+  }
+  l.push_back("End");
+  return Crlf_Lines(l);
+}
+
+TEST_F(Project_Read_Test, EveryVersionGetsTheDefaultsOfWhatItLacks) {
+  struct Case {
+    const char* token;
+    double version;
+  } cases[] = {{"V1.0", 1.0}, {"V1.4", 1.4}, {"V2.1", 2.1}, {"V2.2", 2.2}, {"V3.0", 3.0}, {"V4.0", 4.0},
+               // judged by the three characters after the "V" only
+               {"V4.01", 4.0}, {"V3.09", 3.0}, {"Vabc", 0.0}, {"V", 0.0}, {"V2.108/07/2003", 2.1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.token);
+    const double v = c.version;
+    Open_Other_Project();
+    Write(Version_Fixture(c.token, v));
+    test::Scripted_Ui ui;
+    Project_Read(path);
+    ASSERT_EQ(St.Project_Read_Failed, 0);
+
+    EXPECT_EQ(St.Map_Bitmap, "/map.bmp");
+    EXPECT_EQ(St.Grid_East_Col8, 16);
+    EXPECT_EQ(St.Alt_Unit, v >= 2.1 ? 1 : 0);
+    EXPECT_EQ(St.Delta_Alt, v >= 2.1 ? 12.5f : 0.0f);
+    EXPECT_EQ(St.Sim_Target, v >= 4.0 ? 1 : 0);
+
+    ASSERT_EQ(St.Object_Count, 2);
+    EXPECT_EQ(St.Object_Id_Counter, 7);
+    const T_Object& o = St.Objects[2];
+    EXPECT_EQ(o.Object_Id, 7);
+    EXPECT_EQ(o.Attr.Layer_Vtp2, 6);
+    EXPECT_EQ(o.Attr.Textures[5], "t5");
+    EXPECT_EQ(o.Attr.Alt_Coast, v >= 2.2 ? 2.5 : 0.0);
+    EXPECT_EQ(o.Attr.Line_Night, v >= 3.0 ? 1 : 0);
+    EXPECT_EQ(o.Attr.Drive_Right, v >= 3.0 ? 0 : 1);
+    EXPECT_EQ(o.Attr.Layer_Scasm, v >= 3.0 ? 30 : 16);
+    for (int16_t f : {o.Attr.Vtp1_Line, o.Attr.Effil_Deb, o.Attr.Effil_Fin, o.Attr.Vtp1_Spec_Nor,
+                      o.Attr.Flip_Vtp1_Texture})
+      EXPECT_EQ(f, v >= 4.0 ? 1 : 0);
+    // The blank object carries the same defaults.
+    EXPECT_EQ(St.Objects[1].Attr.Drive_Right, v >= 3.0 ? 0 : 1);
+    EXPECT_EQ(St.Objects[1].Attr.Layer_Scasm, v >= 3.0 ? 0 : 16);
+    EXPECT_EQ(o.First_Point, 1);
+    EXPECT_EQ(o.Last_Point, 2);
+    EXPECT_EQ(St.Points[2].X, 30.5);
+
+    EXPECT_EQ(St.Lod_Areas[1].Texte, "area");
+    ASSERT_EQ(St.Excl_Area_Count, 1);
+    for (int k = 0; k <= 100; ++k)
+      EXPECT_EQ(St.Excl_Areas[1].Excl_Layer[static_cast<std::size_t>(k)], (k < 64 || v >= 4.0) && k % 3 == 0)
+          << "layer " << k;
+    EXPECT_EQ(St.LC_Cells[1].Class, 7);
+    EXPECT_EQ(St.WC_Cells[1].Class, 254);
+
+    ASSERT_EQ(St.Image_Count, 1);
+    EXPECT_EQ(St.Images[1].In_Use, 1);
+    EXPECT_EQ(St.Images[1].Bmp_Width, 256);
+    EXPECT_EQ(St.Images[1].Bmp_Height, v >= 1.1 ? 128 : 256);
+    EXPECT_EQ(St.Images[1].Season_Textures[4], "s4");
+
+    EXPECT_EQ(St.Mesh_Lod, v >= 1.5 ? 4 : 2);
+    EXPECT_EQ(St.Mesh_Confirmed, v >= 1.5 ? 1 : 0);
+    EXPECT_EQ(St.Alt_Point_Count, v >= 1.5 ? 1 : 0);
+    EXPECT_EQ(St.Alt_Point_Cap, v >= 1.5 ? 51 : 50);
+    if (v >= 1.5) {
+      EXPECT_EQ(St.Alt_Points[1].Alt, 120.5f);
+    }
+  }
+}
+
+TEST_F(Project_Read_Test, VersionTokensThatAreRefused) {
+  for (const char* token : {"V4.1", "V5.0", "V9", "v4.0", "X4.0", "4.0", "\"V4.0\""}) {
+    SCOPED_TRACE(token);
+    EXPECT_EQ(Read_Fails_With(Version_Fixture(token, 4.0)), 30);
+  }
+}
+
+TEST_F(Project_Read_Test, PreviewsGoThroughTheSinkOnlyAfterASuccessfulRead) {
+  std::string text = Sample_Text();
+  // Two live images in this file.
+  text = Replace_Once(text, "0180  1", "0180  2");
+  text = Replace_Once(text, "0200  3",
+                      Crlf_Lines({"      \"second.bmp\"", "      \"\"", "      \"\"", "      \"\"", "      \"\"",
+                                  "      \"\"", "       9  0  0  63  63  64  64"}) +
+                          "0200  3");
+  Write(text);
+  struct Call {
+    int32_t index;
+    std::string texture;
+    bool preview_gone_before;
+  };
+  std::vector<Call> calls;
+  struct Sink_Guard {
+    ~Sink_Guard() { Set_Preview_Sink(nullptr); }
+  } guard;
+  auto previous = Set_Preview_Sink([&](int32_t i, const std::string& tex) {
+    calls.push_back({i, tex, !std::filesystem::exists(St.Tmp_Preview_File)});
+    // Leave both temporary files behind as the conversion would.
+    std::ofstream(St.Tmp_Preview_File) << "bmp";
+    std::ofstream(St.Tmp_Tex_File) << "tex";
+    return i == 1;  // the second texture cannot be converted
+  });
+  EXPECT_FALSE(previous);
+  test::Scripted_Ui ui;
+  Project_Read(path);
+  ASSERT_EQ(St.Project_Read_Failed, 0);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].index, 1);
+  EXPECT_EQ(calls[0].texture, "photo.bmp");
+  EXPECT_EQ(calls[1].index, 2);
+  EXPECT_EQ(calls[1].texture, "second.bmp");
+  EXPECT_TRUE(calls[1].preview_gone_before) << "the first preview's file is removed once shown";
+  EXPECT_EQ(St.Tmp_Preview_File, app.File("Temp/$BmpIma$.bmp"));
+  EXPECT_EQ(St.Tmp_Tex_File, app.File("Temp/$Tex$.bmp"));
+  // The failed one leaves its files.
+  EXPECT_TRUE(std::filesystem::exists(St.Tmp_Preview_File));
+  EXPECT_TRUE(std::filesystem::exists(St.Tmp_Tex_File));
+
+  calls.clear();
+  Write(Replace_Once(text, "0200  3", "0210  3"));
+  ui.Answer(IDOK);
+  Project_Read(path);
+  EXPECT_EQ(St.Project_Read_Failed, 1);
+  EXPECT_TRUE(calls.empty());
+
+  // Without a sink every preview fails quietly and the read still succeeds.
+  EXPECT_TRUE(Set_Preview_Sink(nullptr));
+  Write(text);
+  Project_Read(path);
+  EXPECT_EQ(St.Project_Read_Failed, 0);
+  EXPECT_EQ(St.Image_Count, 2);
+}
+
+}  // namespace
+}  // namespace vx

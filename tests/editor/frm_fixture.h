@@ -1,0 +1,68 @@
+#pragma once
+// A main window started as the program starts it, in a temporary program folder, with
+// every message box and dialog scripted.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/state.h"
+#include "editor/frm.h"
+#include "imaging/map_import.h"
+#include "tests/support/scripted_ui.h"
+
+namespace vx::test {
+
+// Runs the test from inside a folder and comes back after it.
+class Cwd_Guard {
+ public:
+  explicit Cwd_Guard(const std::string& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~Cwd_Guard() { std::filesystem::current_path(old_); }
+
+ private:
+  std::filesystem::path old_;
+};
+
+class Frm_Test : public ::testing::Test {
+ protected:
+  // A copy of the demo project; its map is named relative to its folder, which becomes
+  // the current folder.
+  std::string Demo_Copy() {
+    std::string dir = app.File("demo");
+    std::filesystem::create_directories(dir);
+    for (const char* f : {"Demo.LWM", "Demo_Map.bmp"})
+      std::filesystem::copy_file(std::string(VX_DEMO_DIR) + "/" + f, dir + "/" + f,
+                                 std::filesystem::copy_options::overwrite_existing);
+    if (!cwd) cwd = std::make_unique<Cwd_Guard>(dir);
+    return dir + "/Demo.LWM";
+  }
+
+  void Settings(const std::string& body) { app.Write("Resource/Vexmoria.Ini", body); }
+
+  // Process start: an empty state block but for what the test folder needs.
+  bool Start(const std::string& command_line = "", int bits = 32, int raster = 1, bool other_instance = false) {
+    St.Language.clear();
+    if (!std::filesystem::exists(app.File("Resource/Vexmoria.Ini"))) Settings("[Vexmoria]\r\nFl1Fois=1\r\n");
+    frm = std::make_unique<Frm>();
+    Startup_Env env;
+    env.Command_Line = command_line;
+    env.Other_Instance_Running = [other_instance] { return other_instance; };
+    env.Bits_Per_Pixel = [bits] { return bits; };
+    env.Raster_Caps = [raster] { return raster; };
+    return frm->Form_Load(env);
+  }
+
+  // Tile file of the demo map's tile column c (the demo has one row of two tiles).
+  static std::string Demo_Tile(int c) { return Map_Tile_File(Tile_Suffix_Of(c, 0)); }
+  static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+  Temp_App_Dir app;
+  Scripted_Ui ui;
+  std::unique_ptr<Cwd_Guard> cwd;
+  std::unique_ptr<Frm> frm;
+};
+
+}  // namespace vx::test

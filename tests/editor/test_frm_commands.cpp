@@ -1,0 +1,539 @@
+// The project commands, the save question, the recent list, the view controls and tiles.
+#include <QAction>
+#include <QLabel>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include "core/numbers.h"
+#include "core/project_file.h"
+#include "core/settings.h"
+#include "editor/imaging_calls.h"
+#include "editor/view.h"
+#include "platform/qt/picture_box.h"
+#include "platform/ui/progress.h"
+#include "tests/editor/frm_fixture.h"
+
+namespace vx {
+namespace {
+
+using test::Frm_Test;
+
+class Commands_Test : public Frm_Test {
+ protected:
+  void Open_Demo() {
+    demo = Demo_Copy();
+    ASSERT_TRUE(Start("\"" + demo + "\""));
+    ASSERT_EQ(St.Project_Is_Open, 1);
+    ASSERT_EQ(frm->WPic.size(), 2u);
+  }
+  // The new-project wizard: the user fills it in and it cuts the map into tiles.
+  void Register_Wizard(const std::string& project, bool ok) {
+    Register_Dialog("Frm_PPro", [this, project, ok] {
+      ++wizard_shown;
+      wizard_new_project = St.New_Project;
+      if (!ok) return;
+      St.Project_File = project;
+      St.Map_Bitmap = app.File("demo/Demo_Map.bmp");
+      St.Map_Width = 2100;
+      St.Map_Height = 1300;
+      St.Tiles_Across = 2;
+      St.Tiles_Down = 1;
+      St.Tile_Count = 2;
+      St.Grid_West_X = -93;
+      St.Grid_East_X = 2213;
+      St.Grid_North_Y = -102;
+      St.Grid_South_Y = 1424;
+      int16_t err = 1;
+      Map_Bmp_Import(Main_Progress(), St.Map_Bitmap, err);
+      ASSERT_EQ(err, 0);
+      St.Params_Changed = 1;
+    });
+  }
+  bool File_Has(const std::string& path, const std::string& text) {
+    return test::Read_File(path).find(text) != std::string::npos;
+  }
+  bool Redrawn_Since_Marked() { return frm->Pic->Image().pixel(1, 1) != qRgb(1, 2, 3); }
+  void Mark_Picture() {
+    QImage mark(1, 1, QImage::Format_RGB32);
+    mark.setPixel(0, 0, qRgb(1, 2, 3));
+    frm->Pic->Stretch_Blt({1, 1, 1, 1}, mark, {0, 0, 1, 1});
+  }
+
+  std::string demo;
+  int wizard_shown = 0;
+  int16_t wizard_new_project = 0;
+};
+
+enum class Command { Quit, New, Open, Recent, Close };
+enum class Answer { Cancel, No, Yes, Yes_Save_Fails };
+
+TEST_F(Commands_Test, SaveQuestionOfEveryCommand) {
+  const char* const changed = "changed by the test";
+  for (Command cmd : {Command::Quit, Command::New, Command::Open, Command::Recent, Command::Close}) {
+    for (Answer answer : {Answer::Cancel, Answer::No, Answer::Yes, Answer::Yes_Save_Fails}) {
+      SCOPED_TRACE(testing::Message() << "command " << static_cast<int>(cmd) << " answer " << static_cast<int>(answer));
+      Open_Demo();
+      St.Objects[2].Attr.Text = changed;
+      if (answer == Answer::Yes_Save_Fails) St.Objects[3].Attr.Text = "a \" quote";  // the file cannot hold it
+      ui.boxes.clear();
+      ui.Answer(answer == Answer::Cancel ? IDCANCEL : answer == Answer::No ? IDNO : IDYES);
+      if (answer == Answer::Yes_Save_Fails) ui.Answer(IDOK);  // the save's own message
+      const bool goes_on = answer == Answer::No || answer == Answer::Yes;
+      int16_t cancel = 0;
+      switch (cmd) {
+        case Command::Quit: frm->Form_Unload(cancel); break;
+        case Command::New:
+          Register_Wizard("", false);
+          frm->Cmd_New_Click();
+          break;
+        case Command::Open:
+          if (goes_on) ui.Answer_File("");
+          frm->Mnu_File_Open_Click();
+          break;
+        case Command::Recent:
+          St.Recent_Projects[3].clear();
+          if (goes_on) ui.Answer(IDOK);  // the entry is empty: message 33
+          frm->Mnu_File_Prec_Click(3);
+          break;
+        case Command::Close: frm->Mnu_File_Close_Click(); break;
+      }
+      ASSERT_GE(ui.boxes.size(), 1u);
+      EXPECT_EQ(ui.boxes[0].Title, "Vexmoria");
+      EXPECT_EQ(ui.boxes[0].Flags, MB_YESNOCANCEL);
+      EXPECT_EQ(ui.boxes[0].Prompt, "Voulez-vous enregistrer les modifications apportées à " + Upper(demo) + " ?");
+      EXPECT_EQ(File_Has(demo, changed), answer == Answer::Yes);
+      if (goes_on) {
+        EXPECT_FALSE(Exists(Demo_Tile(0))) << "the tiles are deleted";
+        EXPECT_FALSE(Exists(Demo_Tile(1)));
+        EXPECT_EQ(St.Tile_Count, 0);
+        EXPECT_EQ(cancel, 0);
+        if (cmd != Command::Quit) {
+          EXPECT_EQ(St.Project_Is_Open, 0);
+          EXPECT_EQ(frm->windowTitle(), "Vexmoria V4.0 08/07/2003");
+        }
+      } else {
+        // Cancel, and a save that failed: everything stays as it was.
+        EXPECT_EQ(St.Project_Is_Open, 1);
+        EXPECT_EQ(St.Map_Displayed, 1);
+        EXPECT_TRUE(Exists(Demo_Tile(0)));
+        EXPECT_EQ(frm->WPic.size(), 2u);
+        EXPECT_EQ(St.Objects[2].Attr.Text, changed);
+        EXPECT_EQ(St.Project_File, demo);
+        EXPECT_EQ(frm->windowTitle().toStdString(), Caption_Project_Open(demo));
+        EXPECT_EQ(wizard_shown, 0);
+        EXPECT_TRUE(ui.file_dialogs.empty());
+        if (cmd == Command::Quit) {
+          EXPECT_NE(cancel, 0);
+        }
+      }
+      if (answer == Answer::Yes_Save_Fails) {
+        ASSERT_EQ(ui.boxes.size(), 2u);
+        EXPECT_EQ(ui.boxes[1].Prompt.substr(0, 5), "(36) ");
+      }
+      frm.reset();
+      ui.file_dialogs.clear();
+      wizard_shown = 0;
+    }
+  }
+}
+
+TEST_F(Commands_Test, QuitReleasesTheProjectArraysAndThePicture) {
+  Open_Demo();
+  ui.Answer(IDNO);
+  int16_t cancel = 0;
+  frm->Form_Unload(cancel);
+  EXPECT_EQ(cancel, 0);
+  EXPECT_EQ(St.Lod_Areas.Allocated(), 0);
+  EXPECT_EQ(St.Excl_Areas.Allocated(), 0);
+  EXPECT_EQ(St.Alt_Points.Allocated(), 0);
+  EXPECT_EQ(St.Lod_Area_Count, 2) << "counts are left as they are";
+  EXPECT_GT(St.Objects.Allocated(), 0) << "objects and points are kept";
+  EXPECT_EQ(frm->Pic->Image().pixel(100, 100), qRgb(255, 255, 255));
+}
+
+TEST_F(Commands_Test, QuitWithNoProjectAsksNothing) {
+  ASSERT_TRUE(Start());
+  int16_t cancel = 0;
+  frm->Form_Unload(cancel);
+  EXPECT_EQ(cancel, 0);
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(Commands_Test, NewProjectThroughTheWizard) {
+  Demo_Copy();
+  ASSERT_TRUE(Start());
+  const std::string project = app.File("demo/New.LWM");
+  Register_Wizard(project, true);
+  frm->Cmd_New_Click();
+  EXPECT_EQ(wizard_shown, 1);
+  EXPECT_EQ(wizard_new_project, 1);
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(St.Project_Is_Open, 1);
+  EXPECT_EQ(St.New_Project, 0);
+  EXPECT_EQ(St.Map_Displayed, 1);
+  EXPECT_EQ(St.Mode_Lod_Areas, 1);
+  EXPECT_EQ(St.Recent_Projects[0], project);
+  EXPECT_EQ(frm->windowTitle().toStdString(), Caption_Project_Open(project));
+  EXPECT_FALSE(frm->WPic[1].isNull());
+  EXPECT_FALSE(Exists(project)) << "the file is written by the first save";
+  EXPECT_TRUE(frm->Cmd_Save->isEnabled());
+
+  // A second New naming an existing file creates nothing.
+  app.Write("demo/Exists.LWM", "x");
+  Register_Wizard(app.File("demo/Exists.LWM"), true);
+  ui.Answer(IDNO);  // the save question for New.LWM
+  ui.Answer(IDOK);  // message 32
+  frm->Cmd_New_Click();
+  ASSERT_EQ(ui.boxes.size(), 2u);
+  EXPECT_EQ(ui.boxes[1].Prompt.substr(0, 5), "(32) ");
+  EXPECT_EQ(St.Project_Is_Open, 0);
+  EXPECT_EQ(test::Read_File(app.File("demo/Exists.LWM")), "x");
+}
+
+TEST_F(Commands_Test, NewCancelledInTheWizardLeavesNoProject) {
+  ASSERT_TRUE(Start());
+  Register_Wizard("", false);
+  frm->Cmd_New_Click();
+  EXPECT_EQ(wizard_shown, 1);
+  EXPECT_EQ(St.Project_Is_Open, 0);
+  EXPECT_EQ(St.New_Project, 1);
+  EXPECT_FALSE(frm->Cmd_Save->isEnabled());
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(Commands_Test, OpenRefusesAnInvalidNameAndAsksAgain) {
+  const std::string demo_path = Demo_Copy();
+  ASSERT_TRUE(Start());
+  St.Language = "US";
+  ui.Answer_File(app.File("demo/bad name.LWMX"));
+  ui.Answer(IDOK);  // message 1
+  ui.Answer_File(demo_path);
+  frm->Mnu_File_Open_Click();
+  ASSERT_EQ(ui.file_dialogs.size(), 2u);
+  EXPECT_EQ(ui.file_dialogs[0].Title, "Loading a file");
+  EXPECT_EQ(ui.file_dialogs[0].Filter, "Vexmoria (*.LWM)|*.LWM");
+  EXPECT_EQ(ui.file_dialogs[0].Action, Dialog_Open);
+  EXPECT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 6), "(501) ");
+  EXPECT_EQ(St.Project_Is_Open, 1);
+  EXPECT_EQ(St.Project_File, demo_path);
+  EXPECT_EQ(ui.pointer, Pointer_Default);
+}
+
+TEST_F(Commands_Test, OpenOfAnUnreadableProjectShowsTheReadersMessageOnly) {
+  Demo_Copy();
+  app.Write("demo/Broken.LWM", "not a project\r\n");
+  ASSERT_TRUE(Start());
+  ui.Answer_File(app.File("demo/Broken.LWM"));
+  ui.Answer(IDOK);
+  frm->Mnu_File_Open_Click();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(30) ");
+  EXPECT_EQ(St.Project_Is_Open, 0);
+  EXPECT_EQ(St.Map_Displayed, 0);
+  EXPECT_FALSE(frm->Cmd_Save->isEnabled());
+  EXPECT_EQ(frm->windowTitle(), "Vexmoria V4.0 08/07/2003");
+  EXPECT_TRUE(St.Recent_Projects[0].empty());
+}
+
+TEST_F(Commands_Test, AMapThatCannotBeImportedLeavesNoHalfOpenProject) {
+  const std::string demo_path = Demo_Copy();
+  ASSERT_TRUE(Start());
+  struct Case {
+    const char* map_content;  // nullptr: no map file
+    const char* message;
+  } cases[] = {{nullptr, "(38) "}, {"BM too short to be a bitmap", "(10) "}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(app.File("demo/Demo_Map.bmp"));
+    if (c.map_content) app.Write("demo/Demo_Map.bmp", c.map_content);
+    ui.boxes.clear();
+    ui.Answer_File(demo_path);
+    ui.Answer(IDOK);
+    frm->Mnu_File_Open_Click();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), c.message);
+    EXPECT_NE(ui.boxes[0].Prompt.find("Demo_Map.bmp"), std::string::npos);
+    EXPECT_EQ(St.Project_Is_Open, 0);
+    EXPECT_EQ(St.Map_Displayed, 0);
+    EXPECT_EQ(St.Object_Count, 1) << "the project's data are dropped";
+    EXPECT_EQ(St.Tile_Count, 0);
+    EXPECT_FALSE(frm->Cmd_Save->isEnabled());
+    EXPECT_TRUE(St.Recent_Projects[0].empty());
+    EXPECT_EQ(frm->windowTitle(), "Vexmoria V4.0 08/07/2003");
+  }
+}
+
+TEST_F(Commands_Test, RecentEntries) {
+  const std::string demo_path = Demo_Copy();
+  Settings("[Vexmoria]\r\nFl1Fois=1\r\nDerApt1=" + app.File("demo/Gone.LWM") + "\r\nDerApt2=" + demo_path + "\r\n");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(frm->Mnu_File_Prec[1]->text().toStdString(), demo_path);
+
+  // A gone file: message 33 and it leaves the list, the menu and the settings file.
+  ui.Answer(IDOK);
+  frm->Mnu_File_Prec_Click(0);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(33) ");
+  EXPECT_EQ(St.Recent_Projects[0], demo_path);
+  EXPECT_EQ(frm->Mnu_File_Prec[0]->text().toStdString(), demo_path);
+  EXPECT_EQ(Setting_Read("DerApt1", ""), demo_path);
+  // An empty entry: only the message.
+  ui.Answer(IDOK);
+  frm->Mnu_File_Prec_Click(2);
+  EXPECT_EQ(ui.boxes.size(), 2u);
+  EXPECT_EQ(St.Recent_Projects[0], demo_path);
+  // An existing one opens.
+  frm->Mnu_File_Prec_Click(0);
+  EXPECT_EQ(ui.boxes.size(), 2u);
+  EXPECT_EQ(St.Project_Is_Open, 1);
+  EXPECT_EQ(St.Project_File, demo_path);
+  EXPECT_EQ(frm->WPic.size(), 2u);
+}
+
+TEST_F(Commands_Test, SaveAsWritesACopyAndHeadsTheRecentList) {
+  Open_Demo();
+  const std::string copy = app.File("demo/Copy.LWM");
+  St.Language = "US";
+  ui.Answer_File(copy);
+  frm->Mnu_File_Enreg_Sous_Click();
+  ASSERT_EQ(ui.file_dialogs.size(), 1u);
+  EXPECT_EQ(ui.file_dialogs[0].Action, Dialog_Save_As);
+  EXPECT_EQ(ui.file_dialogs[0].Title, "Project : Save as ...");
+  EXPECT_EQ(ui.file_dialogs[0].Init_Dir, app.File("demo"));
+  EXPECT_EQ(ui.file_dialogs[0].File_Name, "Demo.LWM");
+  EXPECT_TRUE(Exists(copy));
+  EXPECT_TRUE(File_Has(copy, " issu de " + demo));
+  EXPECT_EQ(St.Project_File, demo);
+  EXPECT_EQ(frm->windowTitle().toStdString(), Caption_Project_Open(demo));
+  EXPECT_EQ(St.Recent_Projects[0], copy);
+  EXPECT_EQ(St.Recent_Projects[1], demo);
+
+  // A Save As that fails says so and adds nothing to the list.
+  const std::string nowhere = app.File("no such folder/Other.LWM");
+  ui.Answer_File(nowhere);
+  ui.Answer(IDOK);
+  frm->Mnu_File_Enreg_Sous_Click();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 6), "(535) ");
+  EXPECT_EQ(St.Recent_Projects[0], copy);
+  EXPECT_FALSE(Exists(nowhere));
+  // Cancelled: nothing.
+  ui.Answer_File("");
+  frm->Mnu_File_Enreg_Sous_Click();
+  EXPECT_EQ(ui.boxes.size(), 1u);
+}
+
+TEST_F(Commands_Test, SaveWritesTheOpenProject) {
+  Open_Demo();
+  St.Objects[2].Attr.Text = "saved by the button";
+  frm->Cmd_Save_Click();
+  EXPECT_TRUE(File_Has(demo, "saved by the button"));
+  EXPECT_FALSE(frm->Fram_Creat_2500->isVisible());
+}
+
+TEST_F(Commands_Test, CloseWithNoProjectStillClearsTheWindow) {
+  ASSERT_TRUE(Start());
+  frm->LLat->setText("N45:00:00");
+  frm->L_NumCell_Area->setText("cell");
+  frm->setWindowTitle("something else");
+  frm->Mnu_File_Close_Click();
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(frm->LLat->text(), "");
+  EXPECT_EQ(frm->L_NumCell_Area->text(), "");
+  EXPECT_EQ(frm->windowTitle(), "Vexmoria V4.0 08/07/2003");
+  EXPECT_EQ(frm->Pic->Mouse_Pointer(), Pointer_Cross);
+}
+
+TEST_F(Commands_Test, InitializeEmptiesTheProjectAndKeepsTheMap) {
+  Open_Demo();
+  St.Zoom = 2;
+  ui.Answer(IDNO);
+  frm->Mnu_Reinit_Click();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt, "Voulez-vous réllement initialiser " + Upper(demo) + " ?");
+  EXPECT_EQ(ui.boxes[0].Flags, MB_YESNO);
+  EXPECT_EQ(St.Object_Count, 5);
+
+  St.Mode_Lod_Areas = 0;
+  St.Mode_Objects = 1;
+  ui.Answer(IDYES);
+  frm->Mnu_Reinit_Click();
+  EXPECT_EQ(St.Object_Count, 1);
+  EXPECT_EQ(St.Lod_Area_Count, 0);
+  EXPECT_EQ(St.Excl_Area_Count, 0);
+  EXPECT_EQ(St.Mode_Objects, 0);
+  EXPECT_EQ(St.Mode_Lod_Areas, 1);
+  EXPECT_EQ(St.Project_Is_Open, 1);
+  EXPECT_EQ(St.Map_Width, 2100);
+  EXPECT_EQ(St.Cal_SE_X, 2000);
+  EXPECT_EQ(frm->WPic.size(), 2u);
+  EXPECT_TRUE(Exists(Demo_Tile(1)));
+  EXPECT_EQ(St.Zoom, 2) << "the view is kept";
+
+  // Nothing happens with no project open.
+  St.Project_Is_Open = 0;
+  frm->Mnu_Reinit_Click();
+  EXPECT_EQ(ui.boxes.size(), 2u);
+}
+
+TEST_F(Commands_Test, DisplayTogglesFlipAndRedraw) {
+  Open_Demo();
+  struct Case {
+    void (Frm::*handler)();
+    int16_t* flag;
+  } cases[] = {{&Frm::Cmd_AffBmp_Click, &St.Show_Map_Bmp},
+               {&Frm::Cmd_AffTexture_Click, &St.Show_Textures},
+               {&Frm::Cmd_Grid_Click, &St.Show_Grid}};
+  for (const Case& c : cases) {
+    const int16_t before = *c.flag;
+    for (int i = 1; i <= 2; ++i) {
+      Mark_Picture();
+      (frm.get()->*c.handler)();
+      EXPECT_EQ(*c.flag, i == 1 ? 1 - before : before);
+      EXPECT_TRUE(Redrawn_Since_Marked());
+    }
+  }
+  // Without the map bitmap the backdrop stays clear.
+  frm->Cmd_AffBmp_Click();
+  EXPECT_EQ(St.Show_Map_Bmp, 0);
+  EXPECT_EQ(frm->Pic->Image().pixel(300, 300), qRgb(255, 255, 255));
+}
+
+TEST_F(Commands_Test, ZoomButtonsKeepTheCentreAndStopAtTheirLimits) {
+  Open_Demo();
+  double cx0 = 0, cy0 = 0;
+  Screen_To_Img(St.View_Centre_X, St.View_Centre_Y, cx0, cy0);
+  frm->Cmd_ZPlus_Click();
+  EXPECT_DOUBLE_EQ(St.Zoom, 1.15);
+  double cx = 0, cy = 0;
+  Screen_To_Img(St.View_Centre_X, St.View_Centre_Y, cx, cy);
+  EXPECT_NEAR(cx, cx0, 1e-9);
+  EXPECT_NEAR(cy, cy0, 1e-9);
+
+  St.Zoom = 20;
+  Mark_Picture();
+  frm->Cmd_ZPlus_Click();
+  EXPECT_DOUBLE_EQ(St.Zoom, 23);
+  EXPECT_TRUE(Redrawn_Since_Marked());
+  Mark_Picture();
+  frm->Cmd_ZPlus_Click();
+  EXPECT_DOUBLE_EQ(St.Zoom, 23);
+  EXPECT_FALSE(Redrawn_Since_Marked()) << "a refused step does not redraw";
+
+  St.Zoom = Zoom_Min * 1.1;
+  Mark_Picture();
+  frm->Cmd_ZMoins_Click();
+  EXPECT_DOUBLE_EQ(St.Zoom, Zoom_Min * 1.1);
+  EXPECT_FALSE(Redrawn_Since_Marked());
+  St.Zoom = 1.004;
+  frm->Cmd_ZMoins_Click();
+  EXPECT_DOUBLE_EQ(St.Zoom, 1 / 1.15);
+}
+
+TEST_F(Commands_Test, ScrollBarsMoveTheViewOnlyWhenTheUserMovesThem) {
+  Open_Demo();
+  const double sx = St.Scroll_X;
+  St.Scroll_By_Code = 1;
+  frm->HScroll->setValue(16000);
+  EXPECT_EQ(St.Scroll_X, sx);
+  St.Scroll_By_Code = 0;
+  Mark_Picture();
+  frm->HScroll->setValue(16001);
+  frm->HScroll->setValue(16000);
+  EXPECT_DOUBLE_EQ(St.Scroll_X, 0) << "the middle of the bar shows the map's centre";
+  EXPECT_TRUE(Redrawn_Since_Marked());
+  frm->VScroll->setValue(5);
+  frm->VScroll->setValue(0);
+  EXPECT_DOUBLE_EQ(St.Scroll_Y, St.Scroll_Span_Y / 2);
+  // The layout's own bar set-up leaves the offsets alone.
+  const double sy = St.Scroll_Y;
+  frm->Scroll_Bars_Init();
+  EXPECT_EQ(St.Scroll_Y, sy);
+  EXPECT_EQ(frm->VScroll->value(), 0);
+}
+
+TEST_F(Commands_Test, TileLoadingShowsItsProgress) {
+  ASSERT_TRUE(Start());
+  test::Recording_Progress rec;
+  Progress_Owner* before = Set_Main_Progress(&rec);
+  St.Tiles_Across = 3;
+  St.Tiles_Down = 2;
+  St.Tile_Count = 6;
+  St.Language = "US";
+  frm->Map_Tiles_Load();
+  Set_Main_Progress(before);
+  std::vector<std::string> want = {"title: Image Map loading", "percent:0%", "count:1", "show", "repaint"};
+  for (int i = 1; i <= 5; ++i) {
+    want.push_back("count: " + std::to_string(i + 1));
+    want.push_back("percent:" + std::to_string(i * 20) + "%");
+    want.push_back("repaint");
+  }
+  want.push_back("hide");
+  EXPECT_EQ(rec.log, want);
+  // No tile file exists: every tile is blank and the redraw draws none.
+  ASSERT_EQ(frm->WPic.size(), 6u);
+  for (const QImage& t : frm->WPic) EXPECT_TRUE(t.isNull());
+}
+
+TEST_F(Commands_Test, AMissingTileShowsBlank) {
+  Open_Demo();
+  std::filesystem::remove(Demo_Tile(1));
+  frm->Map_Tiles_Load();
+  EXPECT_FALSE(frm->WPic[0].isNull());
+  EXPECT_TRUE(frm->WPic[1].isNull());
+  // Put the second tile's first column at the view's left edge.
+  St.Scroll_X = St.Map_Width / 2.0 - St.View_Centre_X - 2000;
+  frm->Map_Redraw();
+  EXPECT_EQ(frm->Pic->Image().pixel(10, 10), qRgb(255, 255, 255));
+}
+
+TEST_F(Commands_Test, DeletingTilesRemovesFilesAndPictures) {
+  Open_Demo();
+  St.Image_Count = 2;
+  frm->WPicIma.resize(2, QImage(4, 4, QImage::Format_RGB32));
+  frm->Map_Tiles_Delete();
+  EXPECT_FALSE(Exists(Demo_Tile(0)));
+  EXPECT_FALSE(Exists(Demo_Tile(1)));
+  EXPECT_EQ(St.Tile_Count, 0);
+  EXPECT_EQ(St.Tiles_Across, 0);
+  EXPECT_EQ(St.Tiles_Down, 0);
+  ASSERT_EQ(frm->WPic.size(), 1u);
+  EXPECT_TRUE(frm->WPic[0].isNull());
+  ASSERT_EQ(frm->WPicIma.size(), 1u);
+  EXPECT_TRUE(frm->WPicIma[0].isNull());
+  // A second call finds nothing to do.
+  frm->Map_Tiles_Delete();
+  EXPECT_EQ(frm->WPic.size(), 1u);
+}
+
+TEST_F(Commands_Test, SetupMenuEntriesShowTheirDialogs) {
+  Open_Demo();
+  std::vector<std::string> shown;
+  for (const char* name : {"Frm_ModCad", "Frm_Mesh", "Frm_PPro", "Frm_PGen", "Frm_CvLL1"})
+    Register_Dialog(name, [&shown, name] {
+      shown.push_back(name);
+      if (std::string(name) == "Frm_ModCad") {
+        EXPECT_EQ(St.Map_Not_Calibrated, 1);
+      }
+      if (std::string(name) == "Frm_PPro") {
+        EXPECT_EQ(St.Params_Changed, 0);
+      }
+    });
+  St.Params_Changed = 1;
+  Mark_Picture();
+  frm->Mnu_ModCad_Click();
+  EXPECT_TRUE(Redrawn_Since_Marked());
+  Mark_Picture();
+  frm->Mnu_par_Remesh_Click();
+  EXPECT_TRUE(Redrawn_Since_Marked());
+  Mark_Picture();
+  frm->Mnu_Param_File_Click();
+  frm->Mnu_Param_Gene_Click();
+  frm->Mnu_Tool_CvLL_Click();
+  EXPECT_FALSE(Redrawn_Since_Marked());
+  EXPECT_EQ(shown, std::vector<std::string>({"Frm_ModCad", "Frm_Mesh", "Frm_PPro", "Frm_PGen", "Frm_CvLL1"}));
+  EXPECT_EQ(St.New_Project, 0);
+}
+
+}  // namespace
+}  // namespace vx

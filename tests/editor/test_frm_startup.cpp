@@ -1,0 +1,315 @@
+// Start-up and shutdown, the layout, the captions and the two window states.
+#include <QAction>
+#include <QFrame>
+#include <set>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include "core/settings.h"
+#include "editor/tile_image.h"
+#include "platform/qt/picture_box.h"
+#include "setup/frm_pgen.h"
+#include "tests/editor/frm_fixture.h"
+
+namespace vx {
+namespace {
+
+using test::Frm_Test;
+
+std::set<std::string> Enabled_Commands(const Frm& f) {
+  std::set<std::string> on;
+  for (QToolButton* b : f.Toolbar())
+    if (b->isEnabled()) on.insert(b->objectName().toStdString());
+  for (QAction* a : {f.Mnu_File_New, f.Mnu_File_Open, f.Mnu_File_Enreg, f.Mnu_File_Enreg_Sous, f.Mnu_File_Close,
+                     f.Mnu_File_Quit, f.Mnu_Param_File, f.Mnu_Param_Gene, f.Mnu_par_Remesh, f.Mnu_ModCad, f.Mnu_Reinit,
+                     f.Mnu_Tool_CvLL})
+    if (a->isEnabled()) on.insert(a->objectName().toStdString());
+  for (QAction* a : f.Mnu_File_Prec)
+    if (a->isEnabled()) on.insert("Mnu_File_Prec");
+  if (f.HScroll->isEnabled()) on.insert("HScroll");
+  if (f.VScroll->isEnabled()) on.insert("VScroll");
+  return on;
+}
+
+TEST(StartupFileTest, CommandLineForms) {
+  test::Temp_App_Dir app;
+  const std::string project = app.File("my project.LWM");
+  app.Write("my project.LWM", "0000 V4.0\r\n");
+  struct Case {
+    std::string text, want;
+  } cases[] = {
+      {"\"" + project + "\"", project},
+      {"   " + project + "  ", project},
+      {project, project},
+      {"\"" + project, ""},
+      {"\"" + project + "\" ", project},  // trimmed before the quotes are looked at
+      {"ab", ""},
+      {"  \"a\"  ", ""},
+      {app.File("missing.LWM"), ""},
+      {"\"" + app.File("missing.LWM") + "\"", ""},
+      {app.Path(), app.Path()},  // a folder passes; the open sequence refuses it
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Startup_File_From_Command_Line(c.text), c.want) << c.text;
+}
+
+TEST_F(Frm_Test, StartupLeavesTheWindowEmptyWithItsFlags) {
+  Settings("[Vexmoria]\r\nFl1Fois=1\r\nLanguage=US\r\nDerApt1=/nowhere/a.LWM\r\n");
+  St.Show_Textures = 1;
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(St.App_Dir, app.Path());
+  EXPECT_EQ(St.Msg_File, app.File("Resource/FicErr.txt"));
+  EXPECT_EQ(St.Ini_File, app.File("Resource/Vexmoria.Ini"));
+  EXPECT_EQ(St.Tmp_Tex_File, app.File("Temp/$Tex$.bmp"));
+  EXPECT_EQ(St.Language, "US");
+  EXPECT_EQ(St.Show_Textures, 0);
+  EXPECT_EQ(St.Show_Map_Bmp, 1);
+  EXPECT_EQ(St.Show_Grid, 1);
+  EXPECT_EQ(St.Show_Alt_Label, 1);
+  for (int16_t m : {St.Mode_Objects, St.Mode_Lod_Areas, St.Mode_Lod8_Cells, St.Mode_Excl, St.Mode_LC, St.Mode_WC,
+                    St.Mode_Images, St.Mode_Alt_Points})
+    EXPECT_EQ(m, 0);
+  EXPECT_EQ(St.Project_Is_Open, 0);
+  EXPECT_EQ(St.Map_Displayed, 0);
+  EXPECT_EQ(St.Zoom, 1.0);
+  EXPECT_EQ(St.Tile_Size, 2000);
+  EXPECT_EQ(St.Grid_Colour, 0xC0C0C0);
+  EXPECT_EQ(St.Grid_Colour_Option, 2);
+  EXPECT_EQ(St.Pic_Draw_Mode, 13);
+  EXPECT_EQ(St.Object_Count, 1);
+  EXPECT_DOUBLE_EQ(St.Main_Scale_X, 1440.0 / frm->logicalDpiX());
+  EXPECT_TRUE(frm->Key_Preview);
+  EXPECT_EQ(frm->windowTitle(), "Vexmoria V4.0 08/07/2003");
+  EXPECT_EQ(frm->Mnu_File_Prec[0]->text(), "/nowhere/a.LWM");
+  EXPECT_EQ(frm->Mnu_File_Prec[1]->text(), "");
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(app.File("Temp")));
+  // No Fs5.pal in the program folder: the palette stays as it was.
+  for (uint8_t b : St.Palette) ASSERT_EQ(b, 0);
+}
+
+TEST_F(Frm_Test, StartupLoadsThePaletteOfTheProgramFolder) {
+  std::string pal(768, '\0');
+  pal[0] = 10;  // red, green, blue of entry 0
+  pal[1] = 20;
+  pal[2] = 30;
+  pal[767] = 99;  // blue of entry 255
+  app.Write("Fs5.pal", pal);
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(St.Palette[0], 30);
+  EXPECT_EQ(St.Palette[1], 20);
+  EXPECT_EQ(St.Palette[2], 10);
+  EXPECT_EQ(St.Palette[3], 0);
+  EXPECT_EQ(St.Palette[1020], 99);
+}
+
+TEST_F(Frm_Test, FirstStartShowsTheGeneralParametersUntilConfirmed) {
+  Settings("[Vexmoria]\r\n");
+  int shown = 0;
+  bool window_ready = false;
+  Register_Dialog("Frm_PGen", [&] {
+    ++shown;
+    // The dialog comes after the window is laid out in its no-project state.
+    window_ready = !frm->Cmd_Save->isEnabled() && frm->Pic->isVisible() && St.Object_Count == 1 && St.Zoom == 1.0;
+    if (shown == 3) St.First_Run_Done = 1;  // OK at the third showing; Cancel before
+  });
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(shown, 3);
+  EXPECT_TRUE(window_ready);
+  EXPECT_TRUE(St.Dir_Path.empty());
+
+  // Later starts find the first-run mark and do not show it.
+  Settings("[Vexmoria]\r\nFl1Fois=1\r\n");
+  shown = 0;
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(shown, 0);
+}
+
+TEST_F(Frm_Test, GeneralParametersOkSwitchesTheMenusAtOnce) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(frm->Mnu_File->title(), "Fichiers");
+  Frm_PGen dlg([this] { frm->Apply_Language_Captions(); });
+  dlg.Opt_Lang[1]->click();
+  dlg.Cmd_OK->click();
+  EXPECT_EQ(frm->Mnu_File->title(), "Files");
+  EXPECT_EQ(frm->Cmd_Sup_Route_Ou_Pt->toolTip(), "Delete selected object");
+  Frm_PGen back([this] { frm->Apply_Language_Captions(); });
+  back.Opt_Lang[0]->click();
+  back.Cmd_OK->click();
+  EXPECT_EQ(frm->Mnu_File->title(), "Fichiers");
+  EXPECT_EQ(frm->Cmd_Sup_Route_Ou_Pt->toolTip(), "Supprimer l'objet sélectionner");
+}
+
+TEST_F(Frm_Test, SecondInstanceSaysSoAndEndsBeforeReadingAnything) {
+  Settings("[Vexmoria]\r\nFl1Fois=1\r\nLanguage=US\r\n");
+  ui.Answer(IDOK);
+  St.Ini_File.clear();
+  St.App_Dir.clear();
+  EXPECT_FALSE(Start("", 32, 1, true));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt, "This program is already running");
+  EXPECT_EQ(ui.boxes[0].Flags, MB_OK);
+  EXPECT_EQ(ui.boxes[0].Title, "Vexmoria");
+  EXPECT_EQ(St.Language, "");
+  EXPECT_EQ(St.Ini_File, "");
+  EXPECT_EQ(St.App_Dir, "");
+  EXPECT_FALSE(std::filesystem::exists(app.File("Temp/$Tex$.bmp")));
+}
+
+TEST_F(Frm_Test, DisplayChecksStopTheProgramWithTheirFrenchMessage) {
+  Settings("[Vexmoria]\r\nFl1Fois=1\r\nLanguage=US\r\n");
+  struct Case {
+    int bits, raster;
+    std::string prompt_start;
+  } cases[] = {{4, 1, "(23) "}, {7, 1, "(23) "}, {8, 0, "(24) "}, {32, 0, "(24) "}};
+  for (const Case& c : cases) {
+    ui.boxes.clear();
+    ui.Answer(IDOK);
+    EXPECT_FALSE(Start("", c.bits, c.raster));
+    ASSERT_EQ(ui.boxes.size(), 1u) << c.bits;
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), c.prompt_start);
+    EXPECT_EQ(ui.boxes[0].Title, "Erreur !!");
+    EXPECT_EQ(St.Msg_Answer, IDOK);
+    EXPECT_EQ(St.Language, "") << "the settings are read after the checks";
+  }
+}
+
+TEST_F(Frm_Test, CommandLineProjectOpensWithItsTilesLoaded) {
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(St.Project_Is_Open, 1);
+  EXPECT_EQ(St.Map_Displayed, 1);
+  EXPECT_EQ(St.Mode_Lod_Areas, 1);
+  EXPECT_EQ(St.Project_File, demo);
+  EXPECT_EQ(St.Recent_Projects[0], demo);
+  EXPECT_EQ(frm->windowTitle().toStdString(), "Vexmoria V4.0 08/07/2003  " + demo);
+  EXPECT_EQ(St.Object_Count, 5);
+  ASSERT_EQ(frm->WPic.size(), 2u);
+  for (const QImage& tile : frm->WPic) {
+    EXPECT_EQ(tile.size(), QSize(2000, 2000));
+    EXPECT_EQ(tile.format(), QImage::Format_Indexed8) << "tiles keep the map's depth";
+  }
+  EXPECT_TRUE(Exists(Demo_Tile(0)));
+  EXPECT_TRUE(Exists(Demo_Tile(1)));
+  EXPECT_FALSE(frm->Fram_Creat_2500->isVisible());
+
+  // Zoom 1, the map's corner at the picture's corner: the picture shows the map's pixels.
+  QImage map = Bmp_Image_Load(std::filesystem::path(demo).parent_path().string() + "/Demo_Map.bmp");
+  ASSERT_FALSE(map.isNull());
+  const QImage& shown = frm->Pic->Image();
+  for (QPoint p : {QPoint(0, 0), QPoint(100, 100), QPoint(480, 300), QPoint(shown.width() - 1, shown.height() - 1)})
+    EXPECT_EQ(shown.pixel(p), map.pixel(p)) << p.x() << "," << p.y();
+}
+
+TEST_F(Frm_Test, CommandLineNamesThatAreDroppedStartWithNoProject) {
+  const std::string demo = Demo_Copy();
+  for (const std::string& cmd : {"\"" + demo, std::string("xy"), demo + ".missing"}) {
+    ASSERT_TRUE(Start(cmd));
+    EXPECT_EQ(St.Project_Is_Open, 0) << cmd;
+    EXPECT_TRUE(St.Startup_File.empty());
+    EXPECT_TRUE(ui.boxes.empty());
+  }
+}
+
+TEST_F(Frm_Test, LayoutFollowsTheClientArea) {
+  ASSERT_TRUE(Start());
+  const int lefts[29] = {2,   25,  48,  71,  94,  117, 140, 163, 186, 211, 236, 261, 294, 317, 340,
+                         365, 388, 411, 436, 461, 484, 507, 532, 555, 580, 605, 632, 657, 682};
+  for (int i = 0; i < 29; ++i) {
+    EXPECT_EQ(frm->Toolbar()[static_cast<std::size_t>(i)]->x(), lefts[i]) << i;
+    EXPECT_EQ(frm->Toolbar()[static_cast<std::size_t>(i)]->y(), 0);
+    EXPECT_EQ(frm->Toolbar()[static_cast<std::size_t>(i)]->height(), 21);
+  }
+  EXPECT_EQ(frm->Cmd_TrtMesh->x() + frm->Cmd_TrtMesh->width(), 703);
+
+  struct Case {
+    int w, h, pic_w, pic_h;
+  } cases[] = {{1000, 700, 983, 645}, {1001, 701, 985, 647}, {1000, 701, 983, 647}};
+  for (const Case& c : cases) {
+    frm->Client->resize(c.w, c.h);
+    frm->Main_Layout();
+    EXPECT_EQ(frm->Pic->geometry(), QRect(0, 21, c.pic_w, c.pic_h)) << c.w << "x" << c.h;
+    EXPECT_EQ(frm->VScroll->geometry(), QRect(c.w - 16, 21, 16, c.h - 54));
+    EXPECT_EQ(frm->HScroll->geometry(), QRect(0, c.h - 33, c.w - 16, 16));
+    const QLabel* row[] = {frm->L_MouseBmp, frm->LLat,    frm->LLon,           frm->L_LLatDec, frm->LLatDec,
+                           frm->L_LLonDec,  frm->LLonDec, frm->L_NumCell_Area, frm->L_CustomBmp};
+    const int label_lefts[] = {2, 96, 191, 282, 308, 375, 401, 468, 644};
+    for (int i = 0; i < 9; ++i) {
+      EXPECT_EQ(row[i]->x(), label_lefts[i]) << i;
+      EXPECT_EQ(row[i]->y(), c.h - 16);
+    }
+    EXPECT_EQ(frm->L_CustomBmp->x() + frm->L_CustomBmp->width(), 778);
+  }
+  EXPECT_TRUE(frm->Pic->isVisible());
+  EXPECT_EQ(frm->HScroll->maximum(), 32000);
+  EXPECT_EQ(frm->HScroll->pageStep(), 2000);
+  EXPECT_EQ(frm->VScroll->singleStep(), 200);
+}
+
+TEST_F(Frm_Test, CaptionsFollowTheLanguageExactly) {
+  ASSERT_TRUE(Start());
+  struct Case {
+    const char* language;
+    const char* file_menu;
+    const char* zoom_tip;
+    const char* new_tip;
+  } cases[] = {{"US", "Files", "Zoom +", "New project"}, {"FR", "Fichiers", "Zoom +", "Nouveau"},
+               {"", "Fichiers", "Zoom +", "Nouveau"},     {"us", "Fichiers", "Zoom +", "Nouveau"},
+               {"EN", "Fichiers", "Zoom +", "Nouveau"}};
+  for (const Case& c : cases) {
+    St.Language = c.language;
+    frm->Apply_Language_Captions();
+    EXPECT_EQ(frm->Mnu_File->title().toStdString(), c.file_menu) << c.language;
+    EXPECT_EQ(frm->Cmd_ZPlus->toolTip().toStdString(), c.zoom_tip);
+    EXPECT_EQ(frm->Cmd_New->toolTip().toStdString(), c.new_tip);
+    // Four tips are the same in both languages and never set here.
+    EXPECT_EQ(frm->Cmd_LandClass->toolTip(), "LandClass");
+    EXPECT_EQ(frm->Cmd_WaterClass->toolTip(), "WaterClass");
+    EXPECT_EQ(frm->Cmd_TrtMesh->toolTip(), "Re-Mesh");
+    EXPECT_EQ(frm->Cmd_FSUIPC->toolTip(), "FSUIPC");
+  }
+  St.Language = "US";
+  frm->Apply_Language_Captions();
+  EXPECT_EQ(frm->Mnu_Reinit->text(), "Initialize project");
+  EXPECT_EQ(frm->Cmd_Sel_Crb_Ima->toolTip(), "Link a poly to the selected texture (VTP1)");
+  St.Language = "FR";
+  frm->Apply_Language_Captions();
+  EXPECT_EQ(frm->Mnu_Reinit->text(), "Initialiser le project");
+  EXPECT_EQ(frm->Mnu_Param->title(), "Paramètres");
+  EXPECT_EQ(frm->Cmd_Extr_Pt_Route->toolTip(), "Continuer sur extrémité");
+  EXPECT_EQ(frm->Mnu_File_Close->shortcut(), QKeySequence("Ctrl+O"));
+}
+
+TEST_F(Frm_Test, WindowStatesHaveTheirExactEnabledSets) {
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start());
+  const std::set<std::string> closed = {"Cmd_New",        "Mnu_File_New",  "Mnu_File_Open", "Mnu_File_Quit",
+                                        "Mnu_Param_Gene", "Mnu_Tool_CvLL", "Mnu_File_Prec"};
+  EXPECT_EQ(Enabled_Commands(*frm), closed);
+
+  ui.Answer_File(demo);
+  frm->Mnu_File_Open_Click();
+  ASSERT_EQ(St.Project_Is_Open, 1);
+  const std::set<std::string> open = {
+      "Cmd_New",        "Mnu_File_New",   "Mnu_File_Open",     "Mnu_File_Quit",  "Mnu_Param_Gene",
+      "Mnu_Tool_CvLL",  "Mnu_File_Prec",  "Mnu_File_Close",    "Mnu_File_Enreg", "Mnu_File_Enreg_Sous",
+      "Mnu_Reinit",     "Mnu_Param_File", "Mnu_par_Remesh",    "Mnu_ModCad",     "Cmd_Save",
+      "Cmd_ZPlus",      "Cmd_ZMoins",     "Cmd_AffBmp",        "Cmd_TrtCell",    "Cmd_ColourGrid",
+      "Cmd_Grid",       "Cmd_API",        "Cmd_Excl_Areas",    "Cmd_Saisie_Routes", "Cmd_LandClass",
+      "Cmd_WaterClass", "Cmd_TrtIma",     "Cmd_FSUIPC",        "Cmd_TrtMesh",    "HScroll",
+      "VScroll"};
+  EXPECT_EQ(Enabled_Commands(*frm), open);
+  EXPECT_FALSE(frm->LPtGrid->isVisible());
+
+  ui.Answer(IDNO);  // the save question
+  frm->Mnu_File_Close_Click();
+  EXPECT_EQ(Enabled_Commands(*frm), closed);
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,168 @@
+// The picture box: back buffer, scaled copies, overlays and the Windows mouse codes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "platform/qt/picture_box.h"
+#include "platform/ui/win_codes.h"
+
+namespace vx {
+namespace {
+
+QImage Grab(Picture_Box& pic) { return pic.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+TEST(PictureBoxTest, StretchCopiesTheNearestSourcePixelFromEachStoredDepth) {
+  // A 4 x 2 source whose pixels are all different, in the three depths tiles come in.
+  QImage rgb(4, 2, QImage::Format_RGB32);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) rgb.setPixel(x, y, qRgb(40 * x + 10, 100 * y + 20, 7));
+  QImage bgr = rgb.convertToFormat(QImage::Format_BGR888);
+  QImage ind(4, 2, QImage::Format_Indexed8);
+  QList<QRgb> table;
+  for (int i = 0; i < 8; ++i) table << rgb.pixel(i % 4, i / 4);
+  ind.setColorTable(table);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) ind.setPixel(x, y, static_cast<uint>(y * 4 + x));
+
+  for (const QImage* src : {&rgb, &bgr, &ind}) {
+    Picture_Box pic;
+    pic.resize(20, 10);
+    pic.Cls();
+    // Twice as large: source (1, 0) 2 x 2 onto (3, 2) 4 x 4.
+    pic.Stretch_Blt({3, 2, 4, 4}, *src, {1, 0, 2, 2});
+    const QImage& b = pic.Image();
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(b.pixel(3 + x, 2 + y), rgb.pixel(1 + x / 2, y / 2)) << src->format() << " at " << x << "," << y;
+    EXPECT_EQ(b.pixel(2, 2), qRgb(255, 255, 255));
+    EXPECT_EQ(b.pixel(7, 2), qRgb(255, 255, 255));
+    // Half as large: every other source pixel.
+    pic.Cls();
+    pic.Stretch_Blt({0, 0, 2, 1}, *src, {0, 0, 4, 2});
+    EXPECT_EQ(b.pixel(0, 0), rgb.pixel(1, 1));
+    EXPECT_EQ(b.pixel(1, 0), rgb.pixel(3, 1));
+    // Clipped at the buffer's edges without moving the sampling.
+    pic.Cls();
+    pic.Stretch_Blt({-2, 8, 8, 4}, *src, {0, 0, 4, 2});
+    EXPECT_EQ(b.pixel(0, 8), rgb.pixel(1, 0));
+    EXPECT_EQ(b.pixel(5, 9), rgb.pixel(3, 0));
+  }
+}
+
+TEST(PictureBoxTest, ANullImageOrAnEmptyRectangleDrawsNothing) {
+  Picture_Box pic;
+  pic.resize(10, 10);
+  pic.Set_Back_Color(0x00FF00);
+  pic.Cls();
+  QImage before = pic.Image().copy();
+  pic.Stretch_Blt({0, 0, 10, 10}, QImage(), {0, 0, 10, 10});
+  QImage one(1, 1, QImage::Format_RGB32);
+  one.fill(Qt::red);
+  pic.Stretch_Blt({0, 0, 0, 10}, one, {0, 0, 1, 1});
+  pic.Stretch_Blt({0, 0, 10, 10}, one, {0, 0, 0, 1});
+  EXPECT_EQ(pic.Image(), before);
+  EXPECT_EQ(before.pixel(4, 4), qRgb(0, 255, 0));
+}
+
+TEST(PictureBoxTest, LinesGoIntoTheBufferAndOverlaysStayOutOfIt) {
+  Picture_Box pic;
+  pic.resize(40, 30);
+  pic.Cls();
+  pic.Set_Fore_Color(0x0000FF);  // red in Windows byte order
+  Point32 pts[2] = {{0, 5}, {39, 5}};
+  pic.Polyline(pts, 2);
+  EXPECT_EQ(pic.Image().pixel(20, 5), qRgb(255, 0, 0));
+
+  Overlay_Line* band = pic.Add_Line();
+  band->Set_Color(0xFF0000);  // blue
+  band->Set_X1(10);
+  band->Set_Y1(0);
+  band->Set_X2(10);
+  band->Set_Y2(29);
+  Overlay_Circle* circle = pic.Add_Circle();
+  circle->Set_Left(20);
+  circle->Set_Top(15);
+  QImage buffer = pic.Image().copy();
+  EXPECT_EQ(Grab(pic).pixel(10, 20), qRgb(255, 255, 255)) << "hidden overlays are not shown";
+  band->Set_Visible(true);
+  circle->Set_Visible(true);
+  QImage shown = Grab(pic);
+  EXPECT_EQ(shown.pixel(10, 20), qRgb(0, 0, 255));
+  EXPECT_EQ(shown.pixel(20, 20), qRgb(255, 0, 0)) << "circle border on its left edge";
+  EXPECT_EQ(pic.Image(), buffer) << "overlays never touch the back buffer";
+  pic.Cls();
+  EXPECT_TRUE(band->Visible()) << "clearing the picture does not hide overlays";
+  EXPECT_EQ(Grab(pic).pixel(10, 20), qRgb(0, 0, 255));
+}
+
+TEST(PictureBoxTest, InvertModeTogglesWhatIsUnderTheLine) {
+  Picture_Box pic;
+  pic.resize(20, 20);
+  pic.Cls();
+  pic.Set_Draw_Mode(Draw_Mode_Invert);
+  Point32 pts[2] = {{0, 3}, {19, 3}};
+  pic.Polyline(pts, 2);
+  EXPECT_EQ(pic.Image().pixel(7, 3), qRgb(0, 0, 0));
+  pic.Polyline(pts, 2);
+  EXPECT_EQ(pic.Image().pixel(7, 3), qRgb(255, 255, 255));
+}
+
+TEST(PictureBoxTest, ResizingKeepsWhatWasPaintedAndEmptyPictureClearsIt) {
+  Picture_Box pic;
+  pic.resize(10, 10);
+  pic.Cls();
+  QImage red(1, 1, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  pic.Stretch_Blt({2, 2, 1, 1}, red, {0, 0, 1, 1});
+  pic.resize(30, 30);
+  QApplication::sendPostedEvents();
+  EXPECT_EQ(pic.Image().size(), QSize(30, 30));
+  EXPECT_EQ(pic.Image().pixel(2, 2), qRgb(255, 0, 0));
+  EXPECT_EQ(pic.Image().pixel(25, 25), qRgb(255, 255, 255));
+  pic.Set_Empty_Picture();
+  EXPECT_EQ(pic.Image().pixel(2, 2), qRgb(255, 255, 255));
+}
+
+TEST(PictureBoxTest, DoubleClickReachesOnlyTheDoubleClickHandler) {
+  Picture_Box pic;
+  pic.resize(100, 100);
+  pic.show();
+  std::vector<std::string> log;
+  pic.Mouse_Down = [&](int b, int s, double x, double y) {
+    log.push_back("down " + std::to_string(b) + " " + std::to_string(s) + " " + std::to_string(int(x)) + "," +
+                  std::to_string(int(y)));
+  };
+  pic.Mouse_Up = [&](int b, int, double, double) { log.push_back("up " + std::to_string(b)); };
+  pic.Dbl_Click = [&] { log.push_back("dbl"); };
+  pic.Mouse_Move = [&](int b, int, double x, double) {
+    log.push_back("move " + std::to_string(b) + " " + std::to_string(int(x)));
+  };
+  // What the window system delivers for a double-click: press, release, double-click, release.
+  auto send = [&](QEvent::Type type, Qt::MouseButton b, Qt::KeyboardModifiers mods, QPointF at) {
+    QMouseEvent e(type, at, pic.mapToGlobal(at), b, type == QEvent::MouseButtonRelease ? Qt::NoButton : b, mods);
+    QApplication::sendEvent(&pic, &e);
+  };
+  send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier, {12, 34});
+  send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoModifier, {12, 34});
+  send(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::NoModifier, {12, 34});
+  send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoModifier, {12, 34});
+  send(QEvent::MouseButtonPress, Qt::RightButton, Qt::AltModifier, {5, 6});
+  send(QEvent::MouseMove, Qt::RightButton, Qt::NoModifier, {7, 6});
+  EXPECT_EQ(log, std::vector<std::string>({"down 1 3 12,34", "up 1", "dbl", "up 1", "down 2 4 5,6", "move 2 7"}));
+  EXPECT_TRUE(pic.hasMouseTracking());
+}
+
+TEST(PictureBoxTest, WindowsCodes) {
+  EXPECT_EQ(Windows_Button(Qt::LeftButton | Qt::MiddleButton), Button_Left | Button_Middle);
+  EXPECT_EQ(Windows_Shift(Qt::ShiftModifier | Qt::AltModifier), Shift_Shift | Shift_Alt);
+  struct Case {
+    int qt, vk;
+  } cases[] = {{Qt::Key_A, 65}, {Qt::Key_Z, 90}, {Qt::Key_5, 53}, {Qt::Key_Escape, 27}, {Qt::Key_Return, 13},
+               {Qt::Key_Enter, 13}, {Qt::Key_Tab, 9}, {Qt::Key_Delete, 46}, {Qt::Key_Left, 37}, {Qt::Key_Down, 40},
+               {Qt::Key_Plus, 107}, {Qt::Key_Minus, 109}, {Qt::Key_F1, 112}, {Qt::Key_Eacute, 0}};
+  for (const Case& c : cases) EXPECT_EQ(Windows_Key_Code(c.qt), c.vk) << c.qt;
+}
+
+}  // namespace
+}  // namespace vx

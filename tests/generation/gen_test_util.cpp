@@ -1,0 +1,135 @@
+#include "tests/generation/gen_test_util.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "core/messages.h"
+#include "core/msg_numbers.h"
+#include "core/state.h"
+
+namespace vx::test {
+
+void Recording_Gen_Port::Edit_Leave() {
+  log.push_back("edit_leave");
+  St.Objects_Outside_Image = 0;
+  if (vertex_outside) {
+    St.Msg_Answer = Msg(msg::Vertex_Outside_Image);
+    St.Objects_Outside_Image = 1;
+  }
+}
+
+void Set_Test_Calibration() {
+  const double h = 0.010986328125, w = 0.0146484375;
+  St.Cal_NW_X = 0;
+  St.Cal_NW_Y = 0;
+  St.Cal_SE_X = 6400;
+  St.Cal_SE_Y = 6400;
+  St.Cal_NW_Lat = 45.0;
+  St.Cal_NW_Lon = 7.5;
+  St.Cal_SE_Lat = 45.0 - 64 * h;
+  St.Cal_SE_Lon = 7.5 + 64 * w;
+  St.Grid_North_Lat = 45.0 + h;
+  St.Grid_South_Lat = 45.0 - 65 * h;
+  St.Grid_West_Lon = 7.5 - w;
+  St.Grid_East_Lon = 7.5 + 65 * w;
+  St.Grid_North_Y = -100;
+  St.Grid_South_Y = 6500;
+  St.Grid_West_X = -100;
+  St.Grid_East_X = 6500;
+}
+
+void Reset_Project() { Project_Arrays_Reset(); }
+
+int32_t Add_Object(const Ring& pts, const T_Obj_Attr& attr) {
+  int32_t o = Object_Add();
+  St.Objects[o].Attr = attr;
+  int32_t prev = 0;
+  for (const Pt& p : pts) {
+    int32_t i = Point_Add();
+    St.Points[i].X = p.first;
+    St.Points[i].Y = p.second;
+    St.Points[i].Prev = prev;
+    if (prev != 0) St.Points[prev].Next = i;
+    if (prev == 0) St.Objects[o].First_Point = i;
+    prev = i;
+  }
+  St.Objects[o].Last_Point = prev;
+  St.Objects[o].Point_Count = static_cast<int32_t>(pts.size());
+  return o;
+}
+
+int32_t Add_Polygon(const Ring& pts, int16_t lwm_vtp2, const std::string& nesting) {
+  T_Obj_Attr a = New_Object_Attr();
+  a.Lwm_Vtp2 = lwm_vtp2;
+  a.Imbrication = nesting;
+  return Add_Object(pts, a);
+}
+
+void Fill_Work_A(const std::vector<Ring>& rings, const std::string& nesting) {
+  int32_t total = 0;
+  for (const Ring& r : rings) total += static_cast<int32_t>(r.size());
+  Work_A_Reset(static_cast<int32_t>(rings.size()), total);
+  T_Obj_Attr attr = New_Object_Attr();
+  attr.Imbrication = nesting;
+  auto shared = std::make_shared<const T_Obj_Attr>(attr);
+  for (std::size_t k = 0; k < rings.size(); ++k) {
+    std::vector<T_Work_Point> pts;
+    for (const Pt& p : rings[k]) pts.push_back({p.first, p.second});
+    T_Work_Object o;
+    o.Object_Id = static_cast<int32_t>(k) + 1;
+    o.Attr = shared;
+    Work_A_Append(o, pts.data(), static_cast<int32_t>(pts.size()));
+  }
+}
+
+Ring Work_A_Ring(int32_t k) {
+  Ring r;
+  const T_Work_Object& o = Gs.Work_Objects[k];
+  for (int32_t p = o.First_Point; p <= o.Last_Point; ++p) r.push_back({Gs.Work_Points[p].X, Gs.Work_Points[p].Y});
+  return r;
+}
+
+double Ring_Area(const Ring& r) {
+  double s = 0;
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    const Pt& a = r[i];
+    const Pt& b = r[(i + 1) % r.size()];
+    s += a.first * b.second - b.first * a.second;
+  }
+  return s / 2;
+}
+
+void Install_Standin(const Temp_App_Dir& app, const std::string& name) {
+  namespace fs = std::filesystem;
+  fs::copy_file(VX_COMPILER_STANDIN, app.File(name), fs::copy_options::overwrite_existing);
+  fs::permissions(app.File(name), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+void Standin_Mode(const Temp_App_Dir& app, const std::string& mode, const std::string& name) {
+  app.Write(name + ".mode", mode + "\n");
+}
+
+std::vector<std::vector<std::string>> Standin_Runs(const Temp_App_Dir& app, const std::string& name) {
+  std::vector<std::vector<std::string>> runs;
+  std::istringstream in(Read_File(app.File(name + ".log")));
+  std::vector<std::string> cur;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "--") {
+      runs.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(line);
+    }
+  }
+  return runs;
+}
+
+std::string Crlf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\r\n";
+  return s;
+}
+
+}  // namespace vx::test

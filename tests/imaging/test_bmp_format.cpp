@@ -1,0 +1,126 @@
+// The BMP headers and the size checks every reader relies on.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "imaging/bmp_format.h"
+#include "imaging/file_io.h"
+#include "platform/files.h"
+#include "tests/imaging/bmp_builders.h"
+#include "tests/support/scripted_ui.h"
+
+namespace vx::test {
+namespace {
+
+TEST(Bmp_Format, Little_Endian_Helpers) {
+  uint8_t b[4];
+  Put_U32_Le(b, 0x12345678);
+  EXPECT_EQ((std::vector<int>{b[0], b[1], b[2], b[3]}), (std::vector<int>{0x78, 0x56, 0x34, 0x12}));
+  EXPECT_EQ(Get_U32_Le(b), 0x12345678u);
+  Put_I32_Le(b, -2);
+  EXPECT_EQ(Get_I32_Le(b), -2);
+  EXPECT_EQ(Get_U32_Le(b), 0xFFFFFFFEu);
+  Put_U16_Le(b, 0xBEEF);
+  EXPECT_EQ(Get_U16_Le(b), 0xBEEF);
+  EXPECT_EQ(b[0], 0xEF);
+}
+
+TEST(Bmp_Format, Headers_Round_Trip_Field_By_Field) {
+  T_Bmp_File_Header fh{Bmp_Type_BM, 1234, 1, 2, 1078};
+  T_Bmp_Info_Header ih{40, 7, -9, 1, 8, 0, 99, 2834, 2835, 256, 255};
+  uint8_t raw[54];
+  Bmp_Headers_Put(raw, fh, ih);
+  EXPECT_EQ(raw[0], 'B');
+  EXPECT_EQ(raw[1], 'M');
+  EXPECT_EQ(Get_I32_Le(raw + 22), -9);
+  T_Bmp_File_Header f2;
+  T_Bmp_Info_Header i2;
+  ASSERT_TRUE(Bmp_Headers_Read({raw, 54}, f2, i2));
+  EXPECT_EQ(f2.bfSize, 1234u);
+  EXPECT_EQ(f2.bfReserved2, 2u);
+  EXPECT_EQ(f2.bfOffBits, 1078u);
+  EXPECT_EQ(i2.biHeight, -9);
+  EXPECT_EQ(i2.biYPelsPerMeter, 2835);
+  EXPECT_EQ(i2.biClrImportant, 255u);
+  EXPECT_FALSE(Bmp_Headers_Read({raw, 53}, f2, i2));
+}
+
+TEST(Bmp_Format, Stride) {
+  EXPECT_EQ(Bmp_Stride(1, 8), 4u);
+  EXPECT_EQ(Bmp_Stride(2001, 24), 6004u);
+  EXPECT_EQ(Bmp_Stride(2000, 24), 6000u);
+  EXPECT_EQ(Bmp_Stride(3, 16), 8u);
+  EXPECT_EQ(Bmp_Stride(0x7FFFFFFF, 32), 0x1FFFFFFFCull);  // no 32-bit overflow
+}
+
+TEST(Bmp_Format, Output_Headers_Refuse_Sizes_Beyond_32_Bits) {
+  T_Bmp_File_Header fh;
+  T_Bmp_Info_Header ih;
+  EXPECT_TRUE(Bmp24_Headers_Make(256, 256, 768, 0, fh, ih));
+  EXPECT_EQ(fh.bfSize, 196662u);
+  EXPECT_FALSE(Bmp24_Headers_Make(70000, 70000, Bmp_Stride(70000, 24), 2834, fh, ih));
+  EXPECT_FALSE(Bmp24_Headers_Make(0, 4, 0, 2834, fh, ih));
+}
+
+TEST(Bmp_Format, Pixel_Check_Top_Down_And_Exact_Fit) {
+  Bmp_Spec s;
+  s.Width = 3, s.Height = -2, s.Bits = 24;
+  s.Pixels = Pattern_Rows(3, 2, 24);
+  const Bytes f = Make_Bmp(s);
+  T_Bmp_File_Header fh;
+  T_Bmp_Info_Header ih;
+  ASSERT_TRUE(Bmp_Headers_Read(f, fh, ih));
+  Bmp_Pixels px;
+  ASSERT_EQ(Bmp_Pixels_Check(f.size(), fh, ih, 24, px), Bmp_Fault::None);
+  EXPECT_TRUE(px.Top_Down);
+  EXPECT_EQ(px.Rows, 2);
+  EXPECT_EQ(px.Stride, 12u);
+  EXPECT_EQ(Bmp_Pixels_Check(f.size() - 1, fh, ih, 24, px), Bmp_Fault::Pixels_Beyond_File);
+}
+
+TEST(File_Out, In_Place_Never_Writes_Through_A_Link) {
+  Temp_App_Dir app;
+  Put_File(app.File("precious"), Bytes{'k', 'e', 'e', 'p'});
+  ASSERT_EQ(symlink(app.File("precious").c_str(), app.File("Temp/tile.bmp").c_str()), 0);
+  File_Out out;
+  ASSERT_TRUE(out.Begin_In_Place(app.File("Temp/tile.bmp")));
+  ASSERT_TRUE(out.Write("new", 3));
+  ASSERT_TRUE(out.Commit());
+  EXPECT_EQ(Get_File(app.File("precious")), (Bytes{'k', 'e', 'e', 'p'}));
+  EXPECT_EQ(Get_File(app.File("Temp/tile.bmp")), (Bytes{'n', 'e', 'w'}));
+  // A hard link is not written through either.
+  ASSERT_EQ(unlink(app.File("Temp/tile.bmp").c_str()), 0);
+  ASSERT_EQ(link(app.File("precious").c_str(), app.File("Temp/tile.bmp").c_str()), 0);
+  ASSERT_TRUE(out.Begin_In_Place(app.File("Temp/tile.bmp")));
+  ASSERT_TRUE(out.Write("x", 1));
+  ASSERT_TRUE(out.Commit());
+  EXPECT_EQ(Get_File(app.File("precious")), (Bytes{'k', 'e', 'e', 'p'}));
+}
+
+TEST(File_Out, In_Place_Cuts_A_Longer_Old_File_And_Abandon_Removes) {
+  Temp_App_Dir app;
+  Put_File(app.File("Temp/t"), Bytes(1000, 1));
+  {
+    File_Out out;
+    ASSERT_TRUE(out.Begin_In_Place(app.File("Temp/t")));
+    iovec v[3] = {{const_cast<char*>("ab"), 2}, {nullptr, 0}, {const_cast<char*>("c"), 1}};
+    ASSERT_TRUE(out.Write_V(v, 3));
+    ASSERT_TRUE(out.Commit());
+  }
+  EXPECT_EQ(Get_File(app.File("Temp/t")), (Bytes{'a', 'b', 'c'}));
+  {
+    File_Out out;
+    ASSERT_TRUE(out.Begin_In_Place(app.File("Temp/t")));
+    ASSERT_TRUE(out.Write("zz", 2));
+  }  // no Commit: removed
+  EXPECT_FALSE(File_Exists(app.File("Temp/t")));
+  {
+    File_Out out;
+    ASSERT_TRUE(out.Begin(app.File("Temp/u")));
+    ASSERT_TRUE(out.Write("zz", 2));
+  }  // no Commit: nothing under the final name
+  EXPECT_FALSE(File_Exists(app.File("Temp/u")));
+}
+
+}  // namespace
+}  // namespace vx::test

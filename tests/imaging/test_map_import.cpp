@@ -1,0 +1,437 @@
+// Map bitmap import and tiling.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <set>
+
+#include "core/state.h"
+#include "imaging/map_import.h"
+#include "tests/imaging/bmp_builders.h"
+#include "tests/support/scripted_ui.h"
+
+namespace vx::test {
+namespace {
+
+std::vector<std::string> Temp_Files() {
+  std::vector<std::string> names;
+  if (DIR* d = opendir((St.App_Dir + "/Temp").c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Records what the import shows, in order.
+class Recording_Owner final : public Progress_Owner {
+ public:
+  void Set_Frame_Visible(bool v) override { events.push_back(v ? "frame shown" : "frame hidden"); }
+  void Set_Title(const std::string& t) override { events.push_back("LTex2500 " + t); }
+  void Set_Percent(const std::string& t) override {
+    events.push_back("LPourCent " + t);
+    percents.push_back(t);
+  }
+  void Set_Count(const std::string& t) override { events.push_back("LNbTex " + t); }
+  void Repaint() override {
+    events.push_back("repaint");
+    files_at_repaint.push_back(Temp_Files());
+    pointer_at_repaint.push_back(ui ? ui->pointer : -1);
+  }
+  std::vector<std::string> events, percents;
+  std::vector<std::vector<std::string>> files_at_repaint;
+  std::vector<int> pointer_at_repaint;
+  Scripted_Ui* ui = nullptr;
+};
+
+// A map of `bits` per pixel whose stored row k byte b is Pattern(k, b).
+Bytes Make_Map(int32_t width, int32_t height, uint16_t bits, Bytes table = {}) {
+  Bmp_Spec s;
+  s.Width = width;
+  s.Height = height;
+  s.Bits = bits;
+  if (bits == 8 && table.empty()) table = Test_Colour_Table();
+  s.Extra = table;
+  s.Pixels = Pattern_Rows(width, std::abs(height), bits);
+  return Make_Bmp(s);
+}
+
+// The tile file that the Part describes, built pixel by pixel from the map (independently
+// of the cutter): header, colour table, bottom-up rows, zero beyond the map.
+Bytes Expected_Tile(const Bytes& map, int32_t ts, int32_t c, int32_t r, const Bytes& table) {
+  T_Bmp_File_Header fh;
+  T_Bmp_Info_Header ih;
+  Bmp_Headers_Read(map, fh, ih);
+  const int bpp = ih.biBitCount / 8;
+  const int32_t w = ih.biWidth, h = std::abs(ih.biHeight);
+  const uint64_t stride = Bmp_Stride(w, ih.biBitCount);
+  const uint64_t row_len = Bmp_Stride(ts, ih.biBitCount);
+  const uint32_t off = bpp == 1 ? 1078 : 54;
+  Bytes t(off + row_len * ts, 0);
+  t[0] = 'B', t[1] = 'M';
+  Put_U32_Le(&t[2], static_cast<uint32_t>(t.size()));
+  Put_U32_Le(&t[10], off);
+  Put_U32_Le(&t[14], 40);
+  Put_I32_Le(&t[18], ts);
+  Put_I32_Le(&t[22], ts);
+  Put_U16_Le(&t[26], 1);
+  Put_U16_Le(&t[28], ih.biBitCount);
+  Put_U32_Le(&t[34], static_cast<uint32_t>(row_len * ts));
+  Put_I32_Le(&t[38], 2834);
+  Put_I32_Le(&t[42], 2834);
+  if (bpp == 1) {
+    Put_U32_Le(&t[46], 256);
+    Put_U32_Le(&t[50], 256);
+    std::copy(table.begin(), table.end(), t.begin() + 54);
+  }
+  for (int32_t i = 0; i < ts; ++i) {
+    const int64_t y = int64_t{r} * ts + (ts - 1 - i);  // map row from the top
+    if (y >= h) continue;
+    const int64_t stored = ih.biHeight > 0 ? h - 1 - y : y;
+    for (int32_t x = 0; x < ts; ++x) {
+      const int64_t mx = int64_t{c} * ts + x;
+      if (mx >= w) break;
+      for (int b = 0; b < bpp; ++b)
+        t[off + i * row_len + x * bpp + b] = map[fh.bfOffBits + stored * stride + mx * bpp + b];
+    }
+  }
+  return t;
+}
+
+class Map_Import : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    St.Tile_Size = 2000;
+    owner.ui = &ui;
+  }
+  std::string Map_Path() const { return app.File("map.bmp"); }
+  int16_t Import(const Bytes& map) {
+    Put_File(Map_Path(), map);
+    int16_t err = -1;
+    Map_Bmp_Import(owner, Map_Path(), err);
+    return err;
+  }
+  // Every tile of the map, byte for byte.
+  void Expect_Tiles(const Bytes& map, const Bytes& table = Test_Colour_Table()) {
+    T_Bmp_File_Header fh;
+    T_Bmp_Info_Header ih;
+    ASSERT_TRUE(Bmp_Headers_Read(map, fh, ih));
+    const int32_t ts = St.Tile_Size;
+    const int32_t cols = (ih.biWidth + ts - 1) / ts, rows = (std::abs(ih.biHeight) + ts - 1) / ts;
+    EXPECT_EQ(Temp_Files().size(), static_cast<size_t>(cols * rows));
+    for (int32_t c = 0; c < cols; ++c)
+      for (int32_t r = 0; r < rows; ++r) {
+        const Bytes got = Get_File(Map_Tile_File(Tile_Suffix_Of(c, r)));
+        ASSERT_TRUE(got == Expected_Tile(map, ts, c, r, table)) << "tile " << c << "_" << r;
+      }
+  }
+  Temp_App_Dir app;
+  Scripted_Ui ui;
+  Recording_Owner owner;
+};
+
+// ---- Tile names -------------------------------------------------------------------------
+
+struct Suffix_Row {
+  int16_t across, k;
+  const char* suffix;
+};
+
+TEST(Tile_Suffix, Table) {
+  const Suffix_Row rows[] = {
+      {1, 0, "0_0"},   {3, 0, "0_0"},     {3, 3, "0_1"},     {3, 5, "2_1"},       {3, 4, "1_1"},
+      {3, 1, "1_0"},   {3, 2, "2_0"},     {12, 11, "11_0"},  {12, 121, "1_10"},   {12, 131, "11_10"},
+      {1, 32767, "0_32767"},  // k + 1 leaves 16 bits
+      {0, 2, "0_2"},          // a grid without columns is read as one column
+  };
+  for (const Suffix_Row& row : rows) {
+    std::string s = "old";
+    Tile_Suffix(row.across, 99, row.k, s);
+    EXPECT_EQ(s, row.suffix) << "across " << row.across << " k " << row.k;
+  }
+}
+
+TEST(Tile_Suffix, Grid_Of_12_By_11_Has_No_Shared_Names) {
+  // The Part's names collide here (column 11 row 0 and column 1 row 10 both "110").
+  std::set<std::string> seen;
+  for (int16_t k = 0; k < 12 * 11; ++k) {
+    std::string s;
+    Tile_Suffix(12, 11, k, s);
+    EXPECT_TRUE(seen.insert(s).second) << s;
+  }
+}
+
+TEST(Tile_Suffix, File_Names_Come_From_One_Builder) {
+  Temp_App_Dir app;
+  EXPECT_EQ(Map_Tile_File(3, 2, 4), app.Path() + "/Temp/$$$_1_1.bmp");
+  EXPECT_EQ(Map_Tile_File(Tile_Suffix_Of(11, 0)), app.Path() + "/Temp/$$$_11_0.bmp");
+}
+
+// ---- Worked examples --------------------------------------------------------------------
+
+TEST_F(Map_Import, Exactly_One_Tile_24_Bit) {
+  const Bytes map = Make_Map(2000, 2000, 24);
+  ASSERT_EQ(Import(map), 0);
+  EXPECT_EQ(Temp_Files(), std::vector<std::string>{"$$$_0_0.bmp"});
+  const Bytes tile = Get_File(Map_Tile_File(Tile_Suffix_Of(0, 0)));
+  ASSERT_EQ(tile.size(), 12000054u);
+  EXPECT_EQ(Get_U32_Le(&tile[2]), 12000054u);
+  EXPECT_EQ(Get_U32_Le(&tile[10]), 54u);
+  EXPECT_EQ(Get_U32_Le(&tile[34]), 12000000u);
+  EXPECT_EQ(Get_U32_Le(&tile[46]), 0u);
+  EXPECT_EQ(Get_U32_Le(&tile[50]), 0u);
+  // No zero fill: the tile's pixels are the map's.
+  EXPECT_TRUE(std::equal(tile.begin() + 54, tile.end(), map.begin() + 54));
+}
+
+TEST_F(Map_Import, Exactly_One_Tile_8_Bit_Keeps_The_Colour_Table) {
+  const Bytes map = Make_Map(2000, 2000, 8);
+  ASSERT_EQ(Import(map), 0);
+  const Bytes tile = Get_File(Map_Tile_File(Tile_Suffix_Of(0, 0)));
+  ASSERT_EQ(tile.size(), 4001078u);
+  EXPECT_EQ(Get_U32_Le(&tile[2]), 4001078u);
+  EXPECT_EQ(Get_U32_Le(&tile[10]), 1078u);
+  EXPECT_EQ(Get_U16_Le(&tile[28]), 8u);
+  EXPECT_EQ(Get_U32_Le(&tile[46]), 256u);
+  EXPECT_EQ(Get_U32_Le(&tile[50]), 256u);
+  const Bytes table = Test_Colour_Table();
+  EXPECT_TRUE(std::equal(table.begin(), table.end(), tile.begin() + 54));
+  EXPECT_TRUE(std::equal(tile.begin() + 1078, tile.end(), map.begin() + 1078));
+}
+
+TEST_F(Map_Import, Map_2001_By_1999) {
+  const Bytes map = Make_Map(2001, 1999, 24);
+  ASSERT_EQ(Import(map), 0);
+  EXPECT_EQ(Temp_Files(), (std::vector<std::string>{"$$$_0_0.bmp", "$$$_1_0.bmp"}));
+  const Bytes t0 = Get_File(Map_Tile_File(Tile_Suffix_Of(0, 0)));
+  const Bytes t1 = Get_File(Map_Tile_File(Tile_Suffix_Of(1, 0)));
+  ASSERT_EQ(t0.size(), 12000054u);
+  ASSERT_EQ(t1.size(), 12000054u);
+  // Tile 0_0: its bottom stored row is zero; the rows above are the map's first 2000 columns.
+  EXPECT_TRUE(std::all_of(t0.begin() + 54, t0.begin() + 54 + 6000, [](uint8_t b) { return b == 0; }));
+  const uint64_t stride = Bmp_Stride(2001, 24);  // 6004
+  EXPECT_TRUE(std::equal(t0.begin() + 54 + 6000, t0.begin() + 54 + 12000, map.begin() + 54));
+  // Tile 1_0: the last map column at its left, 1999 high, zero elsewhere.
+  for (int i = 0; i < 2000; ++i) {
+    const uint8_t* row = &t1[54 + i * 6000];
+    const bool map_row = i >= 1;
+    for (int b = 0; b < 6000; ++b) {
+      const uint8_t want = map_row && b < 3 ? map[54 + (i - 1) * stride + 2000 * 3 + b] : 0;
+      ASSERT_EQ(row[b], want) << "stored row " << i << " byte " << b;
+    }
+  }
+  Expect_Tiles(map);
+}
+
+TEST_F(Map_Import, Progress_Of_The_8_Bit_Cutter) {
+  ASSERT_EQ(Import(Make_Map(2000, 2000, 8)), 0);
+  // Title "0%", tile start "0%", then every 10 rows: 0.5 -> 0, 1 -> 1, 1.5 -> 2, 2, 2.5 -> 2, 3 ...
+  ASSERT_EQ(owner.percents.size(), 2u + 200u);
+  const std::vector<std::string> first(owner.percents.begin(), owner.percents.begin() + 8);
+  EXPECT_EQ(first, (std::vector<std::string>{"0%", "0%", "0%", "1%", "2%", "2%", "2%", "3%"}));
+  EXPECT_EQ(owner.percents.back(), "100%");
+}
+
+TEST_F(Map_Import, Progress_Of_The_24_Bit_Cutter_And_Its_Captions) {
+  St.Language = "US";
+  ASSERT_EQ(Import(Make_Map(2001, 1999, 24)), 0);
+  std::vector<std::string> want = {"LTex2500 Creation of  2 temporary .bmp", "LPourCent 0%", "LNbTex ",
+                                   "frame shown"};
+  for (int tile = 1; tile <= 2; ++tile) {
+    want.insert(want.end(), {"LPourCent 0%", "LNbTex  " + std::to_string(tile), "repaint"});
+    for (int p = 5; p <= 95; p += 5) want.push_back("LPourCent " + std::to_string(p) + "%");  // 1999 rows: never 100%
+  }
+  want.push_back("frame hidden");
+  EXPECT_EQ(owner.events, want);
+}
+
+TEST_F(Map_Import, French_Caption) {
+  St.Language = "FR";
+  St.Tile_Size = 4;
+  ASSERT_EQ(Import(Make_Map(9, 4, 24)), 0);
+  EXPECT_EQ(owner.events.front(), "LTex2500 Création de  3 .bmp temporaires");
+}
+
+TEST_F(Map_Import, Tiles_Are_Written_Column_By_Column_Under_The_Hourglass) {
+  St.Tile_Size = 4;
+  ASSERT_EQ(Import(Make_Map(8, 8, 24)), 0);
+  using V = std::vector<std::string>;
+  ASSERT_EQ(owner.files_at_repaint.size(), 4u);
+  EXPECT_EQ(owner.files_at_repaint[1], V{"$$$_0_0.bmp"});
+  EXPECT_EQ(owner.files_at_repaint[2], (V{"$$$_0_0.bmp", "$$$_0_1.bmp"}));
+  EXPECT_EQ(owner.files_at_repaint[3], (V{"$$$_0_0.bmp", "$$$_0_1.bmp", "$$$_1_0.bmp"}));
+  EXPECT_EQ(owner.pointer_at_repaint, (std::vector<int>(4, Pointer_Hourglass)));
+  EXPECT_EQ(ui.pointer, Pointer_Default);
+}
+
+TEST_F(Map_Import, Grid_Of_12_Columns_And_11_Rows_Keeps_Every_Tile) {
+  St.Tile_Size = 4;
+  const Bytes map = Make_Map(12 * 4, 11 * 4 - 1, 8);
+  ASSERT_EQ(Import(map), 0);
+  EXPECT_EQ(Temp_Files().size(), 132u);
+  Expect_Tiles(map);
+}
+
+TEST_F(Map_Import, Pixel_Exact_Edges_8_And_24_Bit) {
+  St.Tile_Size = 8;
+  for (uint16_t bits : {8, 24})
+    for (int32_t w : {1, 7, 8, 9, 17})
+      for (int32_t h : {1, 8, 15}) {
+        std::system(("rm -f '" + St.App_Dir + "/Temp/'*").c_str());
+        const Bytes map = Make_Map(w, h, bits);
+        ASSERT_EQ(Import(map), 0) << bits << " " << w << "x" << h;
+        Expect_Tiles(map);
+      }
+}
+
+TEST_F(Map_Import, Top_Down_Map_Gives_The_Same_Tiles) {
+  St.Tile_Size = 8;
+  for (uint16_t bits : {8, 24}) {
+    const Bytes bottom_up = Make_Map(13, 11, bits);
+    ASSERT_EQ(Import(bottom_up), 0);
+    std::vector<Bytes> want;
+    for (const std::string& f : Temp_Files()) want.push_back(Get_File(St.App_Dir + "/Temp/" + f));
+    // The same picture stored top row first.
+    Bytes top_down = bottom_up;
+    T_Bmp_File_Header fh;
+    T_Bmp_Info_Header ih;
+    Bmp_Headers_Read(bottom_up, fh, ih);
+    Put_I32_Le(&top_down[22], -11);
+    const uint64_t stride = Bmp_Stride(13, bits);
+    for (int k = 0; k < 11; ++k)
+      std::copy_n(bottom_up.begin() + fh.bfOffBits + k * stride, stride,
+                  top_down.begin() + fh.bfOffBits + (10 - k) * stride);
+    ASSERT_EQ(Import(top_down), 0);
+    std::vector<Bytes> got;
+    for (const std::string& f : Temp_Files()) got.push_back(Get_File(St.App_Dir + "/Temp/" + f));
+    EXPECT_TRUE(got == want) << bits;
+  }
+}
+
+TEST_F(Map_Import, Colour_Table_At_The_Info_Header_End_With_Its_Used_Entries) {
+  St.Tile_Size = 4;
+  // A 108-byte (V4) info header and 4 used entries: the table starts at 14 + 108 and the
+  // other 252 entries of the tiles' table are 0.
+  Bmp_Spec s;
+  s.Width = 4, s.Height = 4, s.Bits = 8, s.Info_Size = 108, s.Clr_Used = 4;
+  const Bytes four = Test_Colour_Table(4);
+  s.Extra = Cat(Bytes(68, 0x77), four);
+  s.Pixels = Pattern_Rows(4, 4, 8);
+  ASSERT_EQ(Import(Make_Bmp(s)), 0);
+  const Bytes tile = Get_File(Map_Tile_File(Tile_Suffix_Of(0, 0)));
+  Bytes want_table = four;
+  want_table.resize(1024, 0);
+  EXPECT_TRUE(std::equal(want_table.begin(), want_table.end(), tile.begin() + 54));
+}
+
+TEST_F(Map_Import, An_Old_Tile_File_Is_Replaced) {
+  St.Tile_Size = 4;
+  Put_File(Map_Tile_File(Tile_Suffix_Of(0, 0)), Bytes(99999, 0x55));
+  const Bytes map = Make_Map(4, 4, 24);
+  ASSERT_EQ(Import(map), 0);
+  Expect_Tiles(map);
+}
+
+// ---- Refused maps ---------------------------------------------------------------------
+
+struct Bad_Map {
+  const char* name;
+  Bytes file;
+  Bmp_Fault fault;
+};
+
+std::vector<Bad_Map> Bad_Maps() {
+  std::vector<Bad_Map> rows;
+  auto spec = [] {
+    Bmp_Spec s;
+    s.Width = 6, s.Height = 5, s.Bits = 24;
+    s.Pixels = Pattern_Rows(6, 5, 24);
+    return s;
+  };
+  auto with = [&](const char* name, Bmp_Fault fault, auto change) {
+    Bmp_Spec s = spec();
+    change(s);
+    if (s.Pixels.empty()) s.Pixels = Pattern_Rows(std::max(s.Width, 1), std::max(std::abs(s.Height), 1), 24);
+    rows.push_back({name, Make_Bmp(s), fault});
+  };
+  for (uint16_t bits : {1, 4, 16, 32})
+    with("depth", Bmp_Fault::Bad_Bit_Count, [&](Bmp_Spec& s) { s.Bits = bits; });
+  with("no BM", Bmp_Fault::Not_Bmp, [](Bmp_Spec& s) { s.Mark[0] = 'X'; });
+  with("width 0", Bmp_Fault::Bad_Size, [](Bmp_Spec& s) { s.Width = 0; });
+  with("negative width", Bmp_Fault::Bad_Size, [](Bmp_Spec& s) { s.Width = -6; });
+  with("height 0", Bmp_Fault::Bad_Size, [](Bmp_Spec& s) { s.Height = 0; });
+  with("height INT32_MIN", Bmp_Fault::Bad_Size, [](Bmp_Spec& s) { s.Height = INT32_MIN; });
+  with("compressed RLE8", Bmp_Fault::Compressed, [](Bmp_Spec& s) { s.Bits = 8, s.Compression = 1; });
+  with("bit fields", Bmp_Fault::Compressed, [](Bmp_Spec& s) { s.Compression = 3; });
+  with("info header of 12", Bmp_Fault::Bad_Layout, [](Bmp_Spec& s) { s.Info_Size = 12; });
+  with("info header beyond the file", Bmp_Fault::Too_Short, [](Bmp_Spec& s) { s.Info_Size = 100000; });
+  with("planes 2", Bmp_Fault::Bad_Layout, [](Bmp_Spec& s) { s.Planes = 2; });
+  with("offset inside the headers", Bmp_Fault::Bad_Layout, [](Bmp_Spec& s) { s.Off_Bits = 20; });
+  with("offset beyond the file", Bmp_Fault::Pixels_Beyond_File, [](Bmp_Spec& s) { s.Off_Bits = 0xFFFFFFF0; });
+  with("one byte short", Bmp_Fault::Pixels_Beyond_File, [](Bmp_Spec& s) { s.Pixels.pop_back(); });
+  with("huge height", Bmp_Fault::Pixels_Beyond_File, [](Bmp_Spec& s) { s.Height = 0x7FFFFFFF; });
+  with("huge width", Bmp_Fault::Pixels_Beyond_File, [](Bmp_Spec& s) { s.Width = 0x7FFFFFFF; });
+  with("300 colours", Bmp_Fault::Bad_Colour_Table, [](Bmp_Spec& s) {
+    s.Bits = 8, s.Clr_Used = 300, s.Extra = Test_Colour_Table(), s.Pixels = Pattern_Rows(6, 5, 8);
+  });
+  with("colour table over the pixels", Bmp_Fault::Bad_Colour_Table, [](Bmp_Spec& s) {
+    s.Bits = 8, s.Extra = Test_Colour_Table(16), s.Pixels = Pattern_Rows(6, 5, 8);
+    s.Pixels.resize(2000, 0);  // the 256 entries would run into the pixels at 54 + 64
+  });
+  Bytes short_file = Make_Bmp(spec());
+  short_file.resize(53);
+  rows.push_back({"53 bytes", short_file, Bmp_Fault::Too_Short});
+  rows.push_back({"empty", Bytes{}, Bmp_Fault::Too_Short});
+  return rows;
+}
+
+TEST(Map_Bmp_Read_Headers, Faults) {
+  for (const Bad_Map& row : Bad_Maps()) {
+    Map_Bmp_Info info;
+    EXPECT_EQ(Map_Bmp_Read_Headers(row.file, 2000, info), row.fault) << row.name;
+  }
+}
+
+TEST(Map_Bmp_Read_Headers, Tile_Numbers_Must_Fit_16_Bits) {
+  Bmp_Spec s;
+  s.Width = 200, s.Height = 200, s.Bits = 8, s.Extra = Test_Colour_Table();
+  s.Pixels = Pattern_Rows(200, 200, 8);
+  Map_Bmp_Info info;
+  EXPECT_EQ(Map_Bmp_Read_Headers(Make_Bmp(s), 1, info), Bmp_Fault::Too_Large);  // 40000 tiles
+  EXPECT_EQ(Map_Bmp_Read_Headers(Make_Bmp(s), 2, info), Bmp_Fault::None);       // 10000
+  EXPECT_EQ(Map_Bmp_Read_Headers(Make_Bmp(s), 0, info), Bmp_Fault::Too_Large);
+}
+
+TEST_F(Map_Import, Refused_Maps_Write_Nothing_And_Touch_No_Control) {
+  for (const Bad_Map& row : Bad_Maps()) {
+    ui.pointer = -1;
+    EXPECT_EQ(Import(row.file), 1) << row.name;
+    EXPECT_TRUE(Temp_Files().empty()) << row.name;
+    EXPECT_TRUE(owner.events.empty()) << row.name;
+    EXPECT_EQ(ui.pointer, Pointer_Default) << row.name;
+  }
+}
+
+TEST_F(Map_Import, Missing_File_Or_Folder) {
+  int16_t err = -1;
+  Map_Bmp_Import(owner, app.File("none.bmp"), err);
+  EXPECT_EQ(err, 1);
+  Map_Bmp_Import(owner, app.Path(), err);
+  EXPECT_EQ(err, 1);
+  EXPECT_TRUE(owner.events.empty());
+  EXPECT_EQ(ui.pointer, Pointer_Default);
+}
+
+TEST_F(Map_Import, A_Tile_That_Cannot_Be_Written) {
+  St.Tile_Size = 4;
+  std::system(("rm -rf '" + St.App_Dir + "/Temp' && touch '" + St.App_Dir + "/Temp'").c_str());
+  EXPECT_EQ(Import(Make_Map(8, 8, 24)), 1);
+  EXPECT_EQ(owner.events.back(), "frame hidden");
+  EXPECT_EQ(ui.pointer, Pointer_Default);
+}
+
+}  // namespace
+}  // namespace vx::test
