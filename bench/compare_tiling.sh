@@ -44,8 +44,10 @@ for bits in "${depths[@]}"; do
   map="$work/map$bits.bmp"
   make_map "$bits" "$map"
   cat "$map" > /dev/null  # both start from a warm page cache
-  # Each tool cuts the map $runs times into a fresh folder; the first run of a new machine
-  # also pays for first touching the page cache of the new tiles (both tools alike).
+  # Each tool cuts the map $runs times into a fresh folder, ours right after ImageMagick's.
+  # On these virtual machines a cut that follows ImageMagick's (192 MB of new dirty tiles,
+  # about 1 GB of memory freed) costs several times what the same cut costs a moment later;
+  # bench_imaging's medians give the steady figures.
   im_times=() our_times=()
   for ((i = 0; i < runs; i++)); do
     rm -f "$work/im/"* "$work/app/Temp/"*
