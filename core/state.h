@@ -146,6 +146,12 @@ struct State : T_Project_Params {
   double Drag_X1 = 0, Drag_Y1 = 0, Drag_X2 = 0, Drag_Y2 = 0;
   double Drag_Ref_X = 0, Drag_Ref_Y = 0;
 
+  // Map layers: which markers were visible when the redraw began, and the part of the
+  // LOD13 grid the last grid drawer found in view (first index 0: none)
+  int16_t Ln1_Was_Visible = 0, Ln2_Was_Visible = 0, Cercle_Was_Visible = 0;
+  int32_t Grid_First_Col = 0, Grid_Last_Col = 0, Grid_First_Row = 0, Grid_Last_Row = 0;
+  double Grid_First_X = 0, Grid_Last_X = 0, Grid_First_Y = 0, Grid_Last_Y = 0;
+
   // Shared text-line parser
   std::string Line_Buf;
   // 32-bit: a free-text field can make a line longer than 32767 characters.
@@ -162,6 +168,19 @@ struct State : T_Project_Params {
   // General parameters dialog: the edited settings
   std::string Fs_Dir_Edit;
   std::string Language_Edit;
+
+  // New-project wizard: steps 1 and 2 left forward
+  int16_t Wizard_Project_Done = 0, Wizard_Map_Done = 0;
+
+  // Calibration dialog (0 no point searched, 1 NW, 2 SE) and its full-resolution view
+  int16_t Cal_Search_Mode = 0;
+  int16_t Cal_View_Guard = 0;
+  double Cal_Span_X = 0, Cal_Span_Y = 0;
+  double Cal_Half_Pic_W = 0, Cal_Half_Pic_H = 0;
+  int32_t Cal_Half_Map_W = 0;
+  double Cal_Half_Map_H = 0;
+  double Cal_Off_X = 0, Cal_Off_Y = 0;
+  double Cal_Mouse_X = 0, Cal_Mouse_Y = 0;
 };
 
 extern State St;

@@ -70,6 +70,7 @@ Frm::Frm(QWidget* parent) : QMainWindow(parent) {
   Build_Toolbar();
   Build_Status_Row();
   Build_Picture();
+  Surface_Install();
   Build_Progress_Frames();
   Connect_Handlers();
 
@@ -82,6 +83,7 @@ Frm::Frm(QWidget* parent) : QMainWindow(parent) {
 }
 
 Frm::~Frm() {
+  Surface_Uninstall();
   if (&Main_Progress() == progress_.get()) Set_Main_Progress(nullptr);
   if (main_frm != this) return;
   main_frm = nullptr;

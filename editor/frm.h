@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/map_surface.h"
+
 class QAction;
 class QFrame;
 class QGroupBox;
@@ -146,8 +148,8 @@ class Frm : public QMainWindow {
   void Objects_Edit_End();
   void Edit_Leave();
 
-  // Layers and editing steps of the map editor, called here and built with it; until
-  // then they do nothing (editor/layers_pending.cpp).
+  // The map layers and the object selection steps the window's commands call; they draw
+  // on the window's map surface (editor/frm_layers.cpp).
   void Overlay_State_Read();
   void Grid_Cells_Draw();
   void Objects_Draw_Edit();
@@ -160,7 +162,10 @@ class Frm : public QMainWindow {
   void Alt_Points_Draw();
   void Sub_Tool_End();
   void Linked_Objects_Check();
-  // Handlers of the map editor's buttons, map and keyboard.
+  // What the map layers draw on: Pic, its overlay controls and the hidden pictures.
+  Map_Surface& Layer_Surface() { return *surface_; }
+  // Handlers of the map editor's buttons, map and keyboard; until they are built they do
+  // nothing (editor/layers_pending.cpp).
   void Cmd_Saisie_Routes_Click();
   void Cmd_TrtArea_Click();
   void Cmd_TrtCell_Click();
@@ -210,9 +215,12 @@ class Frm : public QMainWindow {
   void Recent_Caption(int index, const std::string& caption);
   void Show_Maximised();
   void Scroll_Change(QScrollBar* bar, double& scroll, double span);
+  void Surface_Install();
+  void Surface_Uninstall();
 
   std::vector<QToolButton*> toolbar_;
   std::unique_ptr<Progress_Frame> progress_;
+  std::unique_ptr<Map_Surface> surface_;
   bool laid_out_ = false;
   bool unloaded_ = false;
 };

@@ -1,22 +1,9 @@
-// Map layers, editing steps and map handlers of the map editor that the window already
-// calls. They do nothing until the map editor provides them; each moves to its own file
-// then and leaves this one.
+// Tool buttons and map handlers of the map editor that the window already calls. They do
+// nothing until the map editor provides them; each moves to its own file then and leaves
+// this one.
 #include "editor/frm.h"
 
 namespace vx {
-
-void Frm::Overlay_State_Read() {}
-void Frm::Grid_Cells_Draw() {}
-void Frm::Objects_Draw_Edit() {}
-void Frm::Objects_Draw_Plain() {}
-void Frm::Objects_Draw_Textures() {}
-void Frm::Class_Cells_Draw() {}
-void Frm::Images_Draw() {}
-void Frm::Image_Frame_Show() {}
-void Frm::Lod13_Grid_Draw() {}
-void Frm::Alt_Points_Draw() {}
-void Frm::Sub_Tool_End() {}
-void Frm::Linked_Objects_Check() {}
 
 void Frm::Cmd_Saisie_Routes_Click() {}
 void Frm::Cmd_TrtArea_Click() {}

@@ -9,6 +9,7 @@
 #include "platform/single_instance.h"
 #include "setup/frm_dir.h"
 #include "setup/frm_pgen.h"
+#include "setup/frm_ppro.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
 
   vx::Frm frm;
   vx::Register_Frm_Dir();
+  vx::Register_Frm_PPro();
   vx::Register_Frm_PGen([&frm] { frm.Apply_Language_Captions(); });
 
   vx::Startup_Env env;

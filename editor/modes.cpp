@@ -1,5 +1,4 @@
-// The small state routines of the tool modes and the object selection that the window's
-// commands share.
+// The small state routines of the tool modes that the window's commands share.
 #include <QLabel>
 
 #include "core/state.h"
@@ -24,24 +23,6 @@ void Frm::Display_And_Modes_Reset() {
   St.Alt_Tooltip_On = 0;
   St.Show_Grid = 1;
   Modes_Clear();
-}
-
-void Frm::Selection_Reset_Short() {
-  St.New_Object = 0;
-  St.Tool_Select_Object = 0;
-  St.Tool_Insert_Point = 0;
-  St.Tool_Extend = 0;
-  St.Tool_Select_Point = 0;
-  St.Move_Ready = 0;
-  St.Pick_Pending = 0;
-  St.Extending = 0;
-}
-
-void Frm::Edit_State_Reset() {
-  Selection_Reset_Short();
-  St.Redraw_One_Pending = 0;
-  St.Object_Selected = 0;
-  St.Point_Selected = 0;
 }
 
 void Frm::Objects_Edit_End() {

@@ -60,7 +60,7 @@ void Cell_Polys_Build(int16_t mode) {
     if (!(kept >= 3 || (kept >= 2 && o.Point_Count == 2))) continue;
 
     T_Cell_Poly cp;
-    cp.Point_Count = static_cast<int16_t>(kept);
+    cp.Point_Count = static_cast<int16_t>(kept);  // pieces are convex and under 60 points, plus cut points
     cp.First_Point = Gs.Cell_Point_Count + 1;
     cp.Last_Point = Gs.Cell_Point_Count + kept;
     cp.Col8 = col8;

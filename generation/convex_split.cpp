@@ -13,6 +13,9 @@
 
 namespace vx {
 
+int32_t Convex_Split_Index_From = 64;
+int32_t Convex_Split_Fallbacks = 0;
+
 int16_t Point_Side_Of_Line(double x1, double y1, double x2, double y2, double px, double py) {
   if (x1 == x2) {
     if (px == x1) return 0;
@@ -69,7 +72,8 @@ void Append_Piece(int32_t k, const std::vector<T_Work_Point>& pts, int32_t s, in
 }
 
 // A convex ring of n points: whole when under the limit, else a fan of pieces that share
-// its first vertex.
+// its first vertex. A piece that still has the limit or more (the last one of a very long
+// ring) is fanned again, until every piece is under the limit.
 void Fan_Or_Copy(int32_t k, const std::vector<T_Work_Point>& pts, int32_t limit) {
   int32_t n = static_cast<int32_t>(pts.size());
   if (n < limit) {
@@ -82,6 +86,7 @@ void Fan_Or_Copy(int32_t k, const std::vector<T_Work_Point>& pts, int32_t limit)
   int32_t s = Fix_Lng(static_cast<double>(n) / c);
   int32_t r = n - c * s;
   int32_t start = 1;
+  std::vector<T_Work_Point> piece;
   for (int32_t p = 1; p <= c; ++p) {
     int32_t l;
     if (p == 1 && 0 < r && r < 3)
@@ -90,7 +95,15 @@ void Fan_Or_Copy(int32_t k, const std::vector<T_Work_Point>& pts, int32_t limit)
       l = n - start + 1;
     else
       l = s;
-    Append_Piece(k, pts, start, l);
+    int32_t size = l + 1;
+    if (size >= limit && size < n) {
+      piece.clear();
+      for (int32_t t = start; t <= start + l - 1; ++t) piece.push_back(pts[static_cast<std::size_t>(t) - 1]);
+      piece.push_back(pts[static_cast<std::size_t>((start != 1 && l != 1) ? 1 : l + 1) - 1]);
+      Fan_Or_Copy(k, piece, limit);
+    } else {
+      Append_Piece(k, pts, start, l);
+    }
     start = start + l - 1;
   }
 }
@@ -123,7 +136,7 @@ class Ear_Cutter {
     seen_.assign(static_cast<std::size_t>(n0_), 0);
     count_ = n0_;
     for (int32_t v = 0; v < n0_; ++v) Update_Turn(v);
-    if (n0_ >= 64) Grid_Build();
+    if (n0_ >= Convex_Split_Index_From) Grid_Build();
   }
 
   // Cuts ears until the rest is convex (or small), then appends the rest.
@@ -140,6 +153,7 @@ class Ear_Cutter {
       }
       int32_t a = 0, b = 0;
       if (!Find_Ear(a, b)) {
+        ++Convex_Split_Fallbacks;
         Ear_Clip_Rest();
         return;
       }
@@ -218,9 +232,17 @@ class Ear_Cutter {
           for (int32_t c = c0; c <= c1; ++c)
             for (const Grid_Edge& e : cells_[static_cast<std::size_t>(r * grid_w_ + c)])
               if (test(e.P, e.Q)) return true;
-        for (const Grid_Edge& e : long_edges_)
-          if (test(e.P, e.Q)) return true;
-        return false;
+        // Edges cut away leave the list as it is walked.
+        std::size_t keep = 0;
+        bool hit = false;
+        for (std::size_t t = 0; t < long_edges_.size(); ++t) {
+          const Grid_Edge e = long_edges_[t];
+          if (!alive_[static_cast<std::size_t>(e.P)] || Next(e.P) != e.Q) continue;
+          long_edges_[keep++] = e;
+          if (!hit && test(e.P, e.Q)) hit = true;
+        }
+        long_edges_.resize(keep);
+        return hit;
       }
     }
     // The walk from b round to a over the edges outside the chain.
@@ -450,13 +472,30 @@ class Ear_Cutter {
 
 }  // namespace
 
+namespace {
+
+bool All_Pieces_Convex(int32_t limit) {
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+    const T_Work_Object& o = Gs.Work_Objects[k];
+    if (o.Point_Count >= limit) return false;
+    if (o.Point_Count < 4) continue;
+    int16_t convex = 0;
+    Poly_Is_Convex(o.First_Point, o.Last_Point, convex);
+    if (convex == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Poly_Convex_Split(int32_t limit) {
   Generation_Port& port = Gen_Port();
   port.Set_Compile_Name("Concave/convexe");
   port.Refresh();
   int32_t counter = 0;
+  Convex_Split_Fallbacks = 0;
   std::vector<T_Work_Point> pts;
-  for (int pass = 1; pass <= 2; ++pass) {
+  for (int pass = 1; pass <= 2 || (pass <= 8 && !All_Pieces_Convex(limit)); ++pass) {
     Work_B_Reset(Gs.Work_Object_Count + 10, Round_Sym(Gs.Work_Point_Cap * 1.2));
     for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
       const T_Work_Object& o = Gs.Work_Objects[k];

@@ -15,7 +15,15 @@ int16_t Point_Side_Of_Line(double x1, double y1, double x2, double y2, double px
 void Poly_Is_Convex(int32_t first, int32_t last, int16_t& flag);
 
 // Replaces set A by its convex pieces of fewer than `limit` points (60, or 24 for VTP1
-// polygons); releases set B at the end.
+// polygons); releases set B at the end. Two passes, and more only while a piece is still
+// concave (a fan piece of a nearly straight run can turn left by rounding).
 void Poly_Convex_Split(int32_t limit);
+
+// Rings of this many vertices or more have their edges indexed for the diagonal tests
+// (the result is the same either way; tests compare the two).
+extern int32_t Convex_Split_Index_From;
+// Rings the ear search could not split within one lap in the last call, ear-clipped into
+// triangles instead.
+extern int32_t Convex_Split_Fallbacks;
 
 }  // namespace vx

@@ -4,16 +4,18 @@
 // The sorts of the generation are exchange sorts: for i = 1..n-1 and j = i+1..n, items i
 // and j swap when item j comes strictly before item i. Items of different keys end sorted;
 // items of equal key end in an order that depends on everything between them, and that
-// order reaches the generated sources. It follows from two facts about one pass i (the
-// items with a key at most v move only among themselves, and the smallest-key slot of
-// those below v is the one given up to position i):
+// order reaches the generated sources. It follows from two facts about pass i (the items
+// of keys up to v move only among themselves, and of the slots held by keys below v the
+// first is the one given up to position i):
 //   - the slots of the items with a key below v lose their first slot in every pass, so
 //     pass k gives up the k-th of their original slots, b(k);
 //   - an item of key v moves only in a pass where it is the first item of key <= v, and
 //     then it moves into the slot b(k).
-// So the v-items keep their slots until the first b(k) behind the first of them, and from
-// then on each pass moves the first v-item into b(k). The tests hold this against the
-// literal procedure.
+// So from the first b(k) behind the first v-item on, pass k moves the v-item in the
+// smallest slot still held into b(k). The slots given up are then, in order, the merge M
+// of the v-items' slots and those b(k); the item in slot b(k) is the one that was in M[k],
+// and the v-items end in the last slots of M. The tests hold this against the literal
+// procedure.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -70,7 +72,7 @@ std::vector<int32_t> Exchange_Sort_Order(int32_t n, Before before) {
   std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return before(a, b); });
 
   exchange_detail::Position_Counter smaller(n);
-  std::vector<int32_t> group, moved_item, moved_slot, current;
+  std::vector<int32_t> group, pos, current;
   std::size_t g = 0;
   while (g < order.size()) {
     std::size_t e = g + 1;
@@ -78,38 +80,29 @@ std::vector<int32_t> Exchange_Sort_Order(int32_t n, Before before) {
     if (e - g > 1) {
       // Equal keys: stable_sort left them in ascending original position (slot).
       group.assign(order.begin() + static_cast<std::ptrdiff_t>(g), order.begin() + static_cast<std::ptrdiff_t>(e));
-      int32_t first_slot = group.front() + 1, last_slot = group.back() + 1;
-      int32_t before_first = smaller.Count_Up_To(first_slot);
-      int32_t total = smaller.Total();
-      if (total > before_first) {
-        int32_t before_last = smaller.Count_Up_To(last_slot);
-        // Slots b(k) between the first and the last item: the first item moves into a slot
-        // among the others. The moved items' slots grow with k.
-        moved_item.clear();
-        moved_slot.clear();
-        std::size_t oi = 0, mi = 0;
-        for (int32_t k = before_first + 1; k <= before_last; ++k) {
-          int32_t slot = smaller.Kth(k);
-          int32_t head;
-          if (mi < moved_item.size() && (oi >= group.size() || moved_slot[mi] < group[oi] + 1)) {
-            head = moved_item[mi++];
-          } else {
-            head = group[oi++];
+      const int32_t q = static_cast<int32_t>(group.size());
+      const int32_t first_slot = group.front() + 1;
+      const int32_t before_first = smaller.Count_Up_To(first_slot);
+      const int32_t k_total = smaller.Total() - before_first;  // the slots b(k)
+      if (k_total > 0) {
+        // pos[j]: the place in M of the j-th v-item's slot (j = 1..q); pos[1] = 1.
+        pos.assign(static_cast<std::size_t>(q) + 1, 0);
+        for (int32_t j = 1; j <= q; ++j)
+          pos[static_cast<std::size_t>(j)] = j + smaller.Count_Up_To(group[static_cast<std::size_t>(j) - 1] + 1) - before_first;
+        // The item that ends in M[idx]: while M[idx] is b(k) with k = idx - j (j v-items
+        // before it), it came from M[k]; jump over a run of such steps at once.
+        auto item_at = [&](int32_t idx) {
+          for (;;) {
+            auto it = std::upper_bound(pos.begin() + 1, pos.end(), idx);
+            int32_t j = static_cast<int32_t>(it - pos.begin()) - 1;
+            int32_t pj = pos[static_cast<std::size_t>(j)];
+            if (pj == idx) return group[static_cast<std::size_t>(j) - 1];
+            int32_t steps = (idx - pj + j - 1) / j;
+            idx -= steps * j;
           }
-          moved_item.push_back(head);
-          moved_slot.push_back(slot);
-        }
+        };
         current.clear();
-        while (oi < group.size() || mi < moved_item.size()) {
-          if (mi >= moved_item.size() || (oi < group.size() && group[oi] + 1 < moved_slot[mi])) {
-            current.push_back(group[oi++]);
-          } else {
-            current.push_back(moved_item[mi++]);
-          }
-        }
-        // Slots b(k) behind the last item: each pass moves the first item to the end.
-        std::size_t turns = static_cast<std::size_t>(total - before_last) % current.size();
-        std::rotate(current.begin(), current.begin() + static_cast<std::ptrdiff_t>(turns), current.end());
+        for (int32_t idx = k_total + 1; idx <= k_total + q; ++idx) current.push_back(item_at(idx));
         std::copy(current.begin(), current.end(), order.begin() + static_cast<std::ptrdiff_t>(g));
       }
     }

@@ -64,10 +64,6 @@ class Gen_Arr {
   void Truncate(int32_t n) {
     if (n >= 0 && static_cast<std::size_t>(n) + 1 < data_.size()) data_.resize(static_cast<std::size_t>(n) + 1);
   }
-  void Swap(Gen_Arr& other) {
-    data_.swap(other.data_);
-    std::swap(cap_, other.cap_);
-  }
   // Hands the content over to `to` and leaves this array empty.
   void Move_To(Gen_Arr& to) {
     to.data_.swap(data_);

@@ -38,58 +38,6 @@ void Copy_Chain(const T_Object& ob, std::vector<T_Work_Point>& r) {
   }
 }
 
-// Removes each point equal to the one after it; the point after the last is the first.
-// A run of equal points keeps one; a last point equal to the first goes.
-int32_t Remove_Repeats(std::vector<T_Work_Point>& r, int32_t m) {
-  if (m < 1) return 0;
-  const T_Work_Point first = r[1];
-  int32_t out = 0;
-  for (int32_t k = 1; k <= m; ++k) {
-    const T_Work_Point& next = k < m ? r[static_cast<std::size_t>(k) + 1] : first;
-    if (r[static_cast<std::size_t>(k)] == next) continue;
-    r[static_cast<std::size_t>(++out)] = r[static_cast<std::size_t>(k)];
-  }
-  return out;
-}
-
-// Removes a point that lies exactly on the line through the kept point before it and the
-// point after it, walking once round; the first point is never removed. The walk stops as
-// the original does: after a removal that leaves the current point second to last, the
-// closing triple is not tested again.
-int32_t Remove_Collinear(std::vector<T_Work_Point>& r, int32_t m) {
-  // r[1..m] and the first point again at m + 1.
-  std::vector<T_Work_Point> in(r.begin(), r.begin() + m + 1);
-  in.push_back(r[1]);
-  std::vector<T_Work_Point> out;
-  out.reserve(static_cast<std::size_t>(m) + 1);
-  out.push_back(T_Work_Point{});
-  out.push_back(in[1]);      // R[1..k]
-  T_Work_Point cand = in[2];  // R[k + 1]
-  std::size_t nx = 3;         // R[k + 2] is in[nx]
-  int32_t k = 1;
-  for (;;) {
-    const T_Work_Point& q = in[nx];
-    const T_Work_Point& a = out.back();
-    if (Perp_Foot_Position(a.X, a.Y, cand.X, cand.Y, q.X, q.Y) == 0) {
-      cand = q;
-      ++nx;
-      --m;
-      if (k >= m - 1) break;
-    } else {
-      if (k == m - 1) break;
-      out.push_back(cand);
-      cand = q;
-      ++nx;
-      ++k;
-    }
-  }
-  // R[1..m] = out[1..k], cand, in[nx..].
-  out.push_back(cand);
-  for (; nx < in.size(); ++nx) out.push_back(in[nx]);
-  for (int32_t t = 1; t <= m; ++t) r[static_cast<std::size_t>(t)] = out[static_cast<std::size_t>(t)];
-  return m;
-}
-
 bool Within(double v, double a, double b) { return std::min(a, b) <= v && v <= std::max(a, b); }
 
 // Edge e of ring k: from point e to the next, the last one closing the ring.
@@ -128,6 +76,58 @@ bool Pair_Tested(const T_Work_Object& o, int32_t e1, int32_t e2) {
 }
 
 }  // namespace
+
+// Removes each point equal to the one after it; the point after the last is the first.
+// A run of equal points keeps one; a last point equal to the first goes.
+int32_t Ring_Remove_Repeats(std::vector<T_Work_Point>& r, int32_t m) {
+  if (m < 1) return 0;
+  const T_Work_Point first = r[1];
+  int32_t out = 0;
+  for (int32_t k = 1; k <= m; ++k) {
+    const T_Work_Point& next = k < m ? r[static_cast<std::size_t>(k) + 1] : first;
+    if (r[static_cast<std::size_t>(k)] == next) continue;
+    r[static_cast<std::size_t>(++out)] = r[static_cast<std::size_t>(k)];
+  }
+  return out;
+}
+
+// Removes a point that lies exactly on the line through the kept point before it and the
+// point after it, walking once round; the first point is never removed. The walk stops as
+// the original does: after a removal that leaves the current point second to last, the
+// closing triple is not tested again.
+int32_t Ring_Remove_Collinear(std::vector<T_Work_Point>& r, int32_t m) {
+  // r[1..m] and the first point again at m + 1.
+  std::vector<T_Work_Point> in(r.begin(), r.begin() + m + 1);
+  in.push_back(r[1]);
+  std::vector<T_Work_Point> out;
+  out.reserve(static_cast<std::size_t>(m) + 1);
+  out.push_back(T_Work_Point{});
+  out.push_back(in[1]);      // R[1..k]
+  T_Work_Point cand = in[2];  // R[k + 1]
+  std::size_t nx = 3;         // R[k + 2] is in[nx]
+  int32_t k = 1;
+  for (;;) {
+    const T_Work_Point& q = in[nx];
+    const T_Work_Point& a = out.back();
+    if (Perp_Foot_Position(a.X, a.Y, cand.X, cand.Y, q.X, q.Y) == 0) {
+      cand = q;
+      ++nx;
+      --m;
+      if (k >= m - 1) break;
+    } else {
+      if (k == m - 1) break;
+      out.push_back(cand);
+      cand = q;
+      ++nx;
+      ++k;
+    }
+  }
+  // R[1..m] = out[1..k], cand, in[nx..].
+  out.push_back(cand);
+  for (; nx < in.size(); ++nx) out.push_back(in[nx]);
+  for (int32_t t = 1; t <= m; ++t) r[static_cast<std::size_t>(t)] = out[static_cast<std::size_t>(t)];
+  return m;
+}
 
 void Poly_Orientation(const T_Work_Point* pts, int32_t n, uint8_t& flag) {
   flag = 0;
@@ -237,9 +237,9 @@ void Poly_Prepare(int16_t mode) {
     if (ob.Attr.Surf_Shore > 1 || ob.Point_Count < 2 || ob.Attr.Lwm_Vtp2 != kind) continue;
     Copy_Chain(ob, r);
     int32_t m = static_cast<int32_t>(r.size()) - 1;
-    m = Remove_Repeats(r, m);
+    m = Ring_Remove_Repeats(r, m);
     if (m < 2) continue;
-    if (m >= 3) m = Remove_Collinear(r, m);
+    if (m >= 3) m = Ring_Remove_Collinear(r, m);
     uint8_t flag = 1;
     if (m > 2) Poly_Orientation(r.data(), m, flag);
     if (flag != 1) std::reverse(r.begin() + 1, r.begin() + 1 + m);

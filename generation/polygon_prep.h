@@ -3,6 +3,7 @@
 // project's polygons, the self-crossing refusal, nesting groups, then the convex split and
 // the cut at cell lines. Leaves working set A with convex pieces that each lie in one cell.
 #include <cstdint>
+#include <vector>
 
 #include "generation/gen_state.h"
 
@@ -12,6 +13,13 @@ namespace vx {
 // (Lwm_Vtp2 = 1, cut at LOD8 lines). Sets Gs.Has_Rings and Gs.Has_Named_Rings; both 0 when
 // nothing was prepared or the set was refused (message 121 or 122).
 void Poly_Prepare(int16_t mode);
+
+// The cleaning of a drawn ring r[1..m] (r[0] unused); each returns the new m.
+// Repeats: a point equal to the next one goes, the first point counting as the last one's
+// next. Collinear points: a point exactly on the line through its neighbours goes (the
+// first point stays).
+int32_t Ring_Remove_Repeats(std::vector<T_Work_Point>& r, int32_t m);
+int32_t Ring_Remove_Collinear(std::vector<T_Work_Point>& r, int32_t m);
 
 // flag 1 when the ring pts[1..n] (not closed) runs clockwise on the map (y down).
 void Poly_Orientation(const T_Work_Point* pts, int32_t n, uint8_t& flag);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ui/line_raster.h"
 #include "platform/ui/win_codes.h"
 
 namespace vx {
@@ -136,6 +137,20 @@ void Picture_Box::Set_Empty_Picture() {
 void Picture_Box::Polyline(const Point32* pts, int count) {
   if (!pts || count < 2) return;
   Ensure_Buffer();
+  // The plain pens of the map layers go straight into the buffer: a painter per call
+  // would cost more than the line.
+  const bool plain_mode = draw_mode_ != Draw_Mode_Invert && draw_mode_ != Draw_Mode_Xor_Pen;
+  const bool plain_style = draw_width_ > 1 || draw_style_ == Draw_Style_Solid || draw_style_ == Draw_Style_Dot;
+  if (plain_mode && plain_style && draw_width_ <= 2 && buffer_.format() == QImage::Format_RGB32) {
+    const Raster_Target t{reinterpret_cast<uint32_t*>(buffer_.bits()), buffer_.bytesPerLine() / 4, buffer_.width(),
+                          buffer_.height()};
+    const uint32_t pixel = Win_Color(fore_).rgb() | 0xFF000000u;
+    for (int i = 1; i < count; ++i)
+      Raster_Line(t, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, pixel, draw_width_,
+                  draw_width_ == 1 && draw_style_ == Draw_Style_Dot);
+    update();
+    return;
+  }
   QPainter p(&buffer_);
   Apply_Draw_Mode(p, draw_mode_);
   QPen pen(Win_Color(fore_));

@@ -1,0 +1,50 @@
+#pragma once
+// The calibration of the map bitmap: two reference points, each a map pixel and its
+// degrees, give the degrees of the map's edges, the simulator cells of its corners and the
+// grid bounds one LOD13 cell wider, in degrees and in map pixels. The calibration dialog
+// and the calibration correction share it.
+#include <cstdint>
+#include <optional>
+
+#include "core/records.h"
+
+namespace vx {
+
+enum class Cal_Fault : uint8_t {
+  None,
+  Point_Missing,        // a point has not been fixed
+  Points_Inconsistent,  // NW not strictly left of, above, north of and west of SE
+};
+
+// The tests of the calibration dialog's OK on the points of p, in their order.
+Cal_Fault Calibration_Check(const T_Project_Params& p);
+
+// What the derivation writes into the committed calibration.
+struct Cal_Derived {
+  double Map_North_Lat = 0, Map_West_Lon = 0, Map_South_Lat = 0, Map_East_Lon = 0;
+  int16_t NW_Row8 = 0, NW_Col8 = 0, SE_Row8 = 0, SE_Col8 = 0;
+  int16_t NW_Row13 = 0, NW_Col13 = 0, SE_Row13 = 0, SE_Col13 = 0;
+  int16_t Grid_North_Row13 = 0, Grid_North_Row8 = 0, Grid_West_Col13 = 0, Grid_West_Col8 = 0;
+  int16_t Grid_South_Row13 = 0, Grid_South_Row8 = 0, Grid_East_Col13 = 0, Grid_East_Col8 = 0;
+  double Grid_North_Lat = 0, Grid_West_Lon = 0, Grid_South_Lat = 0, Grid_East_Lon = 0;
+  double Grid_West_X = 0, Grid_North_Y = 0, Grid_East_X = 0, Grid_South_Y = 0;
+};
+
+// The map's edges, corner cells and grid bounds from the points and the map size of p.
+// Meant for points that pass Calibration_Check. Corners that lie beyond the poles or the
+// date line (an extrapolated map edge) are held to the world's edge cells, so every key
+// names a cell of the grid.
+Cal_Derived Calibration_Derive(const T_Project_Params& p);
+
+// Into the committed calibration of the state block.
+void Calibration_Store(const Cal_Derived& d);
+
+// Tiles of tile_size pixels needed to cover `size` pixels.
+int32_t Tiles_Needed(int32_t size, int32_t tile_size);
+
+// Ground distance in metres between two neighbouring pixel rows (columns) under the
+// calibration of p; nullopt when both points lie on one row (column).
+std::optional<double> Pixel_Row_Metres(const T_Project_Params& p);
+std::optional<double> Pixel_Column_Metres(const T_Project_Params& p);
+
+}  // namespace vx

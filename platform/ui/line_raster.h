@@ -1,0 +1,21 @@
+#pragma once
+// Straight lines straight into a 32-bit pixel buffer: the fast path of the picture box for
+// the plain pens the map layers use (copy pen, 1 or 2 pixels wide, solid or dotted).
+// Both end points are drawn; a line of no length draws nothing.
+#include <cstdint>
+
+namespace vx {
+
+struct Raster_Target {
+  uint32_t* Bits = nullptr;  // first pixel of the top row
+  int64_t Stride = 0;        // pixels from one row to the next
+  int32_t Width = 0, Height = 0;
+};
+
+// width 1 or 2; a 2-pixel line covers the pixel of the 1-pixel line and its neighbours to
+// the left, above and above-left. dotted (width 1 only): every third pixel from the first
+// point on. Any coordinates may be given: only what falls inside the buffer is visited.
+void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t pixel, int width,
+                 bool dotted);
+
+}  // namespace vx

@@ -1,0 +1,101 @@
+// Lines drawn straight into a pixel buffer: which pixels each pen covers, and clipping that
+// leaves the visible pixels exactly where the whole line would have put them.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/ui/line_raster.h"
+
+namespace vx {
+namespace {
+
+struct Buffer {
+  Buffer(int32_t w, int32_t h) : w(w), h(h), px(static_cast<std::size_t>(w) * h, 0) {}
+  Raster_Target Target() { return {px.data(), w, w, h}; }
+  std::string Rows() const {
+    std::string s;
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) s += px[static_cast<std::size_t>(y) * w + x] ? '#' : '.';
+      s += '\n';
+    }
+    return s;
+  }
+  int32_t w, h;
+  std::vector<uint32_t> px;
+};
+
+TEST(LineRasterTest, PixelsOfEachPen) {
+  struct Case {
+    const char* name;
+    int32_t x1, y1, x2, y2;
+    int width;
+    bool dotted;
+    const char* want;  // 8 x 5 picture
+  } cases[] = {
+      {"horizontal, both ends drawn", 1, 2, 5, 2, 1, false, "........\n........\n.#####..\n........\n........\n"},
+      {"vertical", 3, 0, 3, 3, 1, false, "...#....\n...#....\n...#....\n...#....\n........\n"},
+      {"diagonal", 0, 0, 4, 4, 1, false, "#.......\n.#......\n..#.....\n...#....\n....#...\n"},
+      {"shallow: the nearest row", 0, 1, 6, 3, 1, false,
+       "........\n##......\n..###...\n.....##.\n........\n"},
+      {"the same line drawn the other way", 6, 3, 0, 1, 1, false,
+       "........\n##......\n..###...\n.....##.\n........\n"},
+      {"two pixels wide: also left, above and above-left", 2, 2, 5, 2, 2, false,
+       "........\n.#####..\n.#####..\n........\n........\n"},
+      {"dotted from the first point", 0, 1, 7, 1, 1, true, "........\n#..#..#.\n........\n........\n........\n"},
+      {"dotted from the other end", 7, 1, 0, 1, 1, true, "........\n.#..#..#\n........\n........\n........\n"},
+      {"a wide line is solid whatever the style", 1, 4, 3, 4, 2, true, "........\n........\n........\n####....\n####....\n"},
+      {"no length draws nothing", 3, 3, 3, 3, 1, false, "........\n........\n........\n........\n........\n"},
+      {"wholly outside", -5, -1, 20, -1, 1, false, "........\n........\n........\n........\n........\n"},
+      {"a wide line just outside reaches in by one pixel", 0, 5, 7, 5, 2, false,
+       "........\n........\n........\n........\n########\n"},
+  };
+  for (const Case& c : cases) {
+    Buffer b(8, 5);
+    Raster_Line(b.Target(), c.x1, c.y1, c.x2, c.y2, 1, c.width, c.dotted);
+    EXPECT_EQ(b.Rows(), c.want) << c.name;
+  }
+}
+
+// Every pixel of the line from the formula, without clipping or stepping.
+std::vector<uint32_t> Reference(int32_t w, int32_t h, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  std::vector<uint32_t> px(static_cast<std::size_t>(w) * h, 0);
+  if (x1 == x2 && y1 == y2) return px;
+  const bool x_major = std::llabs(int64_t{x2} - x1) >= std::llabs(int64_t{y2} - y1);
+  int64_t a1 = x_major ? x1 : y1, b1 = x_major ? y1 : x1, a2 = x_major ? x2 : y2, b2 = x_major ? y2 : x2;
+  if (a1 > a2) {
+    std::swap(a1, a2);
+    std::swap(b1, b2);
+  }
+  for (int64_t a = a1; a <= a2; ++a) {
+    const int64_t num = 2 * (a - a1) * (b2 - b1) + (a2 - a1), den = 2 * (a2 - a1);
+    int64_t q = num / den;
+    if (num % den != 0 && num < 0) --q;
+    const int64_t b = b1 + q;
+    const int64_t x = x_major ? a : b, y = x_major ? b : a;
+    if (x >= 0 && y >= 0 && x < w && y < h) px[static_cast<std::size_t>(y * w + x)] = 1;
+  }
+  return px;
+}
+
+TEST(LineRasterTest, ClippedLinesKeepThePixelsOfTheWholeLine) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int32_t> coord(-3000, 3000);
+  for (int run = 0; run < 3000; ++run) {
+    const int32_t x1 = coord(rng), y1 = coord(rng), x2 = coord(rng) / 3, y2 = coord(rng) / 3;
+    Buffer b(61, 43);
+    Raster_Line(b.Target(), x1, y1, x2, y2, 1, 1, false);
+    ASSERT_EQ(b.px, Reference(61, 43, x1, y1, x2, y2)) << x1 << "," << y1 << " - " << x2 << "," << y2;
+  }
+}
+
+TEST(LineRasterTest, EndsAtTheLimitsOfThe32BitRange) {
+  Buffer b(6, 6);
+  Raster_Line(b.Target(), -2147483647, 3, 2147483647, 3, 1, 1, false);
+  Raster_Line(b.Target(), -1000000000, -1000000000, 1000000000, 1000000000, 1, 1, false);
+  EXPECT_EQ(b.Rows(), "#.....\n.#....\n..#...\n######\n....#.\n.....#\n");
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,189 @@
+// Cutting at cell lines: the crossing tests, the splits with their crossing points, the
+// abnormal cases, and pieces that each lie in one cell.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "core/state.h"
+#include "generation/cell_cut.h"
+#include "generation/gen_state.h"
+#include "tests/generation/gen_test_util.h"
+
+namespace vx {
+namespace {
+
+using test::Ring;
+
+struct Cross_Case {
+  bool lat;
+  double x1, y1, x2, y2, line, tol;
+  int16_t code;
+  double xc, yc;
+};
+
+TEST(SegCross, CodesAndCrossingPoints) {
+  const Cross_Case cases[] = {
+      {true, 0, 100, 50, 100, 100, 0.2, 0, 0, 0},         // horizontal edge on the line: never
+      {true, 10, 100.1, 30, 300, 100, 0.2, 3, 10, 100.1},  // first end within the tolerance
+      {true, 10, 0, 30, 99.9, 100, 0.2, 3, 30, 99.9},      // second end
+      {true, 0, 100.1, 1, 99.95, 100, 0.2, 3, 0, 100.1},   // both: the first end wins
+      {true, 0, 0, 100, 200, 100, 0.2, 2, 50, 100},        // strictly between the ends
+      {true, 0, 0, 100, 50, 100, 0.2, 1, 200, 100},        // the line misses the edge
+      {false, 100, 0, 100, 50, 100, 0.2, 0, 0, 0},         // vertical edge on a column line
+      {false, 99.9, 5, 300, 7, 100, 0.2, 3, 99.9, 5},
+      {false, 0, 0, 200, 100, 100, 0.2, 2, 100, 50},
+      {false, 0, 0, 50, 100, 100, 0.2, 1, 100, 200},
+  };
+  for (const Cross_Case& c : cases) {
+    int16_t code = -1;
+    double xc = -1, yc = -1;
+    if (c.lat)
+      Seg_Cross_Lat(c.x1, c.y1, c.x2, c.y2, c.line, c.tol, code, xc, yc);
+    else
+      Seg_Cross_Lon(c.x1, c.y1, c.x2, c.y2, c.line, c.tol, code, xc, yc);
+    EXPECT_EQ(code, c.code) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+    EXPECT_DOUBLE_EQ(xc, c.xc);
+    EXPECT_DOUBLE_EQ(yc, c.yc);
+  }
+}
+
+class CellCut : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Gs = Gen_State{};
+    test::Set_Test_Calibration();
+  }
+  std::vector<Ring> Pieces() const {
+    std::vector<Ring> out;
+    for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) out.push_back(test::Work_A_Ring(k));
+    return out;
+  }
+  test::Temp_App_Dir app_;
+  test::Scripted_Ui ui_;
+};
+
+struct Cut_Case {
+  const char* name;
+  int16_t mode;
+  Ring ring;
+  std::vector<Ring> pieces;
+};
+
+class CellCutCases : public CellCut, public ::testing::WithParamInterface<Cut_Case> {};
+
+TEST_P(CellCutCases, GivesThePiecesWithTheirCrossingPoints) {
+  test::Fill_Work_A({GetParam().ring});
+  Poly_Cut_Cells(GetParam().mode);
+  EXPECT_EQ(Pieces(), GetParam().pieces);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CellCutCases,
+    ::testing::Values(
+        Cut_Case{"inside_one_cell", 0, {{110, 110}, {190, 110}, {190, 190}, {110, 190}},
+                 {{{110, 110}, {190, 110}, {190, 190}, {110, 190}}}},
+        // Lines cross two edge interiors: each piece holds both crossing points.
+        Cut_Case{"crossed_by_a_row_line", 0, {{120, 150}, {180, 150}, {180, 250}, {120, 250}},
+                 {{{180, 200}, {180, 250}, {120, 250}, {120, 200}}, {{120, 200}, {120, 150}, {180, 150}, {180, 200}}}},
+        Cut_Case{"crossed_by_a_row_and_a_column", 0, {{150, 150}, {250, 150}, {250, 250}, {150, 250}},
+                 {{{200, 250}, {150, 250}, {150, 200}, {200, 200}},
+                  {{200, 200}, {250, 200}, {250, 250}, {200, 250}},
+                  {{200, 150}, {250, 150}, {250, 200}, {200, 200}},
+                  {{200, 200}, {150, 200}, {150, 150}, {200, 150}}}},
+        // A vertex within the tolerance, met from both its edges: one crossing, no cut.
+        Cut_Case{"vertex_near_the_line", 0, {{150, 200.1}, {190, 280}, {110, 280}},
+                 {{{150, 200.1}, {190, 280}, {110, 280}}}},
+        // A vertex on the line and an edge crossed: split between them, the vertex doubled.
+        Cut_Case{"vertex_on_the_line_and_an_edge", 0, {{150, 150}, {190, 250}, {110, 200}},
+                 {{{170, 200}, {190, 250}, {110, 200}}, {{110, 200}, {110, 200}, {150, 150}, {170, 200}}}},
+        Cut_Case{"segment_across_a_row", 0, {{150, 150}, {150, 250}}, {{{150, 150}, {150, 200}}, {{150, 200}, {150, 250}}}},
+        Cut_Case{"segment_across_a_column", 0, {{150, 150}, {250, 150}},
+                 {{{150, 150}, {200, 150}}, {{200, 150}, {250, 150}}}},
+        Cut_Case{"segment_ending_on_a_row", 0, {{150, 150}, {150, 200}}, {{{150, 150}, {150, 200}}}},
+        // LOD8 lines every 3200 pixels: the LOD13 lines do not cut.
+        Cut_Case{"lod8_column", 2, {{3100, 1000}, {3300, 1000}, {3300, 1100}, {3100, 1100}},
+                 {{{3200, 1000}, {3300, 1000}, {3300, 1100}, {3200, 1100}},
+                  {{3200, 1100}, {3100, 1100}, {3100, 1000}, {3200, 1000}}}}),
+    [](const ::testing::TestParamInfo<Cut_Case>& info) { return std::string(info.param.name); });
+
+TEST_F(CellCut, AnAbnormalObjectIsDroppedAndTheCutGoesOn) {
+  // The middle ring crosses the row line y = 200 four times.
+  Ring square{{110, 110}, {190, 110}, {190, 190}, {110, 190}};
+  Ring arch{{310, 110}, {390, 110}, {390, 290}, {370, 290}, {370, 130}, {330, 130}, {330, 290}, {310, 290}};
+  Ring tall{{520, 150}, {580, 150}, {580, 350}, {520, 350}};
+  test::Fill_Work_A({square, arch, tall});
+  ui_.Answer(IDOK);
+  Poly_Cut_Cells(0);
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].Prompt, "Anormal Lat decoupe LOD13_8");
+  EXPECT_EQ(ui_.boxes[0].Flags, MB_OK);
+  EXPECT_EQ(ui_.boxes[0].Title, "Vexmoria");
+  // The last ring is still cut at y = 200 and at y = 300, after the abnormal one.
+  std::vector<int32_t> ids;
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) ids.push_back(Gs.Work_Objects[k].Object_Id);
+  EXPECT_EQ(ids, (std::vector<int32_t>{1, 3, 3, 3}));
+  EXPECT_EQ(test::Work_A_Ring(4), (Ring{{520, 200}, {520, 150}, {580, 150}, {580, 200}}));
+}
+
+TEST_F(CellCut, BothCrossingsOnTheClosingEdgeDropTheObject) {
+  test::Fill_Work_A({{{0, 0}, {10, 0}, {10, 10}, {0, 10}}});
+  Work_B_Reset(2, 10);
+  T_Cut_Point cuts[5];
+  cuts[1] = {4, 1, 2, 0, 6};
+  cuts[2] = {4, 1, 2, 0, 3};
+  ui_.Answer(IDOK);
+  Poly_Split_At_Cross(1, cuts);
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].Prompt, "Anormal 2 Dec_2Poly");
+  EXPECT_EQ(Gs.Work_Object_B_Count, 0);
+}
+
+TEST_F(CellCut, SplitProceduresOnSetA) {
+  test::Fill_Work_A({{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{20, 0}, {20, 10}}});
+  Work_B_Reset(1, 4);
+  T_Cut_Point cuts[5];
+  cuts[1] = {6, 5, 2, 20, 4};  // Work_Points indexes of the second object
+  Seg_Split_At_Cross(2, cuts);
+  cuts[1] = {4, 1, 2, 0, 5};  // closing edge, listed first
+  cuts[2] = {2, 3, 2, 10, 5};
+  Poly_Split_At_Cross(1, cuts);
+  // The split procedures make room for two objects while one slot is still free.
+  EXPECT_EQ(Gs.Work_Object_B_Cap, 11);
+  Work_B_To_A();
+  EXPECT_EQ(Pieces(), (std::vector<Ring>{{{20, 0}, {20, 4}},
+                                          {{20, 4}, {20, 10}},
+                                          {{10, 5}, {10, 10}, {0, 10}, {0, 5}},
+                                          {{0, 5}, {0, 0}, {10, 0}, {10, 5}}}));
+}
+
+TEST_F(CellCut, RandomConvexPiecesEachLieInOneCell) {
+  std::mt19937 rng(5);
+  const double tol = 100 / 512.1;
+  for (int run = 0; run < 300; ++run) {
+    Ring tri;
+    for (int v = 0; v < 3; ++v)
+      tri.push_back({std::uniform_real_distribution<double>(0, 700)(rng), std::uniform_real_distribution<double>(0, 700)(rng)});
+    if (test::Ring_Area(tri) < 0) std::reverse(tri.begin(), tri.end());
+    if (test::Ring_Area(tri) < 1) continue;
+    test::Fill_Work_A({tri});
+    Poly_Cut_Cells(0);
+    double area = 0;
+    for (const Ring& p : Pieces()) {
+      area += test::Ring_Area(p);
+      auto [min_x, max_x] = std::minmax_element(p.begin(), p.end());
+      auto [min_y, max_y] = std::minmax_element(p.begin(), p.end(), [](auto& a, auto& b) { return a.second < b.second; });
+      double cx = std::floor((min_x->first + max_x->first) / 2 / 100) * 100;
+      double cy = std::floor((min_y->second + max_y->second) / 2 / 100) * 100;
+      ASSERT_GE(min_x->first, cx - tol) << run;
+      ASSERT_LE(max_x->first, cx + 100 + tol) << run;
+      ASSERT_GE(min_y->second, cy - tol) << run;
+      ASSERT_LE(max_y->second, cy + 100 + tol) << run;
+    }
+    ASSERT_NEAR(area, test::Ring_Area(tri), 1e-6 * test::Ring_Area(tri)) << run;
+  }
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,204 @@
+// The generation command: validation, the frame, deleting the previous outputs, the order
+// of the generators and the guard against a second run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/state.h"
+#include "core/utils.h"
+#include "generation/gen_state.h"
+#include "generation/generation_command.h"
+#include "platform/files.h"
+#include "tests/generation/gen_test_util.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(GeneratorPlan, FixedOrderAndTheSkipsOfCombatFlightSimulator2) {
+  auto names = [](int16_t target) {
+    std::vector<std::string> n;
+    for (const Generator_Entry& g : Generator_Plan(target)) n.push_back(g.Name);
+    return n;
+  };
+  EXPECT_EQ(names(0), (std::vector<std::string>{"Exclusions_Generate", "Remesh_Generate", "Lwm_Polygons_Generate",
+                                                "Land_Classes_Generate", "Water_Classes_Generate", "Vtp1_Polys_Generate",
+                                                "Vtp2_Polys_Generate", "Night_Lights_Generate", "Vtp1_Lines_Generate"}));
+  EXPECT_EQ(names(1), (std::vector<std::string>{"Exclusions_Generate", "Lwm_Polygons_Generate", "Land_Classes_Generate",
+                                                "Water_Classes_Generate", "Vtp1_Polys_Generate", "Night_Lights_Generate",
+                                                "Vtp1_Lines_Generate"}));
+}
+
+// What the recording generators saw.
+std::vector<std::string> runs;
+int32_t counter_seen = -1;
+Generation_Port* reenter_port = nullptr;
+
+void Record_First() {
+  runs.push_back("first");
+  counter_seen = Gs.Vtp1_Segment_Counter;
+}
+void Record_Second() { runs.push_back("second"); }
+void Reenter() {
+  runs.push_back("reenter");
+  Generation_Command_With(*reenter_port, {{"first", Record_First}});
+}
+
+class GenerationCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runs.clear();
+    counter_seen = -1;
+    test::Reset_Project();
+    test::Set_Test_Calibration();
+    app_.Write("Out/.keep", "");
+    St.Bgl_Name = app_.File("Out/Lake.bgl");
+    St.Bgl_Name_Excl = app_.File("Out/Lake_Excl.bgl");
+  }
+  void Touch(const std::string& rel) { app_.Write(rel, "old"); }
+  bool Exists(const std::string& rel) { return fs::exists(app_.File(rel)); }
+
+  const std::vector<Generator_Entry> recorders_{{"first", Record_First}, {"second", Record_Second}};
+  test::Temp_App_Dir app_;
+  test::Scripted_Ui ui_;
+  test::Recording_Gen_Port port_;
+};
+
+TEST_F(GenerationCommand, WritesAndCompilesTheExclusionsOfARealProject) {
+  test::Install_Standin(app_);
+  St.Excl_Areas[Excl_Area_Add()] = New_Excl_Area({400, 128, 5, 7});
+  test::Add_Polygon({{110, 110}, {190, 110}, {190, 190}, {110, 190}});
+  ui_.pointer = Pointer_Hourglass;
+  Generation_Command(port_);
+  EXPECT_EQ(test::Standin_Runs(app_),
+            (std::vector<std::vector<std::string>>{{App_Path("Vexmoria$_Excl.ASM"), St.Bgl_Name_Excl}}));
+  EXPECT_EQ(test::Read_File(St.Bgl_Name_Excl), "stand-in output of " + App_Path("Vexmoria$_Excl.ASM") + "\n");
+  EXPECT_EQ(port_.log, (std::vector<std::string>{"edit_leave", "redraw", "disable", "name:", "frame:show",
+                                                 "name:" + St.Bgl_Name_Excl, "frame:hide", "enable"}));
+  EXPECT_EQ(ui_.pointer, Pointer_Default);
+  EXPECT_FALSE(Generation_Running());
+}
+
+TEST_F(GenerationCommand, EveryGeneratorRunsAfterAFailedOne) {
+  // No compiler in the program folder: the exclusions fail to compile, the chain goes on.
+  St.Excl_Areas[Excl_Area_Add()] = New_Excl_Area({400, 128, 5, 7});
+  Gs.Vtp1_Segment_Counter = 12;
+  ui_.Answer(IDOK);
+  ui_.Answer(IDOK);
+  Generation_Command_With(port_, {{"Exclusions_Generate", Generator_Plan(0)[0].Run},
+                                  {"first", Record_First},
+                                  {"second", Record_Second}});
+  ASSERT_EQ(ui_.boxes.size(), 2u);
+  EXPECT_EQ(ui_.boxes[1].Prompt, "BGLC.exe not found");
+  EXPECT_EQ(runs, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(counter_seen, 0);  // the line tiling's running number starts again
+}
+
+TEST_F(GenerationCommand, DeletesOnlyThisGenerationsOutputs) {
+  const char* ours[] = {"Out/Lake_Excl.bgl", "Out/Lake_2.bgl", "Out/Lake_3.bgl", "Out/Lake_5.bgl", "Out/Lake_7.bgl",
+                        "Out/Lake_8.bgl",    "Out/Lake_9.bgl", "Out/Lake_9001.bgl", "Out/Lake_91000.bgl"};
+  const char* others[] = {"Out/Lake_old.bgl", "Out/Lake_91.bgl", "Out/Lake_9x01.bgl", "Out/Lake_3.bgl.bak",
+                          "Out/Lake.bgl",     "Out/Lake2_3.bgl", "Out/Lake_4.bgl", "Lake_3.bgl"};
+  for (const char* f : ours) Touch(f);
+  for (const char* f : others) Touch(f);
+  Generation_Command_With(port_, recorders_);
+  for (const char* f : ours) EXPECT_FALSE(Exists(f)) << f;
+  for (const char* f : others) EXPECT_TRUE(Exists(f)) << f;
+  EXPECT_EQ(runs.size(), 2u);
+}
+
+TEST_F(GenerationCommand, AnOutputThatCannotBeDeletedStopsTheGeneration) {
+  Touch("Out/Lake_7.bgl");
+  Touch("Out/Lake_3.bgl/held.txt");  // a folder of that name cannot go
+  ui_.Answer(IDOK);
+  Generation_Command_With(port_, recorders_);
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].Prompt, "(140) Un fichier de la génération précédente ne peut pas être supprimé "
+                                 "(est-il ouvert dans le simulateur ?). La génération est arrêtée.\r\n" +
+                                     app_.File("Out/Lake_3.bgl"));
+  EXPECT_TRUE(runs.empty());
+  EXPECT_EQ(port_.log.back(), "enable");
+  EXPECT_EQ(port_.log[port_.log.size() - 2], "frame:hide");
+}
+
+struct Refusal_Case {
+  const char* name;
+  int16_t surf_shore, lwm_vtp2, spec_nor, linked;
+  bool refused;
+};
+
+class LinkRefusal : public GenerationCommand, public ::testing::WithParamInterface<Refusal_Case> {};
+
+TEST_P(LinkRefusal, AVtp1PolygonTakingItsImageNeedsALink) {
+  const Refusal_Case& c = GetParam();
+  Touch("Out/Lake_3.bgl");
+  test::Add_Polygon({{110, 110}, {190, 110}, {190, 190}});
+  T_Obj_Attr a = New_Object_Attr();
+  a.Surf_Shore = c.surf_shore;
+  a.Lwm_Vtp2 = c.lwm_vtp2;
+  a.Vtp1_Spec_Nor = c.spec_nor;
+  a.Linked_Image = c.linked;
+  test::Add_Object({{310, 110}, {390, 110}, {390, 190}}, a);
+  if (c.refused) ui_.Answer(IDOK);
+  Generation_Command_With(port_, recorders_);
+  EXPECT_EQ(runs.empty(), c.refused);
+  EXPECT_EQ(Exists("Out/Lake_3.bgl"), c.refused);  // refused: the previous outputs stay
+  if (c.refused) {
+    EXPECT_EQ(ui_.boxes[0].Prompt.substr(0, 6), "(131) ");
+    EXPECT_EQ(St.Msg_Answer, IDOK);
+    EXPECT_EQ(port_.log, (std::vector<std::string>{"edit_leave"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkRefusal,
+                         ::testing::Values(Refusal_Case{"unlinked_vtp1_polygon", 0, 2, 0, 0, true},
+                                           Refusal_Case{"unlinked_vtp1_polygon_with_shore", 1, 2, 0, 0, true},
+                                           Refusal_Case{"linked_vtp1_polygon", 0, 2, 0, 3, false},
+                                           Refusal_Case{"own_textures", 0, 2, 1, 0, false},
+                                           Refusal_Case{"line_with_the_same_fields", 2, 2, 0, 0, false},
+                                           Refusal_Case{"vtp2_polygon", 0, 1, 0, 0, false}),
+                         [](const ::testing::TestParamInfo<Refusal_Case>& info) { return std::string(info.param.name); });
+
+TEST_F(GenerationCommand, AVertexOutsideItsImageStopsEverything) {
+  Touch("Out/Lake_3.bgl");
+  port_.vertex_outside = true;
+  ui_.Answer(IDOK);
+  Generation_Command_With(port_, recorders_);
+  EXPECT_EQ(ui_.boxes[0].Prompt.substr(0, 6), "(130) ");
+  EXPECT_EQ(port_.log, (std::vector<std::string>{"edit_leave"}));
+  EXPECT_TRUE(Exists("Out/Lake_3.bgl"));
+  EXPECT_TRUE(runs.empty());
+}
+
+TEST_F(GenerationCommand, NoOutputNamesNoGeneration) {
+  struct {
+    std::string bgl, excl;
+  } cases[] = {{"", app_.File("Out/E.bgl")}, {".bgl", app_.File("Out/E.bgl")}, {app_.File("Out/Lake.bgl"), "  "}};
+  for (const auto& c : cases) {
+    St.Bgl_Name = c.bgl;
+    St.Bgl_Name_Excl = c.excl;
+    ui_.Answer(IDOK);
+    Generation_Command_With(port_, recorders_);
+    EXPECT_EQ(ui_.boxes.back().Prompt.substr(0, 6), "(143) ") << c.bgl;
+  }
+  EXPECT_TRUE(runs.empty());
+}
+
+TEST_F(GenerationCommand, ItCannotStartAgainWhileItRuns) {
+  reenter_port = &port_;
+  Generation_Command_With(port_, {{"reenter", Reenter}});
+  EXPECT_EQ(runs, (std::vector<std::string>{"reenter"}));
+  EXPECT_EQ(std::count(port_.log.begin(), port_.log.end(), "edit_leave"), 1);
+  // Nor while another long operation lets events run.
+  {
+    Long_Operation saving;
+    Generation_Command_With(port_, recorders_);
+  }
+  EXPECT_EQ(std::count(port_.log.begin(), port_.log.end(), "edit_leave"), 1);
+  Generation_Command_With(port_, recorders_);
+  EXPECT_EQ(runs, (std::vector<std::string>{"reenter", "first", "second"}));
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,882 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/calibration.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "imaging/map_import.h"
+#include "platform/qt/picture_box.h"
+#include "setup/frm_cadbmp.h"
+#include "setup/frm_ppro.h"
+#include "tests/setup/map_fixtures.h"
+#include "tests/support/scripted_ui.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Text(const QLabel* l) { return l->text().toStdString(); }
+
+class PProTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    St.Tile_Size = 2000;
+    St.New_Project = 1;
+  }
+  void TearDown() override { Set_Decimal_Separator('.'); }
+
+  std::string Map_File(const std::string& name, int32_t w, int32_t h) {
+    const std::string path = app.File(name);
+    test::Write_Bytes(path, test::Map_Bmp_24(w, h));
+    return path;
+  }
+  // The number a message box showed, as "(N)".
+  std::string Box(std::size_t i = 0) const {
+    if (i >= ui.boxes.size()) return "";
+    const std::string& p = ui.boxes[i].Prompt;
+    return p.substr(0, p.find(')') + 1);
+  }
+
+  // A calibration dialog that confirms NW (0, 0) at 46 N 6 E and SE (1000, 1000) at 45 N 7 E,
+  // as the real one does on OK.
+  void Calibration_Confirms() {
+    Register_Dialog("Frm_CadBmp", [this] {
+      ++calibrations;
+      EXPECT_EQ(St.Map_Not_Calibrated, 1);
+      T_Project_Params& e = St.Project_Params_Edit;
+      e.Cal_NW_X = 0;
+      e.Cal_NW_Y = 0;
+      e.Cal_SE_X = 1000;
+      e.Cal_SE_Y = 1000;
+      e.Cal_NW_Set = e.Cal_SE_Set = 1;
+      e.Cal_NW_Lat = 46.0;
+      e.Cal_NW_Lon = 6.0;
+      e.Cal_SE_Lat = 45.0;
+      e.Cal_SE_Lon = 7.0;
+      e.Tiles_Across = 1;
+      e.Tiles_Down = 1;
+      e.Tile_Count = 1;
+      Calibration_Store(Calibration_Derive(e));
+      St.Map_Not_Calibrated = 0;
+    });
+  }
+  void Calibration_Cancelled() {
+    Register_Dialog("Frm_CadBmp", [this] { ++calibrations; });
+  }
+  void Calibration_Never() {
+    Register_Dialog("Frm_CadBmp", [] { ADD_FAILURE() << "the calibration dialog was shown"; });
+  }
+  // Step 1 and step 2 with a confirmed calibration, ready for step 3.
+  void Steps_1_And_2(Frm_PPro& d) {
+    ui.Answer_File(app.File("New.LWM"));
+    d.NomProjet_DblClick();
+    d.Cmd_Next_Projet->click();
+    ui.Answer_File(Map_File("map.bmp", 2000, 1000));
+    d.Carte_DblClick();
+    Calibration_Confirms();
+    d.Cmd_CadCarte->click();
+    d.Cmd_Next_Carte->click();
+  }
+  void Names_And_Folders(Frm_PPro& d) {
+    ui.Answer_File(app.File("out/Main.bgl"));
+    d.NameBgl_DblClick();
+    ui.Answer_File(app.File("out/Excl.bgl"));
+    d.NameBglExcl_DblClick();
+    Folder_Answers({app.File("lcwc"), app.File("raw")});
+    d.Dir_LCWC_DblClick();
+    d.Dir_Raw_DblClick();
+  }
+  // The folder picker answers these folders in turn ("" cancels).
+  void Folder_Answers(std::vector<std::string> folders) {
+    auto queue = std::make_shared<std::vector<std::string>>(std::move(folders));
+    Register_Dialog("Frm_Dir", [this, queue] {
+      titles.push_back(St.Dir_Title);
+      starts.push_back(St.Dir_Path);
+      ASSERT_FALSE(queue->empty());
+      const std::string f = queue->front();
+      queue->erase(queue->begin());
+      St.Dir_Cancelled = f.empty() ? 1 : 0;
+      if (!f.empty()) St.Dir_Path = f;
+    });
+  }
+
+  test::Temp_App_Dir app;
+  test::Scripted_Ui ui;
+  int calibrations = 0;
+  std::vector<std::string> titles, starts;
+};
+
+TEST_F(PProTest, NewProjectStartsFromTheNewProjectValues) {
+  St.Project_File = "old.LWM";
+  St.Map_Bitmap = "old.bmp";
+  St.Bgl_Name = St.Bgl_Name_Excl = St.Class_Bgl_Dir = St.Raw_Dir = "old";
+  St.Use_Raw_Files = St.Reuse_Raw_Files = 1;
+  St.Cal_NW_Lat = St.Cal_NW_Lon = St.Cal_SE_Lat = St.Cal_SE_Lon = 1;
+  St.Cal_NW_X = St.Cal_NW_Y = St.Cal_SE_X = St.Cal_SE_Y = 5;
+  St.Cal_NW_Set = St.Cal_SE_Set = 1;
+  St.Wizard_Project_Done = St.Wizard_Map_Done = 1;
+  St.Map_Width = St.Map_Height = 99;
+  St.Alt_Unit = 1;
+  St.Delta_Alt = 5.5f;
+  St.Sim_Target = 1;
+  St.Tile_Count = 6;
+  St.Tiles_Across = 3;
+  St.Tiles_Down = 2;
+  Frm_PPro d;
+
+  EXPECT_EQ(St.Project_File, "");
+  EXPECT_EQ(St.Cal_NW_Lat, 45.10986328125);
+  EXPECT_EQ(St.Cal_NW_Lon, 45.0);
+  EXPECT_EQ(St.Cal_SE_Lat, 45.0);
+  EXPECT_EQ(St.Cal_SE_Lon, 45.144684375);
+  EXPECT_EQ(St.Map_Bitmap + St.Bgl_Name + St.Bgl_Name_Excl + St.Class_Bgl_Dir + St.Raw_Dir, "");
+  EXPECT_EQ(std::vector<int>({St.Use_Raw_Files, St.Reuse_Raw_Files, St.Cal_NW_X, St.Cal_NW_Y, St.Cal_SE_X,
+                              St.Cal_SE_Y, St.Cal_NW_Set, St.Cal_SE_Set, St.Wizard_Project_Done, St.Wizard_Map_Done,
+                              St.Map_Width, St.Map_Height, St.Alt_Unit, St.Sim_Target}),
+            std::vector<int>(14, 0));
+  EXPECT_EQ(St.Delta_Alt, 0.0f);
+  EXPECT_EQ(std::vector<int>({St.Tile_Count, St.Tiles_Across, St.Tiles_Down}), std::vector<int>({6, 3, 2}))
+      << "the committed tile counts are not touched";
+
+  const T_Project_Params& e = St.Project_Params_Edit;
+  EXPECT_EQ(e.Cal_NW_Lat, 45.10986328125);
+  EXPECT_EQ(e.Cal_SE_Lon, 45.144684375);
+  EXPECT_EQ(e.Project_File + e.Map_Bitmap + e.Raw_Dir, "");
+  EXPECT_EQ(e.Cal_NW_Set + e.Cal_SE_Set + e.Use_Raw_Files + e.Alt_Unit + e.Sim_Target, 0);
+
+  EXPECT_TRUE(d.Fram_ParmDeb->isEnabled());
+  EXPECT_FALSE(d.Fram_Carte->isEnabled());
+  EXPECT_FALSE(d.Fram_Bgl->isEnabled());
+  EXPECT_FALSE(d.Cmd_Next_Carte->isEnabled());
+  for (QGroupBox* g : {d.Frame1, d.Fram_LCWC, d.Frame2, d.Frame3, d.Frame5}) EXPECT_TRUE(g->isEnabled());
+  EXPECT_FALSE(d.Fram_Creat_2500->isVisible());
+  for (QLabel* l : {d.NomProjet, d.Carte, d.NameBgl, d.NameBglExcl, d.Dir_LCWC, d.Dir_Raw, d.L_LatNW, d.L_LatNW_Dec,
+                    d.L_LonNW, d.L_LonNW_Dec, d.L_LatSE, d.L_latSE_Dec, d.L_LonSE, d.L_LonSE_Dec, d.DV2Pix, d.DH2Pix})
+    EXPECT_EQ(Text(l), "") << l->objectName().toStdString();
+  EXPECT_FALSE(d.Chk_Dir_Raw->isChecked());
+  EXPECT_FALSE(d.Chk_ReUse_Raw->isChecked());
+  EXPECT_TRUE(d.Opt_Meter_Feet[0]->isChecked());
+  EXPECT_TRUE(d.OPt_FS_CFS[0]->isChecked());
+  EXPECT_EQ(d.Delta_Alt->text(), "0");
+  EXPECT_TRUE(d.NomProjet->alignment() & Qt::AlignRight);
+}
+
+TEST_F(PProTest, CaptionsFollowTheLanguage) {
+  struct Case {
+    const char* lang;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"FR",
+       {"Nouveau Projet", "Paramètres du projet", "Projet:", "Suivant", "Carte", "Carte:",
+        "Coordonnées NW/SE dans la carte", "Suite", "Fill/Polys LWM-VTP/Lignes Bgls", "Nom bgl:", "Nom bgl:",
+        "LC et WC Bgls", "Utiliser le fichier .raw general", "Mettre à jour le fichier .raw general",
+        "Dist. horiz. entre 2 pixels", "Dist. vert. entre 2 pixels", "Mètres", "Pieds"}},
+      {"US",
+       {"New File", "Project parameters", "Project:", "Next", "Map", "Map:", "NW/SE coordinates in the map", "Next",
+        "Fill/Polys LWM-VTP/Lines Bgls", "Bgl name:", "Bgl name:", "LC and WC Bgls", "Use .raw general file",
+        "Update .raw general file", "Horiz. dist. between 2 pixels", "Vert. dist. between 2 pixels", "Meters",
+        "Feet"}},
+  };
+  for (const Case& c : cases) {
+    St.Language = c.lang;
+    Frm_PPro d;
+    const std::vector<std::string> got = {
+        d.windowTitle().toStdString(),      d.Fram_ParmDeb->title().toStdString(), Text(d.L_NomProjet),
+        d.Cmd_Next_Projet->text().toStdString(), d.Fram_Carte->title().toStdString(), Text(d.L_Carte),
+        d.Cmd_CadCarte->text().toStdString(),    d.Cmd_Next_Carte->text().toStdString(),
+        d.Fram_Bgl->title().toStdString(),       Text(d.L_NameBgl),
+        Text(d.L_NameBglExcl),                   d.Fram_LCWC->title().toStdString(),
+        d.Chk_Dir_Raw->text().toStdString(),     d.Chk_ReUse_Raw->text().toStdString(),
+        Text(d.LDH2Pix),                         Text(d.LDV2Pix),
+        d.Opt_Meter_Feet[0]->text().toStdString(), d.Opt_Meter_Feet[1]->text().toStdString()};
+    EXPECT_EQ(got, c.want) << c.lang;
+    // The captions that are the same in both languages.
+    EXPECT_EQ(d.Frame1->title(), "Exclude Bgls");
+    EXPECT_EQ(d.Frame3->title(), "Re-Mesh");
+    EXPECT_EQ(d.Frame5->title(), "FS/CFS");
+    EXPECT_EQ(Text(d.Label2) + Text(d.Label6) + Text(d.Label5) + Text(d.Label7), "NW PointSE PointLat:Lon:");
+    EXPECT_EQ(Text(d.Label1) + Text(d.Label3) + Text(d.Label4), "Directory Bgl :Directory Raw :Delta altitude :");
+    EXPECT_EQ(d.OPt_FS_CFS[0]->text() + d.OPt_FS_CFS[1]->text(), "FS2002CFS2");
+  }
+  St.New_Project = 0;
+  St.Project_File = "/p/Alps.LWM";
+  St.Language = "US";
+  EXPECT_EQ(Frm_PPro().windowTitle(), "Parameters modification for /p/Alps.LWM");
+  St.Language = "FR";
+  EXPECT_EQ(Frm_PPro().windowTitle(), QString::fromUtf8("Modification paramètres de /p/Alps.LWM"));
+}
+
+TEST_F(PProTest, OkBeforeTheStepsAreDoneAndStepOneWithoutAName) {
+  Frm_PPro d;
+  d.show();
+  ui.Answer(IDOK);
+  d.Cmd_OK->click();
+  EXPECT_EQ(Box(), "(9)");
+  d.Cmd_Next_Projet->click();
+  EXPECT_EQ(St.Wizard_Project_Done, 1);
+  EXPECT_FALSE(d.Fram_ParmDeb->isEnabled());
+  EXPECT_TRUE(d.Fram_Carte->isEnabled());
+  EXPECT_FALSE(d.Cmd_Next_Carte->isEnabled());
+  EXPECT_FALSE(d.Fram_Bgl->isEnabled());
+  ui.Answer(IDOK);
+  d.Cmd_OK->click();
+  EXPECT_EQ(Box(1), "(9)");
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(St.Params_Changed, 0);
+}
+
+TEST_F(PProTest, ProjectFileMustNotExistYet) {
+  St.Language = "US";
+  app.Write("Exists.LWM", "x");
+  fs::create_directories(app.File("Folder.LWM"));
+  Frm_PPro d;
+  // An existing file, an existing folder, then Cancel: nothing changes.
+  ui.Answer_File(app.File("Exists.LWM"));
+  ui.Answer(IDOK);
+  ui.Answer_File(app.File("Folder.LWM"));
+  ui.Answer(IDOK);
+  ui.Answer_File("");
+  d.NomProjet_DblClick();
+  EXPECT_EQ(Box(0), "(501)");
+  EXPECT_EQ(Box(1), "(501)");
+  EXPECT_EQ(ui.file_dialogs.size(), 3u);
+  EXPECT_EQ(Text(d.NomProjet), "");
+  EXPECT_EQ(St.Project_Params_Edit.Project_File, "");
+  const File_Dialog_Request& r = ui.file_dialogs[0];
+  EXPECT_EQ(r.Title, "File Name");
+  EXPECT_EQ(r.Init_Dir, app.Path());
+  EXPECT_EQ(r.File_Name, "");
+  EXPECT_EQ(r.Filter, "Projet (*.LWM)|*.LWM");
+  EXPECT_EQ(r.Action, Dialog_Save_As) << "a name that does not exist yet must be accepted";
+  // A new name is taken.
+  ui.Answer_File(app.File("New.LWM"));
+  d.NomProjet_DblClick();
+  EXPECT_EQ(Text(d.NomProjet), app.File("New.LWM"));
+  EXPECT_EQ(St.Project_Params_Edit.Project_File, app.File("New.LWM"));
+  EXPECT_EQ(St.Project_File, "") << "nothing committed before OK";
+}
+
+TEST_F(PProTest, OnlyAnEightOrTwentyFourBitMapThatCanBeCutIsTaken) {
+  using test::Bmp_Spec;
+  using test::Make_Bmp;
+  auto spec = [](int32_t w, int32_t h, uint16_t bits) {
+    Bmp_Spec s;
+    s.Width = w;
+    s.Height = h;
+    s.Bits = bits;
+    s.Pixels.assign(Bmp_Stride(static_cast<uint64_t>(w < 0 ? 0 : w), bits) * static_cast<uint64_t>(h < 0 ? -h : h), 0);
+    return s;
+  };
+  struct Case {
+    const char* name;
+    test::Bytes file;
+    const char* box;
+  };
+  Bmp_Spec huge = spec(1, 1, 24);
+  huge.Width = 400000;
+  huge.Height = 400000;
+  test::Bytes truncated = Make_Bmp(spec(100, 100, 24));
+  truncated.resize(truncated.size() - 10);
+  Bmp_Spec not_bm = spec(4, 4, 24);
+  not_bm.Mark[0] = 'X';
+  const std::vector<Case> cases = {
+      {"16 bits", Make_Bmp(spec(4, 4, 16)), "(10)"},
+      {"32 bits", Make_Bmp(spec(4, 4, 32)), "(10)"},
+      {"not a bitmap", Make_Bmp(not_bm), "(10)"},
+      {"zero width", Make_Bmp(spec(0, 4, 24)), "(10)"},
+      {"negative width", Make_Bmp(spec(-4, 4, 24)), "(10)"},
+      {"zero height", Make_Bmp(spec(4, 0, 24)), "(10)"},
+      {"negative height", Make_Bmp(spec(4, -4, 24)), "(10)"},
+      {"oversized", Make_Bmp(huge), "(10)"},
+      {"pixels missing", truncated, "(10)"},
+      {"shorter than its headers", test::Bytes(30, 'B'), "(10)"},
+  };
+  Frm_PPro d;
+  for (const Case& c : cases) {
+    test::Write_Bytes(app.File("bad.bmp"), c.file);
+    ui.boxes.clear();
+    ui.Answer_File(app.File("bad.bmp"));
+    ui.Answer(IDOK);
+    ui.Answer_File("");
+    d.Carte_DblClick();
+    EXPECT_EQ(Box(), c.box) << c.name;
+    EXPECT_EQ(ui.boxes.size(), 1u) << c.name;
+  }
+  // A tile grid too large for 16-bit tile numbers: 200 x 200 tiles of one pixel.
+  St.Tile_Size = 1;
+  test::Write_Bytes(app.File("bad.bmp"), test::Map_Bmp_24(200, 200));
+  ui.boxes.clear();
+  ui.Answer_File(app.File("bad.bmp"));
+  ui.Answer(IDOK);
+  ui.Answer_File("");
+  d.Carte_DblClick();
+  EXPECT_EQ(Box(), "(10)");
+  St.Tile_Size = 2000;
+  // A path that is not there.
+  ui.boxes.clear();
+  ui.Answer_File(app.File("missing.bmp"));
+  ui.Answer(IDOK);
+  ui.Answer_File("");
+  d.Carte_DblClick();
+  EXPECT_EQ(Box(), "(1)");
+  EXPECT_EQ(Text(d.Carte), "");
+  EXPECT_EQ(St.Project_Params_Edit.Map_Bitmap, "");
+  EXPECT_EQ(St.Project_Params_Edit.Map_Width, 0);
+  EXPECT_EQ(St.Project_Params_Edit.Cal_NW_Set, 0);
+}
+
+TEST_F(PProTest, ChosenMapPutsThePointsOnItsCorners) {
+  for (const char* lang : {"FR", "US"}) {
+    St.Language = lang;
+    ui.file_dialogs.clear();
+    Frm_PPro d;
+    d.Cmd_Next_Projet->click();
+    for (bool eight : {false, true}) {
+      const std::string path = app.File(eight ? "map8.bmp" : "map.bmp");
+      test::Write_Bytes(path, eight ? test::Map_Bmp_8(2000, 1000) : test::Map_Bmp_24(2000, 1000));
+      ui.Answer_File(path);
+      d.Carte_DblClick();
+      const T_Project_Params& e = St.Project_Params_Edit;
+      EXPECT_EQ(Text(d.Carte), path);
+      EXPECT_EQ(e.Map_Bitmap, path);
+      EXPECT_EQ(std::vector<int>({e.Map_Width, e.Map_Height, e.Cal_NW_X, e.Cal_NW_Y, e.Cal_NW_Set, e.Cal_SE_X,
+                                  e.Cal_SE_Y, e.Cal_SE_Set}),
+                std::vector<int>({2000, 1000, 0, 0, 1, 1999, 999, 1}));
+      EXPECT_EQ(e.Cal_NW_Lat, 45.10986328125) << "the coordinates are left as they are";
+      EXPECT_FALSE(d.Cmd_Next_Carte->isEnabled());
+    }
+    const File_Dialog_Request& r = ui.file_dialogs.front();
+    EXPECT_EQ(r.Title, std::string(lang) == "US" ? "Map File" : "Carte");
+    EXPECT_EQ(r.Filter, "BMP (*.Bmp)|*.Bmp");
+    EXPECT_EQ(r.Init_Dir, app.Path());
+    EXPECT_EQ(r.Action, Dialog_Open);
+  }
+}
+
+TEST_F(PProTest, CalibrationWithoutAMapOpensNothing) {
+  Calibration_Never();
+  Frm_PPro d;
+  d.Cmd_Next_Projet->click();
+  ui.Answer(IDOK);
+  d.Cmd_CadCarte->click();
+  EXPECT_EQ(Box(), "(107)");
+  EXPECT_FALSE(d.Cmd_Next_Carte->isEnabled());
+}
+
+TEST_F(PProTest, ConfirmedCalibrationEnablesNextAndIsShown) {
+  for (char sep : {'.', ','}) {
+    Set_Decimal_Separator(sep);
+    Frm_PPro d;
+    d.Cmd_Next_Projet->click();
+    ui.Answer_File(Map_File("map.bmp", 2000, 1000));
+    d.Carte_DblClick();
+    Calibration_Confirms();
+    fs::remove(Map_Tile_File(Tile_Suffix_Of(0, 0)));
+    d.Cmd_CadCarte->click();
+    EXPECT_TRUE(fs::exists(Map_Tile_File(Tile_Suffix_Of(0, 0)))) << "the map is cut before the calibration";
+    EXPECT_TRUE(d.Cmd_Next_Carte->isEnabled());
+    EXPECT_EQ(Text(d.L_LatNW), "N46:00:00.0000");
+    EXPECT_EQ(Text(d.L_LonNW), "E006:00:00.0000");
+    EXPECT_EQ(Text(d.L_LatSE), "N45:00:00.0000");
+    EXPECT_EQ(Text(d.L_LonSE), "E007:00:00.0000");
+    EXPECT_EQ(Text(d.L_LatNW_Dec) + " " + Text(d.L_LonNW_Dec) + " " + Text(d.L_latSE_Dec) + " " + Text(d.L_LonSE_Dec),
+              "46 6 45 7");
+    // 111.16475 m and 77.3289 m, cut to two decimals.
+    EXPECT_EQ(Text(d.DV2Pix), std::string("111") + sep + "16");
+    EXPECT_EQ(Text(d.DH2Pix), std::string("77") + sep + "32");
+    // The import showed its progress on the dialog's own controls and hid them again.
+    EXPECT_EQ(Text(d.LTex2500), "Création de  1 .bmp temporaires");
+    EXPECT_TRUE(d.Fram_Creat_2500->isHidden());
+  }
+  EXPECT_EQ(calibrations, 2);
+}
+
+TEST_F(PProTest, CancelledCalibrationLeavesNextDisabled) {
+  Frm_PPro d;
+  d.Cmd_Next_Projet->click();
+  ui.Answer_File(Map_File("map.bmp", 300, 200));
+  d.Carte_DblClick();
+  Calibration_Cancelled();
+  d.Cmd_CadCarte->click();
+  EXPECT_EQ(calibrations, 1);
+  EXPECT_EQ(St.Map_Not_Calibrated, 1);
+  EXPECT_FALSE(d.Cmd_Next_Carte->isEnabled());
+  EXPECT_EQ(Text(d.L_LatNW) + Text(d.DV2Pix), "");
+}
+
+TEST_F(PProTest, ACalibrationCancelledAfterAConfirmedOneLeavesNoDeadNext) {
+  Frm_PPro d;
+  d.Cmd_Next_Projet->click();
+  ui.Answer_File(Map_File("map.bmp", 2000, 1000));
+  d.Carte_DblClick();
+  Calibration_Confirms();
+  d.Cmd_CadCarte->click();
+  ASSERT_TRUE(d.Cmd_Next_Carte->isEnabled());
+  // The calibration dialog closed without OK puts the committed points (none yet) back.
+  Register_Dialog("Frm_CadBmp", [] {
+    St.Project_Params_Edit.Cal_NW_Set = St.Cal_NW_Set;
+    St.Project_Params_Edit.Cal_SE_Set = St.Cal_SE_Set;
+  });
+  d.Cmd_CadCarte->click();
+  EXPECT_FALSE(d.Cmd_Next_Carte->isEnabled());
+  d.Cmd_Next_Carte_Click();
+  EXPECT_EQ(St.Wizard_Map_Done, 0);
+}
+
+TEST_F(PProTest, AnotherMapAfterACalibrationMustBeCalibratedAgain) {
+  Frm_PPro d;
+  d.Cmd_Next_Projet->click();
+  ui.Answer_File(Map_File("map.bmp", 2000, 1000));
+  d.Carte_DblClick();
+  Calibration_Confirms();
+  d.Cmd_CadCarte->click();
+  ASSERT_TRUE(d.Cmd_Next_Carte->isEnabled());
+  ui.Answer_File(Map_File("other.bmp", 3000, 1500));
+  d.Carte_DblClick();
+  EXPECT_FALSE(d.Cmd_Next_Carte->isEnabled()) << "the old tiles and calibration do not fit the new map";
+  // Cancelling the choice of a map keeps what there was.
+  ui.Answer_File("");
+  d.Carte_DblClick();
+  EXPECT_EQ(St.Project_Params_Edit.Map_Width, 3000);
+  d.Cmd_CadCarte->click();
+  EXPECT_TRUE(d.Cmd_Next_Carte->isEnabled());
+  EXPECT_EQ(calibrations, 2);
+}
+
+TEST_F(PProTest, AMapThatCannotBeCutIsNotCalibrated) {
+  Frm_PPro d;
+  d.Cmd_Next_Projet->click();
+  const std::string map = Map_File("map.bmp", 300, 200);
+  ui.Answer_File(map);
+  d.Carte_DblClick();
+  Calibration_Never();
+  // Changed on disk since it was chosen.
+  test::Write_Bytes(map, test::Bytes(30, 'B'));
+  ui.Answer(IDOK);
+  d.Cmd_CadCarte->click();
+  EXPECT_EQ(Box(), "(10)");
+  EXPECT_NE(ui.boxes.back().Prompt.find(map), std::string::npos) << "the message names the map";
+  // Its tiles cannot be written.
+  Map_File("map.bmp", 300, 200);
+  fs::remove_all(app.File("Temp"));
+  app.Write("Temp", "a file where the folder should be");
+  ui.Answer(IDOK);
+  d.Cmd_CadCarte->click();
+  EXPECT_EQ(Box(1), "(35)");
+  EXPECT_FALSE(d.Cmd_Next_Carte->isEnabled());
+  EXPECT_EQ(St.Project_Params_Edit.Map_Bitmap, map);
+}
+
+TEST_F(PProTest, StepThreeAfterTheMap) {
+  Frm_PPro d;
+  Steps_1_And_2(d);
+  EXPECT_EQ(St.Wizard_Map_Done, 1);
+  EXPECT_FALSE(d.Cmd_Next_Carte->isEnabled());
+  EXPECT_FALSE(d.Fram_Carte->isEnabled());
+  EXPECT_FALSE(d.Fram_ParmDeb->isEnabled());
+  EXPECT_TRUE(d.Fram_Bgl->isEnabled());
+}
+
+TEST_F(PProTest, BglNamesAndFolders) {
+  for (const char* lang : {"FR", "US"}) {
+    St.Language = lang;
+    const bool us = std::string(lang) == "US";
+    ui.file_dialogs.clear();
+    titles.clear();
+    starts.clear();
+    Frm_PPro d;
+    // New names and existing files alike; Cancel keeps the name.
+    app.Write("Old.bgl", "x");
+    ui.Answer_File(app.File("New.bgl"));
+    d.NameBgl_DblClick();
+    ui.Answer_File(app.File("Old.bgl"));
+    d.NameBglExcl_DblClick();
+    ui.Answer_File("");
+    d.NameBgl_DblClick();
+    ui.Answer_File("");
+    d.NameBglExcl_DblClick();
+    EXPECT_EQ(Text(d.NameBgl), app.File("New.bgl"));
+    EXPECT_EQ(Text(d.NameBglExcl), app.File("Old.bgl"));
+    EXPECT_EQ(St.Project_Params_Edit.Bgl_Name, app.File("New.bgl"));
+    EXPECT_EQ(St.Project_Params_Edit.Bgl_Name_Excl, app.File("Old.bgl"));
+    ASSERT_EQ(ui.file_dialogs.size(), 4u);
+    EXPECT_EQ(ui.file_dialogs[0].Title, us ? "BGL name" : "BGL");
+    EXPECT_EQ(ui.file_dialogs[1].Filter, "BGL (*.Bgl)|*.Bgl");
+    EXPECT_EQ(ui.file_dialogs[1].Init_Dir, app.Path());
+
+    Folder_Answers({app.File("lcwc"), app.File("raw"), "", ""});
+    d.Dir_LCWC_DblClick();
+    d.Dir_Raw_DblClick();
+    d.Dir_LCWC_DblClick();
+    d.Dir_Raw_DblClick();
+    EXPECT_EQ(Text(d.Dir_LCWC), app.File("lcwc"));
+    EXPECT_EQ(Text(d.Dir_Raw), app.File("raw"));
+    EXPECT_EQ(St.Project_Params_Edit.Class_Bgl_Dir, app.File("lcwc"));
+    EXPECT_EQ(St.Project_Params_Edit.Raw_Dir, app.File("raw"));
+    EXPECT_EQ(titles, std::vector<std::string>({us ? "LC and WC Bgl directory" : "Répertoire des Bgls LC et WC",
+                                                us ? "LC and WC Raw directory" : "Répertoire des LC et WC Raw",
+                                                us ? "LC and WC Bgl directory" : "Répertoire des Bgls LC et WC",
+                                                us ? "LC and WC Raw directory" : "Répertoire des LC et WC Raw"}));
+    // Each picker starts in the folder the field holds.
+    EXPECT_EQ(starts, std::vector<std::string>({"", "", app.File("lcwc"), app.File("raw")}));
+  }
+}
+
+TEST_F(PProTest, OkNeedsAProjectFileThenEveryNameAndFolder) {
+  Frm_PPro d;
+  d.show();
+  // Steps 1 and 2 without a project file name.
+  d.Cmd_Next_Projet->click();
+  ui.Answer_File(Map_File("map.bmp", 2000, 1000));
+  d.Carte_DblClick();
+  Calibration_Confirms();
+  d.Cmd_CadCarte->click();
+  d.Cmd_Next_Carte->click();
+  Names_And_Folders(d);
+  ui.Answer(IDOK);
+  d.Cmd_OK->click();
+  EXPECT_EQ(Box(), "(16)") << "no nameless project";
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(St.Params_Changed, 0);
+
+  // With a name (the step-1 frame is closed now; the edited copy takes it), each entry
+  // missing on its own.
+  St.Project_Params_Edit.Project_File = app.File("New.LWM");
+  T_Project_Params& e = St.Project_Params_Edit;
+  const T_Project_Params full = e;
+  const std::vector<std::function<void(T_Project_Params&)>> missing = {
+      [](T_Project_Params& p) { p.Raw_Dir.clear(); },
+      [](T_Project_Params& p) { p.Class_Bgl_Dir.clear(); },
+      [](T_Project_Params& p) { p.Bgl_Name_Excl.clear(); },
+      [](T_Project_Params& p) { p.Bgl_Name.clear(); },
+  };
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    e = full;
+    missing[i](e);
+    ui.boxes.clear();
+    ui.Answer(IDOK);
+    d.Cmd_OK->click();
+    EXPECT_EQ(Box(), "(9)") << i;
+    EXPECT_EQ(St.Params_Changed, 0) << i;
+    EXPECT_EQ(St.Bgl_Name, "") << i;
+  }
+  e = full;
+  d.Cmd_OK->click();
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(St.Params_Changed, 1);
+  EXPECT_EQ(St.Project_File, app.File("New.LWM"));
+}
+
+TEST_F(PProTest, OkCommitsTheWholeWizard) {
+  Frm_PPro d;
+  Steps_1_And_2(d);
+  Names_And_Folders(d);
+  d.Chk_ReUse_Raw->click();
+  d.Opt_Meter_Feet[1]->click();
+  d.OPt_FS_CFS[1]->click();
+  d.Delta_Alt->setText("-12.5");
+  ASSERT_TRUE(d.Delta_Alt_Validate());
+  St.Project_Params_Edit.Tiles_Across = 1;
+  d.Cmd_OK->click();
+  EXPECT_EQ(St.Params_Changed, 1);
+  EXPECT_EQ(St.Project_File, app.File("New.LWM"));
+  EXPECT_EQ(St.Map_Bitmap, app.File("map.bmp"));
+  EXPECT_EQ(std::vector<int>({St.Map_Width, St.Map_Height, St.Cal_NW_X, St.Cal_NW_Y, St.Cal_SE_X, St.Cal_SE_Y,
+                              St.Cal_NW_Set, St.Cal_SE_Set, St.Tile_Count, St.Tiles_Across, St.Tiles_Down}),
+            std::vector<int>({2000, 1000, 0, 0, 1000, 1000, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(std::vector<double>({St.Cal_NW_Lat, St.Cal_NW_Lon, St.Cal_SE_Lat, St.Cal_SE_Lon}),
+            std::vector<double>({46, 6, 45, 7}));
+  EXPECT_EQ(St.Bgl_Name, app.File("out/Main.bgl"));
+  EXPECT_EQ(St.Bgl_Name_Excl, app.File("out/Excl.bgl"));
+  EXPECT_EQ(St.Class_Bgl_Dir, app.File("lcwc"));
+  EXPECT_EQ(St.Raw_Dir, app.File("raw"));
+  EXPECT_EQ(std::vector<int>({St.Use_Raw_Files, St.Reuse_Raw_Files, St.Alt_Unit, St.Sim_Target}),
+            std::vector<int>({0, 1, 1, 1}));
+  EXPECT_EQ(St.Delta_Alt, -12.5f);
+}
+
+TEST_F(PProTest, CancelAtEachStepCommitsNothing) {
+  for (int step = 1; step <= 3; ++step) {
+    St = State{};
+    St.App_Dir = app.Path();
+    St.Msg_File = app.File("Resource/FicErr.txt");
+    St.Language = "FR";
+    St.Tile_Size = 2000;
+    St.New_Project = 1;
+    St.Params_Changed = 0;
+    Frm_PPro d;
+    d.show();
+    ui.Answer_File(app.File("New.LWM"));
+    d.NomProjet_DblClick();
+    if (step >= 2) {
+      d.Cmd_Next_Projet->click();
+      ui.Answer_File(Map_File("map.bmp", 2000, 1000));
+      d.Carte_DblClick();
+      Calibration_Confirms();
+      d.Cmd_CadCarte->click();
+    }
+    if (step >= 3) {
+      d.Cmd_Next_Carte->click();
+      Names_And_Folders(d);
+    }
+    d.Cmd_Cancel->click();
+    EXPECT_FALSE(d.isVisible()) << step;
+    EXPECT_EQ(St.Params_Changed, 0) << step;
+    EXPECT_EQ(St.Project_File, "") << step;
+    EXPECT_EQ(St.Map_Bitmap, "") << step;
+    EXPECT_EQ(St.Cal_SE_X, 0) << step;
+    EXPECT_EQ(St.Cal_NW_Lat, 45.10986328125) << step;
+    EXPECT_EQ(St.Bgl_Name, "") << step;
+    // A confirmed calibration has already written its derived values.
+    EXPECT_EQ(St.Map_North_Lat, step >= 2 ? 46.0 : 0.0) << step;
+  }
+}
+
+TEST_F(PProTest, ModifyModeLocksTheFileTheMapAndTheCalibration) {
+  St.New_Project = 0;
+  St.Language = "US";
+  St.Project_File = app.File("Open.LWM");
+  St.Map_Bitmap = app.File("map.bmp");
+  St.Map_Width = 2000;
+  St.Map_Height = 2000;
+  St.Cal_NW_X = 0;
+  St.Cal_NW_Y = 0;
+  St.Cal_SE_X = 1000;
+  St.Cal_SE_Y = 1000;
+  St.Cal_NW_Set = St.Cal_SE_Set = 1;
+  St.Cal_NW_Lat = 46;
+  St.Cal_NW_Lon = 6;
+  St.Cal_SE_Lat = 45;
+  St.Cal_SE_Lon = 7;
+  St.Tile_Count = 1;
+  St.Tiles_Across = St.Tiles_Down = 1;
+  St.Bgl_Name = "a.bgl";
+  St.Bgl_Name_Excl = "b.bgl";
+  St.Class_Bgl_Dir = "";
+  St.Raw_Dir = "";
+  St.Use_Raw_Files = 1;
+  St.Alt_Unit = 1;
+  St.Sim_Target = 1;
+  St.Delta_Alt = 2.5f;
+  St.Wizard_Project_Done = St.Wizard_Map_Done = 0;
+  Frm_PPro d;
+  d.show();
+  EXPECT_FALSE(d.Fram_ParmDeb->isEnabled());
+  EXPECT_FALSE(d.Fram_Carte->isEnabled());
+  EXPECT_TRUE(d.Fram_Bgl->isEnabled());
+  EXPECT_EQ(Text(d.NomProjet), app.File("Open.LWM"));
+  EXPECT_EQ(Text(d.Carte), app.File("map.bmp"));
+  EXPECT_EQ(Text(d.L_LatNW), "N46:00:00.0000");
+  EXPECT_EQ(Text(d.DV2Pix), "111.16");
+  EXPECT_EQ(Text(d.DH2Pix), "77.32");
+  EXPECT_TRUE(d.Chk_Dir_Raw->isChecked());
+  EXPECT_TRUE(d.Opt_Meter_Feet[1]->isChecked());
+  EXPECT_TRUE(d.OPt_FS_CFS[1]->isChecked());
+  EXPECT_EQ(d.Delta_Alt->text(), "2.5");
+  const T_Project_Params& e = St.Project_Params_Edit;
+  EXPECT_EQ(std::vector<int>({e.Use_Raw_Files, e.Alt_Unit, e.Sim_Target}), std::vector<int>({1, 1, 1}));
+  // The locked fields open nothing (an unexpected file dialog fails the test).
+  QTest::mouseDClick(d.NomProjet, Qt::LeftButton);
+  QTest::mouseDClick(d.Carte, Qt::LeftButton);
+  EXPECT_TRUE(ui.file_dialogs.empty());
+
+  // OK with an empty Raw_Dir is refused even with both check boxes clear.
+  d.Chk_Dir_Raw->click();
+  ASSERT_EQ(e.Use_Raw_Files, 0);
+  ui.Answer(IDOK);
+  d.Cmd_OK->click();
+  EXPECT_EQ(Box(), "(509)");
+  EXPECT_EQ(St.Params_Changed, 0);
+
+  // A successful OK commits the names, folders and options only.
+  Folder_Answers({app.File("lcwc"), app.File("raw")});
+  d.Dir_LCWC_DblClick();
+  d.Dir_Raw_DblClick();
+  ui.Answer_File(app.File("c.bgl"));
+  QTest::mouseDClick(d.NameBgl, Qt::LeftButton);
+  d.Opt_Meter_Feet[0]->click();
+  St.Project_Params_Edit.Project_File = "changed.LWM";
+  St.Project_Params_Edit.Map_Bitmap = "changed.bmp";
+  St.Project_Params_Edit.Cal_NW_Lat = 10;
+  St.Project_Params_Edit.Cal_SE_X = 5;
+  St.Project_Params_Edit.Tile_Count = 9;
+  d.Cmd_OK->click();
+  EXPECT_EQ(St.Params_Changed, 1);
+  EXPECT_EQ(St.Bgl_Name, app.File("c.bgl"));
+  EXPECT_EQ(St.Class_Bgl_Dir, app.File("lcwc"));
+  EXPECT_EQ(St.Raw_Dir, app.File("raw"));
+  EXPECT_EQ(St.Use_Raw_Files, 0);
+  EXPECT_EQ(St.Alt_Unit, 0);
+  EXPECT_EQ(St.Project_File, app.File("Open.LWM"));
+  EXPECT_EQ(St.Map_Bitmap, app.File("map.bmp"));
+  EXPECT_EQ(St.Cal_NW_Lat, 46);
+  EXPECT_EQ(St.Cal_SE_X, 1000);
+  EXPECT_EQ(St.Tile_Count, 1);
+  EXPECT_EQ(St.Wizard_Project_Done + St.Wizard_Map_Done, 0) << "the wizard flags are neither tested nor changed";
+}
+
+TEST_F(PProTest, PointsOnOneRowOrColumnShowNoDistance) {
+  St.New_Project = 0;
+  St.Cal_NW_X = 10;
+  St.Cal_NW_Y = 20;
+  St.Cal_SE_X = 500;
+  St.Cal_SE_Y = 20;
+  St.Cal_NW_Lat = 46;
+  St.Cal_NW_Lon = 6;
+  St.Cal_SE_Lat = 45;
+  St.Cal_SE_Lon = 7;
+  {
+    Frm_PPro d;
+    EXPECT_EQ(Text(d.DV2Pix), "");
+    EXPECT_FALSE(Text(d.DH2Pix).empty());
+  }
+  St.Cal_SE_X = 10;
+  St.Cal_SE_Y = 400;
+  Frm_PPro d;
+  EXPECT_FALSE(Text(d.DV2Pix).empty());
+  EXPECT_EQ(Text(d.DH2Pix), "");
+}
+
+TEST_F(PProTest, DeltaAltitudeIsStrictlyWithinAThousand) {
+  Frm_PPro d;
+  struct Case {
+    const char* typed;
+    bool ok;
+    const char* shown;
+    float value;
+  };
+  for (const Case& c : std::vector<Case>{{"999.9", true, "999.9", 999.9f},
+                                         {"-999.9", true, "-999.9", -999.9f},
+                                         {" 12 ", true, "12", 12.0f},
+                                         {"0.5", true, "0.5", 0.5f},
+                                         {"1000", false, "1000", 0.5f},
+                                         {"-1000", false, "-1000", 0.5f},
+                                         {"abc", false, "abc", 0.5f},
+                                         {"", false, "", 0.5f},
+                                         {"12m", false, "12m", 0.5f}}) {
+    ui.boxes.clear();
+    if (!c.ok) ui.Answer(IDOK);
+    d.Delta_Alt->setText(c.typed);
+    QTest::keyClick(d.Delta_Alt, Qt::Key_Return);
+    EXPECT_EQ(d.Delta_Alt->text().toStdString(), c.shown) << c.typed;
+    EXPECT_EQ(St.Project_Params_Edit.Delta_Alt, c.value) << c.typed;
+    EXPECT_EQ(ui.boxes.size(), c.ok ? 0u : 1u) << c.typed;
+    if (!c.ok) {
+      EXPECT_EQ(Box(), "(1)") << c.typed;
+    }
+  }
+  d.Delta_Alt->setText("typing");
+  QTest::keyClick(d.Delta_Alt, Qt::Key_Escape);
+  EXPECT_EQ(d.Delta_Alt->text(), "0.5");
+}
+
+TEST_F(PProTest, ARefusedDeltaAltitudeBlocksOk) {
+  St.New_Project = 0;
+  St.Bgl_Name = "a";
+  St.Bgl_Name_Excl = "b";
+  St.Class_Bgl_Dir = "c";
+  St.Raw_Dir = "d";
+  Frm_PPro d;
+  d.show();
+  QApplication::setActiveWindow(&d);
+  d.Delta_Alt->setFocus(Qt::OtherFocusReason);
+  d.Delta_Alt->setText("1000");
+  ui.Answer(IDOK);
+  QTest::mouseClick(d.Cmd_OK, Qt::LeftButton);
+  EXPECT_EQ(Box(), "(1)");
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(St.Params_Changed, 0);
+  d.Delta_Alt->setText("15");
+  QTest::mouseClick(d.Cmd_OK, Qt::LeftButton);
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(St.Params_Changed, 1);
+  EXPECT_EQ(St.Delta_Alt, 15.0f);
+}
+
+TEST_F(PProTest, TheWholeWizardWithTheRealCalibration) {
+  Register_Frm_PPro();  // also the real calibration dialog
+  St.Tile_Size = 500;
+  Set_Decimal_Separator(',');
+  bool calibrated = false;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<Frm_PPro*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    ui.Answer_File(app.File("Alps.LWM"));
+    QTest::mouseDClick(d->NomProjet, Qt::LeftButton);
+    d->Cmd_Next_Projet->click();
+    ui.Answer_File(Map_File("map.bmp", 1200, 900));
+    QTest::mouseDClick(d->Carte, Qt::LeftButton);
+    QTimer::singleShot(0, [&] {
+      auto* c = qobject_cast<Frm_CadBmp*>(QApplication::activeModalWidget());
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(St.Project_Params_Edit.Tile_Count, 6);
+      c->Cmd_CadNW->click();
+      test::Mouse_Move(c->Pic, QPoint(40, 30));
+      QTest::mouseClick(c->Pic, Qt::LeftButton, Qt::NoModifier, QPoint(40, 30));
+      c->HScroll->setValue(Frm_CadBmp::Scroll_Max);
+      c->VScroll->setValue(Frm_CadBmp::Scroll_Max);
+      c->Cmd_CadSE->click();
+      // The view is now at (1200 - 760, 900 - 540) = (440, 360).
+      test::Mouse_Move(c->Pic, QPoint(700, 500));
+      QTest::mouseClick(c->Pic, Qt::LeftButton, Qt::NoModifier, QPoint(700, 500));
+      c->NWLatDec->setText("N46:30:00");
+      QTest::keyClick(c->NWLatDec, Qt::Key_Return);
+      c->NWLonDec->setText("6,5");
+      QTest::keyClick(c->NWLonDec, Qt::Key_Return);
+      c->SELatDec->setText("46,25");
+      QTest::keyClick(c->SELatDec, Qt::Key_Return);
+      c->SELonDec->setText("E006:45:00");
+      QTest::keyClick(c->SELonDec, Qt::Key_Return);
+      EXPECT_EQ(c->LNWLon->text(), "E006:30:00.0000");
+      EXPECT_EQ(c->LSELon->text(), "6,75");
+      c->Cmd_OK->click();
+      calibrated = true;
+    });
+    d->Cmd_CadCarte->click();
+    ASSERT_TRUE(calibrated);
+    ASSERT_TRUE(d->Cmd_Next_Carte->isEnabled());
+    d->Cmd_Next_Carte->click();
+    Names_And_Folders(*d);
+    d->Cmd_OK->click();
+  });
+  St.Params_Changed = 0;
+  St.New_Project = 1;
+  ASSERT_TRUE(Show_Dialog("Frm_PPro"));
+  ASSERT_TRUE(calibrated);
+  EXPECT_EQ(St.Params_Changed, 1);
+  EXPECT_EQ(St.Project_File, app.File("Alps.LWM"));
+  EXPECT_EQ(std::vector<int>({St.Cal_NW_X, St.Cal_NW_Y, St.Cal_SE_X, St.Cal_SE_Y}),
+            std::vector<int>({40, 30, 1140, 860}));
+  EXPECT_EQ(std::vector<double>({St.Cal_NW_Lat, St.Cal_NW_Lon, St.Cal_SE_Lat, St.Cal_SE_Lon}),
+            std::vector<double>({46.5, 6.5, 46.25, 6.75}));
+  EXPECT_EQ(std::vector<int>({St.Tiles_Across, St.Tiles_Down, St.Tile_Count}), std::vector<int>({3, 2, 6}));
+  // The committed calibration is the derivation of the committed points.
+  const Cal_Derived want = Calibration_Derive(St);
+  EXPECT_EQ(St.Map_North_Lat, want.Map_North_Lat);
+  EXPECT_EQ(St.Map_East_Lon, want.Map_East_Lon);
+  EXPECT_EQ(St.Grid_South_Y, want.Grid_South_Y);
+  EXPECT_EQ(St.SE_Col13, want.SE_Col13);
+  // 0.25 degree over 830 rows, from 30 rows below the top edge.
+  EXPECT_NEAR(St.Map_North_Lat, 46.5 + 0.25 * 30 / 830, 1e-12);
+  for (int k = 0; k < 6; ++k) EXPECT_TRUE(fs::exists(Map_Tile_File(3, 2, static_cast<int16_t>(k)))) << k;
+}
+
+}  // namespace
+}  // namespace vx
