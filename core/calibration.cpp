@@ -111,36 +111,7 @@ Cal_Derived Calibration_Derive(const T_Project_Params& p) {
   return d;
 }
 
-void Calibration_Store(const Cal_Derived& d) {
-  St.Map_North_Lat = d.Map_North_Lat;
-  St.Map_West_Lon = d.Map_West_Lon;
-  St.Map_South_Lat = d.Map_South_Lat;
-  St.Map_East_Lon = d.Map_East_Lon;
-  St.NW_Row8 = d.NW_Row8;
-  St.NW_Col8 = d.NW_Col8;
-  St.SE_Row8 = d.SE_Row8;
-  St.SE_Col8 = d.SE_Col8;
-  St.NW_Row13 = d.NW_Row13;
-  St.NW_Col13 = d.NW_Col13;
-  St.SE_Row13 = d.SE_Row13;
-  St.SE_Col13 = d.SE_Col13;
-  St.Grid_North_Row13 = d.Grid_North_Row13;
-  St.Grid_North_Row8 = d.Grid_North_Row8;
-  St.Grid_West_Col13 = d.Grid_West_Col13;
-  St.Grid_West_Col8 = d.Grid_West_Col8;
-  St.Grid_South_Row13 = d.Grid_South_Row13;
-  St.Grid_South_Row8 = d.Grid_South_Row8;
-  St.Grid_East_Col13 = d.Grid_East_Col13;
-  St.Grid_East_Col8 = d.Grid_East_Col8;
-  St.Grid_North_Lat = d.Grid_North_Lat;
-  St.Grid_West_Lon = d.Grid_West_Lon;
-  St.Grid_South_Lat = d.Grid_South_Lat;
-  St.Grid_East_Lon = d.Grid_East_Lon;
-  St.Grid_West_X = d.Grid_West_X;
-  St.Grid_North_Y = d.Grid_North_Y;
-  St.Grid_East_X = d.Grid_East_X;
-  St.Grid_South_Y = d.Grid_South_Y;
-}
+void Calibration_Store(const Cal_Derived& d) { static_cast<T_Cal_Derived&>(St) = d; }
 
 int32_t Tiles_Needed(int32_t size, int32_t tile_size) {
   if (size <= 0 || tile_size <= 0) return 0;

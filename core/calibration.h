@@ -20,15 +20,7 @@ enum class Cal_Fault : uint8_t {
 Cal_Fault Calibration_Check(const T_Project_Params& p);
 
 // What the derivation writes into the committed calibration.
-struct Cal_Derived {
-  double Map_North_Lat = 0, Map_West_Lon = 0, Map_South_Lat = 0, Map_East_Lon = 0;
-  int16_t NW_Row8 = 0, NW_Col8 = 0, SE_Row8 = 0, SE_Col8 = 0;
-  int16_t NW_Row13 = 0, NW_Col13 = 0, SE_Row13 = 0, SE_Col13 = 0;
-  int16_t Grid_North_Row13 = 0, Grid_North_Row8 = 0, Grid_West_Col13 = 0, Grid_West_Col8 = 0;
-  int16_t Grid_South_Row13 = 0, Grid_South_Row8 = 0, Grid_East_Col13 = 0, Grid_East_Col8 = 0;
-  double Grid_North_Lat = 0, Grid_West_Lon = 0, Grid_South_Lat = 0, Grid_East_Lon = 0;
-  double Grid_West_X = 0, Grid_North_Y = 0, Grid_East_X = 0, Grid_South_Y = 0;
-};
+using Cal_Derived = T_Cal_Derived;
 
 // The map's edges, corner cells and grid bounds from the points and the map size of p.
 // Meant for points that pass Calibration_Check. Corners that lie beyond the poles or the

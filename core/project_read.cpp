@@ -26,15 +26,7 @@ Preview_Sink preview_sink;
 // sizes spare room, so a damaged count must not make us allocate without bound.
 constexpr int32_t Point_Spare_Max = 1 << 16;
 
-struct Calibration {
-  double Map_North_Lat = 0, Map_West_Lon = 0, Map_South_Lat = 0, Map_East_Lon = 0;
-  int16_t NW_Row8 = 0, NW_Col8 = 0, SE_Row8 = 0, SE_Col8 = 0;
-  int16_t NW_Row13 = 0, NW_Col13 = 0, SE_Row13 = 0, SE_Col13 = 0;
-  int16_t Grid_North_Row13 = 0, Grid_North_Row8 = 0, Grid_West_Col13 = 0, Grid_West_Col8 = 0;
-  int16_t Grid_South_Row13 = 0, Grid_South_Row8 = 0, Grid_East_Col13 = 0, Grid_East_Col8 = 0;
-  double Grid_North_Lat = 0, Grid_West_Lon = 0, Grid_South_Lat = 0, Grid_East_Lon = 0;
-  double Grid_West_X = 0, Grid_North_Y = 0, Grid_East_X = 0, Grid_South_Y = 0;
-};
+using Calibration = T_Cal_Derived;
 
 template <typename T>
 struct Table {
@@ -345,35 +337,7 @@ void Commit(Project& p) {
   const std::string project_file = St.Project_File;
   static_cast<T_Project_Params&>(St) = p.Params;
   St.Project_File = project_file;
-  const Calibration& c = p.Cal;
-  St.Map_North_Lat = c.Map_North_Lat;
-  St.Map_West_Lon = c.Map_West_Lon;
-  St.Map_South_Lat = c.Map_South_Lat;
-  St.Map_East_Lon = c.Map_East_Lon;
-  St.NW_Row8 = c.NW_Row8;
-  St.NW_Col8 = c.NW_Col8;
-  St.SE_Row8 = c.SE_Row8;
-  St.SE_Col8 = c.SE_Col8;
-  St.NW_Row13 = c.NW_Row13;
-  St.NW_Col13 = c.NW_Col13;
-  St.SE_Row13 = c.SE_Row13;
-  St.SE_Col13 = c.SE_Col13;
-  St.Grid_North_Row13 = c.Grid_North_Row13;
-  St.Grid_North_Row8 = c.Grid_North_Row8;
-  St.Grid_West_Col13 = c.Grid_West_Col13;
-  St.Grid_West_Col8 = c.Grid_West_Col8;
-  St.Grid_South_Row13 = c.Grid_South_Row13;
-  St.Grid_South_Row8 = c.Grid_South_Row8;
-  St.Grid_East_Col13 = c.Grid_East_Col13;
-  St.Grid_East_Col8 = c.Grid_East_Col8;
-  St.Grid_North_Lat = c.Grid_North_Lat;
-  St.Grid_West_Lon = c.Grid_West_Lon;
-  St.Grid_South_Lat = c.Grid_South_Lat;
-  St.Grid_East_Lon = c.Grid_East_Lon;
-  St.Grid_West_X = c.Grid_West_X;
-  St.Grid_North_Y = c.Grid_North_Y;
-  St.Grid_East_X = c.Grid_East_X;
-  St.Grid_South_Y = c.Grid_South_Y;
+  static_cast<T_Cal_Derived&>(St) = p.Cal;
 
   Take(p.Objects, St.Objects, St.Object_Count, St.Object_Cap);
   Take(p.Points, St.Points, St.Points_Used, St.Point_Cap);

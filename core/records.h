@@ -160,4 +160,16 @@ struct T_Project_Params {
   float Delta_Alt = 0;
 };
 
+// What a calibration derives from its two points: the map's edges, its corner cells and the
+// grid bounds in degrees and in map pixels.
+struct T_Cal_Derived {
+  double Map_North_Lat = 0, Map_West_Lon = 0, Map_South_Lat = 0, Map_East_Lon = 0;
+  int16_t NW_Row8 = 0, NW_Col8 = 0, SE_Row8 = 0, SE_Col8 = 0;
+  int16_t NW_Row13 = 0, NW_Col13 = 0, SE_Row13 = 0, SE_Col13 = 0;
+  int16_t Grid_North_Row13 = 0, Grid_North_Row8 = 0, Grid_West_Col13 = 0, Grid_West_Col8 = 0;
+  int16_t Grid_South_Row13 = 0, Grid_South_Row8 = 0, Grid_East_Col13 = 0, Grid_East_Col8 = 0;
+  double Grid_North_Lat = 0, Grid_West_Lon = 0, Grid_South_Lat = 0, Grid_East_Lon = 0;
+  double Grid_West_X = 0, Grid_North_Y = 0, Grid_East_X = 0, Grid_South_Y = 0;
+};
+
 }  // namespace vx

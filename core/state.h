@@ -12,8 +12,9 @@
 namespace vx {
 
 // The committed project parameters are the T_Project_Params base, so St.Map_Bitmap etc.
-// are the committed copy and Project_Params_Edit the dialogs' edited one.
-struct State : T_Project_Params {
+// are the committed copy and Project_Params_Edit the dialogs' edited one; the derived part
+// of the calibration is the T_Cal_Derived base.
+struct State : T_Project_Params, T_Cal_Derived {
   // Paths, settings and shared resources
   std::string App_Dir;
   std::string Ini_File;
@@ -40,14 +41,7 @@ struct State : T_Project_Params {
   int16_t Project_Read_Failed = 0;
   T_Project_Params Project_Params_Edit;
 
-  // Map calibration: derived part (the two points are in T_Project_Params)
-  double Map_North_Lat = 0, Map_West_Lon = 0, Map_South_Lat = 0, Map_East_Lon = 0;
-  int16_t NW_Row8 = 0, NW_Col8 = 0, SE_Row8 = 0, SE_Col8 = 0;
-  int16_t NW_Row13 = 0, NW_Col13 = 0, SE_Row13 = 0, SE_Col13 = 0;
-  int16_t Grid_North_Row13 = 0, Grid_North_Row8 = 0, Grid_West_Col13 = 0, Grid_West_Col8 = 0;
-  int16_t Grid_South_Row13 = 0, Grid_South_Row8 = 0, Grid_East_Col13 = 0, Grid_East_Col8 = 0;
-  double Grid_North_Lat = 0, Grid_West_Lon = 0, Grid_South_Lat = 0, Grid_East_Lon = 0;
-  double Grid_West_X = 0, Grid_North_Y = 0, Grid_East_X = 0, Grid_South_Y = 0;
+  // Map calibration before a correction (the points are in T_Project_Params, the rest in T_Cal_Derived)
   double Old_Cal_NW_Lat = 0, Old_Cal_NW_Lon = 0, Old_Cal_SE_Lat = 0, Old_Cal_SE_Lon = 0;
   double Old_Map_Corners = 0;
 

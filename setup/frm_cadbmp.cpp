@@ -1,5 +1,7 @@
 #include "setup/frm_cadbmp.h"
 
+#include "setup/dialog_controls.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -33,43 +35,7 @@ namespace {
 constexpr int32_t Mark_Red = 0x0000FF;  // Windows colour 0x00BBGGRR
 constexpr int32_t View_Back = 0xC0C0C0;
 
-bool Us() { return St.Language == "US"; }
-QString Tr(const char* fr, const char* us) { return QString::fromUtf8(Us() ? us : fr); }
-
 QString Pixel_Text(int32_t x, int32_t y) { return To_Q(Trim_Var(x) + "x" + Trim_Var(y)); }
-
-QPushButton* Button(QWidget* parent, const char* name, const char* text = "") {
-  auto* b = new QPushButton(QString::fromUtf8(text), parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  b->setDefault(false);
-  return b;
-}
-
-QLabel* Label(QWidget* parent, const char* name, const char* text = "") {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
-  l->setObjectName(name);
-  return l;
-}
-
-QLineEdit* Edit(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  return e;
-}
-
-QIcon Help_Icon() {
-  QPixmap help(16, 16);
-  help.fill(Qt::transparent);
-  QPainter p(&help);
-  QFont f = p.font();
-  f.setPixelSize(14);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(QColor(0, 60, 200));
-  p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, "?");
-  return QIcon(help);
-}
 
 }  // namespace
 

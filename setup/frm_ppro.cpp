@@ -1,5 +1,7 @@
 #include "setup/frm_ppro.h"
 
+#include "setup/dialog_controls.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
@@ -36,9 +38,6 @@
 namespace vx {
 namespace {
 
-bool Us() { return St.Language == "US"; }
-QString Tr(const char* fr, const char* us) { return QString::fromUtf8(Us() ? us : fr); }
-
 bool Path_Exists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(path, ec);
@@ -58,40 +57,6 @@ QLabel* Path_Label(QWidget* parent, const char* name) {
   l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   l->setMinimumHeight(l->fontMetrics().height() + 6);
   return l;
-}
-
-QLabel* Label(QWidget* parent, const char* name, const char* text = "") {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
-  l->setObjectName(name);
-  return l;
-}
-
-QGroupBox* Group(QWidget* parent, const char* name, const char* title = "") {
-  auto* g = new QGroupBox(QString::fromUtf8(title), parent);
-  g->setObjectName(name);
-  return g;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* text = "") {
-  auto* b = new QPushButton(QString::fromUtf8(text), parent);
-  b->setObjectName(name);
-  // Enter validates the box it is typed in; it never presses a button.
-  b->setAutoDefault(false);
-  b->setDefault(false);
-  return b;
-}
-
-QIcon Help_Icon() {
-  QPixmap help(16, 16);
-  help.fill(Qt::transparent);
-  QPainter p(&help);
-  QFont f = p.font();
-  f.setPixelSize(14);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(QColor(0, 60, 200));
-  p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, "?");
-  return QIcon(help);
 }
 
 // Why a map that passed its checks when chosen could not be cut: it has changed since, it
