@@ -162,8 +162,6 @@ class Frm : public QMainWindow {
   void Alt_Points_Draw();
   void Sub_Tool_End();
   void Linked_Objects_Check();
-  // What the map layers draw on: Pic, its overlay controls and the hidden pictures.
-  Map_Surface& Layer_Surface() { return *surface_; }
   // Handlers of the map editor's buttons, map and keyboard; until they are built they do
   // nothing (editor/layers_pending.cpp).
   void Cmd_Saisie_Routes_Click();

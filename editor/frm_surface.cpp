@@ -2,7 +2,6 @@
 // as the map layers see them.
 #include <QLabel>
 
-#include "core/numbers.h"
 #include "editor/frm.h"
 #include "editor/tile_image.h"
 #include "platform/qt/picture_box.h"

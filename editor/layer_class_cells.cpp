@@ -21,13 +21,20 @@ constexpr int32_t Preview_Source_Size = 256;
 constexpr int32_t Last_Previewed_Land_Class = 251;
 
 // The record of a drawn cell is found from the cell's own grid line numbers: its centre in
-// degrees lies in exactly one LOD13 cell, whatever the zoom and scroll.
-uint64_t Drawn_Cell_Key(const Visible_Cell& c) {
-  const double lat = St.Grid_North_Lat - (c.Row_Line - 1 + 0.5) * Lod13_Height;
-  const double lon = St.Grid_West_Lon + (c.Col_Line - 1 + 0.5) * Lod13_Width;
+// degrees lies in exactly one LOD13 cell, whatever the zoom and scroll. Rows give the row
+// part of the key, columns the column part.
+Cell_Axis_Key Drawn_Row_Key(const Visible_Cell& c) {
   int16_t row8 = 0, row13 = 0, col8 = 0, col13 = 0;
-  LatLon_To_LOD8_LOD13(lat, lon, row8, row13, col8, col13);
-  return Cell_Key64(col8, row8, col13, row13);
+  LatLon_To_LOD8_LOD13(St.Grid_North_Lat - (c.Row_Line - 1 + 0.5) * Lod13_Height, St.Grid_West_Lon, row8, row13,
+                       col8, col13);
+  return {row8, row13};
+}
+
+Cell_Axis_Key Drawn_Col_Key(const Visible_Cell& c) {
+  int16_t row8 = 0, row13 = 0, col8 = 0, col13 = 0;
+  LatLon_To_LOD8_LOD13(St.Grid_North_Lat, St.Grid_West_Lon + (c.Col_Line - 1 + 0.5) * Lod13_Width, row8, row13,
+                       col8, col13);
+  return {col8, col13};
 }
 
 void Preview_File_Reset() {
@@ -108,14 +115,9 @@ void Class_Cells_Draw() {
       g.Cw >= 5) {
     static Cell_Key_Index index;
     const Arr1<T_Class_Cell>& cells = land ? St.LC_Cells : St.WC_Cells;
-    index.Build(count, [&](int32_t i) {
-      const T_Cell_Key& k = cells[i].Key;
-      return Cell_Key64(k.Col8, k.Row8, k.Col13, k.Row13);
-    });
+    index.Build(count, [&](int32_t i) { return cells[i].Key; });
     const int16_t n = Hatch_Count(g.Cw);
-    Visible_Cells_Walk(g, [&](const Visible_Cell& c) {
-      const int32_t rec = index.Find(Drawn_Cell_Key(c));
-      if (rec == 0) return;
+    Marked_Cells_Walk(g, index, Drawn_Row_Key, Drawn_Col_Key, [&](const Visible_Cell& c, int32_t rec) {
       if (St.Show_Textures != 0) {
         int16_t err = 1;
         Class_Preview_Draw(land ? 0 : 1, rec, c.Left, c.Right, c.Top, c.Bottom, err);

@@ -37,7 +37,7 @@ void Axis_Window(double lo_edge, double hi_edge, double cell, int32_t cells, int
     first = 1;
     first_pos = lo_edge;
   }
-  if (static_cast<float>(first_pos) > static_cast<float>(size - 1)) {
+  if (View_F32(first_pos) > static_cast<float>(size - 1)) {
     first = 0;
     return;
   }
@@ -68,37 +68,41 @@ Cell_Layer Cell_Layer_Of_Mode() {
 
 void Cell_Layer_Draw(const Grid_Window& g, Cell_Layer layer) {
   static Cell_Key_Index index;
+  const bool lod8 = layer == Cell_Layer::Lod8_Cells;
   switch (layer) {
     case Cell_Layer::Lod_Areas:
-      index.Build(std::min(St.Lod_Area_Count, St.Lod_Areas.Allocated()), [](int32_t i) {
-        const T_Cell_Key& k = St.Lod_Areas[i].Key;
-        return Cell_Key64(k.Col8, k.Row8, k.Col13, k.Row13);
-      });
+      index.Build(std::min(St.Lod_Area_Count, St.Lod_Areas.Allocated()), [](int32_t i) { return St.Lod_Areas[i].Key; });
       break;
     case Cell_Layer::Lod8_Cells:
       index.Build(std::min(St.Lod8_Cell_Count, St.Lod8_Cells.Allocated()), [](int32_t i) {
-        return Cell_Key64(St.Lod8_Cells[i].Col8, St.Lod8_Cells[i].Row8, 0, 0);
+        return T_Cell_Key{St.Lod8_Cells[i].Col8, St.Lod8_Cells[i].Row8, 0, 0};
       });
       break;
     case Cell_Layer::Excl_Areas:
-      index.Build(std::min(St.Excl_Area_Count, St.Excl_Areas.Allocated()), [](int32_t i) {
-        const T_Cell_Key& k = St.Excl_Areas[i].Key;
-        return Cell_Key64(k.Col8, k.Row8, k.Col13, k.Row13);
-      });
+      index.Build(std::min(St.Excl_Area_Count, St.Excl_Areas.Allocated()), [](int32_t i) { return St.Excl_Areas[i].Key; });
       break;
     case Cell_Layer::None: return;
   }
-  const int16_t n = Hatch_Count(g.Cw);
-  Visible_Cells_Walk(g, [&](const Visible_Cell& c) {
-    // The cell that holds the centre of the drawn cell.
+  // The key of a drawn cell is that of the cell holding its centre; its row part comes from
+  // the centre's y alone and its column part from its x alone.
+  auto cell_of = [](double sx, double sy, int16_t& col8, int16_t& row8, int16_t& col13, int16_t& row13) {
     double x = 0, y = 0;
-    Screen_To_Img((c.Left + c.Right) / 2.0, (c.Top + c.Bottom) / 2.0, x, y);
-    int16_t col8 = 0, row8 = 0, col13 = 0, row13 = 0, u = 0, v = 0;
+    Screen_To_Img(sx, sy, x, y);
+    int16_t u = 0, v = 0;
     Pixel_To_Cell_Pos_LOD8(x, y, col8, row8, col13, row13, u, v);
-    const uint64_t key =
-        layer == Cell_Layer::Lod8_Cells ? Cell_Key64(col8, row8, 0, 0) : Cell_Key64(col8, row8, col13, row13);
-    const int32_t rec = index.Find(key);
-    if (rec == 0) return;
+  };
+  auto row_key = [&](const Visible_Cell& c) {
+    int16_t col8 = 0, row8 = 0, col13 = 0, row13 = 0;
+    cell_of((c.Left + c.Right) / 2.0, (c.Top + c.Bottom) / 2.0, col8, row8, col13, row13);
+    return Cell_Axis_Key{row8, lod8 ? int16_t{0} : row13};
+  };
+  auto col_key = [&](const Visible_Cell& c) {
+    int16_t col8 = 0, row8 = 0, col13 = 0, row13 = 0;
+    cell_of((c.Left + c.Right) / 2.0, (c.Top + c.Bottom) / 2.0, col8, row8, col13, row13);
+    return Cell_Axis_Key{col8, lod8 ? int16_t{0} : col13};
+  };
+  const int16_t n = Hatch_Count(g.Cw);
+  Marked_Cells_Walk(g, index, row_key, col_key, [&](const Visible_Cell& c, int32_t rec) {
     const int32_t colour = layer == Cell_Layer::Lod_Areas    ? Lod_Area_Colour(rec)
                            : layer == Cell_Layer::Lod8_Cells ? Lod8_Cell_Colour(rec)
                                                              : Colour_Grey;
@@ -181,10 +185,19 @@ void Hatch_Line(const Visible_Cell& c, int32_t x, int32_t colour) {
   Pic_Polyline_Segment(Surface().Pic(), pts, colour, 1, Draw_Style_Dot);
 }
 
-uint64_t Cell_Key64(int16_t col8, int16_t row8, int16_t col13, int16_t row13) {
-  return (static_cast<uint64_t>(static_cast<uint16_t>(col8)) << 48) |
-         (static_cast<uint64_t>(static_cast<uint16_t>(row8)) << 32) |
-         (static_cast<uint64_t>(static_cast<uint16_t>(col13)) << 16) | static_cast<uint16_t>(row13);
+Cell_Key_Index::Row_Entries Cell_Key_Index::Row(Cell_Axis_Key row) const {
+  const uint32_t r = Pack(row);
+  const Entry* begin = entries_.data();
+  const Entry* end = begin + entries_.size();
+  const Entry* lo = std::lower_bound(begin, end, r, [](const Entry& e, uint32_t v) { return e.Row < v; });
+  const Entry* hi = std::upper_bound(lo, end, r, [](uint32_t v, const Entry& e) { return v < e.Row; });
+  return {lo, hi};
+}
+
+int32_t Cell_Key_Index::Find(Row_Entries row, Cell_Axis_Key col) {
+  const uint32_t c = Pack(col);
+  const Entry* it = std::lower_bound(row.first, row.second, c, [](const Entry& e, uint32_t v) { return e.Col < v; });
+  return it != row.second && it->Col == c ? it->Index : 0;
 }
 
 int32_t Lod_Area_Colour(int32_t i) {

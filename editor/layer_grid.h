@@ -38,48 +38,92 @@ struct Visible_Cell {
   int32_t Left = 0, Right = 0, Top = 0, Bottom = 0;
   int32_t Row_Line = 0, Col_Line = 0;
 };
-// Visits the cells of the visible window row by row (nothing unless both first indexes
-// are set).
-template <typename Visit>
-void Visible_Cells_Walk(const Grid_Window& g, Visit visit) {
-  if (St.Grid_First_Row == 0 || St.Grid_First_Col == 0) return;
-  for (int32_t i = 0; i <= St.Grid_Last_Row - St.Grid_First_Row - 1; ++i) {
-    Visible_Cell c;
-    c.Top = View_Px(i * g.Ch + St.Grid_First_Y);
-    c.Bottom = View_Px((i + 1) * g.Ch + St.Grid_First_Y);
-    c.Row_Line = St.Grid_First_Row + i;
-    for (int32_t j = 0; j <= St.Grid_Last_Col - St.Grid_First_Col - 1; ++j) {
-      c.Left = View_Px(j * g.Cw + St.Grid_First_X);
-      c.Right = View_Px((j + 1) * g.Cw + St.Grid_First_X);
-      c.Col_Line = St.Grid_First_Col + j;
-      visit(c);
-    }
-  }
-}
 // One dotted vertical hatch line of a cell at x.
 void Hatch_Line(const Visible_Cell& c, int32_t x, int32_t colour);
 
-// Record keys packed for searching.
-uint64_t Cell_Key64(int16_t col8, int16_t row8, int16_t col13, int16_t row13);
+// The row or the column part of a cell key: LOD8 and LOD13 numbers.
+struct Cell_Axis_Key {
+  int16_t Outer = 0, Inner = 0;
+};
 
-// The first record (lowest index) of each key; Find gives 0 for a key without a record.
+// The records of a cell layer, kept row by row: a row of cells without records is passed
+// over at once. Among records of one key the first (lowest index) is found, as a search
+// from the start of the array would find it.
 class Cell_Key_Index {
  public:
-  template <typename Key_Of>
+  struct Entry {
+    uint32_t Row = 0, Col = 0;
+    int32_t Index = 0;
+    friend auto operator<=>(const Entry&, const Entry&) = default;
+  };
+  using Row_Entries = std::pair<const Entry*, const Entry*>;
+
+  template <typename Key_Of>  // key_of(i) gives the T_Cell_Key of record i
   void Build(int32_t count, Key_Of key_of) {
     entries_.clear();
     entries_.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    for (int32_t i = 1; i <= count; ++i) entries_.emplace_back(key_of(i), i);
+    for (int32_t i = 1; i <= count; ++i) {
+      const T_Cell_Key k = key_of(i);
+      entries_.push_back({Pack({k.Row8, k.Row13}), Pack({k.Col8, k.Col13}), i});
+    }
     std::sort(entries_.begin(), entries_.end());
   }
-  int32_t Find(uint64_t key) const {
-    auto it = std::lower_bound(entries_.begin(), entries_.end(), std::pair<uint64_t, int32_t>(key, 0));
-    return it != entries_.end() && it->first == key ? it->second : 0;
-  }
+  Row_Entries Row(Cell_Axis_Key row) const;
+  static int32_t Find(Row_Entries row, Cell_Axis_Key col);
+  int32_t Find(const T_Cell_Key& k) const { return Find(Row({k.Row8, k.Row13}), {k.Col8, k.Col13}); }
 
  private:
-  std::vector<std::pair<uint64_t, int32_t>> entries_;
+  static uint32_t Pack(Cell_Axis_Key a) {
+    return (static_cast<uint32_t>(static_cast<uint16_t>(a.Outer)) << 16) | static_cast<uint16_t>(a.Inner);
+  }
+  std::vector<Entry> entries_;
 };
+
+// Visits each cell of the visible window that has a record in the index, row by row, with
+// the record's index. row_key(cell) and col_key(cell) give a cell's key parts; a cell's row
+// part depends on its row alone and its column part on its column alone, so each is taken
+// once per row or column.
+template <typename Row_Key, typename Col_Key, typename Visit>
+void Marked_Cells_Walk(const Grid_Window& g, const Cell_Key_Index& index, Row_Key row_key, Col_Key col_key,
+                       Visit visit) {
+  if (St.Grid_First_Row == 0 || St.Grid_First_Col == 0) return;
+  const int32_t cols = St.Grid_Last_Col - St.Grid_First_Col, rows = St.Grid_Last_Row - St.Grid_First_Row;
+  if (cols <= 0 || rows <= 0) return;
+  static std::vector<Visible_Cell> col_cells;
+  static std::vector<Cell_Axis_Key> col_keys;
+  col_cells.resize(static_cast<std::size_t>(cols));
+  col_keys.resize(static_cast<std::size_t>(cols));
+  Visible_Cell c;
+  c.Top = View_Px(St.Grid_First_Y);
+  c.Bottom = View_Px(g.Ch + St.Grid_First_Y);
+  c.Row_Line = St.Grid_First_Row;
+  for (int32_t j = 0; j < cols; ++j) {
+    c.Left = View_Px(j * g.Cw + St.Grid_First_X);
+    c.Right = View_Px((j + 1) * g.Cw + St.Grid_First_X);
+    c.Col_Line = St.Grid_First_Col + j;
+    col_cells[static_cast<std::size_t>(j)] = c;
+    col_keys[static_cast<std::size_t>(j)] = col_key(c);
+  }
+  for (int32_t i = 0; i < rows; ++i) {
+    c.Top = View_Px(i * g.Ch + St.Grid_First_Y);
+    c.Bottom = View_Px((i + 1) * g.Ch + St.Grid_First_Y);
+    c.Row_Line = St.Grid_First_Row + i;
+    c.Left = col_cells[0].Left;
+    c.Right = col_cells[0].Right;
+    c.Col_Line = col_cells[0].Col_Line;
+    const Cell_Key_Index::Row_Entries in_row = index.Row(row_key(c));
+    if (in_row.first == in_row.second) continue;
+    for (int32_t j = 0; j < cols; ++j) {
+      const int32_t rec = Cell_Key_Index::Find(in_row, col_keys[static_cast<std::size_t>(j)]);
+      if (rec == 0) continue;
+      const Visible_Cell& col = col_cells[static_cast<std::size_t>(j)];
+      c.Left = col.Left;
+      c.Right = col.Right;
+      c.Col_Line = col.Col_Line;
+      visit(c, rec);
+    }
+  }
+}
 
 // Colours of the hatching, from the record.
 int32_t Lod_Area_Colour(int32_t i);

@@ -23,7 +23,7 @@ struct View_Origin {
   // Vertex positions reach the drawing calls as 32-bit floats.
   Point32 Of(int32_t p) const {
     const T_Point& pt = St.Points[p];
-    return {View_Px(static_cast<float>((pt.X - X0) * Zoom)), View_Px(static_cast<float>((pt.Y - Y0) * Zoom))};
+    return {View_Px(View_F32((pt.X - X0) * Zoom)), View_Px(View_F32((pt.Y - Y0) * Zoom))};
   }
 };
 
@@ -160,7 +160,7 @@ void Vertex_Mark(int32_t p, int32_t colour) {
   pic.Set_Fore_Color(colour);
   double sx = 0, sy = 0;
   Img_To_Screen(St.Points[p].X, St.Points[p].Y, sx, sy);
-  const float fx = static_cast<float>(sx), fy = static_cast<float>(sy);
+  const float fx = View_F32(sx), fy = View_F32(sy);
   for (int d = -1; d <= 1; ++d) {
     const Point32 pts[2] = {{View_Px(fx - 1), View_Px(fy + d)}, {View_Px(fx + 1), View_Px(fy + d)}};
     pic.Polyline(pts, 2);

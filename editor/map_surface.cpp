@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/numbers.h"
 
 namespace vx {
 
@@ -92,10 +91,9 @@ Map_Surface* Set_Surface(Map_Surface* surface) {
   return previous;
 }
 
-int32_t View_Px(double v) {
-  constexpr double limit = 1073741824.0;
+float View_F32(double v) {
   if (std::isnan(v)) return 0;
-  return Round_Sym(std::clamp(v, -limit, limit));
+  return static_cast<float>(std::clamp(v, -1e30, 1e30));
 }
 
 }  // namespace vx

@@ -92,8 +92,19 @@ Map_Surface* Set_Surface(Map_Surface* surface);
 inline constexpr int32_t Colour_Red = 0x0000FF, Colour_Blue = 0xFF0000, Colour_Magenta = 0xFF00FF,
                          Colour_Yellow = 0x00FFFF, Colour_Grey = 0xA0A0A0, Colour_Black = 0x000000;
 
-// A view position as a picture pixel: nearest, halves to even. Positions beyond any picture
-// are held at +-2^30 first, so that a far vertex never leaves the 32-bit range.
-int32_t View_Px(double v);
+// A view position as a picture pixel: nearest, halves to even, as Round_Sym. Positions
+// beyond any picture are held at +-2^30 first, so that a far vertex never leaves the 32-bit
+// range.
+inline int32_t View_Px(double v) {
+  constexpr double limit = 1073741824.0;
+  if (!(v > -limit)) return v != v ? 0 : -1073741824;
+  if (!(v < limit)) return 1073741824;
+  // Adding and taking away 2^52 + 2^51 leaves the nearest integer, halves to even, under the
+  // default rounding; exact for any |v| below 2^51. Called for every vertex of a redraw.
+  constexpr double shift = 6755399441055744.0;
+  return static_cast<int32_t>((v + shift) - shift);
+}
+// A view position as the 32-bit float the drawing calls take; beyond +-1e30 it is held there.
+float View_F32(double v);
 
 }  // namespace vx

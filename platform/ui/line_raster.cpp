@@ -1,6 +1,7 @@
 #include "platform/ui/line_raster.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace vx {
@@ -11,6 +12,10 @@ inline void Plot(const Raster_Target& t, int64_t x, int64_t y, uint32_t pixel) {
   if (x < 0 || y < 0 || x >= t.Width || y >= t.Height) return;
   t.Bits[y * t.Stride + x] = pixel;
 }
+
+// Position in the dot pattern (0: a dot) of major coordinate a, and of the next one.
+inline int64_t Dot_Phase(int64_t a, int64_t a_first) { return (a >= a_first ? a - a_first : a_first - a) % 3; }
+inline int64_t Dot_Next(int64_t dot, bool up) { return up ? (dot == 2 ? 0 : dot + 1) : (dot == 0 ? 2 : dot - 1); }
 
 }  // namespace
 
@@ -37,26 +42,59 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
   const int64_t lo = std::max<int64_t>(a1, 0), hi = std::min<int64_t>(a2, a_size - 1 + extra);
   if (lo > hi) return;
 
-  // b(a) = b1 + floor((2 (a - a1) db + da) / (2 da)): the nearest pixel, halves rounding up,
-  // exact for any 32-bit ends. From the first visible a on the remainder is stepped.
   const int64_t da = a2 - a1, db = b2 - b1;
-  const int64_t den = 2 * da;
-  const __int128 num = static_cast<__int128>(2) * (lo - a1) * db + da;
-  __int128 q = num / den, r = num % den;
-  if (r < 0) {
-    r += den;
-    --q;
-  }
-  int64_t b = b1 + static_cast<int64_t>(q);
-  int64_t rem = static_cast<int64_t>(r);
-  const int64_t step = 2 * db;
-
-  for (int64_t a = lo; a <= hi; ++a) {
-    const int64_t along = a >= a_first ? a - a_first : a_first - a;
-    if (!dotted || along % 3 == 0) {
-      const int64_t x = x_major ? a : b, y = x_major ? b : a;
+  // The dots: every third pixel counted from the first point, whichever end that is.
+  const bool up = a_first == a1;
+  if (db == 0) {
+    // Grid, hatch and cross lines: straight along an axis.
+    for (int64_t a = lo, dot = Dot_Phase(lo, a_first); a <= hi; ++a, dot = Dot_Next(dot, up)) {
+      if (dotted && dot != 0) continue;
+      const int64_t x = x_major ? a : b1, y = x_major ? b1 : a;
       Plot(t, x, y, pixel);
       if (wide) {
+        Plot(t, x - 1, y, pixel);
+        Plot(t, x, y - 1, pixel);
+        Plot(t, x - 1, y - 1, pixel);
+      }
+    }
+    return;
+  }
+
+  // b(a) = b1 + floor((2 (a - a1) db + da) / (2 da)): the nearest pixel, halves rounding up,
+  // exact for any 32-bit ends. At the first point the remainder is da; a start clipped to
+  // the buffer takes one division, and from there on the remainder is stepped.
+  const int64_t den = 2 * da;
+  int64_t q = 0, rem = da;
+  if (lo > a1) {
+    if (lo - a1 < (int64_t{1} << 30) && std::llabs(db) < (int64_t{1} << 30)) {
+      const int64_t num = 2 * (lo - a1) * db + da;
+      q = num / den;
+      rem = num % den;
+    } else {
+      const __int128 num = static_cast<__int128>(2) * (lo - a1) * db + da;
+      q = static_cast<int64_t>(num / den);
+      rem = static_cast<int64_t>(num % den);
+    }
+    if (rem < 0) {
+      rem += den;
+      --q;
+    }
+  }
+  int64_t b = b1 + q;
+  const int64_t step = 2 * db;
+
+  for (int64_t a = lo, dot = Dot_Phase(lo, a_first); a <= hi; ++a, dot = Dot_Next(dot, up)) {
+    if (!dotted || dot == 0) {
+      const int64_t x = x_major ? a : b, y = x_major ? b : a;
+      if (!wide) {
+        Plot(t, x, y, pixel);
+      } else if (x >= 1 && y >= 1 && x < t.Width && y < t.Height) {
+        uint32_t* p = t.Bits + y * t.Stride + x;
+        p[0] = p[-1] = pixel;
+        p -= t.Stride;
+        p[0] = p[-1] = pixel;
+      } else {
+        Plot(t, x, y, pixel);
         Plot(t, x - 1, y, pixel);
         Plot(t, x, y - 1, pixel);
         Plot(t, x - 1, y - 1, pixel);

@@ -98,7 +98,9 @@ TEST_F(Layer_Class_Cells_Test, LandClassListLookup) {
     app.Write("Resource/list.txt", c.text);
     int32_t texture = 0;
     EXPECT_EQ(Land_Class_Texture(list, c.cls, texture), c.found) << c.name;
-    if (c.found) EXPECT_EQ(texture, c.texture) << c.name;
+    if (c.found) {
+      EXPECT_EQ(texture, c.texture) << c.name;
+    }
   }
   int32_t texture = 0;
   EXPECT_FALSE(Land_Class_Texture(app.File("Resource/none.txt"), 0, texture));

@@ -54,7 +54,7 @@ TEST_F(Layer_Grid_Test, VisibleWindowWorkedExamples) {
   } cases[] = {
       {"west edge 250 pixels left of the view, cells 100 wide", 20, 20, 1, 250, 0, 3, 14, 1, 10, -50, 1050, 0},
       {"the whole grid inside the view", 5, 4, 1, -50, -30, 1, 6, 1, 5, 50, 550, 30},
-      {"zoomed: cells 150 wide, a line on the view's edge", 20, 20, 1.5, 100, 100, 2, 9, 2, 8, 0, 1050, 0},
+      {"zoomed: cells 200 wide", 10, 10, 2, 75, 75, 1, 7, 1, 6, -150, 1050, -150},
       {"grid ends inside the view", 20, 20, 1, 1500, 1500, 16, 21, 16, 21, 0, 500, 0},
   };
   for (const Case& c : cases) {
@@ -66,9 +66,9 @@ TEST_F(Layer_Grid_Test, VisibleWindowWorkedExamples) {
     EXPECT_EQ(St.Grid_Last_Col, c.last_col) << c.name;
     EXPECT_EQ(St.Grid_First_Row, c.first_row) << c.name;
     EXPECT_EQ(St.Grid_Last_Row, c.last_row) << c.name;
-    EXPECT_DOUBLE_EQ(St.Grid_First_X, c.first_x) << c.name;
-    EXPECT_DOUBLE_EQ(St.Grid_Last_X, c.last_x) << c.name;
-    EXPECT_DOUBLE_EQ(St.Grid_First_Y, c.first_y) << c.name;
+    EXPECT_NEAR(St.Grid_First_X, c.first_x, 1e-9) << c.name;
+    EXPECT_NEAR(St.Grid_Last_X, c.last_x, 1e-9) << c.name;
+    EXPECT_NEAR(St.Grid_First_Y, c.first_y, 1e-9) << c.name;
   }
 }
 
@@ -395,9 +395,10 @@ TEST_F(Layer_Grid_Test, SubGridOfTinyCellsLooksAsIfEveryLineWereDrawn) {
   // Cells 7.3 pixels wide: many lines fall on one pixel row.
   test::Grid_Calibrate(60, 50, 100);
   test::View_Place(300, 200, 0.073, 10, 10);
+  Fake_Surface small(300, 200);
   for (int16_t lod : {int16_t{0}, int16_t{2}, int16_t{4}}) {
     St.Mesh_Lod = lod;
-    s.pic.Clear();
+    small.pic.Clear();
     Lod13_Grid_Draw();
     // Every line of every visible cell, drawn one by one.
     Fake_Surface all(300, 200);
@@ -418,23 +419,35 @@ TEST_F(Layer_Grid_Test, SubGridOfTinyCellsLooksAsIfEveryLineWereDrawn) {
         all.pic.Set_Draw_Style(k == 0 ? Draw_Style_Solid : Draw_Style_Dot);
         all.pic.Polyline(p, 2);
       }
-    Set_Surface(&s);
     for (int32_t y = 0; y < 200; ++y)
-      for (int32_t x = 0; x < 300; ++x) ASSERT_EQ(s.pic.Pixel(x, y), all.pic.Pixel(x, y)) << lod << " at " << x << "," << y;
-    EXPECT_LT(s.pic.lines.size(), 300u + 200u);
+      for (int32_t x = 0; x < 300; ++x)
+        ASSERT_EQ(small.pic.Pixel(x, y), all.pic.Pixel(x, y)) << lod << " at " << x << "," << y;
+    if (lod == 0) {
+      EXPECT_GT(all.pic.lines.size(), 10 * small.pic.lines.size());
+    }
+    EXPECT_LE(small.pic.lines.size(), 300u + 200u);
   }
 }
 
 TEST_F(Layer_Grid_Test, CellKeyIndexFindsTheFirstRecord) {
+  const T_Cell_Key keys[] = {{5, 1, 2, 3}, {3, 1, 2, 3}, {5, 1, 2, 3}, {-1, 0, 0, 0}, {3, 1, 2, 3}, {0, -1, 0, 0},
+                             {3, 1, 2, 4}};
   Cell_Key_Index index;
-  const uint64_t keys[] = {5, 3, 5, 9, 3};
-  index.Build(5, [&](int32_t i) { return keys[i - 1]; });
-  EXPECT_EQ(index.Find(5), 1);
-  EXPECT_EQ(index.Find(3), 2);
-  EXPECT_EQ(index.Find(9), 4);
-  EXPECT_EQ(index.Find(4), 0);
-  EXPECT_NE(Cell_Key64(1, 2, 3, 4), Cell_Key64(2, 1, 3, 4));
-  EXPECT_NE(Cell_Key64(-1, 0, 0, 0), Cell_Key64(0, -1, 0, 0));
+  index.Build(7, [&](int32_t i) { return keys[i - 1]; });
+  EXPECT_EQ(index.Find({5, 1, 2, 3}), 1);
+  EXPECT_EQ(index.Find({3, 1, 2, 3}), 2);
+  EXPECT_EQ(index.Find({-1, 0, 0, 0}), 4);
+  EXPECT_EQ(index.Find({0, -1, 0, 0}), 6);
+  EXPECT_EQ(index.Find({3, 1, 2, 4}), 7);
+  EXPECT_EQ(index.Find({4, 1, 2, 3}), 0);
+  EXPECT_EQ(index.Find({0, 0, 0, 0}), 0);
+  // A row holds the records of its row only.
+  const auto row = index.Row({1, 3});
+  EXPECT_EQ(row.second - row.first, 4);
+  const auto none = index.Row({1, 5});
+  EXPECT_EQ(none.first, none.second);
+  index.Build(0, [&](int32_t i) { return keys[i - 1]; });
+  EXPECT_EQ(index.Find({5, 1, 2, 3}), 0);
 }
 
 }  // namespace

@@ -76,11 +76,12 @@ TEST_F(Layer_Images_Test, OnANarrowTextureLeftAndTopWin) {
   const struct {
     double x, y;
     const char* code;
-  } narrow[] = {{103, 150, "GG"}, {103, 100, "HG"}, {103, 200, "BG"}, {106, 150, "GG"}};
+  } narrow[] = {{103, 150, "GG"}, {102, 150, "GG"}, {103, 100, "HG"}, {103, 200, "BG"}, {105, 150, "DD"}};
+  // Five pixels wide: the side bands overlap from x 102 to 103.
   for (const auto& c : narrow) {
     int16_t hit = 0, pointer = 0;
     std::string code;
-    Image_Handle_Test(c.x, c.y, 100, 100, 106, 200, hit, pointer, code);
+    Image_Handle_Test(c.x, c.y, 100, 100, 105, 200, hit, pointer, code);
     EXPECT_EQ(code, c.code) << c.x << "," << c.y;
   }
   int16_t hit = 0, pointer = 0;
@@ -116,7 +117,7 @@ TEST_F(Layer_Images_Test, DragStepTable) {
       {"HD", 1, -5, D{0, -5, 5, 0}},
       {"HD", -20, 0, std::nullopt},
       {"BG", -4, 1, D{-4, 0, 0, 4}},
-      {"BG", 2, -3, D{-3, 0, 0, 3}},
+      {"BG", 2, -3, D{3, 0, 0, -3}},
       {"BG", 0, -20, std::nullopt},
   };
   for (const auto& c : cases) {

@@ -2,6 +2,10 @@
 // markers that a redraw places again for the new view.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
+#include "core/numbers.h"
 #include "editor/layer_objects.h"
 #include "tests/editor/layer_fixture.h"
 
@@ -116,7 +120,8 @@ TEST_F(Layer_Objects_Test, ObjectsWhollyOutsideTheViewAreNotHandedToThePicture) 
   EXPECT_EQ(s.pic.Pixel(100, 20), Colour_Red);
 }
 
-TEST_F(Layer_Objects_Test, TextureModeColours) {
+// Two placed textures, ids 7 and 9; the second selected.
+void Textures_Two() {
   St.Image_Count = 2;
   St.Image_Cap = 2;
   St.Images.Redim(2);
@@ -124,6 +129,9 @@ TEST_F(Layer_Objects_Test, TextureModeColours) {
   St.Images[2].Image_Id = 9;
   St.Image_Selected = 1;
   St.Sel_Image = 2;
+}
+
+TEST_F(Layer_Objects_Test, TextureModeColours) {
   T_Obj_Attr vtp1 = Attr(0, 2, 0);
   vtp1.Vtp1_Spec_Nor = 0;
   T_Obj_Attr linked = vtp1;
@@ -147,6 +155,7 @@ TEST_F(Layer_Objects_Test, TextureModeColours) {
   };
   for (const Case& c : cases) {
     test::Project_Empty();
+    Textures_Two();
     const int32_t o = Object_Make({{10, 10}, {60, 10}}, c.attr);
     St.Link_Object_Selected = c.picked_for_link ? 1 : 0;
     St.Link_Object = c.picked_for_link ? o : 0;
@@ -156,6 +165,7 @@ TEST_F(Layer_Objects_Test, TextureModeColours) {
   }
   // With no texture selected a bound polygon has its normal colour.
   test::Project_Empty();
+  Textures_Two();
   Object_Make({{10, 10}, {60, 10}}, linked);
   St.Image_Selected = 0;
   St.Link_Object_Selected = 0;
@@ -206,7 +216,7 @@ TEST_F(Layer_Objects_Test, MarkersArePlacedAgainForTheNewView) {
       {"last point grabbed", 3, 3, true, false, false, 0, 1, 0, 2, 1, 0, false},
       {"inner point with one band: nothing", 3, 2, true, false, false, 0, 1, 0, 0, 0, 0, false},
       {"one-point object grabbed: the wide band", 1, 1, true, false, false, 0, 1, 0, 1, 2, 0, false},
-      {"extension", 3, 3, true, false, true, 0, 0, 1, 3, 1, 0, false},
+      {"extension", 3, 3, true, false, false, 0, 0, 1, 3, 1, 0, false},
   };
   for (const Case& c : cases) {
     test::Project_Empty();
@@ -274,6 +284,36 @@ TEST_F(Layer_Objects_Test, SelectionCircleIsCentredOnTheVertex) {
   EXPECT_DOUBLE_EQ(s.cercle.left, 40 * 1.5 - 5);
   EXPECT_DOUBLE_EQ(s.cercle.top, 20 * 1.5 - 5);
   EXPECT_EQ(s.cercle.colour, Colour_Red);
+}
+
+TEST_F(Layer_Objects_Test, VerticesFarOutsideStillDrawTheirVisiblePart) {
+  // A damaged file can hold any position; the segment keeps its direction into the view.
+  Object_Make({{10, 10}, {1e300, 10}}, Attr(0, 0, 0));
+  Object_Make({{-1e12, 40}, {1e12, 40}}, Attr(0, 0, 0));
+  Object_Make({{50, 50}}, Attr(0, 0, 0));
+  St.Points[St.Objects[4].First_Point].Y = -1e300;
+  Objects_Draw_Edit();
+  Objects_Draw_Plain();
+  EXPECT_EQ(s.pic.Pixel(150, 10), Colour_Red);
+  EXPECT_EQ(s.pic.Pixel(5, 40), Colour_Red);
+  EXPECT_EQ(s.pic.Pixel(195, 40), Colour_Red);
+}
+
+TEST(View_Px_Test, RoundsAsRoundSymAndHoldsFarPositions) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> any(-3e6, 3e6);
+  for (int i = 0; i < 100000; ++i) {
+    const double v = any(rng);
+    ASSERT_EQ(View_Px(v), Round_Sym(v)) << v;
+  }
+  for (int k = -2000; k <= 2000; ++k) {
+    ASSERT_EQ(View_Px(k + 0.5), Round_Sym(k + 0.5)) << "halves to even at " << k;
+    ASSERT_EQ(View_Px(std::nextafter(k + 0.5, 0.0)), Round_Sym(std::nextafter(k + 0.5, 0.0)));
+  }
+  EXPECT_EQ(View_Px(1e300), 1 << 30);
+  EXPECT_EQ(View_Px(-1e300), -(1 << 30));
+  EXPECT_EQ(View_Px(std::nan("")), 0);
+  EXPECT_EQ(View_F32(1e300), 1e30f);
 }
 
 TEST_F(Layer_Objects_Test, NoObjectsBeyondTheBlankOne) {

@@ -59,11 +59,12 @@ TEST(LineRasterTest, PixelsOfEachPen) {
 }
 
 // Every pixel of the line from the formula, without clipping or stepping.
-std::vector<uint32_t> Reference(int32_t w, int32_t h, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+std::vector<uint32_t> Reference(int32_t w, int32_t h, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool dotted) {
   std::vector<uint32_t> px(static_cast<std::size_t>(w) * h, 0);
   if (x1 == x2 && y1 == y2) return px;
   const bool x_major = std::llabs(int64_t{x2} - x1) >= std::llabs(int64_t{y2} - y1);
   int64_t a1 = x_major ? x1 : y1, b1 = x_major ? y1 : x1, a2 = x_major ? x2 : y2, b2 = x_major ? y2 : x2;
+  const int64_t first = a1;
   if (a1 > a2) {
     std::swap(a1, a2);
     std::swap(b1, b2);
@@ -73,6 +74,7 @@ std::vector<uint32_t> Reference(int32_t w, int32_t h, int32_t x1, int32_t y1, in
     int64_t q = num / den;
     if (num % den != 0 && num < 0) --q;
     const int64_t b = b1 + q;
+    if (dotted && std::llabs(a - first) % 3 != 0) continue;
     const int64_t x = x_major ? a : b, y = x_major ? b : a;
     if (x >= 0 && y >= 0 && x < w && y < h) px[static_cast<std::size_t>(y * w + x)] = 1;
   }
@@ -83,10 +85,18 @@ TEST(LineRasterTest, ClippedLinesKeepThePixelsOfTheWholeLine) {
   std::mt19937 rng(7);
   std::uniform_int_distribution<int32_t> coord(-3000, 3000);
   for (int run = 0; run < 3000; ++run) {
-    const int32_t x1 = coord(rng), y1 = coord(rng), x2 = coord(rng) / 3, y2 = coord(rng) / 3;
+    int32_t x1 = coord(rng), y1 = coord(rng), x2 = coord(rng) / 3, y2 = coord(rng) / 3;
+    if (run % 5 == 1) y1 = y2 = run % 43 - 1;  // along the axes as well
+    if (run % 5 == 2) x1 = x2 = run % 61 - 1;
+    if (run % 2 == 1) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    const bool dotted = run % 3 == 0;
     Buffer b(61, 43);
-    Raster_Line(b.Target(), x1, y1, x2, y2, 1, 1, false);
-    ASSERT_EQ(b.px, Reference(61, 43, x1, y1, x2, y2)) << x1 << "," << y1 << " - " << x2 << "," << y2;
+    Raster_Line(b.Target(), x1, y1, x2, y2, 1, 1, dotted);
+    ASSERT_EQ(b.px, Reference(61, 43, x1, y1, x2, y2, dotted))
+        << x1 << "," << y1 << " - " << x2 << "," << y2 << (dotted ? " dotted" : "");
   }
 }
 

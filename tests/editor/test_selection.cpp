@@ -104,7 +104,7 @@ TEST_F(Selection_Test, InsertionWithItsSegmentPickedWaitsForANewPick) {
     EXPECT_EQ(St.Insert_At_Start, 0);
     EXPECT_FALSE(s.ln1.visible || s.ln2.visible);
     // The picked segment is drawn red again, except the closing one.
-    EXPECT_EQ(Drawn(), at_start ? Segments{} : Segments{{10, 50, Colour_Red}}) << "at start " << at_start;
+    EXPECT_EQ(Drawn(), (at_start ? Segments{} : Segments{{10, 50, Colour_Red}})) << "at start " << at_start;
   }
 }
 

@@ -1,0 +1,286 @@
+// A full Map_Redraw of a large project in every editing mode, at zoom 1 and at the zoom
+// that shows the whole map, in a 1600 x 1000 picture: a 20000 x 20000 map in tiles, 5000
+// objects holding 200000 points, 5000 LOD areas, 20000 land-class and 20000 water-class
+// cells, 200 placed textures of 1024 x 1024 and 5000 altitude points. The window is shown
+// (offscreen) so that the picture's repaint requests cost what they cost on screen.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "core/grid.h"
+#include "core/state.h"
+#include "editor/frm.h"
+#include "imaging/map_import.h"
+#include "platform/files.h"
+#include "platform/qt/picture_box.h"
+
+namespace {
+
+constexpr int32_t Map_Side = 20000;
+constexpr double Cell_Px = 100;  // an LOD13 cell is 100 x 100 map pixels
+constexpr int32_t Cells = static_cast<int32_t>(Map_Side / Cell_Px);
+constexpr double North = 45.0, West = 5.625;  // on LOD8 boundaries
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "bench_layers";
+  static char* argv[] = {name, nullptr};
+  static std::unique_ptr<QApplication> app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QApplication>(argc, argv);
+  }();
+  return *app;
+}
+
+void Write_Map(const std::string& path) {
+  const uint64_t stride = (static_cast<uint64_t>(Map_Side) + 3) / 4 * 4;
+  const uint64_t off = 54 + 1024, size = off + stride * Map_Side;
+  std::vector<uint8_t> head(off, 0);
+  auto put = [&](std::size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) head[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  head[0] = 'B';
+  head[1] = 'M';
+  put(2, static_cast<uint32_t>(size), 4);
+  put(10, static_cast<uint32_t>(off), 4);
+  put(14, 40, 4);
+  put(18, Map_Side, 4);
+  put(22, Map_Side, 4);
+  put(26, 1, 2);
+  put(28, 8, 2);
+  put(34, static_cast<uint32_t>(stride * Map_Side), 4);
+  for (uint32_t i = 0; i < 256; ++i) put(54 + 4 * i, 0x808080u + (i * 0x010101u) / 2, 4);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  std::vector<uint8_t> row(stride);
+  for (int32_t y = 0; y < Map_Side; ++y) {
+    for (uint64_t i = 0; i < stride; ++i) row[i] = static_cast<uint8_t>((i / 13) ^ (static_cast<uint64_t>(y) / 11));
+    out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
+  }
+}
+
+vx::T_Cell_Key Key_Of_Cell(int32_t c, int32_t r) {
+  int16_t row8 = 0, row13 = 0, col8 = 0, col13 = 0;
+  vx::LatLon_To_LOD8_LOD13(North - (r + 0.5) * vx::Lod13_Height, West + (c + 0.5) * vx::Lod13_Width, row8, row13,
+                           col8, col13);
+  return {col8, row8, col13, row13};
+}
+
+void Project_Fill() {
+  using vx::St;
+  std::mt19937 rng(2024);
+  std::uniform_real_distribution<double> pos(0, Map_Side);
+  std::uniform_real_distribution<double> step(-40, 40);
+  std::uniform_int_distribution<int32_t> cell(0, Cells - 1);
+
+  St.Grid_North_Lat = North;
+  St.Grid_West_Lon = West;
+  St.Grid_South_Lat = North - Cells * vx::Lod13_Height;
+  St.Grid_East_Lon = West + Cells * vx::Lod13_Width;
+  St.Grid_West_X = 0;
+  St.Grid_North_Y = 0;
+  St.Grid_East_X = Map_Side;
+  St.Grid_South_Y = Map_Side;
+  St.Cal_NW_X = 0;
+  St.Cal_NW_Y = 0;
+  St.Cal_SE_X = Map_Side;
+  St.Cal_SE_Y = Map_Side;
+  St.Cal_NW_Lat = St.Grid_North_Lat;
+  St.Cal_NW_Lon = St.Grid_West_Lon;
+  St.Cal_SE_Lat = St.Grid_South_Lat;
+  St.Cal_SE_Lon = St.Grid_East_Lon;
+
+  vx::Project_Arrays_Reset();
+  for (int32_t o = 0; o < 5000; ++o) {
+    const int32_t i = vx::Object_Add();
+    St.Objects[i].Attr.Surf_Shore = static_cast<int16_t>(o % 4);
+    St.Objects[i].Attr.Attrib = static_cast<int16_t>(o % 3);
+    St.Objects[i].Attr.Lwm_Vtp2 = static_cast<int16_t>(o % 5 == 0 ? 2 : 0);
+    double x = pos(rng), y = pos(rng);
+    int32_t prev = 0;
+    for (int32_t k = 0; k < 40; ++k) {
+      const int32_t p = vx::Point_Add();
+      St.Points[p].X = x;
+      St.Points[p].Y = y;
+      St.Points[p].Prev = prev;
+      if (prev)
+        St.Points[prev].Next = p;
+      else
+        St.Objects[i].First_Point = p;
+      St.Objects[i].Last_Point = p;
+      ++St.Objects[i].Point_Count;
+      prev = p;
+      x += step(rng);
+      y += step(rng);
+    }
+  }
+  St.Object_Selected = 1;
+  St.Sel_Object = 2;
+  for (int32_t k = 0; k < 5000; ++k) {
+    const int32_t i = vx::Lod_Area_Add();
+    St.Lod_Areas[i] = vx::New_Lod_Area(Key_Of_Cell(cell(rng), cell(rng)));
+    St.Lod_Areas[i].Fill_1x1 = static_cast<int16_t>(k % 2);
+    St.Lod_Areas[i].Attrib = static_cast<uint8_t>(k % 3);
+  }
+  for (int32_t k = 0; k < 200; ++k) {
+    const vx::T_Cell_Key key = Key_Of_Cell(cell(rng), cell(rng));
+    St.Lod8_Cells[vx::Lod8_Cell_Add()] = vx::New_Lod8_Cell(key.Col8, key.Row8);
+    St.Excl_Areas[vx::Excl_Area_Add()] = vx::New_Excl_Area(Key_Of_Cell(cell(rng), cell(rng)));
+  }
+  for (int32_t k = 0; k < 20000; ++k) {
+    St.LC_Cells[vx::LC_Cell_Add()] = {Key_Of_Cell(cell(rng), cell(rng)), static_cast<uint8_t>(k % 250)};
+    St.WC_Cells[vx::WC_Cell_Add()] = {Key_Of_Cell(cell(rng), cell(rng)), static_cast<uint8_t>(k % 250)};
+  }
+  for (int32_t k = 0; k < 200; ++k) {
+    const int32_t i = vx::Image_Add();
+    const double x = pos(rng), y = pos(rng);
+    St.Images[i].In_Use = 1;
+    St.Images[i].Bmp_Width = 1024;
+    St.Images[i].Bmp_Height = 1024;
+    St.Images[i].X1 = x;
+    St.Images[i].Y1 = y;
+    St.Images[i].X2 = x + 1023;
+    St.Images[i].Y2 = y + 1023;
+  }
+  St.Image_Selected = 1;
+  St.Sel_Image = 1;
+  for (int32_t k = 0; k < 5000; ++k) St.Alt_Points[vx::Alt_Point_Add()] = {1, pos(rng), pos(rng), 100.0f};
+}
+
+struct Loaded_Project {
+  Loaded_Project() {
+    App();
+    dir = (std::filesystem::temp_directory_path() / "vx_bench_layers").string();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "/Temp");
+    vx::St = vx::State{};
+    vx::Set_App_Dir(dir);
+    vx::St.App_Dir = dir;
+    vx::St.Tile_Size = 2000;
+    const std::string map = dir + "/map.bmp";
+    Write_Map(map);
+    int16_t err = 1;
+    vx::Map_Bmp_Import(vx::Main_Progress(), map, err);
+    std::filesystem::remove(map);
+    if (err != 0) {
+      std::fprintf(stderr, "the import refused the map\n");
+      std::abort();
+    }
+    vx::St.Map_Width = Map_Side;
+    vx::St.Map_Height = Map_Side;
+    vx::St.Tiles_Across = 10;
+    vx::St.Tiles_Down = 10;
+    vx::St.Tile_Count = 100;
+    Project_Fill();
+    frm = std::make_unique<vx::Frm>();
+    frm->resize(1700, 1100);
+    frm->show();
+    frm->Pic->setGeometry(0, 30, 1600, 1000);
+    frm->Pic->setVisible(true);
+    frm->HScroll->setRange(0, 32000);
+    frm->VScroll->setRange(0, 32000);
+    frm->Map_Tiles_Load();
+    // One texture picture shared by all 200 (the pictures are implicitly shared).
+    QImage tex(1024, 1024, QImage::Format_BGR888);
+    tex.fill(qRgb(30, 120, 60));
+    frm->WPicIma.assign(200, tex);
+    vx::St.Zoom = 1;
+    frm->View_Reset();
+    vx::St.Show_Map_Bmp = 1;
+    vx::St.Show_Grid = 1;
+    vx::St.Grid_Colour = 0xC0C0C0;
+    vx::St.Mesh_Lod = 2;
+    vx::St.Map_Displayed = 1;
+  }
+  ~Loaded_Project() {
+    frm.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::string dir;
+  std::unique_ptr<vx::Frm> frm;
+};
+
+Loaded_Project& Project() {
+  App();
+  static std::unique_ptr<Loaded_Project> loaded = std::make_unique<Loaded_Project>();
+  return *loaded;
+}
+
+enum Mode { Objects, Lod_Areas, Lod8_Cells, Excl, LC, WC, Images, Alt_Points };
+
+void Mode_Set(int mode) {
+  using vx::St;
+  St.Mode_Objects = mode == Objects;
+  St.Mode_Lod_Areas = mode == Lod_Areas;
+  St.Mode_Lod8_Cells = mode == Lod8_Cells;
+  St.Mode_Excl = mode == Excl;
+  St.Mode_LC = mode == LC;
+  St.Mode_WC = mode == WC;
+  St.Mode_Images = mode == Images;
+  St.Mode_Alt_Points = mode == Alt_Points;
+}
+
+// zoom_pct 0: the zoom that shows the whole map; the view centred on the map.
+void BM_Layers_Redraw(benchmark::State& state) {
+  Loaded_Project& p = Project();
+  Mode_Set(static_cast<int>(state.range(0)));
+  const double zoom = state.range(1) == 0 ? 1000.0 / Map_Side : state.range(1) / 100.0;
+  vx::St.Zoom = zoom;
+  vx::St.Scroll_X = 0;
+  vx::St.Scroll_Y = 0;
+  for (auto _ : state) {
+    p.frm->Map_Redraw();
+    benchmark::DoNotOptimize(p.frm->Pic->Image().constBits());
+  }
+}
+
+BENCHMARK(BM_Layers_Redraw)
+    ->ArgNames({"mode", "zoom_pct"})
+    ->ArgsProduct({{Objects, Lod_Areas, Lod8_Cells, Excl, LC, WC, Images, Alt_Points}, {100, 0}})
+    ->Unit(benchmark::kMillisecond);
+
+// Land-class mode with the texture previews on, at zoom 1: every marked cell in view reads
+// the land-class list and converts its texture anew, as the layer does at each redraw.
+void BM_Class_Previews(benchmark::State& state) {
+  Loaded_Project& p = Project();
+  static const bool made = [&p] {
+    const std::string tex = p.dir + "/FS/Scenedb/world/Texture";
+    std::filesystem::create_directories(tex);
+    std::filesystem::create_directories(p.dir + "/Resource");
+    std::ofstream list(p.dir + "/Resource/LC.txt", std::ios::binary);
+    QImage img(256, 256, QImage::Format_RGB888);
+    for (int k = 0; k < 250; ++k) {
+      char line[32], name[32];
+      std::snprintf(line, sizeof line, "%3d %03d class\r\n", k, k);
+      list << line;
+      std::snprintf(name, sizeof name, "/%03db2su1.bmp", k);
+      img.fill(qRgb(k, 255 - k, 90));
+      img.save(QString::fromStdString(tex + name), "BMP");
+    }
+    return true;
+  }();
+  benchmark::DoNotOptimize(made);
+  vx::St.Fs_Dir = p.dir + "/FS/";
+  vx::St.Show_Textures = 1;
+  Mode_Set(LC);
+  vx::St.Zoom = 1;
+  vx::St.Scroll_X = 0;
+  vx::St.Scroll_Y = 0;
+  for (auto _ : state) {
+    p.frm->Map_Redraw();
+    benchmark::DoNotOptimize(p.frm->Pic->Image().constBits());
+  }
+  vx::St.Show_Textures = 0;
+}
+
+BENCHMARK(BM_Class_Previews)->Unit(benchmark::kMillisecond);
+
+}  // namespace
