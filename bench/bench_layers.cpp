@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/grid.h"
+#include "bench/bench_support.h"
 #include "core/state.h"
 #include "editor/frm.h"
 #include "imaging/map_import.h"
@@ -28,43 +29,7 @@ constexpr double Cell_Px = 100;  // an LOD13 cell is 100 x 100 map pixels
 constexpr int32_t Cells = static_cast<int32_t>(Map_Side / Cell_Px);
 constexpr double North = 45.0, West = 5.625;  // on LOD8 boundaries
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_layers";
-  static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QApplication>(argc, argv);
-  }();
-  return *app;
-}
 
-void Write_Map(const std::string& path) {
-  const uint64_t stride = (static_cast<uint64_t>(Map_Side) + 3) / 4 * 4;
-  const uint64_t off = 54 + 1024, size = off + stride * Map_Side;
-  std::vector<uint8_t> head(off, 0);
-  auto put = [&](std::size_t at, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) head[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  head[0] = 'B';
-  head[1] = 'M';
-  put(2, static_cast<uint32_t>(size), 4);
-  put(10, static_cast<uint32_t>(off), 4);
-  put(14, 40, 4);
-  put(18, Map_Side, 4);
-  put(22, Map_Side, 4);
-  put(26, 1, 2);
-  put(28, 8, 2);
-  put(34, static_cast<uint32_t>(stride * Map_Side), 4);
-  for (uint32_t i = 0; i < 256; ++i) put(54 + 4 * i, 0x808080u + (i * 0x010101u) / 2, 4);
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  std::vector<uint8_t> row(stride);
-  for (int32_t y = 0; y < Map_Side; ++y) {
-    for (uint64_t i = 0; i < stride; ++i) row[i] = static_cast<uint8_t>((i / 13) ^ (static_cast<uint64_t>(y) / 11));
-    out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
-  }
-}
 
 vx::T_Cell_Key Key_Of_Cell(int32_t c, int32_t r) {
   int16_t row8 = 0, row13 = 0, col8 = 0, col13 = 0;
@@ -156,7 +121,7 @@ void Project_Fill() {
 
 struct Loaded_Project {
   Loaded_Project() {
-    App();
+    vx::bench::Offscreen_App();
     dir = (std::filesystem::temp_directory_path() / "vx_bench_layers").string();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir + "/Temp");
@@ -165,7 +130,7 @@ struct Loaded_Project {
     vx::St.App_Dir = dir;
     vx::St.Tile_Size = 2000;
     const std::string map = dir + "/map.bmp";
-    Write_Map(map);
+    vx::bench::Write_Map(map, Map_Side, 8);
     int16_t err = 1;
     vx::Map_Bmp_Import(vx::Main_Progress(), map, err);
     std::filesystem::remove(map);
@@ -209,7 +174,7 @@ struct Loaded_Project {
 };
 
 Loaded_Project& Project() {
-  App();
+  vx::bench::Offscreen_App();
   static std::unique_ptr<Loaded_Project> loaded = std::make_unique<Loaded_Project>();
   return *loaded;
 }

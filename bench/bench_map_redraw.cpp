@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "core/state.h"
 #include "editor/frm.h"
 #include "imaging/map_import.h"
@@ -21,50 +22,12 @@ namespace {
 
 constexpr int32_t Map_Side = 20000;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_map_redraw";
-  static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QApplication>(argc, argv);
-  }();
-  return *app;
-}
 
-// A map bitmap of bits (8 or 24) per pixel with a pattern that differs from row to row.
-void Write_Map(const std::string& path, unsigned bits) {
-  const uint64_t stride = (static_cast<uint64_t>(Map_Side) * bits / 8 + 3) / 4 * 4;
-  const uint32_t table = bits == 8 ? 1024 : 0;
-  const uint64_t off = 54 + table, size = off + stride * Map_Side;
-  std::vector<uint8_t> head(off, 0);
-  auto put = [&](std::size_t at, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) head[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  head[0] = 'B';
-  head[1] = 'M';
-  put(2, static_cast<uint32_t>(size), 4);
-  put(10, static_cast<uint32_t>(off), 4);
-  put(14, 40, 4);
-  put(18, Map_Side, 4);
-  put(22, Map_Side, 4);
-  put(26, 1, 2);
-  put(28, bits, 2);
-  put(34, static_cast<uint32_t>(stride * Map_Side), 4);
-  for (uint32_t i = 0; i < table / 4; ++i) put(54 + 4 * i, (i * 0x010305u) & 0xFFFFFFu, 4);
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  std::vector<uint8_t> row(stride);
-  for (int32_t y = 0; y < Map_Side; ++y) {
-    for (uint64_t i = 0; i < stride; ++i) row[i] = static_cast<uint8_t>((i / 7) ^ (static_cast<uint64_t>(y) / 5));
-    out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
-  }
-}
 
 // One program folder per depth, with the window and its loaded tiles.
 struct Loaded_Map {
   explicit Loaded_Map(unsigned bits) {
-    App();
+    vx::bench::Offscreen_App();
     dir = (std::filesystem::temp_directory_path() / ("vx_bench_redraw_" + std::to_string(bits))).string();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir + "/Temp");
@@ -73,7 +36,7 @@ struct Loaded_Map {
     vx::St.App_Dir = dir;
     vx::St.Tile_Size = 2000;
     const std::string map = dir + "/map.bmp";
-    Write_Map(map, bits);
+    vx::bench::Write_Map(map, Map_Side, bits);
     int16_t err = 1;
     vx::Map_Bmp_Import(vx::Main_Progress(), map, err);
     std::filesystem::remove(map);
@@ -110,7 +73,7 @@ struct Loaded_Map {
 };
 
 Loaded_Map& Map(unsigned bits) {
-  App();  // first, so that the window goes before the application at exit
+  vx::bench::Offscreen_App();  // first, so that the window goes before the application at exit
   static std::unique_ptr<Loaded_Map> loaded;
   static unsigned loaded_bits = 0;
   if (loaded_bits != bits) {

@@ -1,0 +1,53 @@
+#pragma once
+// What the window benchmarks share: an offscreen application and a large test map.
+#include <QApplication>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vx::bench {
+
+inline QApplication& Offscreen_App() {
+  static int argc = 1;
+  static char name[] = "vexmoria_bench";
+  static char* argv[] = {name, nullptr};
+  static std::unique_ptr<QApplication> app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QApplication>(argc, argv);
+  }();
+  return *app;
+}
+
+// A square map bitmap of `bits` (8 or 24) per pixel, with a pattern that differs from row
+// to row so that no two tiles are alike.
+inline void Write_Map(const std::string& path, int32_t side, unsigned bits) {
+  const uint64_t stride = (static_cast<uint64_t>(side) * bits / 8 + 3) / 4 * 4;
+  const uint32_t table = bits == 8 ? 1024 : 0;
+  const uint64_t off = 54 + table, size = off + stride * static_cast<uint64_t>(side);
+  std::vector<uint8_t> head(off, 0);
+  auto put = [&](std::size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) head[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  head[0] = 'B';
+  head[1] = 'M';
+  put(2, static_cast<uint32_t>(size), 4);
+  put(10, static_cast<uint32_t>(off), 4);
+  put(14, 40, 4);
+  put(18, static_cast<uint32_t>(side), 4);
+  put(22, static_cast<uint32_t>(side), 4);
+  put(26, 1, 2);
+  put(28, bits, 2);
+  put(34, static_cast<uint32_t>(stride * static_cast<uint64_t>(side)), 4);
+  for (uint32_t i = 0; i < table / 4; ++i) put(54 + 4 * i, (i * 0x010305u) & 0xFFFFFFu, 4);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  std::vector<uint8_t> row(stride);
+  for (int32_t y = 0; y < side; ++y) {
+    for (uint64_t i = 0; i < stride; ++i) row[i] = static_cast<uint8_t>((i / 7) ^ (static_cast<uint64_t>(y) / 5));
+    out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
+  }
+}
+
+}  // namespace vx::bench
