@@ -19,6 +19,7 @@
 #include "generation/vtp_source.h"
 #include "platform/files.h"
 #include "platform/ui/ui.h"
+#include "tests/generation/gen_map.h"
 
 namespace {
 
@@ -38,44 +39,12 @@ class Counting_Ui final : public Ui_Port {
   int boxes = 0;
 };
 
-// 100 map pixels per LOD13 cell; the map covers Col8 400..401, Row8 128..129.
-void Calibrate() {
-  const double h = 0.010986328125, w = 0.0146484375;
-  St.Cal_NW_X = 0;
-  St.Cal_NW_Y = 0;
-  St.Cal_SE_X = 6400;
-  St.Cal_SE_Y = 6400;
-  St.Cal_NW_Lat = 45.0;
-  St.Cal_NW_Lon = 7.5;
-  St.Cal_SE_Lat = 45.0 - 64 * h;
-  St.Cal_SE_Lon = 7.5 + 64 * w;
-  St.Grid_North_Lat = 45.0 + h;
-  St.Grid_South_Lat = 45.0 - 65 * h;
-  St.Grid_West_Lon = 7.5 - w;
-  St.Grid_East_Lon = 7.5 + 65 * w;
-  St.Grid_North_Y = -100;
-  St.Grid_South_Y = 6500;
-  St.Grid_West_X = -100;
-  St.Grid_East_X = 6500;
-}
 
-void Add_Ring(const std::vector<std::pair<double, double>>& pts, int16_t lwm_vtp2) {
-  int32_t o = Object_Add();
-  St.Objects[o].Attr = New_Object_Attr();
-  St.Objects[o].Attr.Lwm_Vtp2 = lwm_vtp2;
-  St.Objects[o].Attr.Text = "Lake";
-  int32_t prev = 0;
-  for (const auto& p : pts) {
-    int32_t i = Point_Add();
-    St.Points[i].X = p.first;
-    St.Points[i].Y = p.second;
-    St.Points[i].Prev = prev;
-    if (prev) St.Points[prev].Next = i;
-    if (!prev) St.Objects[o].First_Point = i;
-    prev = i;
-  }
-  St.Objects[o].Last_Point = prev;
-  St.Objects[o].Point_Count = static_cast<int32_t>(pts.size());
+void Add_Ring(const vx::test::Ring& pts, int16_t lwm_vtp2) {
+  vx::T_Obj_Attr attr = vx::New_Object_Attr();
+  attr.Lwm_Vtp2 = lwm_vtp2;
+  attr.Text = "Lake";
+  vx::test::Add_Object(pts, attr);
 }
 
 // A clockwise star-shaped ring with a wavy edge (concave) and a little jitter of its
@@ -96,7 +65,7 @@ std::vector<std::pair<double, double>> Wavy_Ring(std::mt19937& rng, double cx, d
 void Build_Project(int scale, int16_t lwm_vtp2) {
   St = State{};
   Project_Arrays_Reset();
-  Calibrate();
+  vx::test::Set_Test_Calibration();
   std::mt19937 rng(42);
   // The big ring first, round the middle of the map; the lakes inside it on a grid.
   Add_Ring(Wavy_Ring(rng, 3200, 3200, 3000, 20000 * scale, 300, 0.02), lwm_vtp2);

@@ -122,27 +122,7 @@ void Project_Fill() {
 struct Loaded_Project {
   Loaded_Project() {
     vx::bench::Offscreen_App();
-    dir = (std::filesystem::temp_directory_path() / "vx_bench_layers").string();
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir + "/Temp");
-    vx::St = vx::State{};
-    vx::Set_App_Dir(dir);
-    vx::St.App_Dir = dir;
-    vx::St.Tile_Size = 2000;
-    const std::string map = dir + "/map.bmp";
-    vx::bench::Write_Map(map, Map_Side, 8);
-    int16_t err = 1;
-    vx::Map_Bmp_Import(vx::Main_Progress(), map, err);
-    std::filesystem::remove(map);
-    if (err != 0) {
-      std::fprintf(stderr, "the import refused the map\n");
-      std::abort();
-    }
-    vx::St.Map_Width = Map_Side;
-    vx::St.Map_Height = Map_Side;
-    vx::St.Tiles_Across = 10;
-    vx::St.Tiles_Down = 10;
-    vx::St.Tile_Count = 100;
+    dir = vx::bench::Tiled_Map_Folder("vx_bench_layers", Map_Side, 8);
     Project_Fill();
     frm = std::make_unique<vx::Frm>();
     frm->resize(1700, 1100);

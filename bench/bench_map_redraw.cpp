@@ -28,27 +28,7 @@ constexpr int32_t Map_Side = 20000;
 struct Loaded_Map {
   explicit Loaded_Map(unsigned bits) {
     vx::bench::Offscreen_App();
-    dir = (std::filesystem::temp_directory_path() / ("vx_bench_redraw_" + std::to_string(bits))).string();
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir + "/Temp");
-    vx::St = vx::State{};
-    vx::Set_App_Dir(dir);
-    vx::St.App_Dir = dir;
-    vx::St.Tile_Size = 2000;
-    const std::string map = dir + "/map.bmp";
-    vx::bench::Write_Map(map, Map_Side, bits);
-    int16_t err = 1;
-    vx::Map_Bmp_Import(vx::Main_Progress(), map, err);
-    std::filesystem::remove(map);
-    if (err != 0) {
-      std::fprintf(stderr, "the import refused the map\n");
-      std::abort();
-    }
-    vx::St.Map_Width = Map_Side;
-    vx::St.Map_Height = Map_Side;
-    vx::St.Tiles_Across = 10;
-    vx::St.Tiles_Down = 10;
-    vx::St.Tile_Count = 100;
+    dir = vx::bench::Tiled_Map_Folder("vx_bench_redraw_" + std::to_string(bits), Map_Side, bits);
     vx::St.Grid_West_X = -100;
     vx::St.Grid_East_X = Map_Side + 100;
     vx::St.Grid_North_Y = -100;

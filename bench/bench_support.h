@@ -2,10 +2,18 @@
 // What the window benchmarks share: an offscreen application and a large test map.
 #include <QApplication>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "core/state.h"
+#include "imaging/map_import.h"
+#include "platform/files.h"
+#include "platform/ui/progress.h"
 
 namespace vx::bench {
 
@@ -48,6 +56,34 @@ inline void Write_Map(const std::string& path, int32_t side, unsigned bits) {
     for (uint64_t i = 0; i < stride; ++i) row[i] = static_cast<uint8_t>((i / 7) ^ (static_cast<uint64_t>(y) / 5));
     out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
   }
+}
+
+// A fresh program folder `name` under the temporary folder whose project is a square map
+// of `side` pixels cut into its tiles by the real import; returns the folder.
+inline std::string Tiled_Map_Folder(const std::string& name, int32_t side, unsigned bits) {
+  const std::string dir = (std::filesystem::temp_directory_path() / name).string();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/Temp");
+  St = State{};
+  Set_App_Dir(dir);
+  St.App_Dir = dir;
+  St.Tile_Size = 2000;
+  const std::string map = dir + "/map.bmp";
+  Write_Map(map, side, bits);
+  int16_t err = 1;
+  Map_Bmp_Import(Main_Progress(), map, err);
+  std::filesystem::remove(map);
+  if (err != 0) {
+    std::fprintf(stderr, "the import refused the map\n");
+    std::abort();
+  }
+  const int16_t tiles = static_cast<int16_t>((side + St.Tile_Size - 1) / St.Tile_Size);
+  St.Map_Width = side;
+  St.Map_Height = side;
+  St.Tiles_Across = tiles;
+  St.Tiles_Down = tiles;
+  St.Tile_Count = static_cast<int16_t>(tiles * tiles);
+  return dir;
 }
 
 }  // namespace vx::bench

@@ -480,10 +480,7 @@ void Frm_CadBmp::keyPressEvent(QKeyEvent* e) {
 }
 
 void Register_Frm_CadBmp() {
-  Register_Dialog("Frm_CadBmp", [] {
-    Frm_CadBmp dlg(QApplication::activeWindow());
-    dlg.exec();
-  });
+  Register_Modal<Frm_CadBmp>("Frm_CadBmp");
 }
 
 }  // namespace vx

@@ -1,5 +1,7 @@
 #include "setup/frm_dir.h"
 
+#include "setup/dialog_controls.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -84,10 +86,7 @@ void Frm_Dir::Cmd_OK_Click() {
 void Frm_Dir::Cmd_Cancel_Click() { reject(); }
 
 void Register_Frm_Dir() {
-  Register_Dialog("Frm_Dir", [] {
-    Frm_Dir dlg(QApplication::activeWindow());
-    dlg.exec();
-  });
+  Register_Modal<Frm_Dir>("Frm_Dir");
 }
 
 }  // namespace vx

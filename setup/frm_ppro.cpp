@@ -672,10 +672,7 @@ void Frm_PPro::keyPressEvent(QKeyEvent* e) {
 }
 
 void Register_Frm_PPro() {
-  Register_Dialog("Frm_PPro", [] {
-    Frm_PPro dlg(QApplication::activeWindow());
-    dlg.exec();
-  });
+  Register_Modal<Frm_PPro>("Frm_PPro");
   Register_Frm_CadBmp();
 }
 

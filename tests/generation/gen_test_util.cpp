@@ -20,45 +20,9 @@ void Recording_Gen_Port::Edit_Leave() {
   }
 }
 
-void Set_Test_Calibration() {
-  const double h = 0.010986328125, w = 0.0146484375;
-  St.Cal_NW_X = 0;
-  St.Cal_NW_Y = 0;
-  St.Cal_SE_X = 6400;
-  St.Cal_SE_Y = 6400;
-  St.Cal_NW_Lat = 45.0;
-  St.Cal_NW_Lon = 7.5;
-  St.Cal_SE_Lat = 45.0 - 64 * h;
-  St.Cal_SE_Lon = 7.5 + 64 * w;
-  St.Grid_North_Lat = 45.0 + h;
-  St.Grid_South_Lat = 45.0 - 65 * h;
-  St.Grid_West_Lon = 7.5 - w;
-  St.Grid_East_Lon = 7.5 + 65 * w;
-  St.Grid_North_Y = -100;
-  St.Grid_South_Y = 6500;
-  St.Grid_West_X = -100;
-  St.Grid_East_X = 6500;
-}
 
 void Reset_Project() { Project_Arrays_Reset(); }
 
-int32_t Add_Object(const Ring& pts, const T_Obj_Attr& attr) {
-  int32_t o = Object_Add();
-  St.Objects[o].Attr = attr;
-  int32_t prev = 0;
-  for (const Pt& p : pts) {
-    int32_t i = Point_Add();
-    St.Points[i].X = p.first;
-    St.Points[i].Y = p.second;
-    St.Points[i].Prev = prev;
-    if (prev != 0) St.Points[prev].Next = i;
-    if (prev == 0) St.Objects[o].First_Point = i;
-    prev = i;
-  }
-  St.Objects[o].Last_Point = prev;
-  St.Objects[o].Point_Count = static_cast<int32_t>(pts.size());
-  return o;
-}
 
 int32_t Add_Polygon(const Ring& pts, int16_t lwm_vtp2, const std::string& nesting) {
   T_Obj_Attr a = New_Object_Attr();

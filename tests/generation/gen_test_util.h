@@ -7,13 +7,12 @@
 
 #include "core/records.h"
 #include "generation/gen_state.h"
+#include "tests/generation/gen_map.h"
 #include "generation/generation_port.h"
 #include "tests/support/scripted_ui.h"
 
 namespace vx::test {
 
-using Pt = std::pair<double, double>;
-using Ring = std::vector<Pt>;
 
 // Records what the generation shows on the main window, one line per call.
 class Recording_Picture final : public Picture {
@@ -58,16 +57,9 @@ class Recording_Gen_Port final : public Generation_Port {
   Recording_Picture pic;
 };
 
-// A map of 2 x 2 LOD8 cells (Col8 400..401, Row8 128..129; NW corner 45 N 7.5 E) with
-// 100 pixels per LOD13 cell: pixel (0, 0) is the NW corner, cell lines every 100 pixels,
-// LOD8 lines every 3200. The grid bounds lie one LOD13 cell outside the map.
-void Set_Test_Calibration();
-
 // A fresh project: the blank object 1 and no other record.
 void Reset_Project();
 
-// Appends an object with the given points (a chain in order) and returns its index.
-int32_t Add_Object(const Ring& pts, const T_Obj_Attr& attr);
 // A polygon of the given Lwm_Vtp2 kind (0 LWM, 1 VTP2, 2 VTP1) and nesting code.
 int32_t Add_Polygon(const Ring& pts, int16_t lwm_vtp2 = 0, const std::string& nesting = "");
 
