@@ -11,6 +11,7 @@
 #include "core/utils.h"
 #include "generation/gen_text.h"
 #include "platform/files.h"
+#include "platform/text_file.h"
 
 namespace vx {
 namespace {
@@ -142,7 +143,7 @@ bool Vtp_Source_Write(const std::string& path, const Vtp_Source_Plan& plan) {
                                       N(overflow.Col13) + " " + N(overflow.Row13) + " : " +
                                       N(overflow.Layer_Count));
   }
-  if (!Write_File_Atomic(path, text, nullptr)) {
+  if (!Write_Text_File(path, text, nullptr)) {
     Msg_Extra(msg::Save_Failed, path);
     return false;
   }

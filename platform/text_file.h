@@ -1,0 +1,36 @@
+#pragma once
+// The format's text files (projects, presets, catalogues, generated sources and scripts)
+// are Windows-1252 on disk; inside, text is UTF-8. These are the one reading and the one
+// writing conversion at that boundary.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+// UTF-8 to Windows-1252. Empty when a character has no Windows-1252 byte (or the input is
+// not valid UTF-8); `bad_char` then holds the offending UTF-8 sequence.
+std::optional<std::string> Utf8_To_Cp1252(std::string_view utf8, std::string* bad_char = nullptr);
+
+// Windows-1252 to UTF-8. The five bytes Windows-1252 leaves undefined map to the C1
+// control characters of the same value, so every byte sequence converts and converts back.
+std::string Cp1252_To_Utf8(std::string_view bytes);
+
+// True when the bytes are valid UTF-8 as a whole and hold at least one non-ASCII byte:
+// such a file was written by an earlier build that stored UTF-8.
+bool Is_Utf8_With_Non_Ascii(std::string_view bytes);
+
+// A file's bytes as UTF-8 text by the rule above.
+std::string Decode_Text_File_Bytes(std::string_view bytes);
+
+// Converts `utf8_text` to Windows-1252 and writes it atomically (Write_File_Atomic).
+// A character Windows-1252 cannot hold refuses the write before anything is touched:
+// false, `bad_char` holds it and `error` says so.
+bool Write_Text_File(const std::string& path, std::string_view utf8_text, std::string* error,
+                     std::string* bad_char = nullptr);
+
+// Reads a whole text file and returns it as UTF-8 (Decode_Text_File_Bytes); empty when
+// it cannot be read, with `error` saying why.
+std::optional<std::string> Read_Text_File(const std::string& path, std::string* error);
+
+}  // namespace vx
