@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QStringList>
 
+#include "dialogs/register_dialogs.h"
 #include "editor/frm.h"
 #include "platform/qt/display_check.h"
 #include "platform/qt/qt_text.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   vx::Register_Frm_Dir();
   vx::Register_Frm_PPro();
   vx::Register_Frm_PGen([&frm] { frm.Apply_Language_Captions(); });
+  vx::Register_Record_Dialogs();
 
   vx::Startup_Env env;
   QStringList args = QApplication::arguments();
