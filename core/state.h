@@ -175,6 +175,9 @@ struct State : T_Project_Params, T_Cal_Derived {
   double Cal_Half_Map_H = 0;
   double Cal_Off_X = 0, Cal_Off_Y = 0;
   double Cal_Mouse_X = 0, Cal_Mouse_Y = 0;
+
+  // Simulator link window
+  int16_t Link_Open = 0, Track_Recording = 0, Track_Started = 0, Aircraft_In_View = 0;
 };
 
 extern State St;
