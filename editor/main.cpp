@@ -11,6 +11,7 @@
 #include "setup/frm_dir.h"
 #include "setup/frm_pgen.h"
 #include "setup/frm_ppro.h"
+#include "simlink/frm_fsuipc.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   vx::Register_Frm_PPro();
   vx::Register_Frm_PGen([&frm] { frm.Apply_Language_Captions(); });
   vx::Register_Record_Dialogs();
+  vx::Register_Frm_FSUIPC(frm);
 
   vx::Startup_Env env;
   QStringList args = QApplication::arguments();
