@@ -64,6 +64,23 @@ int Wait_Fd(int fd, short events, Clock::time_point deadline) {
   }
 }
 
+// Sends or receives all len bytes on a non-blocking socket before the deadline; 0 or the
+// error (ETIMEDOUT when time ran out, ECONNRESET when the peer hung up without answering).
+int Transfer(int fd, uint8_t* buf, std::size_t len, bool sending, Clock::time_point deadline) {
+  std::size_t done = 0;
+  while (done < len) {
+    ssize_t n = sending ? send(fd, buf + done, len - done, MSG_NOSIGNAL) : recv(fd, buf + done, len - done, 0);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      if (int e = Wait_Fd(fd, sending ? POLLOUT : POLLIN, deadline)) return e;
+    } else {
+      return n == 0 ? (sending ? EPIPE : ECONNRESET) : errno;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string Ipc_Default_Dir() {
@@ -249,30 +266,9 @@ bool Linux_Ipc_Transport::Send_Message_Timeout(uint32_t window, uint32_t msg, in
   Ipc_Put32(frame + 4, static_cast<uint32_t>(wparam));
   Ipc_Put32(frame + 8, static_cast<uint32_t>(lparam));
   std::memcpy(frame + 12, a->second.data(), a->second.size());
-  std::size_t done = 0;
-  while (done < sizeof frame) {
-    ssize_t n = send(fd, frame + done, sizeof frame - done, MSG_NOSIGNAL);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      if (int e = Wait_Fd(fd, POLLOUT, deadline)) return fail(e, fd);
-    } else {
-      return fail(n == 0 ? EPIPE : errno, fd);
-    }
-  }
+  if (int e = Transfer(fd, frame, sizeof frame, true, deadline)) return fail(e, fd);
   uint8_t answer[4];
-  done = 0;
-  while (done < sizeof answer) {
-    ssize_t n = recv(fd, answer + done, sizeof answer - done, 0);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      if (int e = Wait_Fd(fd, POLLIN, deadline)) return fail(e, fd);
-    } else {
-      // The peer hung up without answering.
-      return fail(n == 0 ? ECONNRESET : errno, fd);
-    }
-  }
+  if (int e = Transfer(fd, answer, sizeof answer, false, deadline)) return fail(e, fd);
   close(fd);
   reply = Ipc_Get32(answer);
   last_error_ = 0;

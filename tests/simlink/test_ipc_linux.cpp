@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -131,6 +132,23 @@ TEST_F(Live_Link, DroppedReplyIsSentAgain) {
   ASSERT_TRUE(Ipc_Read(Offset_Fsuipc_Version, 4, &v, result));
   EXPECT_TRUE(Ipc_Process(result)) << Ipc_Result_Text(result);
   EXPECT_EQ(v, 0x29750000);
+}
+
+TEST_F(Live_Link, AreaLeftOpenIsRemovedAtExit) {
+  const std::string area = "FSASMLIB:IPC:EXIT" + std::to_string(getpid()) + ":1";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Linux_Ipc_Transport t(dir_);
+    bool exists = false;
+    const bool made = t.Create_Mapping(area, Ipc_Map_Size, exists) != 0 && Shm_Exists(area);
+    std::exit(made ? 0 : 3);  // without closing the mapping
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(Shm_Exists(area));
 }
 
 // The peer answers only a sender whose own area the message names.
