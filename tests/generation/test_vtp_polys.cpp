@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <random>
 
 #include "core/project_file.h"
 #include "core/state.h"
@@ -593,6 +594,117 @@ TEST_F(VtpPolys, TheDemoProjectWritesAndCompilesBothSources) {
   EXPECT_EQ(Texture_Names("Vexmoria$_VTP1.ASM"), (std::vector<std::string>{"Demo_Texture.bmp", "120"}));
   EXPECT_EQ(Texture_Names("Vexmoria$_VTP2.ASM"), std::vector<std::string>{"135"});
 }
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// Random star-shaped rings, one per slot of 800 pixels (some across the LOD8 line at 3200),
+// through a whole writer: every object's text is in the source, the pieces' areas add up
+// to the rings' areas, every position and texture coordinate is in range, and the block
+// counts match the pieces written.
+struct Area_Case {
+  const char* name;
+  int16_t kind;  // 2 VTP1 (LOD13 positions 0..255), 1 VTP2 (LOD8 positions 4080..12240)
+  const char* source;
+  const char* method;
+  const char* point;
+  int32_t lo, hi;
+};
+
+class VtpAreaKept : public VtpPolys, public ::testing::WithParamInterface<Area_Case> {};
+
+struct Parsed_Source {
+  std::vector<std::vector<std::vector<int32_t>>> pieces;  // the numbers of each point line
+  std::vector<std::string> texts;
+  int32_t counted = 0;  // sum of the VTPPolyCount lines
+};
+
+Parsed_Source Parse(const std::string& text, const std::string& method, const std::string& point) {
+  Parsed_Source s;
+  std::size_t at = 0;
+  std::string prev;
+  while (at < text.size()) {
+    std::size_t end = text.find("\r\n", at);
+    std::string line = text.substr(at, end - at);
+    at = end + 2;
+    if (line.rfind("            VTPPolyCount ", 0) == 0) s.counted += std::stoi(line.substr(25));
+    if (line.rfind(";", 0) == 0 && line.size() > 1 && line[1] != '-' && line[1] != ' ' && prev == ";") s.texts.push_back(line.substr(1));
+    if (line.rfind(method + " ", 0) == 0) s.pieces.emplace_back();
+    if (line.rfind(point, 0) == 0) {
+      std::vector<int32_t> nums;
+      std::string rest = line.substr(point.size());
+      for (std::size_t p = 0; p < rest.size();) {
+        std::size_t c = rest.find(", ", p);
+        nums.push_back(std::stoi(rest.substr(p, c - p)));
+        p = c == std::string::npos ? rest.size() : c + 2;
+      }
+      s.pieces.back().push_back(nums);
+    }
+    prev = line;
+  }
+  return s;
+}
+
+TEST_P(VtpAreaKept, RandomRingsThroughTheWriter) {
+  const Area_Case& c = GetParam();
+  std::mt19937 rng(4115u + static_cast<unsigned>(c.kind));
+  auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  for (int round = 0; round < 3; ++round) {
+    test::Reset_Project();
+    double total = 0;
+    std::vector<std::string> texts;
+    for (int slot = 0; slot < 16; ++slot) {
+      double cx = 400 + 800.0 * (slot % 4) + (slot % 4 == 3 ? 2000 : 0) + real(-100, 100);
+      double cy = 400 + 800.0 * (slot / 4) + real(-100, 100);
+      if (slot % 4 == 2) cx = 3200 + real(-150, 150);  // across the LOD8 line
+      int n = std::uniform_int_distribution<int>(3, 40)(rng);
+      test::Ring ring;
+      for (int k = 0; k < n; ++k) {
+        double t = 2 * 3.14159265358979 * (k + real(0, 0.8)) / n;
+        double r = real(60, 290);
+        ring.push_back({std::round((cx + r * std::cos(t)) * 100) / 100, std::round((cy + r * std::sin(t)) * 100) / 100});
+      }
+      total += std::abs(test::Ring_Area(ring));
+      texts.push_back("r" + std::to_string(round) + "s" + std::to_string(slot));
+      test::Add_Object(ring, Land_Class(c.kind, static_cast<int16_t>(slot % 3), static_cast<int16_t>(slot % 2), texts.back()));
+    }
+    if (c.kind == 2)
+      Vtp1_Polys_Generate();
+    else
+      Vtp2_Polys_Generate();
+    ASSERT_TRUE(ui_.boxes.empty()) << ui_.boxes[0].Prompt;
+    Parsed_Source s = Parse(Source(c.source), c.method, c.point);
+    EXPECT_EQ(s.counted, static_cast<int32_t>(s.pieces.size()));
+    for (const std::string& t : texts) EXPECT_NE(std::find(s.texts.begin(), s.texts.end(), t), s.texts.end()) << t;
+    double area = 0;
+    for (const auto& piece : s.pieces) {
+      ASSERT_GE(piece.size(), 3u);
+      double a = 0;
+      for (std::size_t i = 0; i < piece.size(); ++i) {
+        const auto& p = piece[i];
+        const auto& q = piece[(i + 1) % piece.size()];
+        for (int32_t v : p) {
+          EXPECT_GE(v, c.lo);
+          EXPECT_LE(v, c.hi);
+        }
+        a += static_cast<double>(p[0]) * q[1] - static_cast<double>(q[0]) * p[1];
+      }
+      area += std::abs(a) / 2;
+    }
+    // Positions: 255 per 100 pixels (LOD13) or 8160 per 3200 (LOD8), both 2.55 per pixel.
+    EXPECT_NEAR(area / (2.55 * 2.55), total, total * 0.02) << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, VtpAreaKept,
+                         ::testing::Values(Area_Case{"vtp1", 2, "Vexmoria$_VTP1.ASM", "             VTPPolyMethod1",
+                                                     "               VTPPointXYUV ", 0, 255},
+                                           Area_Case{"vtp2", 1, "Vexmoria$_VTP2.ASM", "             VTPPolyMethod2",
+                                                     "               VTPPointXY2 ", 4080, 12240}),
+                         [](const ::testing::TestParamInfo<Area_Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vx
