@@ -13,7 +13,6 @@
 #include "generation/cell_polys.h"
 #include "generation/gen_state.h"
 #include "generation/gen_text.h"
-#include "generation/generation_port.h"
 #include "generation/generators.h"
 #include "generation/polygon_prep.h"
 #include "generation/vtp_polys.h"
@@ -50,9 +49,7 @@ class Vtp1_Run {
 };
 
 bool Vtp1_Run::Object_Polys() {
-  bool any = false;
-  for (int32_t i = 2; i <= St.Object_Count && !any; ++i) any = St.Objects[i].Attr.Surf_Shore < 2;
-  if (!any) return true;
+  if (!Vtp_Any_Polygon_Object()) return true;
   Poly_Prepare(1);
   if (Gs.Has_Rings == 0 && Gs.Has_Named_Rings == 0) {
     Work_A_Release();
@@ -178,12 +175,7 @@ void Vtp1_Uv_Image(int32_t q, int32_t i, int16_t& u, int16_t& v) {
 void Vtp1_Poly_Lines(int32_t p, std::string& out) {
   const T_Cell_Poly& poly = Gs.Cell_Polys[p];
   const int32_t n = poly.Last_Point - poly.First_Point + 1;
-  if (n <= 62) {
-    out += "             VTPPolyMethod1 " + std::to_string(n) + ", 0, 1\r\n";
-  } else {
-    out += "             VTPPolyMethod1 63, 0, 1\r\n";
-    out += "             VTPPolyMethod1Ex " + std::to_string(n - 63) + "\r\n";
-  }
+  Vtp_Method_Lines(out, "             VTPPolyMethod1", n, 62, 1);
   for (int32_t q = poly.First_Point; q <= poly.Last_Point; ++q) {
     const T_Cell_Point& pt = Gs.Cell_Points[q];
     out += "               VTPPointXYUV " + std::to_string(pt.Cell_X) + ", " + std::to_string(pt.Cell_Y) + ", " +
@@ -192,11 +184,7 @@ void Vtp1_Poly_Lines(int32_t p, std::string& out) {
 }
 
 void Vtp1_Polys_Generate() {
-  Generation_Port& port = Gen_Port();
-  const std::string output = Vtp_Output_Name("_7");
-  port.Set_Compile_Name(output);
-  port.Set_Compile_Step("VTP1 Polygons : BGLC.exe");
-  port.Refresh();
+  const std::string output = Vtp_Polys_Start("_7", "VTP1 Polygons : BGLC.exe");
   Ui().Set_Screen_Pointer(Pointer_Hourglass);
 
   Vtp_Cell_Polys_Reset();
@@ -209,12 +197,8 @@ void Vtp1_Polys_Generate() {
   if (!Vtp_Polys_Order(run.list, "More than 127 generated textures in VTP1 polys, please create an other project"))
     return;
 
-  Vtp_Source_Plan source_plan = Vtp_Plan_Source(Vtp_Plan_Build(), run.list, false);
-  source_plan.Title = ";  Vexmoria Polys VTP1 : Generated on ";
-  source_plan.Piece_Lines = Vtp1_Poly_Lines;
-  const std::string source = App_Path("Vexmoria$_VTP1.ASM");
-  if (!Vtp_Source_Write(source, source_plan)) return;
-  Vtp_Polys_Compile(source, output, "BGLC.exe");
+  Vtp_Polys_Write_Compile(run.list, false, ";  Vexmoria Polys VTP1 : Generated on ", Vtp1_Poly_Lines,
+                          "Vexmoria$_VTP1.ASM", output, "BGLC.exe");
 }
 
 }  // namespace vx

@@ -3,7 +3,6 @@
 #include "core/state.h"
 #include "generation/cell_polys.h"
 #include "generation/gen_state.h"
-#include "generation/generation_port.h"
 #include "generation/generators.h"
 #include "generation/polygon_prep.h"
 #include "generation/vtp_polys.h"
@@ -16,12 +15,7 @@ namespace vx {
 void Vtp2_Poly_Lines(int32_t p, std::string& out) {
   const T_Cell_Poly& poly = Gs.Cell_Polys[p];
   const int32_t m = poly.Last_Point - poly.First_Point + 1;
-  if (m <= 30) {
-    out += "             VTPPolyMethod2 " + std::to_string(m) + ", 0, 0\r\n";
-  } else {
-    out += "             VTPPolyMethod2 31, 0, 1\r\n";
-    out += "             VTPPolyMethod2Ex " + std::to_string(m - 31) + "\r\n";
-  }
+  Vtp_Method_Lines(out, "             VTPPolyMethod2", m, 30, 0);
   for (int32_t q = poly.First_Point; q <= poly.Last_Point; ++q) {
     const T_Cell_Point& pt = Gs.Cell_Points[q];
     out += "               VTPPointXY2 " + std::to_string(pt.Cell_X) + ", " + std::to_string(pt.Cell_Y) + "\r\n";
@@ -29,14 +23,9 @@ void Vtp2_Poly_Lines(int32_t p, std::string& out) {
 }
 
 void Vtp2_Polys_Generate() {
-  Generation_Port& port = Gen_Port();
-  const std::string output = Vtp_Output_Name("_5");
-  port.Set_Compile_Name(output);
-  port.Set_Compile_Step("VTP2 Polygons : BGLC.exe");
-  port.Refresh();
+  const std::string output = Vtp_Polys_Start("_5", "VTP2 Polygons : BGLC.exe");
 
-  bool any = false;
-  for (int32_t i = 2; i <= St.Object_Count && !any; ++i) any = St.Objects[i].Attr.Surf_Shore <= 1;
+  const bool any = Vtp_Any_Polygon_Object();
   Ui().Set_Screen_Pointer(Pointer_Hourglass);
   Vtp_Cell_Polys_Reset();
   Vtp_Cell_Polys_Release release;
@@ -66,12 +55,8 @@ void Vtp2_Polys_Generate() {
   parts.Report();
   if (!Vtp_Polys_Order(list, "More than 127 generated textures in VTP2 polys, please create an other project")) return;
 
-  Vtp_Source_Plan source_plan = Vtp_Plan_Source(Vtp_Plan_Build(), list, true);
-  source_plan.Title = ";  Vexmoria Polys VTP2 : Generated on ";
-  source_plan.Piece_Lines = Vtp2_Poly_Lines;
-  const std::string source = App_Path("Vexmoria$_VTP2.ASM");
-  if (!Vtp_Source_Write(source, source_plan)) return;
-  Vtp_Polys_Compile(source, output, "VTP2 Polys : BGLC.exe");
+  Vtp_Polys_Write_Compile(list, true, ";  Vexmoria Polys VTP2 : Generated on ", Vtp2_Poly_Lines, "Vexmoria$_VTP2.ASM",
+                          output, "VTP2 Polys : BGLC.exe");
 }
 
 }  // namespace vx

@@ -199,6 +199,12 @@ TEST_F(VtpPolys, Vtp1TwoLayersOfOneCellForCombatFlightSimulator2) {
   EXPECT_EQ(text.find("VTPTextureType"), std::string::npos);
 }
 
+// Cell_Points holding only pt.
+void One_Cell_Point(const T_Cell_Point& pt) {
+  Gs.Cell_Points.Redim(1);
+  Gs.Cell_Points.Put(1, pt);
+}
+
 struct Uv_Cell_Case {
   int16_t cell_x, cell_y, flip;
   int16_t u, v;
@@ -214,11 +220,10 @@ TEST_P(Vtp1UvCell, FromThePositionInTheCell) {
   T_Cell_Poly poly;
   poly.Attr = std::make_shared<const T_Obj_Attr>(a);
   Gs.Cell_Polys.Put(1, poly);
-  Gs.Cell_Points.Redim(1);
   T_Cell_Point pt;
   pt.Cell_X = c.cell_x;
   pt.Cell_Y = c.cell_y;
-  Gs.Cell_Points.Put(1, pt);
+  One_Cell_Point(pt);
   int16_t u = -1, v = -1;
   Vtp1_Uv_Cell(1, 1, u, v);
   EXPECT_EQ(u, c.u);
@@ -245,11 +250,10 @@ TEST_P(Vtp1UvImage, InsideThePlacedImage) {
   T_Placed_Image& im = St.Images[Image_Add()];
   im.In_Use = 1;
   im.X1 = c.x1, im.Y1 = c.y1, im.X2 = c.x2, im.Y2 = c.y2;
-  Gs.Cell_Points.Redim(1);
   T_Cell_Point pt;
   pt.X = c.x;
   pt.Y = c.y;
-  Gs.Cell_Points.Put(1, pt);
+  One_Cell_Point(pt);
   int16_t u = -1, v = -1;
   Vtp1_Uv_Image(1, 1, u, v);
   EXPECT_EQ(u, c.u);
@@ -356,7 +360,9 @@ TEST_P(Vtp1OwnTextures, FileNamesOfTheSlots) {
   expected.insert(expected.end(), c.names.begin(), c.names.end());
   EXPECT_EQ(Texture_Names("Vexmoria$_VTP1.ASM"), expected);
   ASSERT_EQ(ui_.boxes.size(), c.refused ? 1u : 0u);
-  if (c.refused) EXPECT_EQ(ui_.boxes[0].Prompt.substr(0, 6), "(180) ");
+  if (c.refused) {
+    EXPECT_EQ(ui_.boxes[0].Prompt.substr(0, 6), "(180) ");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
