@@ -65,12 +65,12 @@ bool On_Border_In_Cell_Of(int32_t i, int32_t s1, int32_t s2) {
   return u == 0 || u == 255 || v == 0 || v == 255;
 }
 
+}  // namespace
+
 void Coast_Fail() {
   St.Msg_Answer = Msg(msg::Coast_Not_Closed);
   Gs.Work_Object_Count = 0;
 }
-
-}  // namespace
 
 void Coast_Select() {
   Work_A_Reset(St.Object_Count, St.Points_Used + 50);
@@ -78,20 +78,13 @@ void Coast_Select() {
   for (int32_t k = 2; k <= St.Object_Count; ++k) {
     const T_Object& ob = St.Objects[k];
     if (ob.Attr.Surf_Shore != 3 || ob.Point_Count < 2) continue;
-    p.assign(1, T_Work_Point{});
-    for (int32_t q = ob.First_Point;; q = St.Points[q].Next) {
-      p.push_back({St.Points[q].X, St.Points[q].Y});
-      if (q == ob.Last_Point || static_cast<int32_t>(p.size()) > ob.Point_Count) break;
-    }
+    Object_Chain(ob, p);
     // A coastline is an open line: its last point and last side stay.
     const int32_t n = Line_Clean(p, static_cast<int32_t>(p.size()) - 1, false);
     if (n < 2) continue;
     p.resize(static_cast<std::size_t>(n) + 1);
     if (ob.Attr.Land_On_Right == 1) std::reverse(p.begin() + 1, p.end());
-    T_Work_Object w;
-    w.Object_Id = ob.Object_Id;
-    w.Attr = std::make_shared<const T_Obj_Attr>(ob.Attr);
-    Work_A_Append(w, p.data() + 1, n);
+    Work_A_Append_Object(ob, p, n);
   }
 }
 

@@ -235,8 +235,7 @@ void Coast_Close_Pieces() {
   Lod13_List lp(static_cast<std::size_t>(Gs.Work_Point_Count) + 1);
   std::vector<T_Work_Point> poly, walk;
   auto fail = [&]() {
-    St.Msg_Answer = Msg(msg::Coast_Not_Closed);
-    Gs.Work_Object_Count = 0;
+    Coast_Fail();
     Work_B_Release();
   };
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {

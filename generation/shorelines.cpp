@@ -131,6 +131,21 @@ int32_t Line_Clean(std::vector<T_Work_Point>& p, int32_t n, bool closed) {
   return k;
 }
 
+void Object_Chain(const T_Object& ob, std::vector<T_Work_Point>& p) {
+  p.assign(1, T_Work_Point{});
+  for (int32_t q = ob.First_Point;; q = St.Points[q].Next) {
+    p.push_back({St.Points[q].X, St.Points[q].Y});
+    if (q == ob.Last_Point || static_cast<int32_t>(p.size()) > ob.Point_Count) break;
+  }
+}
+
+void Work_A_Append_Object(const T_Object& ob, const std::vector<T_Work_Point>& p, int32_t n) {
+  T_Work_Object w;
+  w.Object_Id = ob.Object_Id;
+  w.Attr = std::make_shared<const T_Obj_Attr>(ob.Attr);
+  Work_A_Append(w, p.data() + 1, n);
+}
+
 void Shorelines_Cut() {
   const double h = (St.Grid_South_Y - St.Grid_North_Y) / (St.Grid_North_Lat - St.Grid_South_Lat) * 0.3515625;
   const double w = (St.Grid_East_X - St.Grid_West_X) / (St.Grid_East_Lon - St.Grid_West_Lon) * 0.46875;
@@ -189,21 +204,14 @@ void Shorelines_Generate() {
     const T_Object& ob = St.Objects[k];
     const T_Obj_Attr& a = ob.Attr;
     if (a.Surf_Shore == 0 || a.Vtp1_Line == 1 || ob.Point_Count < 2) continue;
-    p.assign(1, T_Work_Point{});
-    for (int32_t q = ob.First_Point;; q = St.Points[q].Next) {
-      p.push_back({St.Points[q].X, St.Points[q].Y});
-      if (q == ob.Last_Point || static_cast<int32_t>(p.size()) > ob.Point_Count) break;
-    }
+    Object_Chain(ob, p);
     const bool closed = a.Surf_Shore != 3 && a.Fermer_Line == 1;
     int32_t n = Line_Clean(p, static_cast<int32_t>(p.size()) - 1, closed);
     if (n < 2) continue;
     p.resize(static_cast<std::size_t>(n) + 1);
     if (closed) p.push_back(p[1]);
     if (a.Land_On_Right == 1) std::reverse(p.begin() + 1, p.end());
-    T_Work_Object w;
-    w.Object_Id = ob.Object_Id;
-    w.Attr = std::make_shared<const T_Obj_Attr>(a);
-    Work_A_Append(w, p.data() + 1, static_cast<int32_t>(p.size()) - 1);
+    Work_A_Append_Object(ob, p, static_cast<int32_t>(p.size()) - 1);
   }
   if (Gs.Work_Object_Count > 0) {
     Shorelines_Cut();

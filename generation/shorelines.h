@@ -16,6 +16,11 @@ namespace vx {
 // keeps its last point and its last side. Returns the new n.
 int32_t Line_Clean(std::vector<T_Work_Point>& p, int32_t n, bool closed);
 
+// The drawn points of a project object, in chain order, into p[1..] (p[0] unused).
+void Object_Chain(const T_Object& ob, std::vector<T_Work_Point>& p);
+// Appends p[1..n] to set A as a piece of the object (its id and attributes).
+void Work_A_Append_Object(const T_Object& ob, const std::vector<T_Work_Point>& p, int32_t n);
+
 // The whole job: selection, cleaning, the cut, the wide-line source and its compile.
 void Shorelines_Generate();
 
