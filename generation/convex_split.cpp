@@ -10,6 +10,7 @@
 #include "core/state.h"
 #include "generation/gen_state.h"
 #include "generation/generation_port.h"
+#include "generation/robust_geom.h"
 
 namespace vx {
 
@@ -35,15 +36,11 @@ int16_t Point_Side_Of_Line(double x1, double y1, double x2, double y2, double px
     if (px >= x2) return y1 >= py ? 2 : 1;
     return y1 <= py ? 2 : 1;
   }
-  double a = 0, b = 0;
-  Line_Through_Points(x1, y1, x2, y2, a, b);
-  double a2 = -1 / a;
-  double b2 = py - a2 * px;
-  double xi = (b2 - b) / (a - a2);
-  double yi = xi * a + b;
-  if (xi == px && yi == py) return 0;
-  if (x2 > x1) return py >= yi ? 2 : 1;
-  return py <= yi ? 2 : 1;
+  // The perpendicular foot of the general case is rounded; the exact sign of the cross
+  // product gives the side it stands for.
+  int s = Orient_Sign(x1, y1, x2, y2, px, py);
+  if (s == 0) return 0;
+  return s < 0 ? 1 : 2;
 }
 
 void Poly_Is_Convex(int32_t first, int32_t last, int16_t& flag) {

@@ -108,24 +108,89 @@ INSTANTIATE_TEST_SUITE_P(
                   {{3200, 1100}, {3100, 1100}, {3100, 1000}, {3200, 1000}}}}),
     [](const ::testing::TestParamInfo<Cut_Case>& info) { return std::string(info.param.name); });
 
-TEST_F(CellCut, AnAbnormalObjectIsDroppedAndTheCutGoesOn) {
-  // The middle ring crosses the row line y = 200 four times.
+// Every piece lies in one 100-pixel cell within the tolerance, turns one way only, and
+// the pieces hold the ring's whole area.
+void Expect_Sound_Cut(const Ring& ring, const std::vector<Ring>& pieces) {
+  const double tol = 100 / 512.1;
+  double area = 0;
+  for (const Ring& p : pieces) {
+    area += test::Ring_Area(p);
+    auto [min_x, max_x] = std::minmax_element(p.begin(), p.end());
+    auto [min_y, max_y] = std::minmax_element(p.begin(), p.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    double cx = std::floor((min_x->first + max_x->first) / 2 / 100) * 100;
+    double cy = std::floor((min_y->second + max_y->second) / 2 / 100) * 100;
+    EXPECT_GE(min_x->first, cx - tol);
+    EXPECT_LE(max_x->first, cx + 100 + tol);
+    EXPECT_GE(min_y->second, cy - tol);
+    EXPECT_LE(max_y->second, cy + 100 + tol);
+    EXPECT_GE(test::Ring_Area(p), 0) << "a piece turned inside out";
+  }
+  EXPECT_NEAR(area, test::Ring_Area(ring), 1e-9 * test::Ring_Area(ring));
+}
+
+TEST_F(CellCut, APieceThatMeetsALineMoreThanTwiceIsCutWithoutLoss) {
+  // The middle ring crosses the row line y = 200 four times: clipped at the line, with no
+  // message, and the rings around it cut as before.
   Ring square{{110, 110}, {190, 110}, {190, 190}, {110, 190}};
   Ring arch{{310, 110}, {390, 110}, {390, 290}, {370, 290}, {370, 130}, {330, 130}, {330, 290}, {310, 290}};
   Ring tall{{520, 150}, {580, 150}, {580, 350}, {520, 350}};
   test::Fill_Work_A({square, arch, tall});
-  ui_.Answer(IDOK);
   Poly_Cut_Cells(0);
-  ASSERT_EQ(ui_.boxes.size(), 1u);
-  EXPECT_EQ(ui_.boxes[0].Prompt, "Anormal Lat decoupe LOD13_8");
-  EXPECT_EQ(ui_.boxes[0].Flags, MB_OK);
-  EXPECT_EQ(ui_.boxes[0].Title, "Vexmoria");
-  // The last ring is still cut at y = 200 and at y = 300, after the abnormal one.
+  EXPECT_TRUE(ui_.boxes.empty());
+  std::vector<Ring> of_arch;
   std::vector<int32_t> ids;
-  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) ids.push_back(Gs.Work_Objects[k].Object_Id);
-  EXPECT_EQ(ids, (std::vector<int32_t>{1, 3, 3, 3}));
-  EXPECT_EQ(test::Work_A_Ring(4), (Ring{{520, 200}, {520, 150}, {580, 150}, {580, 200}}));
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+    ids.push_back(Gs.Work_Objects[k].Object_Id);
+    if (Gs.Work_Objects[k].Object_Id == 2) of_arch.push_back(test::Work_A_Ring(k));
+  }
+  EXPECT_EQ(ids.front(), 1);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 3), 3);
+  EXPECT_EQ(test::Work_A_Ring(Gs.Work_Object_Count), (Ring{{520, 200}, {520, 150}, {580, 150}, {580, 200}}));
+  Expect_Sound_Cut(arch, of_arch);
 }
+
+struct Near_Line_Case {
+  const char* name;
+  Ring ring;
+  size_t pieces;  // how many parts the cut leaves
+};
+
+class CellCutNearLines : public CellCut, public ::testing::WithParamInterface<Near_Line_Case> {};
+
+// Vertices within the tolerance of a line: no message, nothing lost, no piece across.
+TEST_P(CellCutNearLines, KeepTheWholeArea) {
+  test::Fill_Work_A({GetParam().ring});
+  Poly_Cut_Cells(0);
+  EXPECT_TRUE(ui_.boxes.empty());
+  EXPECT_EQ(Pieces().size(), GetParam().pieces);
+  Expect_Sound_Cut(GetParam().ring, Pieces());
+}
+
+Ring Circle(double cx, double cy, double r, int n) {
+  Ring c;
+  for (int i = 0; i < n; ++i) {
+    double a = 2 * M_PI * i / n;
+    c.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+  }
+  return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CellCutNearLines,
+    ::testing::Values(
+        // A flat top within 0.1 pixel south of y = 200.
+        Near_Line_Case{"flat_top_near_a_row", {{110, 200.1}, {150, 200.05}, {190, 200.1}, {195, 290}, {105, 290}}, 1},
+        // An edge on x = 200 and a vertex 0.1 pixel west of it.
+        Near_Line_Case{"edge_on_a_column_and_a_vertex_off_it",
+                       {{200, 110}, {290, 110}, {290, 190}, {200, 190}, {199.9, 150}},
+                       1},
+        // The same vertex 0.1 pixel east of the line, and the ring reaching west past it.
+        Near_Line_Case{"vertex_inside_the_tolerance_of_a_crossed_column",
+                       {{150, 110}, {200.1, 110}, {290, 150}, {200.05, 190}, {150, 190}},
+                       2},
+        // A 1000-point circle tangent to y = 300 from the north, crossed by x = 200.
+        Near_Line_Case{"circle_tangent_to_a_row", Circle(200, 250, 50, 1000), 2}),
+    [](const ::testing::TestParamInfo<Near_Line_Case>& info) { return std::string(info.param.name); });
 
 TEST_F(CellCut, BothCrossingsOnTheClosingEdgeDropTheObject) {
   test::Fill_Work_A({{{0, 0}, {10, 0}, {10, 10}, {0, 10}}});
