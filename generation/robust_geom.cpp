@@ -5,6 +5,9 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
+#include <CGAL/property_map.h>
+#include <CGAL/spatial_sort.h>
+#include <CGAL/Spatial_sort_traits_adapter_2.h>
 
 #include <cmath>
 #include <deque>
@@ -110,10 +113,18 @@ std::vector<std::vector<T_Work_Point>> Convex_Partition(const std::vector<T_Work
   if (n < 3) return pieces;
   if (max_points < 3) max_points = 3;
   Cdt cdt;
+  // Points in spatial order (far cheaper to insert than along the ring), then the edges.
+  std::vector<K::Point_2> points;
+  points.reserve(n);
+  for (const T_Work_Point& p : ring) points.emplace_back(p.X, p.Y);
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  using Sort_Traits = CGAL::Spatial_sort_traits_adapter_2<K, CGAL::Pointer_property_map<K::Point_2>::type>;
+  CGAL::spatial_sort(order.begin(), order.end(), Sort_Traits(CGAL::make_property_map(points)));
   std::vector<Cdt::Vertex_handle> vh(n);
   Cdt::Face_handle hint;
-  for (std::size_t i = 0; i < n; ++i) {
-    vh[i] = cdt.insert(K::Point_2(ring[i].X, ring[i].Y), hint);
+  for (std::size_t i : order) {
+    vh[i] = cdt.insert(points[i], hint);
     hint = vh[i]->face();
   }
   for (std::size_t i = 0; i < n; ++i) {
