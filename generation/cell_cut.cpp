@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/geometry.h"
+#include "core/messages.h"
+#include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/state.h"
 #include "generation/gen_state.h"
@@ -317,6 +320,52 @@ Cut_Result Cut_At_Line(const Cut_Pass& pass, double line, const Points& pts, std
   return Cut_Result::Split;
 }
 
+// The world's four edges in pixels: nothing past them is kept, as no cell lies there.
+struct World_Edge {
+  bool Lat;
+  double Line;
+  bool Keep_Past;  // keep the side of larger coordinates
+};
+
+bool On_Keep_Side(const Points& pts, const World_Edge& e) {
+  for (const T_Work_Point& p : pts) {
+    double v = Across(p, e.Lat);
+    if (e.Keep_Past ? v < e.Line : v > e.Line) return false;
+  }
+  return true;
+}
+
+// Clips the pieces at the world's edges; cut_off tells whether anything was left out.
+void World_Clip(const World_Edge edges[4], std::vector<Piece>& pieces, bool& cut_off) {
+  for (int k = 0; k < 4; ++k) {
+    const World_Edge& e = edges[k];
+    std::vector<Piece> next;
+    for (Piece& pc : pieces) {
+      if (On_Keep_Side(pc.Pts, e)) {
+        next.push_back(std::move(pc));
+        continue;
+      }
+      cut_off = true;
+      std::vector<Points> parts;
+      if (pc.Pts.size() == 2) {
+        const T_Work_Point &a = pc.Pts[0], &b = pc.Pts[1];
+        double va = Across(a, e.Lat), vb = Across(b, e.Lat);
+        if ((va - e.Line) * (vb - e.Line) < 0) {
+          double t = (e.Line - va) / (vb - va);
+          T_Work_Point c = e.Lat ? T_Work_Point{a.X + t * (b.X - a.X), e.Line} : T_Work_Point{e.Line, a.Y + t * (b.Y - a.Y)};
+          parts.push_back({a, c});
+          parts.push_back({c, b});
+        }
+      } else {
+        Cut_Robust(Cut_Pass{e.Lat, 0, 0}, e.Line, pc.Pts, parts);
+      }
+      for (Points& p : parts)
+        if (On_Keep_Side(p, e)) next.push_back(Piece{std::move(p)});
+    }
+    pieces.swap(next);
+  }
+}
+
 // Cuts the pieces at every line of the pass, in line order. A line cuts each piece as it
 // stands after the lines before it; a piece out of a line's reach is passed on unchanged.
 void Cut_Pieces(const Cut_Pass& pass, const std::vector<double>& lines, std::vector<Piece>& pieces) {
@@ -444,10 +493,21 @@ void Poly_Cut_Cells(int16_t mode) {
   // at a time, so the pieces come out in the order a pass over the whole set per line
   // gives them.
   Work_B_Reset(2 * Gs.Work_Object_Count, Round_Sym(Gs.Work_Point_Cap * 2.4));
+  const double px_lat = cell_h / h, px_lon = cell_w / w;  // pixels per degree
+  const World_Edge world[4] = {{true, St.Grid_North_Y + (St.Grid_North_Lat - 90) * px_lat, true},
+                               {true, St.Grid_North_Y + (St.Grid_North_Lat + 90) * px_lat, false},
+                               {false, St.Grid_West_X + (-180 - St.Grid_West_Lon) * px_lon, true},
+                               {false, St.Grid_West_X + (180 - St.Grid_West_Lon) * px_lon, false}};
+  std::set<int32_t> warned;
   std::vector<Piece> pieces;
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
     pieces.clear();
     pieces.push_back(Piece{Object_Points(k)});
+    bool cut_off = false;
+    World_Clip(world, pieces, cut_off);
+    const T_Work_Object& o = Gs.Work_Objects[k];
+    if (cut_off && warned.insert(o.Object_Id).second)
+      Msg_Extra(msg::Beyond_World_Edge, "#" + std::to_string(o.Object_Id) + (o.Attr ? " " + o.Attr->Text : ""));
     Cut_Pieces(lat, rows, pieces);
     Cut_Pieces(lon, cols, pieces);
     for (const Piece& pc : pieces) Work_B_Append_Points(k, pc.Pts.data(), static_cast<int32_t>(pc.Pts.size()));

@@ -8,6 +8,7 @@
 
 #include "core/state.h"
 #include "generation/cell_cut.h"
+#include "generation/cell_polys.h"
 #include "generation/gen_state.h"
 #include "tests/generation/gen_test_util.h"
 
@@ -249,6 +250,82 @@ TEST_F(CellCut, RandomConvexPiecesEachLieInOneCell) {
     ASSERT_NEAR(area, test::Ring_Area(tri), 1e-6 * test::Ring_Area(tri)) << run;
   }
 }
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// A map in the north-east corner of the world: latitude 90 one cell north of the grid
+// (y = -100), longitude 180 on its east edge (x = 6400).
+void Set_World_Corner_Calibration() {
+  const double h = 0.010986328125, w = 0.0146484375;
+  St.Grid_North_Lat = 90 - h;
+  St.Grid_South_Lat = 90 - 65 * h;
+  St.Grid_West_Lon = 180 - 64 * w;
+  St.Grid_East_Lon = 180;
+  St.Grid_North_Y = 0;
+  St.Grid_South_Y = 6400;
+  St.Grid_West_X = 0;
+  St.Grid_East_X = 6400;
+}
+
+struct World_Case {
+  const char* name;
+  test::Ring ring;
+  double kept_area;  // of the part inside the world
+  size_t boxes;
+};
+
+class WorldEdges : public ::testing::TestWithParam<World_Case> {
+ protected:
+  void SetUp() override {
+    Gs = Gen_State{};
+    Set_World_Corner_Calibration();
+  }
+  test::Temp_App_Dir app_;
+  test::Scripted_Ui ui_;
+};
+
+TEST_P(WorldEdges, PiecesAreClippedAtTheEdgeWithOneWarning) {
+  const World_Case& c = GetParam();
+  test::Fill_Work_A({c.ring, {{6210, 210}, {6290, 210}, {6290, 290}, {6210, 290}}});
+  for (size_t b = 0; b < c.boxes; ++b) ui_.Answer(IDOK);
+  Poly_Cut_Cells(0);
+  ASSERT_EQ(ui_.boxes.size(), c.boxes);
+  if (c.boxes == 1) {
+    EXPECT_NE(ui_.boxes[0].Prompt.find("bord du monde"), std::string::npos) << ui_.boxes[0].Prompt;
+    EXPECT_NE(ui_.boxes[0].Prompt.find("#1"), std::string::npos) << ui_.boxes[0].Prompt;
+  }
+  double area = 0, other = 0;
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+    test::Ring p = test::Work_A_Ring(k);
+    for (const auto& pt : p) {
+      EXPECT_LE(pt.first, 6400) << c.name;
+      EXPECT_GE(pt.second, -100) << c.name;
+    }
+    (Gs.Work_Objects[k].Object_Id == 1 ? area : other) += std::fabs(test::Ring_Area(p));
+  }
+  EXPECT_NEAR(area, c.kept_area, 1e-6);
+  EXPECT_NEAR(other, 6400, 1e-6);  // the ring inside the world is untouched
+  Cell_Polys_Build(0);
+  for (int32_t k = 1; k <= Gs.Cell_Poly_Count; ++k) {
+    const T_Cell_Poly& p = Gs.Cell_Polys[k];
+    EXPECT_TRUE(p.Row8 >= 0 && p.Row8 < 512 && p.Col8 >= 0 && p.Col8 < 768) << p.Row8 << " " << p.Col8;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WorldEdges,
+    ::testing::Values(World_Case{"inside", {{6310, -90}, {6390, -90}, {6390, -10}, {6310, -10}}, 6400, 0},
+                      World_Case{"past_the_pole_and_the_date_line",
+                                 {{6300, -200}, {6500, -200}, {6500, 0}, {6300, 0}},
+                                 10000,
+                                 1},
+                      World_Case{"wholly_past_the_pole", {{6300, -300}, {6390, -300}, {6390, -150}}, 0, 1},
+                      World_Case{"a_triangle_across_the_date_line", {{6350, 50}, {6450, 50}, {6350, 150}}, 3750, 1}),
+    [](const ::testing::TestParamInfo<World_Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vx
