@@ -102,7 +102,9 @@ void Fan_Or_Copy(int32_t k, const std::vector<T_Work_Point>& pts, int32_t limit)
     } else {
       Append_Piece(k, pts, start, l);
     }
-    start = start + l - 1;
+    // The first piece ends with position l + 1; starting the next one there keeps the
+    // two from overlapping in the triangle of position 1, l and l + 1.
+    start = p == 1 ? start + l : start + l - 1;
   }
 }
 
@@ -166,6 +168,13 @@ class Ear_Cutter {
   int32_t Next(int32_t v) const { return nx_[static_cast<std::size_t>(v)]; }
   int32_t Prev(int32_t v) const { return pv_[static_cast<std::size_t>(v)]; }
 
+  // Whether r lies on the segment a b, strictly between its ends.
+  static bool On_Open_Segment(const T_Work_Point& a, const T_Work_Point& b, const T_Work_Point& r) {
+    if (r == a || r == b || Orient_Sign(a, b, r) != 0) return false;
+    return std::min(a.X, b.X) <= r.X && r.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= r.Y &&
+           r.Y <= std::max(a.Y, b.Y);
+  }
+
   int16_t Side(int32_t a, int32_t b, int32_t c) const {
     return Point_Side_Of_Line(P(a).X, P(a).Y, P(b).X, P(b).Y, P(c).X, P(c).Y);
   }
@@ -202,6 +211,9 @@ class Ear_Cutter {
     auto crosses = [&](int32_t p, int32_t q) {
       if (p == a || p == b || q == a || q == b) return false;
       if (mark != 0 && chain_mark_[static_cast<std::size_t>(p)] == mark) return false;
+      // An edge that runs along the diagonal (parallel, so no crossing point) blocks it
+      // too: the chain would overlap the rest of the ring.
+      if (On_Open_Segment(pa, pb, P(p)) || On_Open_Segment(pa, pb, P(q))) return true;
       int16_t code = 0;
       double xi = 0, yi = 0;
       Segments_Intersect(pa.X, pa.Y, pb.X, pb.Y, P(p).X, P(p).Y, P(q).X, P(q).Y, code, xi, yi);
