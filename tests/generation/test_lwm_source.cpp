@@ -306,6 +306,33 @@ TEST_F(Lwm_Plan_Test, Block_Merging) {
   }
 }
 
+TEST_F(Lwm_Plan_Test, Cfs2_Polygon_Over_62_Points_Written_Whole_After_A_Box) {
+  St.Sim_Target = 1;
+  auto attr = std::make_shared<T_Obj_Attr>(New_Object_Attr());
+  attr->Attrib = 1;
+  Gs.Cell_Polys.Redim(1);
+  Gs.Cell_Points.Redim(63);
+  T_Cell_Poly p;
+  p.Point_Count = 63;
+  p.First_Point = 1;
+  p.Last_Point = 63;
+  p.Col8 = 400;
+  p.Row8 = 128;
+  p.Attr = attr;
+  Gs.Cell_Polys.Put(1, p);
+  for (int i = 1; i <= 63; ++i) Gs.Cell_Points.Put(i, T_Cell_Point{0, 0, int16_t(i), 0, 0, 0});
+  Gs.Cell_Poly_Count = 1;
+  ui_.Answer(1);
+  bool out = false;
+  Lwm_Source_Plan plan = Lwm_Plan(out);
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].Prompt, "LWM poly/CFS : more than 62 points");
+  EXPECT_EQ(plan.Header_Value, "256");
+  const std::string& t = plan.Cells.at(0).Lines;
+  EXPECT_NE(t.find("          LWMPoly1 63,0,1\r\n"), std::string::npos);
+  EXPECT_NE(t.find("            LWMPoint 63,0\r\n"), std::string::npos);
+}
+
 TEST_F(Lwm_Plan_Test, Coast_Before_Polygons_In_One_Cell) {
   auto attr = std::make_shared<T_Obj_Attr>(New_Object_Attr());
   attr->Text = "shore";

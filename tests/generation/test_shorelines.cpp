@@ -7,6 +7,7 @@
 
 #include "core/state.h"
 #include "generation/gen_state.h"
+#include "generation/generators.h"
 #include "generation/shorelines.h"
 #include "platform/files.h"
 #include "tests/generation/gen_test_util.h"
@@ -277,6 +278,32 @@ TEST_F(Shorelines, Selection_And_Orientation) {
   EXPECT_EQ(test::Standin_Runs(app_).size(), 1u);
   EXPECT_EQ(test::Standin_Runs(app_)[0].back(), app_.File("Lake_9.bgl"));
   EXPECT_EQ(Gs.Work_Object_Count, 0);
+  EXPECT_TRUE(ui_.boxes.empty());
+}
+
+TEST_F(Shorelines, More_Than_127_Textures_In_A_Layer_Are_Reported) {
+  std::vector<std::pair<Ring, T_Obj_Attr>> lines;
+  for (int t = 0; t < 128; ++t) {
+    T_Obj_Attr a = Attr(2);
+    a.Line_Texture = static_cast<int16_t>(100 + t);
+    lines.push_back({{{100, 100}, {200, 150}}, a});
+  }
+  Set_A(lines);
+  ui_.Answer(1);
+  Vtp_Source_Plan plan = Wide_Lines_Plan();
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(plan.Cells.at(0).Areas.at(0).Layers.at(0).Blocks.size(), 127u);
+  EXPECT_EQ(plan.Cells[0].Areas[0].Layers[0].Blocks.back().Tex_Number, 127);
+}
+
+TEST_F(Shorelines, Run_After_An_Lwm_Source_With_Nothing_To_Compile) {
+  test::Install_Standin(app_);
+  test::Add_Object({{100, 100}, {300, 120}, {500, 100}}, Attr(2));
+  Lwm_Polygons_Generate();
+  EXPECT_TRUE(File_Exists(app_.File("Vexmoria$_Poly_LWM.asm")));
+  const auto runs = test::Standin_Runs(app_);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0], (std::vector<std::string>{app_.File("Vexmoria$_Lines.ASM"), app_.File("Lake_9.bgl")}));
   EXPECT_TRUE(ui_.boxes.empty());
 }
 
