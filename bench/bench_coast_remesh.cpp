@@ -10,43 +10,14 @@
 #include "core/state.h"
 #include "generation/coast.h"
 #include "generation/gen_state.h"
-#include "generation/generation_port.h"
 #include "generation/remesh.h"
 #include "platform/ui/ui.h"
+#include "bench/counting_ui.h"
 #include "tests/generation/gen_map.h"
 
 namespace {
 
 using namespace vx;
-
-class Counting_Ui final : public Ui_Port {
- public:
-  int Message_Box(const std::string&, int, const std::string&) override {
-    ++boxes;
-    return IDOK;
-  }
-  bool File_Dialog(File_Dialog_Request&) override { return false; }
-  void Pump_Events() override {}
-  void Set_Screen_Pointer(int) override {}
-  int boxes = 0;
-};
-
-class Quiet_Port final : public Generation_Port {
- public:
-  void Edit_Leave() override {}
-  void Map_Redraw() override {}
-  void Set_Generate_Enabled(bool) override {}
-  void Show_Compile_Frame(bool) override {}
-  void Set_Compile_Name(const std::string&) override {}
-  void Set_Compile_Step(const std::string&) override {}
-  void Refresh() override {}
-  void Img_To_Screen(double x, double y, double& sx, double& sy) override {
-    sx = x;
-    sy = y;
-  }
-  Picture& Pic() override { std::abort(); }
-  void Pic_Refresh() override {}
-};
 
 void Coast_Project(int n) {
   St = State{};
@@ -64,10 +35,8 @@ void Coast_Project(int n) {
 }
 
 void BM_Coast_Build(benchmark::State& state) {
-  Counting_Ui ui;
+  bench::Counting_Ui ui;
   Ui_Port* previous = Set_Ui(&ui);
-  Quiet_Port port;
-  Gen_Port_Scope scope(port);
   Coast_Project(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     Coast_Build();

@@ -5,8 +5,6 @@
 
 #include "core/geometry.h"
 #include "core/grid.h"
-#include "core/messages.h"
-#include "core/msg_numbers.h"
 #include "core/state.h"
 #include "generation/coast_detail.h"
 

@@ -7,6 +7,7 @@
 #include "generation/coast_detail.h"
 #include "generation/convex_split.h"
 #include "generation/exchange_order.h"
+#include "generation/shorelines.h"
 
 namespace vx {
 namespace {
@@ -96,18 +97,10 @@ void Coast_Polys_Build(int16_t mode) {
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
     const T_Work_Object& o = Gs.Work_Objects[k];
     if (o.Point_Count <= 0) continue;
-    double min_x = Gs.Work_Points[o.First_Point].X, max_x = min_x;
-    double min_y = Gs.Work_Points[o.First_Point].Y, max_y = min_y;
-    for (int32_t i = o.First_Point; i <= o.Last_Point; ++i) {
-      min_x = std::min(min_x, Gs.Work_Points[i].X);
-      max_x = std::max(max_x, Gs.Work_Points[i].X);
-      min_y = std::min(min_y, Gs.Work_Points[i].Y);
-      max_y = std::max(max_y, Gs.Work_Points[i].Y);
-    }
+    const T_Work_Point centre = Work_Box_Centre(o.First_Point, o.Last_Point);
     T_Cell_Poly poly;
     int16_t u = 0, v = 0;
-    Pixel_To_Cell_Pos_LOD13((min_x + max_x) / 2, (min_y + max_y) / 2, poly.Col8, poly.Row8, poly.Col13, poly.Row13,
-                            u, v);
+    Pixel_To_Cell_Pos_LOD13(centre.X, centre.Y, poly.Col8, poly.Row8, poly.Col13, poly.Row13, u, v);
     cp.clear();
     for (int32_t i = o.First_Point; i <= o.Last_Point; ++i) {
       T_Cell_Point q;

@@ -146,6 +146,17 @@ void Work_A_Append_Object(const T_Object& ob, const std::vector<T_Work_Point>& p
   Work_A_Append(w, p.data() + 1, n);
 }
 
+T_Work_Point Work_Box_Centre(int32_t first, int32_t last) {
+  double min_x = 9999999999999, max_x = -9999999999999, min_y = 9999999999999, max_y = -9999999999999;
+  for (int32_t i = first; i <= last; ++i) {
+    min_x = std::min(min_x, Gs.Work_Points[i].X);
+    max_x = std::max(max_x, Gs.Work_Points[i].X);
+    min_y = std::min(min_y, Gs.Work_Points[i].Y);
+    max_y = std::max(max_y, Gs.Work_Points[i].Y);
+  }
+  return {(min_x + max_x) / 2, (min_y + max_y) / 2};
+}
+
 void Shorelines_Cut() {
   const double h = (St.Grid_South_Y - St.Grid_North_Y) / (St.Grid_North_Lat - St.Grid_South_Lat) * 0.3515625;
   const double w = (St.Grid_East_X - St.Grid_West_X) / (St.Grid_East_Lon - St.Grid_West_Lon) * 0.46875;
@@ -226,16 +237,10 @@ Vtp_Source_Plan Wide_Lines_Plan() {
   auto pos = std::make_shared<std::vector<Wide_Position>>(1);
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
     const T_Work_Object& o = Gs.Work_Objects[k];
-    double min_x = 9999999999999, max_x = -9999999999999, min_y = 9999999999999, max_y = -9999999999999;
-    for (int32_t i = o.First_Point; i <= o.Last_Point; ++i) {
-      min_x = std::min(min_x, Gs.Work_Points[i].X);
-      max_x = std::max(max_x, Gs.Work_Points[i].X);
-      min_y = std::min(min_y, Gs.Work_Points[i].Y);
-      max_y = std::max(max_y, Gs.Work_Points[i].Y);
-    }
+    const T_Work_Point centre = Work_Box_Centre(o.First_Point, o.Last_Point);
     Wide_Line w;
     int16_t u = 0, v = 0;
-    Pixel_To_Cell_Pos_8160((min_x + max_x) / 2, (min_y + max_y) / 2, w.Col8, w.Row8, u, v);
+    Pixel_To_Cell_Pos_8160(centre.X, centre.Y, w.Col8, w.Row8, u, v);
     w.Point_Count = o.Last_Point - o.First_Point + 1;
     w.First_Point = static_cast<int32_t>(pos->size());
     for (int32_t i = o.First_Point; i <= o.Last_Point; ++i) {

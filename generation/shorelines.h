@@ -21,6 +21,9 @@ void Object_Chain(const T_Object& ob, std::vector<T_Work_Point>& p);
 // Appends p[1..n] to set A as a piece of the object (its id and attributes).
 void Work_A_Append_Object(const T_Object& ob, const std::vector<T_Work_Point>& p, int32_t n);
 
+// The centre of the bounding box of Work_Points[first..last].
+T_Work_Point Work_Box_Centre(int32_t first, int32_t last);
+
 // The whole job: selection, cleaning, the cut, the wide-line source and its compile.
 void Shorelines_Generate();
 
