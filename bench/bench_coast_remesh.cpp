@@ -38,11 +38,13 @@ void BM_Coast_Build(benchmark::State& state) {
   bench::Counting_Ui ui;
   Ui_Port* previous = Set_Ui(&ui);
   Coast_Project(static_cast<int>(state.range(0)));
+  int32_t polys = 0;
   for (auto _ : state) {
     Coast_Build();
-    benchmark::DoNotOptimize(Cs.Coast_Poly_Count);
+    polys = Cs.Coast_Poly_Count;
     Coast_Release();
   }
+  state.counters["polys"] = polys;
   state.counters["boxes"] = ui.boxes;
   Set_Ui(previous);
 }
