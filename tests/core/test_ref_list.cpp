@@ -37,5 +37,28 @@ TEST_F(RefListTest, SortedByFileNameWithTheirNames) {
   EXPECT_TRUE(Ref_List(app.File("nowhere")).Files.empty());
 }
 
+TEST_F(RefListTest, PresetsAreWindows1252OnDisk) {
+  T_Obj_Attr a = New_Object_Attr();
+  a.Text = "Forêt";
+  const std::string path = app.File("Resource/e.Ref");
+  ASSERT_TRUE(Ref_File_Write(path, a, "Été", 0));
+  const std::string bytes = test::Read_File(path);
+  EXPECT_NE(bytes.find("\"\xC9t\xE9\""), std::string::npos);
+  EXPECT_NE(bytes.find("\"For\xEAt\""), std::string::npos);
+  EXPECT_EQ(Ref_List(app.File("Resource")).Names, (std::vector<std::string>{"Été"}));
+  T_Obj_Attr back;
+  std::string name;
+  ASSERT_EQ(Ref_File_Parse(path, back, name), Ref_Fault::None);
+  EXPECT_EQ(back, a);
+  EXPECT_EQ(name, "Été");
+  // A character Windows-1252 cannot hold refuses the save and keeps the file.
+  a.Text = "Route \xE2\x86\x92 Nord";  // an arrow
+  ui.Answer(IDOK);
+  EXPECT_FALSE(Ref_File_Write(path, a, "Été", 0));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(36) ");
+  EXPECT_EQ(test::Read_File(path), bytes);
+}
+
 }  // namespace
 }  // namespace vx
