@@ -121,9 +121,9 @@ void Frm_Route::Build_Pages() {
     h->addWidget(Cmd_Help[i]);
     return h;
   };
-  auto group = [this](std::array<QRadioButton*, 4>& buttons, int n, QButtonGroup*& g, void (Frm_Route::*handler)(int)) {
+  auto group = [this](std::vector<QRadioButton*> buttons, QButtonGroup*& g, void (Frm_Route::*handler)(int)) {
     g = new QButtonGroup(this);
-    for (int i = 0; i < n; ++i) g->addButton(buttons[i], i);
+    for (std::size_t i = 0; i < buttons.size(); ++i) g->addButton(buttons[i], static_cast<int>(i));
     connect(g, &QButtonGroup::idToggled, this, [this, handler](int id, bool on) {
       if (on) (this->*handler)(id);
     });
@@ -138,9 +138,8 @@ void Frm_Route::Build_Pages() {
   LText_Rt = Label(p, "LText_Rt");
   Text_Rt = Edit(p, "Text_Rt");
   Lfrm_SurfShore = Group(p, "Lfrm_SurfShore");
-  std::array<QRadioButton*, 4> surf;
-  for (int i = 0; i < 4; ++i) surf[i] = Opt_SurfShore[i] = Radio(Lfrm_SurfShore, "Opt_SurfShore", i);
-  group(surf, 4, grp_surf_, &Frm_Route::Opt_SurfShore_Click);
+  for (int i = 0; i < 4; ++i) Opt_SurfShore[i] = Radio(Lfrm_SurfShore, "Opt_SurfShore", i);
+  group({Opt_SurfShore.begin(), Opt_SurfShore.end()}, grp_surf_, &Frm_Route::Opt_SurfShore_Click);
   LImbric = Label(Lfrm_SurfShore, "LImbric", "Imbrication :");
   Imbrication = Edit(Lfrm_SurfShore, "Imbrication");
   LAlt_Coast = Label(Lfrm_SurfShore, "LAlt_Coast", "Altitude (m) :");
@@ -155,9 +154,8 @@ void Frm_Route::Build_Pages() {
   }
   Fram_Type_Poly = Group(p, "Fram_Type_Poly", "Type_Poly");
   const char* lwm_captions[] = {"LWM Poly", "VTP2 Poly", "VTP1 poly"};
-  std::array<QRadioButton*, 4> lwm{};
-  for (int i = 0; i < 3; ++i) lwm[i] = Opt_LWM_VTP2[i] = Radio(Fram_Type_Poly, "Opt_LWM_VTP2", i, lwm_captions[i]);
-  group(lwm, 3, grp_lwm_, &Frm_Route::Opt_LWM_VTP2_Click);
+  for (int i = 0; i < 3; ++i) Opt_LWM_VTP2[i] = Radio(Fram_Type_Poly, "Opt_LWM_VTP2", i, lwm_captions[i]);
+  group({Opt_LWM_VTP2.begin(), Opt_LWM_VTP2.end()}, grp_lwm_, &Frm_Route::Opt_LWM_VTP2_Click);
   Fram_Layer_VTP12 = Group(Fram_Type_Poly, "Fram_Layer_VTP12", "VTP1/VTP2");
   Label2 = Label(Fram_Layer_VTP12, "Label2", "Layer:");
   Layer_Vtp2 = Edit(Fram_Layer_VTP12, "Layer_Vtp2");
@@ -247,10 +245,9 @@ void Frm_Route::Build_Pages() {
   p = page[Page_Lwm];
   Frame2 = Group(p, "Frame2", "LWM/Poly");
   Frame4 = Group(Frame2, "Frame4");
-  std::array<QRadioButton*, 4> attrib{};
-  attrib[0] = Opt_Attrib[0] = Radio(Frame4, "Opt_Attrib", 0, "Water");
-  attrib[1] = Opt_Attrib[1] = Radio(Frame4, "Opt_Attrib", 1, "Land");
-  group(attrib, 2, grp_attrib_, &Frm_Route::Opt_Attrib_Click);
+  Opt_Attrib[0] = Radio(Frame4, "Opt_Attrib", 0, "Water");
+  Opt_Attrib[1] = Radio(Frame4, "Opt_Attrib", 1, "Land");
+  group({Opt_Attrib[0], Opt_Attrib[1]}, grp_attrib_, &Frm_Route::Opt_Attrib_Click);
   L_AltI = Label(Frame2, "L_AltI");
   Alti = Edit(Frame2, "Alti");
   {
@@ -283,33 +280,45 @@ void Frm_Route::Build_Pages() {
     }
   };
 
+  // The land-class part of a VTP page (array 0: "VTP2 Polys", 1: "VTP1 Polys"): the two
+  // options, the label, the list and the frame of the six texture-name boxes, from row 1 on.
+  struct Names {
+    const char *options, *label, *list, *frame, *boxes;
+  };
+  auto land_class_frame = [this, &group, &texture_boxes](QGroupBox* parent, Names n, int array,
+                                                         void (Frm_Route::*handler)(int)) {
+    auto& opt = array == 0 ? Opt_LandClass : Opt_LandClass_1;
+    opt[0] = Radio(parent, n.options, 0, "LandClass");
+    opt[1] = Radio(parent, n.options, 1);
+    group({opt[0], opt[1]}, array == 0 ? grp_lc_ : grp_lc_1_, handler);
+    QLabel*& label = array == 0 ? LAutogen : LAutogen1;
+    label = Label(parent, n.label);
+    QComboBox*& list = array == 0 ? Cbo_LC : Cbo_LC_1;
+    list = new QComboBox(parent);
+    list->setObjectName(n.list);
+    QGroupBox*& frame = array == 0 ? Frame5 : Frame10;
+    frame = Group(parent, n.frame);
+    texture_boxes(frame, array == 0 ? Texture_Name : Texture_Name_1, n.boxes, array);
+    auto* g = new QGridLayout(parent);
+    g->addWidget(opt[0], 1, 0);
+    g->addWidget(opt[1], 1, 1);
+    g->addWidget(label, 2, 0, 1, 2);
+    g->addWidget(list, 3, 0, 1, 2);
+    g->addWidget(frame, 4, 0, 1, 2);
+    return g;
+  };
+
   // VTP1 Polys
   p = page[Page_Vtp1];
-  std::array<QRadioButton*, 4> spec{};
-  spec[0] = Opt_VTP1_SpecNor[0] = Radio(p, "Opt_VTP1_SpecNor", 0);
-  spec[1] = Opt_VTP1_SpecNor[1] = Radio(p, "Opt_VTP1_SpecNor", 1);
-  group(spec, 2, grp_spec_nor_, &Frm_Route::Opt_VTP1_SpecNor_Click);
+  Opt_VTP1_SpecNor[0] = Radio(p, "Opt_VTP1_SpecNor", 0);
+  Opt_VTP1_SpecNor[1] = Radio(p, "Opt_VTP1_SpecNor", 1);
+  group({Opt_VTP1_SpecNor[0], Opt_VTP1_SpecNor[1]}, grp_spec_nor_, &Frm_Route::Opt_VTP1_SpecNor_Click);
   Frame9 = Group(p, "Frame9", "VTP1/Poly/Normal");
   Chk_Flip_VTP1Texture = Check(Frame9, "Chk_Flip_VTP1Texture");
   Chk_Flip_VTP1Texture->setText("Flip texture");
-  std::array<QRadioButton*, 4> lc1{};
-  lc1[0] = Opt_LandClass_1[0] = Radio(Frame9, "Opt_LandClass_1", 0, "LandClass");
-  lc1[1] = Opt_LandClass_1[1] = Radio(Frame9, "Opt_LandClass_1", 1);
-  group(lc1, 2, grp_lc_1_, &Frm_Route::Opt_LandClass_1_Click);
-  LAutogen1 = Label(Frame9, "LAutogen1");
-  Cbo_LC_1 = new QComboBox(Frame9);
-  Cbo_LC_1->setObjectName("Cbo_LC_1");
-  Frame10 = Group(Frame9, "Frame10");
-  texture_boxes(Frame10, Texture_Name_1, "Texture_Name_1", 1);
-  {
-    auto* g = new QGridLayout(Frame9);
-    g->addWidget(Chk_Flip_VTP1Texture, 0, 0, 1, 2);
-    g->addWidget(Opt_LandClass_1[0], 1, 0);
-    g->addWidget(Opt_LandClass_1[1], 1, 1);
-    g->addWidget(LAutogen1, 2, 0, 1, 2);
-    g->addWidget(Cbo_LC_1, 3, 0, 1, 2);
-    g->addWidget(Frame10, 4, 0, 1, 2);
-  }
+  land_class_frame(Frame9, {"Opt_LandClass_1", "LAutogen1", "Cbo_LC_1", "Frame10", "Texture_Name_1"}, 1,
+                   &Frm_Route::Opt_LandClass_1_Click)
+      ->addWidget(Chk_Flip_VTP1Texture, 0, 0, 1, 2);
   Frame6 = Group(p, "Frame6", "VTP1/Poly/Special");
   L_VTP1_Poly = Label(Frame6, "L_VTP1_Poly");
   L_VTP1_Poly->setWordWrap(true);
@@ -329,23 +338,8 @@ void Frm_Route::Build_Pages() {
   // VTP2 Polys
   p = page[Page_Vtp2];
   Frame1 = Group(p, "Frame1", "VTP2/Poly");
-  std::array<QRadioButton*, 4> lc{};
-  lc[0] = Opt_LandClass[0] = Radio(Frame1, "Opt_LandClass", 0, "LandClass");
-  lc[1] = Opt_LandClass[1] = Radio(Frame1, "Opt_LandClass", 1);
-  group(lc, 2, grp_lc_, &Frm_Route::Opt_LandClass_Click);
-  LAutogen = Label(Frame1, "LAutogen");
-  Cbo_LC = new QComboBox(Frame1);
-  Cbo_LC->setObjectName("Cbo_LC");
-  Frame5 = Group(Frame1, "Frame5");
-  texture_boxes(Frame5, Texture_Name, "Texture_Name", 0);
-  {
-    auto* g = new QGridLayout(Frame1);
-    g->addWidget(Opt_LandClass[0], 0, 0);
-    g->addWidget(Opt_LandClass[1], 0, 1);
-    g->addWidget(LAutogen, 1, 0, 1, 2);
-    g->addWidget(Cbo_LC, 2, 0, 1, 2);
-    g->addWidget(Frame5, 3, 0, 1, 2);
-  }
+  land_class_frame(Frame1, {"Opt_LandClass", "LAutogen", "Cbo_LC", "Frame5", "Texture_Name"}, 0,
+                   &Frm_Route::Opt_LandClass_Click);
   Pic = Preview_Box(p, "Pic");
   {
     auto* g = new QGridLayout(p);
