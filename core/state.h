@@ -106,6 +106,12 @@ struct State : T_Project_Params, T_Cal_Derived {
   T_Placed_Image Image_Edit;
   int16_t Lod_Result = 0, Excl_Result = 0, LC_Result = 0, WC_Result = 0, Ima_Result = 0;
   int16_t PtGrid_Result = 0;
+  // Cell dialogs: "M" when the double-clicked cell had a record, "C" for a new one; the
+  // index of the record found; the filling flags that silence handlers while a dialog
+  // fills its own controls.
+  std::string Cell_Edit_Mode;
+  int32_t Lod_Record_Index = 0, Excl_Area_Index = 0, LC_Cell_Index = 0, WC_Cell_Index = 0;
+  int16_t Lod_Filling = 0, LC_Filling = 0, WC_Filling = 0;
   std::string Dir_Path;
   std::string Dir_Title;
   int16_t Dir_Cancelled = 0;
