@@ -798,7 +798,11 @@ void Frm_Route::done(int r) {
 void Frm_Route::Form_Unload() {
   if (unloaded_) return;
   unloaded_ = true;
+  // The finder, cancelled, leaves Tmp_Preview_File naming its own file: this dialog's two
+  // preview files go as well, so that no preview outlives the dialog.
   Preview_File_Remove(St.Tmp_Preview_File);
+  Preview_File_Remove(Preview_LC_File());
+  Preview_File_Remove(Temp_Path("$BmpEffet$.bmp"));
   Pic->Set_Empty_Picture();
   St.Own_Lines.clear();
   St.Own_Line_Last = -1;

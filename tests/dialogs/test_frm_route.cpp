@@ -366,6 +366,11 @@ TEST_F(FrmRouteTest, DoubleClickChoosesThroughTheFinder) {
   EXPECT_EQ(St.Attr_Edit.Textures[0], answer);
   EXPECT_NE(dlg.Pic->Image().pixelColor(5, 5), QColor(Qt::magenta));
   EXPECT_NE(dlg.Pic_1->Image().pixelColor(5, 5), QColor(Qt::magenta));
+  // A cancelled finder leaves Tmp_Preview_File elsewhere; closing still removes the previews.
+  St.Tmp_Preview_File = app.File("$TBmp$");
+  dlg.Cmd_Cancel[0]->click();
+  EXPECT_FALSE(File_Exists(app.File("Temp/$BmpLC$.bmp")));
+  EXPECT_FALSE(File_Exists(app.File("Temp/$BmpEffet$.bmp")));
 }
 
 // ---- Presets
