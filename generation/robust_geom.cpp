@@ -9,8 +9,11 @@
 #include <CGAL/spatial_sort.h>
 #include <CGAL/Spatial_sort_traits_adapter_2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
+#include <iterator>
+#include <set>
 
 namespace vx {
 namespace {
@@ -105,6 +108,110 @@ double Ring_Area2(const T_Work_Point* pts, std::size_t n) {
   for (std::size_t i = 1; i + 1 < n; ++i)
     s += (pts[i].X - o.X) * (pts[i + 1].Y - o.Y) - (pts[i + 1].X - o.X) * (pts[i].Y - o.Y);
   return s;
+}
+
+namespace {
+
+bool Lex_Less(const T_Work_Point& a, const T_Work_Point& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); }
+
+// Closed segments a b and c d share a point (exact).
+bool Segments_Touch(const T_Work_Point& a, const T_Work_Point& b, const T_Work_Point& c, const T_Work_Point& d) {
+  int o1 = Orient_Sign(a, b, c), o2 = Orient_Sign(a, b, d), o3 = Orient_Sign(c, d, a), o4 = Orient_Sign(c, d, b);
+  if (o1 * o2 > 0 || o3 * o4 > 0) return false;
+  if (o1 != 0 || o2 != 0 || o3 != 0 || o4 != 0) return true;
+  // All on one line: the boxes overlap.
+  return std::max(std::min(a.X, b.X), std::min(c.X, d.X)) <= std::min(std::max(a.X, b.X), std::max(c.X, d.X)) &&
+         std::max(std::min(a.Y, b.Y), std::min(c.Y, d.Y)) <= std::min(std::max(a.Y, b.Y), std::max(c.Y, d.Y));
+}
+
+// One edge in the sweep, from its lexicographically lower end L to its upper end R.
+struct Sweep_Edge {
+  T_Work_Point L, R;
+  std::size_t Id;
+};
+
+// Below at the sweep line: the edge that starts later is placed against the other's line;
+// a tie (it starts on that line) goes by where it heads.
+struct Sweep_Below {
+  const std::vector<Sweep_Edge>* E;
+  bool operator()(std::size_t s, std::size_t t) const {
+    if (s == t) return false;
+    const Sweep_Edge &a = (*E)[s], &b = (*E)[t];
+    if (Lex_Less(b.L, a.L) || (!Lex_Less(a.L, b.L) && s > t)) {
+      int o = Orient_Sign(b.L, b.R, a.L);
+      if (o == 0) o = Orient_Sign(b.L, b.R, a.R);
+      if (o != 0) return o < 0;
+      return s < t;
+    }
+    int o = Orient_Sign(a.L, a.R, b.L);
+    if (o == 0) o = Orient_Sign(a.L, a.R, b.R);
+    if (o != 0) return o > 0;
+    return s < t;
+  }
+};
+
+}  // namespace
+
+bool Ring_May_Meet_Itself(const T_Work_Point* pts, std::size_t n) {
+  if (n < 4) return n == 3 ? false : true;
+  // Repeated points and folds are left to the caller's full test.
+  std::vector<T_Work_Point> sorted(pts, pts + n);
+  std::sort(sorted.begin(), sorted.end(), Lex_Less);
+  for (std::size_t i = 1; i < n; ++i)
+    if (sorted[i] == sorted[i - 1]) return true;
+  for (std::size_t i = 0; i < n; ++i) {
+    const T_Work_Point &p = pts[(i + n - 1) % n], &v = pts[i], &q = pts[(i + 1) % n];
+    if (Orient_Sign(p, v, q) == 0 && (v.X - p.X) * (q.X - v.X) + (v.Y - p.Y) * (q.Y - v.Y) <= 0) return true;
+  }
+  std::vector<Sweep_Edge> edges(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const T_Work_Point &a = pts[i], &b = pts[(i + 1) % n];
+    edges[i] = Lex_Less(a, b) ? Sweep_Edge{a, b, i} : Sweep_Edge{b, a, i};
+  }
+  // Events: each edge leaves at its upper end and enters at its lower end; at one point the
+  // leaving go first, so that neighbours along the ring meet only at their shared vertex.
+  struct Event {
+    T_Work_Point P;
+    int Enter;
+    std::size_t Edge;
+  };
+  std::vector<Event> events;
+  events.reserve(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    events.push_back({edges[i].L, 1, i});
+    events.push_back({edges[i].R, 0, i});
+  }
+  std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+    if (Lex_Less(a.P, b.P)) return true;
+    if (Lex_Less(b.P, a.P)) return false;
+    if (a.Enter != b.Enter) return a.Enter < b.Enter;
+    return a.Edge < b.Edge;
+  });
+  auto neighbours = [n](std::size_t a, std::size_t b) { return (a + 1) % n == b || (b + 1) % n == a; };
+  auto meet = [&](std::size_t a, std::size_t b) {
+    if (neighbours(a, b)) return false;
+    return Segments_Touch(edges[a].L, edges[a].R, edges[b].L, edges[b].R);
+  };
+  using Status = std::set<std::size_t, Sweep_Below>;
+  Status status(Sweep_Below{&edges});
+  std::vector<Status::iterator> where(n, status.end());
+  for (const Event& ev : events) {
+    if (ev.Enter == 1) {
+      auto [it, fresh] = status.insert(ev.Edge);
+      if (!fresh) return true;
+      where[ev.Edge] = it;
+      if (it != status.begin() && meet(*std::prev(it), ev.Edge)) return true;
+      if (std::next(it) != status.end() && meet(*std::next(it), ev.Edge)) return true;
+    } else {
+      auto it = where[ev.Edge];
+      if (it == status.end()) return true;
+      auto above = std::next(it);
+      if (it != status.begin() && above != status.end() && meet(*std::prev(it), *above)) return true;
+      status.erase(it);
+      where[ev.Edge] = status.end();
+    }
+  }
+  return false;
 }
 
 std::vector<std::vector<T_Work_Point>> Convex_Partition(const std::vector<T_Work_Point>& ring, int32_t max_points) {
