@@ -114,7 +114,8 @@ namespace {
 
 bool Lex_Less(const T_Work_Point& a, const T_Work_Point& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); }
 
-// Closed segments a b and c d share a point (exact).
+}  // namespace
+
 bool Segments_Touch(const T_Work_Point& a, const T_Work_Point& b, const T_Work_Point& c, const T_Work_Point& d) {
   int o1 = Orient_Sign(a, b, c), o2 = Orient_Sign(a, b, d), o3 = Orient_Sign(c, d, a), o4 = Orient_Sign(c, d, b);
   if (o1 * o2 > 0 || o3 * o4 > 0) return false;
@@ -123,6 +124,8 @@ bool Segments_Touch(const T_Work_Point& a, const T_Work_Point& b, const T_Work_P
   return std::max(std::min(a.X, b.X), std::min(c.X, d.X)) <= std::min(std::max(a.X, b.X), std::max(c.X, d.X)) &&
          std::max(std::min(a.Y, b.Y), std::min(c.Y, d.Y)) <= std::min(std::max(a.Y, b.Y), std::max(c.Y, d.Y));
 }
+
+namespace {
 
 // One edge in the sweep, from its lexicographically lower end L to its upper end R.
 struct Sweep_Edge {

@@ -17,6 +17,9 @@ inline int Orient_Sign(const T_Work_Point& a, const T_Work_Point& b, const T_Wor
   return Orient_Sign(a.X, a.Y, b.X, b.Y, c.X, c.Y);
 }
 
+// Whether the closed segments A B and C D share a point (exact).
+bool Segments_Touch(const T_Work_Point& a, const T_Work_Point& b, const T_Work_Point& c, const T_Work_Point& d);
+
 // Twice the signed area of a ring (shoelace), positive when it runs clockwise on the map.
 double Ring_Area2(const T_Work_Point* pts, std::size_t n);
 

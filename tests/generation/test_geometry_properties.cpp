@@ -225,6 +225,37 @@ TEST_F(GeometryBase, ClockwiseRingStartingInsideAnEdgeKeepsItsArea) {
   }
 }
 
+// Ordinary concave rings (simple, points in general position) are split by the chain
+// search itself: it gives up only on the rare ring where it would go round for ever (the
+// bound it once had sent a third of them to the fallback), and whatever splits a ring, no
+// area is lost or doubled.
+TEST_F(GeometryBase, TheChainSearchEndsOnOrdinaryConcaveRings) {
+  std::mt19937 rng(91);
+  int concave = 0, fallbacks = 0;
+  for (int run = 0; run < 3000; ++run) {
+    int n = std::uniform_int_distribution<int>(5, 80)(rng);
+    std::vector<double> angles;
+    for (int i = 0; i < n; ++i) angles.push_back(std::uniform_real_distribution<double>(0, 2 * Pi)(rng));
+    std::sort(angles.begin(), angles.end());
+    Ring ring;
+    for (double a : angles) {
+      double d = std::uniform_real_distribution<double>(20, 150)(rng);
+      ring.push_back({300 + d * std::cos(a), 300 + d * std::sin(a)});
+    }
+    if (test::Ring_Area(ring) < 0) std::reverse(ring.begin(), ring.end());
+    if (!Simple(ring)) continue;  // points within half a turn close across the others
+    test::Fill_Work_A({ring});
+    Poly_Convex_Split(24);
+    fallbacks += Convex_Split_Fallbacks;
+    concave += Gs.Work_Object_Count > 1;
+    Poly_Cut_Cells(1);
+    Expect_Sound_Pieces(test::Ring_Area(ring), 1,
+                        "run " + std::to_string(run) + " fallback " + std::to_string(Convex_Split_Fallbacks));
+  }
+  EXPECT_GT(concave, 2500);
+  EXPECT_LT(fallbacks, 30);
+}
+
 // The chain search ends on an ordinary spiral band and gives its own pieces, not the
 // partition's.
 TEST_F(GeometryBase, TheChainSearchSplitsASpiralBandItself) {
