@@ -1,7 +1,6 @@
 #include "generation/robust_geom.h"
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
-#include <CGAL/Constrained_triangulation_plus_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
@@ -14,6 +13,8 @@
 #include <deque>
 #include <iterator>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vx {
 namespace {
@@ -25,7 +26,7 @@ using Fb = CGAL::Triangulation_face_base_with_info_2<int32_t, K, Fb0>;
 using Tds = CGAL::Triangulation_data_structure_2<Vb, Fb>;
 // Exact predicates; an intersection of two edges (a ring that crosses itself, which the
 // preparation refuses before) gets a constructed point instead of an exception.
-using Cdt = CGAL::Constrained_triangulation_plus_2<CGAL::Constrained_Delaunay_triangulation_2<K, Tds, CGAL::Exact_predicates_tag>>;
+using Cdt = CGAL::Constrained_Delaunay_triangulation_2<K, Tds, CGAL::Exact_predicates_tag>;
 
 // The triangles merged so far, as half-edges round each piece (counter-clockwise in the
 // numbers, which is clockwise on the map).
@@ -233,14 +234,42 @@ std::vector<std::vector<T_Work_Point>> Convex_Partition(const std::vector<T_Work
   CGAL::spatial_sort(order.begin(), order.end(), Sort_Traits(CGAL::make_property_map(points)));
   std::vector<Cdt::Vertex_handle> vh(n);
   Cdt::Face_handle hint;
+  int32_t next_id = 0;
   for (std::size_t i : order) {
+    const std::size_t before = cdt.number_of_vertices();
     vh[i] = cdt.insert(points[i], hint);
+    if (cdt.number_of_vertices() != before) vh[i]->info() = next_id++;  // a repeated point keeps its id
     hint = vh[i]->face();
+  }
+  // How often the ring runs along each edge: twice along a bridge.
+  std::unordered_map<uint64_t, int32_t> runs;
+  runs.reserve(2 * n);
+  auto key = [](int32_t a, int32_t b) {
+    if (a > b) std::swap(a, b);
+    return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    Cdt::Vertex_handle a = vh[i], b = vh[(i + 1) % n];
+    if (a == b) continue;
+    ++runs[key(a->info(), b->info())];
   }
   for (std::size_t i = 0; i < n; ++i) {
     Cdt::Vertex_handle a = vh[i], b = vh[(i + 1) % n];
     if (a != b) cdt.insert_constraint(a, b);
   }
+  // Vertices the constraints made where edges cross (a ring that crosses itself).
+  if (cdt.number_of_vertices() != static_cast<std::size_t>(next_id)) {
+    std::unordered_set<const void*> known;
+    for (const Cdt::Vertex_handle& v : vh) known.insert(&*v);
+    for (Cdt::Finite_vertices_iterator v = cdt.finite_vertices_begin(); v != cdt.finite_vertices_end(); ++v)
+      if (known.count(&*v) == 0) v->info() = next_id++;
+  }
+  // A constrained edge the ring runs along an odd number of times; an edge split by a
+  // point lying on it is run along once.
+  auto odd = [&](Cdt::Vertex_handle a, Cdt::Vertex_handle b) {
+    auto it = runs.find(key(a->info(), b->info()));
+    return it == runs.end() || it->second % 2 == 1;
+  };
   // Inside or outside: crossing an edge the ring runs along an odd number of times changes
   // sides; a bridge, run along twice, does not.
   for (Cdt::All_faces_iterator f = cdt.all_faces_begin(); f != cdt.all_faces_end(); ++f) f->info() = -1;
@@ -257,10 +286,7 @@ std::vector<std::vector<T_Work_Point>> Convex_Partition(const std::vector<T_Work
       Cdt::Face_handle g = f->neighbor(i);
       if (g->info() != -1) continue;
       int flip = 0;
-      if (f->is_constrained(i)) {
-        Cdt::Vertex_handle a = f->vertex(Cdt::cw(i)), b = f->vertex(Cdt::ccw(i));
-        flip = static_cast<int>(cdt.number_of_enclosing_constraints(a, b) % 2);
-      }
+      if (f->is_constrained(i)) flip = odd(f->vertex(Cdt::cw(i)), f->vertex(Cdt::ccw(i))) ? 1 : 0;
       g->info() = f->info() ^ flip;
       queue.push_back(g);
     }
@@ -296,10 +322,7 @@ std::vector<std::vector<T_Work_Point>> Convex_Partition(const std::vector<T_Work
       e.Face = static_cast<int32_t>(t);
       Cdt::Face_handle g = f->neighbor(i);
       bool boundary = g->info() < 2;
-      if (!boundary && f->is_constrained(i)) {
-        Cdt::Vertex_handle a = f->vertex(Cdt::cw(i)), b = f->vertex(Cdt::ccw(i));
-        boundary = cdt.number_of_enclosing_constraints(a, b) % 2 == 1;
-      }
+      if (!boundary && f->is_constrained(i)) boundary = odd(f->vertex(Cdt::cw(i)), f->vertex(Cdt::ccw(i)));
       if (!boundary) e.Twin = 3 * (g->info() - 2) + g->index(f);
     }
   }
