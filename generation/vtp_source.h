@@ -47,12 +47,6 @@ struct Vtp_Source_Plan {
   std::function<void(int32_t p, std::string& out)> Piece_Lines;
 };
 
-// The plan's records under their usual names: the cells (Plan_Cells), their data areas
-// (Plan_Areas) and the areas' layers (Plan_Layers), each list nested in its owner.
-using T_Plan_Cell = Vtp_Cell_Out;
-using T_Plan_Area = Vtp_Area_Out;
-using T_Plan_Layer = Vtp_Layer_Out;
-
 inline constexpr int32_t Vtp_Max_Layers = 31;
 
 // The whole degrees just beyond the cells' north, south, east and west edges, limited to
