@@ -82,6 +82,22 @@ Ring Spiral(int n) {
   return r;
 }
 
+// Runs `step` once per iteration with the message boxes counted; it returns the number
+// of pieces it left.
+template <typename Step>
+void Measure(benchmark::State& state, const char* what, Step step) {
+  Counting_Ui ui;
+  Ui_Port* previous = Set_Ui(&ui);
+  int64_t pieces = 0;
+  for (auto _ : state) {
+    Gs = Gen_State{};
+    pieces = step();
+  }
+  state.counters[what] = static_cast<double>(pieces);
+  state.counters["message_boxes"] = ui.boxes;
+  Set_Ui(previous);
+}
+
 void Run(benchmark::State& state, Ring (*shape)(int)) {
   St = State{};
   Project_Arrays_Reset();
@@ -89,18 +105,11 @@ void Run(benchmark::State& state, Ring (*shape)(int)) {
   T_Obj_Attr attr = New_Object_Attr();
   attr.Lwm_Vtp2 = 2;
   vx::test::Add_Object(shape(static_cast<int>(state.range(0))), attr);
-  Counting_Ui ui;
-  Ui_Port* previous = Set_Ui(&ui);
-  int64_t pieces = 0;
-  for (auto _ : state) {
-    Gs = Gen_State{};
+  Measure(state, "cell_polys", [] {
     Poly_Prepare(1);
     Cell_Polys_Build(1);
-    pieces = Gs.Cell_Poly_Count;
-  }
-  state.counters["cell_polys"] = static_cast<double>(pieces);
-  state.counters["message_boxes"] = ui.boxes;
-  Set_Ui(previous);
+    return Gs.Cell_Poly_Count;
+  });
 }
 
 // The convex split and the cut alone, on the ring as the preparation leaves it.
@@ -111,11 +120,7 @@ void Run_Split_Cut(benchmark::State& state, Ring (*shape)(int)) {
   std::vector<T_Work_Point> pts;
   for (const auto& p : ring) pts.push_back({p.first, p.second});
   if (Ring_Area2(pts.data(), pts.size()) < 0) std::reverse(pts.begin(), pts.end());
-  Counting_Ui ui;
-  Ui_Port* previous = Set_Ui(&ui);
-  int64_t pieces = 0;
-  for (auto _ : state) {
-    Gs = Gen_State{};
+  Measure(state, "pieces", [&] {
     Work_A_Reset(2, static_cast<int32_t>(pts.size()) + 1);
     T_Work_Object o;
     o.Object_Id = 1;
@@ -123,11 +128,8 @@ void Run_Split_Cut(benchmark::State& state, Ring (*shape)(int)) {
     Work_A_Append(o, pts.data(), static_cast<int32_t>(pts.size()));
     Poly_Convex_Split(24);
     Poly_Cut_Cells(1);
-    pieces = Gs.Work_Object_Count;
-  }
-  state.counters["pieces"] = static_cast<double>(pieces);
-  state.counters["message_boxes"] = ui.boxes;
-  Set_Ui(previous);
+    return Gs.Work_Object_Count;
+  });
 }
 
 void BM_Circle(benchmark::State& state) { Run(state, Circle); }

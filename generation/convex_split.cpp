@@ -115,6 +115,28 @@ void Progress_Tick(int32_t& counter) {
   port.Refresh();
 }
 
+// The signs of one coordinate of a chain's edge directions, zeros left out: a closed
+// chain of right turns is convex only when each coordinate changes sign at most twice
+// round it.
+struct Sign_Run {
+  int First = 0, Last = 0, Changes = 0;
+  void Add(double d) {
+    int s = (d > 0) - (d < 0);
+    if (s == 0) return;
+    if (First == 0)
+      First = s;
+    else if (s != Last)
+      ++Changes;
+    Last = s;
+  }
+  // The changes round the chain closed by an edge of that coordinate difference.
+  int Closed_Changes(double d) const {
+    Sign_Run c = *this;
+    c.Add(d);
+    return c.Changes + (c.First != 0 && c.Last != c.First ? 1 : 0);
+  }
+};
+
 // One concave ring being cut into ears. Vertices keep their load order as numbers 0..n-1:
 // cutting only removes vertices, so the ring's cyclic order is always number order, and the
 // ring's first vertex is `start` (the last ear's first vertex).
@@ -175,6 +197,11 @@ class Ear_Cutter {
            r.Y <= std::max(a.Y, b.Y);
   }
 
+  static bool Crosses_Properly(const T_Work_Point& a, const T_Work_Point& b, const T_Work_Point& c,
+                               const T_Work_Point& d) {
+    return Orient_Sign(a, b, c) * Orient_Sign(a, b, d) < 0 && Orient_Sign(c, d, a) * Orient_Sign(c, d, b) < 0;
+  }
+
   int16_t Side(int32_t a, int32_t b, int32_t c) const {
     return Point_Side_Of_Line(P(a).X, P(a).Y, P(b).X, P(b).Y, P(c).X, P(c).Y);
   }
@@ -211,13 +238,15 @@ class Ear_Cutter {
     auto crosses = [&](int32_t p, int32_t q) {
       if (p == a || p == b || q == a || q == b) return false;
       if (mark != 0 && chain_mark_[static_cast<std::size_t>(p)] == mark) return false;
-      // An edge that runs along the diagonal (parallel, so no crossing point) blocks it
-      // too: the chain would overlap the rest of the ring.
-      if (On_Open_Segment(pa, pb, P(p)) || On_Open_Segment(pa, pb, P(q))) return true;
-      int16_t code = 0;
-      double xi = 0, yi = 0;
-      Segments_Intersect(pa.X, pa.Y, pb.X, pb.Y, P(p).X, P(p).Y, P(q).X, P(q).Y, code, xi, yi);
-      return code == 2;
+      // Exact: any point shared with the diagonal blocks it (a crossing near an edge's end
+      // that rounding put outside its range, an edge along the diagonal), except the
+      // diagonal's own ends met again where the ring touches itself.
+      const T_Work_Point &pp = P(p), &pq = P(q);
+      if (pp == pa || pp == pb || pq == pa || pq == pb) {
+        return On_Open_Segment(pa, pb, pp) || On_Open_Segment(pa, pb, pq) || On_Open_Segment(pp, pq, pa) ||
+               On_Open_Segment(pp, pq, pb) || Crosses_Properly(pa, pb, pp, pq);
+      }
+      return Segments_Touch(pa, pb, pp, pq);
     };
     if (grid_on_) {
       int32_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
@@ -444,6 +473,38 @@ class Ear_Cutter {
 
 namespace {
 
+// Whether a ring is convex: no left turn on the map, and its edge directions turn once
+// round only.
+bool Truly_Convex(const T_Work_Point* pts, int32_t n) {
+  if (n < 3) return true;
+  Sign_Run rx, ry;
+  for (int32_t v = 0; v < n; ++v) {
+    const T_Work_Point &p = pts[(v + n - 1) % n], &c = pts[v], &q = pts[(v + 1) % n];
+    if (Orient_Sign(p, c, q) < 0) return false;
+    if (v + 1 < n) {
+      rx.Add(q.X - c.X);
+      ry.Add(q.Y - c.Y);
+    }
+  }
+  return rx.Closed_Changes(pts[0].X - pts[n - 1].X) <= 2 && ry.Closed_Changes(pts[0].Y - pts[n - 1].Y) <= 2;
+}
+
+// Whether the pieces of set B from `first` on are convex and cover the ring's area once.
+bool Pieces_Cover(const std::vector<T_Work_Point>& ring, int32_t first) {
+  const double area = Ring_Area2(ring.data(), ring.size());
+  double sum = 0, abs_sum = 0;
+  for (int32_t b = first; b <= Gs.Work_Object_B_Count; ++b) {
+    const T_Work_Object& o = Gs.Work_Objects_B[b];
+    const T_Work_Point* pts = &Gs.Work_Points_B[o.First_Point];
+    if (!Truly_Convex(pts, o.Point_Count)) return false;
+    double a = Ring_Area2(pts, static_cast<std::size_t>(o.Point_Count));
+    sum += a;
+    abs_sum += std::fabs(a);
+  }
+  const double slack = 1e-9 * std::fabs(area) + 1e-12;
+  return std::fabs(sum - area) <= slack && std::fabs(abs_sum - std::fabs(area)) <= slack;
+}
+
 bool All_Pieces_Convex(int32_t limit) {
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
     const T_Work_Object& o = Gs.Work_Objects[k];
@@ -481,18 +542,29 @@ void Poly_Convex_Split(int32_t limit) {
           Fan_Or_Copy(k, pts, limit);
         continue;
       }
+      pts.clear();
+      for (int32_t p = o.First_Point; p <= o.Last_Point; ++p) pts.push_back(Gs.Work_Points[p]);
+      auto partition = [&] {
+        ++Convex_Split_Fallbacks;
+        for (const std::vector<T_Work_Point>& piece : Convex_Partition(pts, limit - 1))
+          Work_B_Append_Points(k, piece.data(), static_cast<int32_t>(piece.size()));
+      };
       if (o.Point_Count >= Convex_Split_Partition_From) {
         // The chain search costs up to the square of the ring's size.
         Progress_Tick(counter);
-        ++Convex_Split_Fallbacks;
-        pts.clear();
-        for (int32_t p = o.First_Point; p <= o.Last_Point; ++p) pts.push_back(Gs.Work_Points[p]);
-        for (const std::vector<T_Work_Point>& piece : Convex_Partition(pts, limit - 1))
-          Work_B_Append_Points(k, piece.data(), static_cast<int32_t>(piece.size()));
+        partition();
         continue;
       }
+      const int32_t objects_before = Gs.Work_Object_B_Count, points_before = Gs.Work_Point_B_Count;
       Ear_Cutter cutter(k, o);
       cutter.Run(limit, counter);
+      if (!Pieces_Cover(pts, objects_before + 1)) {
+        // The chain search's pieces overlap or leave a gap (its tests are local: a chain of
+        // right turns can wind round twice): they give way to the partition's.
+        Gs.Work_Object_B_Count = objects_before;
+        Gs.Work_Point_B_Count = points_before;
+        partition();
+      }
     }
     Work_B_To_A();
   }

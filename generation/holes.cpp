@@ -73,8 +73,8 @@ void Release_Tables() {
 }
 
 // Ascending x, then ascending y; equal vertices end in reverse order, as the exchange sort
-// that swaps on equality leaves them.
-void Sort_Points(std::vector<T_Nest_Point>& pts, int32_t n) {
+// that swaps on equality leaves them. Sorts the vertices of both entries.
+void Scan_Sort_X(std::vector<T_Nest_Point>& pts, int32_t n) {
   std::vector<int32_t> order = Exchange_Sort_Order_Swap_Equal(n, [&](int32_t a, int32_t b) {
     const T_Nest_Point& p = pts[static_cast<std::size_t>(a) + 1];
     const T_Nest_Point& q = pts[static_cast<std::size_t>(b) + 1];
@@ -85,25 +85,27 @@ void Sort_Points(std::vector<T_Nest_Point>& pts, int32_t n) {
   for (int32_t t = 1; t <= n; ++t) pts[static_cast<std::size_t>(t)] = sorted[static_cast<std::size_t>(t)];
 }
 
-// Runs of records with exactly the same Y (then X) in their current order: the k-th record
-// after the run's first gets the first's value + delta * k.
-void Separate_Equal(std::vector<T_Nest_Point>& pts, int32_t n, double delta) {
-  for (int pass = 0; pass < 2; ++pass) {
-    auto val = [&](int32_t i) -> double& {
-      return pass == 0 ? pts[static_cast<std::size_t>(i)].Y : pts[static_cast<std::size_t>(i)].X;
-    };
-    int32_t i = 1;
-    while (i <= n) {
-      double v0 = val(i);
-      int32_t j = i + 1;
-      while (j <= n && val(j) == v0) {
-        val(j) = v0 + delta * (j - i);
-        ++j;
-      }
-      i = j;
+// Runs of records with exactly the same value (Y, or X) in their current order: the k-th
+// record after the run's first gets the first's value + delta * k.
+void Separate_Equal(std::vector<T_Nest_Point>& pts, int32_t n, double delta, bool on_y) {
+  auto val = [&](int32_t i) -> double& { return on_y ? pts[static_cast<std::size_t>(i)].Y : pts[static_cast<std::size_t>(i)].X; };
+  int32_t i = 1;
+  while (i <= n) {
+    double v0 = val(i);
+    int32_t j = i + 1;
+    while (j <= n && val(j) == v0) {
+      val(j) = v0 + delta * (j - i);
+      ++j;
     }
+    i = j;
   }
 }
+
+// The first entry nudges by 0.00001, the sweep of the second by 0.0001; Y first, then X.
+void Poly_Separate_Equal_Y(std::vector<T_Nest_Point>& pts, int32_t n) { Separate_Equal(pts, n, 0.00001, true); }
+void Poly_Separate_Equal_X(std::vector<T_Nest_Point>& pts, int32_t n) { Separate_Equal(pts, n, 0.00001, false); }
+void Scan_Separate_Equal_Y(std::vector<T_Nest_Point>& pts, int32_t n) { Separate_Equal(pts, n, 0.0001, true); }
+void Scan_Separate_Equal_X(std::vector<T_Nest_Point>& pts, int32_t n) { Separate_Equal(pts, n, 0.0001, false); }
 
 // A ring's vertices as the ray test sees them, with an index of its edges by x for rings
 // tested often. Coordinates come from `pts` at each member's Point.
@@ -240,6 +242,18 @@ bool Rings_Cross_Check() {
 
 }  // namespace
 
+namespace {
+
+// true when two rings cross or touch; otherwise the sorted vertices are made distinct.
+bool Poly_Check_And_Separate() {
+  if (Rings_Cross_Check()) return true;
+  Poly_Separate_Equal_Y(Nest_Points, Nest_Point_Count);
+  Poly_Separate_Equal_X(Nest_Points, Nest_Point_Count);
+  return false;
+}
+
+}  // namespace
+
 void Poly_Hole_Groups_Build(int16_t& has_rings, int16_t& err_code) {
   has_rings = 0;
   err_code = 0;
@@ -278,17 +292,14 @@ void Poly_Hole_Groups_Build(int16_t& has_rings, int16_t& err_code) {
   }
   Nest_Point_Count = k;
 
-  Sort_Points(Nest_Points, Nest_Point_Count);
+  Scan_Sort_X(Nest_Points, Nest_Point_Count);
   for (int32_t t = 1; t <= Nest_Point_Count; ++t)
     Nest_Ring_Members[static_cast<std::size_t>(Nest_Points[static_cast<std::size_t>(t)].Member)].Point = t;
 
-  if (Nest_Ring_Count > 1) {
-    if (Rings_Cross_Check()) {
-      err_code = 4;
-      Release_Tables();
-      return;
-    }
-    Separate_Equal(Nest_Points, Nest_Point_Count, 0.00001);
+  if (Nest_Ring_Count > 1 && Poly_Check_And_Separate()) {
+    err_code = 4;
+    Release_Tables();
+    return;
   }
 
   // Grouping by containment of each ring's first vertex.
@@ -344,152 +355,168 @@ void Poly_Hole_Groups_Build(int16_t& has_rings, int16_t& err_code) {
   Nest_Point_Count = 0;
 }
 
+namespace {
+
+// Nest_Tree_Build: the nesting tree of one group, rings met west to east; each hangs
+// below the innermost ring already in the tree around it.
+void Nest_Tree_Build(const std::vector<T_Nest_Table_Entry>& Nest_Ring_Table, int32_t Nest_Ring_Table_Count,
+                     const std::vector<T_Nest_Point>& Nest_Sweep_Points, int32_t Nest_Sweep_Count,
+                     const std::vector<int32_t>& entry_of_point, std::vector<T_Nest_Tree_Node>& Nest_Tree_Nodes,
+                     std::vector<Ring_Shape>& shapes) {
+  Nest_Tree_Nodes.assign(2, T_Nest_Tree_Node{});
+  Nest_Tree_Nodes[1].Table_Index = 1;
+  Nest_Tree_Nodes[1].Point_Count = Nest_Ring_Table[1].Last_Member - Nest_Ring_Table[1].First_Member + 1;
+  Nest_Tree_Nodes[1].Depth = 1;
+  std::vector<int32_t> node_of_entry(static_cast<std::size_t>(Nest_Ring_Table_Count) + 1, 0);
+  std::vector<int32_t> last_child(2, 0);
+  node_of_entry[1] = 1;
+  shapes.assign(static_cast<std::size_t>(Nest_Ring_Table_Count) + 1, Ring_Shape{});
+  shapes[1].Build(Nest_Sweep_Points, Nest_Ring_Table[1].First_Member, Nest_Ring_Table[1].Last_Member);
+  // Sweep_Ring_Locate: the sweep points in sorted order; the first one met of a ring not
+  // yet in the tree is its most western vertex.
+  for (int32_t k = 2; k <= Nest_Sweep_Count; ++k) {
+    int32_t t = entry_of_point[static_cast<std::size_t>(k)];
+    if (t == 0 || node_of_entry[static_cast<std::size_t>(t)] != 0) continue;
+    const T_Nest_Point& p = Nest_Sweep_Points[static_cast<std::size_t>(k)];
+    // Sweep_Container_Find: the innermost ring already in the tree around the point.
+    double best = 1E10;
+    int32_t container = 0;
+    for (std::size_t n = 1; n < Nest_Tree_Nodes.size(); ++n) {
+      const Ring_Shape& s = shapes[static_cast<std::size_t>(Nest_Tree_Nodes[n].Table_Index)];
+      if (s.Vertex_Count() < 3) continue;
+      double nearest = 0;
+      if (s.Contains(p.X, p.Y, nearest) && nearest < best) {
+        best = nearest;
+        container = Nest_Tree_Nodes[n].Table_Index;
+      }
+    }
+    int32_t n = static_cast<int32_t>(Nest_Tree_Nodes.size());
+    T_Nest_Tree_Node node;
+    node.Table_Index = t;
+    node.Point_Count = Nest_Ring_Table[static_cast<std::size_t>(t)].Last_Member - Nest_Ring_Table[static_cast<std::size_t>(t)].First_Member + 1;
+    int32_t parent = container == 0 ? 1 : node_of_entry[static_cast<std::size_t>(container)];
+    if (parent == 0) parent = 1;
+    Nest_Tree_Nodes.push_back(node);
+    last_child.push_back(0);
+    node_of_entry[static_cast<std::size_t>(t)] = n;
+    shapes[static_cast<std::size_t>(t)].Build(Nest_Sweep_Points, Nest_Ring_Table[static_cast<std::size_t>(t)].First_Member,
+                                              Nest_Ring_Table[static_cast<std::size_t>(t)].Last_Member);
+    T_Nest_Tree_Node& pn = Nest_Tree_Nodes[static_cast<std::size_t>(parent)];
+    ++pn.Child_Count;
+    if (pn.Child_Count > 1) {
+      pn.Branching = 1;
+      Nest_Tree_Nodes[static_cast<std::size_t>(last_child[static_cast<std::size_t>(parent)])].Next_Sibling = n;
+    } else {
+      pn.First_Child = n;
+    }
+    last_child[static_cast<std::size_t>(parent)] = n;
+    Nest_Tree_Nodes[static_cast<std::size_t>(n)].Parent = parent;
+    Nest_Tree_Nodes[static_cast<std::size_t>(n)].Depth = pn.Depth + 1;
+  }
+}
+
+}  // namespace
+
 void Poly_Holes_Rank() {
-  std::vector<T_Nest_Table_Entry> table;
-  std::vector<T_Nest_Point> sweep;
-  std::vector<T_Nest_Tree_Node> nodes;
+  std::vector<T_Nest_Table_Entry> Nest_Ring_Table;
+  std::vector<T_Nest_Point> Nest_Sweep_Points;
+  std::vector<T_Nest_Tree_Node> Nest_Tree_Nodes;
   std::vector<Ring_Shape> shapes;
   for (int32_t g = 1; g <= Nest_Group_Count; ++g) {
     const T_Nest_Group& group = Nest_Groups[static_cast<std::size_t>(g)];
-    table.assign(1, T_Nest_Table_Entry{});
+    Nest_Ring_Table.assign(1, T_Nest_Table_Entry{});
     auto add_entry = [&](int32_t ring) {
       const T_Nest_Ring& r = Nest_Rings[static_cast<std::size_t>(ring)];
-      table.push_back({ring, 0, r.First_Member, r.Last_Member});
+      Nest_Ring_Table.push_back({ring, 0, r.First_Member, r.Last_Member});
     };
     add_entry(group.Outer_Ring);
     if (group.Has_Holes == 1)
       for (int32_t m = group.First_Member; m <= group.Last_Member; ++m) add_entry(Nest_Group_Members[static_cast<std::size_t>(m)]);
-    int32_t table_count = static_cast<int32_t>(table.size()) - 1;
+    int32_t Nest_Ring_Table_Count = static_cast<int32_t>(Nest_Ring_Table.size()) - 1;
 
     // Sweep points, fresh from set A, sorted and separated on their own.
-    sweep.assign(1, T_Nest_Point{});
-    for (int32_t t = 1; t <= table_count; ++t) {
-      for (int32_t m = table[static_cast<std::size_t>(t)].First_Member; m <= table[static_cast<std::size_t>(t)].Last_Member; ++m) {
+    Nest_Sweep_Points.assign(1, T_Nest_Point{});
+    for (int32_t t = 1; t <= Nest_Ring_Table_Count; ++t) {
+      for (int32_t m = Nest_Ring_Table[static_cast<std::size_t>(t)].First_Member; m <= Nest_Ring_Table[static_cast<std::size_t>(t)].Last_Member; ++m) {
         const T_Work_Point& wp = Gs.Work_Points[Nest_Ring_Members[static_cast<std::size_t>(m)].Work_Point];
-        sweep.push_back({wp.X, wp.Y, m});
+        Nest_Sweep_Points.push_back({wp.X, wp.Y, m});
       }
     }
-    int32_t sweep_count = static_cast<int32_t>(sweep.size()) - 1;
-    sweep.push_back(T_Nest_Point{});
-    Sort_Points(sweep, sweep_count);
-    for (int32_t t = 1; t <= sweep_count; ++t)
-      Nest_Ring_Members[static_cast<std::size_t>(sweep[static_cast<std::size_t>(t)].Member)].Point = t;
-    Separate_Equal(sweep, sweep_count, 0.0001);
+    int32_t Nest_Sweep_Count = static_cast<int32_t>(Nest_Sweep_Points.size()) - 1;
+    Nest_Sweep_Points.push_back(T_Nest_Point{});
+    Scan_Sort_X(Nest_Sweep_Points, Nest_Sweep_Count);
+    for (int32_t t = 1; t <= Nest_Sweep_Count; ++t)
+      Nest_Ring_Members[static_cast<std::size_t>(Nest_Sweep_Points[static_cast<std::size_t>(t)].Member)].Point = t;
+    Scan_Separate_Equal_Y(Nest_Sweep_Points, Nest_Sweep_Count);
+    Scan_Separate_Equal_X(Nest_Sweep_Points, Nest_Sweep_Count);
 
     // Which table entry each sweep point belongs to.
-    std::vector<int32_t> entry_of_point(static_cast<std::size_t>(sweep_count) + 1, 0);
-    for (int32_t t = 1; t <= table_count; ++t)
-      for (int32_t m = table[static_cast<std::size_t>(t)].First_Member; m <= table[static_cast<std::size_t>(t)].Last_Member; ++m)
+    std::vector<int32_t> entry_of_point(static_cast<std::size_t>(Nest_Sweep_Count) + 1, 0);
+    for (int32_t t = 1; t <= Nest_Ring_Table_Count; ++t)
+      for (int32_t m = Nest_Ring_Table[static_cast<std::size_t>(t)].First_Member; m <= Nest_Ring_Table[static_cast<std::size_t>(t)].Last_Member; ++m)
         entry_of_point[static_cast<std::size_t>(Nest_Ring_Members[static_cast<std::size_t>(m)].Point)] = t;
 
-    // Nesting tree by sweep: rings are met west to east at their most western vertex.
-    nodes.assign(2, T_Nest_Tree_Node{});
-    nodes[1].Table_Index = 1;
-    nodes[1].Point_Count = table[1].Last_Member - table[1].First_Member + 1;
-    nodes[1].Depth = 1;
-    std::vector<int32_t> node_of_entry(static_cast<std::size_t>(table_count) + 1, 0);
-    std::vector<int32_t> last_child(2, 0);
-    node_of_entry[1] = 1;
-    shapes.assign(static_cast<std::size_t>(table_count) + 1, Ring_Shape{});
-    shapes[1].Build(sweep, table[1].First_Member, table[1].Last_Member);
-    for (int32_t k = 2; k <= sweep_count; ++k) {
-      int32_t t = entry_of_point[static_cast<std::size_t>(k)];
-      if (t == 0 || node_of_entry[static_cast<std::size_t>(t)] != 0) continue;
-      const T_Nest_Point& p = sweep[static_cast<std::size_t>(k)];
-      // Sweep_Container_Find: the innermost ring already in the tree around the point.
-      double best = 1E10;
-      int32_t container = 0;
-      for (std::size_t n = 1; n < nodes.size(); ++n) {
-        const Ring_Shape& s = shapes[static_cast<std::size_t>(nodes[n].Table_Index)];
-        if (s.Vertex_Count() < 3) continue;
-        double nearest = 0;
-        if (s.Contains(p.X, p.Y, nearest) && nearest < best) {
-          best = nearest;
-          container = nodes[n].Table_Index;
-        }
-      }
-      int32_t n = static_cast<int32_t>(nodes.size());
-      T_Nest_Tree_Node node;
-      node.Table_Index = t;
-      node.Point_Count = table[static_cast<std::size_t>(t)].Last_Member - table[static_cast<std::size_t>(t)].First_Member + 1;
-      int32_t parent = container == 0 ? 1 : node_of_entry[static_cast<std::size_t>(container)];
-      if (parent == 0) parent = 1;
-      nodes.push_back(node);
-      last_child.push_back(0);
-      node_of_entry[static_cast<std::size_t>(t)] = n;
-      shapes[static_cast<std::size_t>(t)].Build(sweep, table[static_cast<std::size_t>(t)].First_Member,
-                                                table[static_cast<std::size_t>(t)].Last_Member);
-      T_Nest_Tree_Node& pn = nodes[static_cast<std::size_t>(parent)];
-      ++pn.Child_Count;
-      if (pn.Child_Count > 1) {
-        pn.Branching = 1;
-        nodes[static_cast<std::size_t>(last_child[static_cast<std::size_t>(parent)])].Next_Sibling = n;
-      } else {
-        pn.First_Child = n;
-      }
-      last_child[static_cast<std::size_t>(parent)] = n;
-      nodes[static_cast<std::size_t>(n)].Parent = parent;
-      nodes[static_cast<std::size_t>(n)].Depth = pn.Depth + 1;
-    }
+    Nest_Tree_Build(Nest_Ring_Table, Nest_Ring_Table_Count, Nest_Sweep_Points, Nest_Sweep_Count, entry_of_point,
+                    Nest_Tree_Nodes, shapes);
 
     // Nest_Ranks_Assign: deeper branching nodes first, chains from their bottom up, a
     // branching node after all its children.
     int32_t counter = 0;
-    nodes[1].Branching = 1;
-    int32_t node_count = static_cast<int32_t>(nodes.size()) - 1;
-    auto rank_of = [&](int32_t n) -> int32_t& { return table[static_cast<std::size_t>(nodes[static_cast<std::size_t>(n)].Table_Index)].Rank; };
+    Nest_Tree_Nodes[1].Branching = 1;
+    int32_t node_count = static_cast<int32_t>(Nest_Tree_Nodes.size()) - 1;
+    auto rank_of = [&](int32_t n) -> int32_t& { return Nest_Ring_Table[static_cast<std::size_t>(Nest_Tree_Nodes[static_cast<std::size_t>(n)].Table_Index)].Rank; };
     for (;;) {
       int32_t depth = -1;
       for (int32_t n = 1; n <= node_count; ++n) {
-        const T_Nest_Tree_Node& nd = nodes[static_cast<std::size_t>(n)];
+        const T_Nest_Tree_Node& nd = Nest_Tree_Nodes[static_cast<std::size_t>(n)];
         if (nd.Branching && !nd.Done && nd.Depth > depth) depth = nd.Depth;
       }
       if (depth < 0) break;
       for (;;) {
         int32_t b = 0;
         for (int32_t n = 1; n <= node_count && b == 0; ++n) {
-          const T_Nest_Tree_Node& nd = nodes[static_cast<std::size_t>(n)];
+          const T_Nest_Tree_Node& nd = Nest_Tree_Nodes[static_cast<std::size_t>(n)];
           if (nd.Branching && !nd.Done && nd.Depth == depth) b = n;
         }
         if (b == 0) break;
-        for (int32_t c = nodes[static_cast<std::size_t>(b)].First_Child; c != 0; c = nodes[static_cast<std::size_t>(c)].Next_Sibling) {
-          T_Nest_Tree_Node& cn = nodes[static_cast<std::size_t>(c)];
+        for (int32_t c = Nest_Tree_Nodes[static_cast<std::size_t>(b)].First_Child; c != 0; c = Nest_Tree_Nodes[static_cast<std::size_t>(c)].Next_Sibling) {
+          T_Nest_Tree_Node& cn = Nest_Tree_Nodes[static_cast<std::size_t>(c)];
           if (cn.Done || cn.Point_Count < 3) continue;
           int32_t n = c;
-          while (!nodes[static_cast<std::size_t>(n)].Branching && nodes[static_cast<std::size_t>(n)].First_Child != 0)
-            n = nodes[static_cast<std::size_t>(n)].First_Child;
-          if (nodes[static_cast<std::size_t>(n)].Branching) {
+          while (!Nest_Tree_Nodes[static_cast<std::size_t>(n)].Branching && Nest_Tree_Nodes[static_cast<std::size_t>(n)].First_Child != 0)
+            n = Nest_Tree_Nodes[static_cast<std::size_t>(n)].First_Child;
+          if (Nest_Tree_Nodes[static_cast<std::size_t>(n)].Branching) {
             if (n == c) continue;
-            n = nodes[static_cast<std::size_t>(n)].Parent;
+            n = Nest_Tree_Nodes[static_cast<std::size_t>(n)].Parent;
           }
           for (;;) {
-            T_Nest_Tree_Node& nn = nodes[static_cast<std::size_t>(n)];
+            T_Nest_Tree_Node& nn = Nest_Tree_Nodes[static_cast<std::size_t>(n)];
             if (nn.Point_Count < 3) {
               nn.Done = 1;
               n = nn.Parent;
               if (n == 0) break;
-              nodes[static_cast<std::size_t>(n)].Done = 1;
+              Nest_Tree_Nodes[static_cast<std::size_t>(n)].Done = 1;
             } else {
               nn.Done = 1;
             }
             rank_of(n) = ++counter;
-            int32_t parent = nodes[static_cast<std::size_t>(n)].Parent;
-            if (parent == 0 || nodes[static_cast<std::size_t>(parent)].Branching) break;
+            int32_t parent = Nest_Tree_Nodes[static_cast<std::size_t>(n)].Parent;
+            if (parent == 0 || Nest_Tree_Nodes[static_cast<std::size_t>(parent)].Branching) break;
             n = parent;
           }
         }
-        T_Nest_Tree_Node& bn = nodes[static_cast<std::size_t>(b)];
+        T_Nest_Tree_Node& bn = Nest_Tree_Nodes[static_cast<std::size_t>(b)];
         bn.Done = 1;
-        for (int32_t c = bn.First_Child; c != 0; c = nodes[static_cast<std::size_t>(c)].Next_Sibling)
-          nodes[static_cast<std::size_t>(c)].Done = 1;
+        for (int32_t c = bn.First_Child; c != 0; c = Nest_Tree_Nodes[static_cast<std::size_t>(c)].Next_Sibling)
+          Nest_Tree_Nodes[static_cast<std::size_t>(c)].Done = 1;
         rank_of(b) = ++counter;
       }
     }
 
     const int32_t group_id = Nest_Rings[static_cast<std::size_t>(group.Outer_Ring)].Object_Id;
-    for (int32_t t = 1; t <= table_count; ++t) {
-      T_Work_Object& o = Gs.Work_Objects[Nest_Rings[static_cast<std::size_t>(table[static_cast<std::size_t>(t)].Ring)].Work_Index];
-      o.Work_A = table[static_cast<std::size_t>(t)].Rank;
+    for (int32_t t = 1; t <= Nest_Ring_Table_Count; ++t) {
+      T_Work_Object& o = Gs.Work_Objects[Nest_Rings[static_cast<std::size_t>(Nest_Ring_Table[static_cast<std::size_t>(t)].Ring)].Work_Index];
+      o.Work_A = Nest_Ring_Table[static_cast<std::size_t>(t)].Rank;
       o.Work_B = group_id;
     }
   }

@@ -179,10 +179,17 @@ void Name_Groups_Build() {
   Gs.Has_Named_Rings = 1;
 }
 
+int32_t Self_Check_Sweep_From = 256;
+
 int16_t Ring_Self_Intersects(int32_t k) {
   const T_Work_Object& o = Gs.Work_Objects[k];
   int32_t f = o.First_Point, l = o.Last_Point;
   if (l - f < 3) return 0;
+  // Most large rings are simple: the exact sweep shows it in O(n log n), where the pair
+  // test below meets every pair of edges whose boxes overlap (all of them in a dense star).
+  if (l - f >= Self_Check_Sweep_From &&
+      !Ring_May_Meet_Itself(&Gs.Work_Points[f], static_cast<std::size_t>(l - f + 1)))
+    return 0;
   bool hit = false;
   int32_t h1 = 0, h2 = 0;
   double hx = 0, hy = 0;

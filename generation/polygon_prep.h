@@ -33,5 +33,8 @@ int16_t Self_Intersection_Find();
 // 1 when ring k crosses or touches itself (Cross_Pixel_X/Y then hold the first meeting
 // in the order the edges are paired), else 0.
 int16_t Ring_Self_Intersects(int32_t k);
+// Rings of this many points or more are first swept: a ring the sweep finds simple is
+// passed without the pair test (the result is the same; tests compare the two).
+extern int32_t Self_Check_Sweep_From;
 
 }  // namespace vx

@@ -1,7 +1,6 @@
 #include "generation/robust_geom.h"
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
-#include <CGAL/Constrained_triangulation_plus_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
@@ -9,8 +8,13 @@
 #include <CGAL/spatial_sort.h>
 #include <CGAL/Spatial_sort_traits_adapter_2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
+#include <iterator>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vx {
 namespace {
@@ -22,7 +26,7 @@ using Fb = CGAL::Triangulation_face_base_with_info_2<int32_t, K, Fb0>;
 using Tds = CGAL::Triangulation_data_structure_2<Vb, Fb>;
 // Exact predicates; an intersection of two edges (a ring that crosses itself, which the
 // preparation refuses before) gets a constructed point instead of an exception.
-using Cdt = CGAL::Constrained_triangulation_plus_2<CGAL::Constrained_Delaunay_triangulation_2<K, Tds, CGAL::Exact_predicates_tag>>;
+using Cdt = CGAL::Constrained_Delaunay_triangulation_2<K, Tds, CGAL::Exact_predicates_tag>;
 
 // The triangles merged so far, as half-edges round each piece (counter-clockwise in the
 // numbers, which is clockwise on the map).
@@ -107,6 +111,113 @@ double Ring_Area2(const T_Work_Point* pts, std::size_t n) {
   return s;
 }
 
+namespace {
+
+bool Lex_Less(const T_Work_Point& a, const T_Work_Point& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); }
+
+}  // namespace
+
+bool Segments_Touch(const T_Work_Point& a, const T_Work_Point& b, const T_Work_Point& c, const T_Work_Point& d) {
+  int o1 = Orient_Sign(a, b, c), o2 = Orient_Sign(a, b, d), o3 = Orient_Sign(c, d, a), o4 = Orient_Sign(c, d, b);
+  if (o1 * o2 > 0 || o3 * o4 > 0) return false;
+  if (o1 != 0 || o2 != 0 || o3 != 0 || o4 != 0) return true;
+  // All on one line: the boxes overlap.
+  return std::max(std::min(a.X, b.X), std::min(c.X, d.X)) <= std::min(std::max(a.X, b.X), std::max(c.X, d.X)) &&
+         std::max(std::min(a.Y, b.Y), std::min(c.Y, d.Y)) <= std::min(std::max(a.Y, b.Y), std::max(c.Y, d.Y));
+}
+
+namespace {
+
+// One edge in the sweep, from its lexicographically lower end L to its upper end R.
+struct Sweep_Edge {
+  T_Work_Point L, R;
+  std::size_t Id;
+};
+
+// Below at the sweep line: the edge that starts later is placed against the other's line;
+// a tie (it starts on that line) goes by where it heads.
+struct Sweep_Below {
+  const std::vector<Sweep_Edge>* E;
+  bool operator()(std::size_t s, std::size_t t) const {
+    if (s == t) return false;
+    const Sweep_Edge &a = (*E)[s], &b = (*E)[t];
+    if (Lex_Less(b.L, a.L) || (!Lex_Less(a.L, b.L) && s > t)) {
+      int o = Orient_Sign(b.L, b.R, a.L);
+      if (o == 0) o = Orient_Sign(b.L, b.R, a.R);
+      if (o != 0) return o < 0;
+      return s < t;
+    }
+    int o = Orient_Sign(a.L, a.R, b.L);
+    if (o == 0) o = Orient_Sign(a.L, a.R, b.R);
+    if (o != 0) return o > 0;
+    return s < t;
+  }
+};
+
+}  // namespace
+
+bool Ring_May_Meet_Itself(const T_Work_Point* pts, std::size_t n) {
+  if (n < 4) return n == 3 ? false : true;
+  // Repeated points and folds are left to the caller's full test.
+  std::vector<T_Work_Point> sorted(pts, pts + n);
+  std::sort(sorted.begin(), sorted.end(), Lex_Less);
+  for (std::size_t i = 1; i < n; ++i)
+    if (sorted[i] == sorted[i - 1]) return true;
+  for (std::size_t i = 0; i < n; ++i) {
+    const T_Work_Point &p = pts[(i + n - 1) % n], &v = pts[i], &q = pts[(i + 1) % n];
+    if (Orient_Sign(p, v, q) == 0 && (v.X - p.X) * (q.X - v.X) + (v.Y - p.Y) * (q.Y - v.Y) <= 0) return true;
+  }
+  std::vector<Sweep_Edge> edges(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const T_Work_Point &a = pts[i], &b = pts[(i + 1) % n];
+    edges[i] = Lex_Less(a, b) ? Sweep_Edge{a, b, i} : Sweep_Edge{b, a, i};
+  }
+  // Events: each edge leaves at its upper end and enters at its lower end; at one point the
+  // leaving go first, so that neighbours along the ring meet only at their shared vertex.
+  struct Event {
+    T_Work_Point P;
+    int Enter;
+    std::size_t Edge;
+  };
+  std::vector<Event> events;
+  events.reserve(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    events.push_back({edges[i].L, 1, i});
+    events.push_back({edges[i].R, 0, i});
+  }
+  std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+    if (Lex_Less(a.P, b.P)) return true;
+    if (Lex_Less(b.P, a.P)) return false;
+    if (a.Enter != b.Enter) return a.Enter < b.Enter;
+    return a.Edge < b.Edge;
+  });
+  auto neighbours = [n](std::size_t a, std::size_t b) { return (a + 1) % n == b || (b + 1) % n == a; };
+  auto meet = [&](std::size_t a, std::size_t b) {
+    if (neighbours(a, b)) return false;
+    return Segments_Touch(edges[a].L, edges[a].R, edges[b].L, edges[b].R);
+  };
+  using Status = std::set<std::size_t, Sweep_Below>;
+  Status status(Sweep_Below{&edges});
+  std::vector<Status::iterator> where(n, status.end());
+  for (const Event& ev : events) {
+    if (ev.Enter == 1) {
+      auto [it, fresh] = status.insert(ev.Edge);
+      if (!fresh) return true;
+      where[ev.Edge] = it;
+      if (it != status.begin() && meet(*std::prev(it), ev.Edge)) return true;
+      if (std::next(it) != status.end() && meet(*std::next(it), ev.Edge)) return true;
+    } else {
+      auto it = where[ev.Edge];
+      if (it == status.end()) return true;
+      auto above = std::next(it);
+      if (it != status.begin() && above != status.end() && meet(*std::prev(it), *above)) return true;
+      status.erase(it);
+      where[ev.Edge] = status.end();
+    }
+  }
+  return false;
+}
+
 std::vector<std::vector<T_Work_Point>> Convex_Partition(const std::vector<T_Work_Point>& ring, int32_t max_points) {
   std::vector<std::vector<T_Work_Point>> pieces;
   const std::size_t n = ring.size();
@@ -123,14 +234,42 @@ std::vector<std::vector<T_Work_Point>> Convex_Partition(const std::vector<T_Work
   CGAL::spatial_sort(order.begin(), order.end(), Sort_Traits(CGAL::make_property_map(points)));
   std::vector<Cdt::Vertex_handle> vh(n);
   Cdt::Face_handle hint;
+  int32_t next_id = 0;
   for (std::size_t i : order) {
+    const std::size_t before = cdt.number_of_vertices();
     vh[i] = cdt.insert(points[i], hint);
+    if (cdt.number_of_vertices() != before) vh[i]->info() = next_id++;  // a repeated point keeps its id
     hint = vh[i]->face();
+  }
+  // How often the ring runs along each edge: twice along a bridge.
+  std::unordered_map<uint64_t, int32_t> runs;
+  runs.reserve(2 * n);
+  auto key = [](int32_t a, int32_t b) {
+    if (a > b) std::swap(a, b);
+    return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    Cdt::Vertex_handle a = vh[i], b = vh[(i + 1) % n];
+    if (a == b) continue;
+    ++runs[key(a->info(), b->info())];
   }
   for (std::size_t i = 0; i < n; ++i) {
     Cdt::Vertex_handle a = vh[i], b = vh[(i + 1) % n];
     if (a != b) cdt.insert_constraint(a, b);
   }
+  // Vertices the constraints made where edges cross (a ring that crosses itself).
+  if (cdt.number_of_vertices() != static_cast<std::size_t>(next_id)) {
+    std::unordered_set<const void*> known;
+    for (const Cdt::Vertex_handle& v : vh) known.insert(&*v);
+    for (Cdt::Finite_vertices_iterator v = cdt.finite_vertices_begin(); v != cdt.finite_vertices_end(); ++v)
+      if (known.count(&*v) == 0) v->info() = next_id++;
+  }
+  // A constrained edge the ring runs along an odd number of times; an edge split by a
+  // point lying on it is run along once.
+  auto odd = [&](Cdt::Vertex_handle a, Cdt::Vertex_handle b) {
+    auto it = runs.find(key(a->info(), b->info()));
+    return it == runs.end() || it->second % 2 == 1;
+  };
   // Inside or outside: crossing an edge the ring runs along an odd number of times changes
   // sides; a bridge, run along twice, does not.
   for (Cdt::All_faces_iterator f = cdt.all_faces_begin(); f != cdt.all_faces_end(); ++f) f->info() = -1;
@@ -147,10 +286,7 @@ std::vector<std::vector<T_Work_Point>> Convex_Partition(const std::vector<T_Work
       Cdt::Face_handle g = f->neighbor(i);
       if (g->info() != -1) continue;
       int flip = 0;
-      if (f->is_constrained(i)) {
-        Cdt::Vertex_handle a = f->vertex(Cdt::cw(i)), b = f->vertex(Cdt::ccw(i));
-        flip = static_cast<int>(cdt.number_of_enclosing_constraints(a, b) % 2);
-      }
+      if (f->is_constrained(i)) flip = odd(f->vertex(Cdt::cw(i)), f->vertex(Cdt::ccw(i))) ? 1 : 0;
       g->info() = f->info() ^ flip;
       queue.push_back(g);
     }
@@ -186,10 +322,7 @@ std::vector<std::vector<T_Work_Point>> Convex_Partition(const std::vector<T_Work
       e.Face = static_cast<int32_t>(t);
       Cdt::Face_handle g = f->neighbor(i);
       bool boundary = g->info() < 2;
-      if (!boundary && f->is_constrained(i)) {
-        Cdt::Vertex_handle a = f->vertex(Cdt::cw(i)), b = f->vertex(Cdt::ccw(i));
-        boundary = cdt.number_of_enclosing_constraints(a, b) % 2 == 1;
-      }
+      if (!boundary && f->is_constrained(i)) boundary = odd(f->vertex(Cdt::cw(i)), f->vertex(Cdt::ccw(i)));
       if (!boundary) e.Twin = 3 * (g->info() - 2) + g->index(f);
     }
   }

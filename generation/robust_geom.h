@@ -17,8 +17,17 @@ inline int Orient_Sign(const T_Work_Point& a, const T_Work_Point& b, const T_Wor
   return Orient_Sign(a.X, a.Y, b.X, b.Y, c.X, c.Y);
 }
 
+// Whether the closed segments A B and C D share a point (exact).
+bool Segments_Touch(const T_Work_Point& a, const T_Work_Point& b, const T_Work_Point& c, const T_Work_Point& d);
+
 // Twice the signed area of a ring (shoelace), positive when it runs clockwise on the map.
 double Ring_Area2(const T_Work_Point* pts, std::size_t n);
+
+// Whether two edges of the ring pts[0..n-1] (closed) that are not neighbours might meet:
+// false only when the exact sweep shows that no two such edges touch. Rings the sweep does
+// not take (a point repeated, an edge folded back on the one before) give true, so the
+// caller runs its full test. O(n log n).
+bool Ring_May_Meet_Itself(const T_Work_Point* pts, std::size_t n);
 
 // The convex pieces of a ring (either orientation, not closed) that may touch itself, as
 // the bridges of joined holes make it: triangulated along its edges, then triangles merged

@@ -225,6 +225,37 @@ TEST_F(GeometryBase, ClockwiseRingStartingInsideAnEdgeKeepsItsArea) {
   }
 }
 
+// Ordinary concave rings (simple, points in general position) are split by the chain
+// search itself: it gives up only on the rare ring where it would go round for ever (the
+// bound it once had sent a third of them to the fallback), and whatever splits a ring, no
+// area is lost or doubled.
+TEST_F(GeometryBase, TheChainSearchEndsOnOrdinaryConcaveRings) {
+  std::mt19937 rng(91);
+  int concave = 0, fallbacks = 0;
+  for (int run = 0; run < 3000; ++run) {
+    int n = std::uniform_int_distribution<int>(5, 80)(rng);
+    std::vector<double> angles;
+    for (int i = 0; i < n; ++i) angles.push_back(std::uniform_real_distribution<double>(0, 2 * Pi)(rng));
+    std::sort(angles.begin(), angles.end());
+    Ring ring;
+    for (double a : angles) {
+      double d = std::uniform_real_distribution<double>(20, 150)(rng);
+      ring.push_back({300 + d * std::cos(a), 300 + d * std::sin(a)});
+    }
+    if (test::Ring_Area(ring) < 0) std::reverse(ring.begin(), ring.end());
+    if (!Simple(ring)) continue;  // points within half a turn close across the others
+    test::Fill_Work_A({ring});
+    Poly_Convex_Split(24);
+    fallbacks += Convex_Split_Fallbacks;
+    concave += Gs.Work_Object_Count > 1;
+    Poly_Cut_Cells(1);
+    Expect_Sound_Pieces(test::Ring_Area(ring), 1,
+                        "run " + std::to_string(run) + " fallback " + std::to_string(Convex_Split_Fallbacks));
+  }
+  EXPECT_GT(concave, 2500);
+  EXPECT_LT(fallbacks, 30);
+}
+
 // The chain search ends on an ordinary spiral band and gives its own pieces, not the
 // partition's.
 TEST_F(GeometryBase, TheChainSearchSplitsASpiralBandItself) {
@@ -235,6 +266,105 @@ TEST_F(GeometryBase, TheChainSearchSplitsASpiralBandItself) {
   EXPECT_EQ(Convex_Split_Fallbacks, 0);
   Poly_Cut_Cells(2);
   Expect_Sound_Pieces(test::Ring_Area(ring), 2, "spiral");
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// Exact test of every pair of edges that are not neighbours on the ring.
+bool Brute_Meets(const std::vector<T_Work_Point>& r) {
+  const size_t n = r.size();
+  auto touch = [](const T_Work_Point& a, const T_Work_Point& b, const T_Work_Point& c, const T_Work_Point& d) {
+    int o1 = Orient_Sign(a, b, c), o2 = Orient_Sign(a, b, d), o3 = Orient_Sign(c, d, a), o4 = Orient_Sign(c, d, b);
+    if (o1 * o2 > 0 || o3 * o4 > 0) return false;
+    if (o1 != 0 || o2 != 0 || o3 != 0 || o4 != 0) return true;
+    return std::max(std::min(a.X, b.X), std::min(c.X, d.X)) <= std::min(std::max(a.X, b.X), std::max(c.X, d.X)) &&
+           std::max(std::min(a.Y, b.Y), std::min(c.Y, d.Y)) <= std::min(std::max(a.Y, b.Y), std::max(c.Y, d.Y));
+  };
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;
+      if (touch(r[i], r[(i + 1) % n], r[j], r[(j + 1) % n])) return true;
+    }
+  return false;
+}
+
+// Small integer grids give every degenerate case: vertical edges, collinear runs, a vertex
+// on another edge, overlapping edges. The sweep may send a ring on to the full test, but it
+// never passes a ring whose edges meet.
+TEST(RingSweep, NeverPassesARingThatMeetsItself) {
+  std::mt19937 rng(77);
+  int passed = 0, meeting = 0;
+  for (int run = 0; run < 20000; ++run) {
+    int n = std::uniform_int_distribution<int>(4, 12)(rng);
+    int span = std::uniform_int_distribution<int>(3, 12)(rng);
+    std::vector<T_Work_Point> r;
+    if (run % 2 == 0) {
+      // A star-shaped ring on the grid (often simple).
+      std::vector<std::pair<double, T_Work_Point>> around;
+      for (int i = 0; i < n; ++i) {
+        T_Work_Point p{static_cast<double>(std::uniform_int_distribution<int>(-span, span)(rng)),
+                       static_cast<double>(std::uniform_int_distribution<int>(-span, span)(rng))};
+        if (p.X == 0 && p.Y == 0) continue;
+        around.push_back({std::atan2(p.Y, p.X), p});
+      }
+      std::sort(around.begin(), around.end(), [](auto& a, auto& b) { return a.first < b.first; });
+      for (auto& a : around) r.push_back(a.second);
+    } else {
+      for (int i = 0; i < n; ++i)
+        r.push_back({static_cast<double>(std::uniform_int_distribution<int>(0, span)(rng)),
+                     static_cast<double>(std::uniform_int_distribution<int>(0, span)(rng))});
+    }
+    if (r.size() < 4) continue;
+    bool brute = Brute_Meets(r);
+    bool may = Ring_May_Meet_Itself(r.data(), r.size());
+    meeting += brute;
+    passed += !may;
+    if (brute) {
+      ASSERT_TRUE(may) << "run " << run;
+    }
+  }
+  EXPECT_GT(passed, 1000);
+  EXPECT_GT(meeting, 1000);
+}
+
+// With and without the sweep, the self-crossing check answers alike, crossing pixel included.
+TEST(RingSweep, TheSelfCrossingCheckGivesTheSameAnswer) {
+  test::Temp_App_Dir app;
+  std::mt19937 rng(78);
+  for (int run = 0; run < 3000; ++run) {
+    int n = std::uniform_int_distribution<int>(4, 60)(rng);
+    test::Ring ring;
+    double cx = 300, cy = 300;
+    std::vector<double> angles;
+    for (int i = 0; i < n; ++i) angles.push_back(std::uniform_real_distribution<double>(0, 2 * Pi)(rng));
+    if (run % 3 != 0) std::sort(angles.begin(), angles.end());
+    for (double a : angles) {
+      double d = std::uniform_real_distribution<double>(10, 200)(rng);
+      ring.push_back({std::round(cx + d * std::cos(a)), std::round(cy + d * std::sin(a))});
+    }
+    int16_t with = 0, without = 0;
+    int32_t wx = 0, wy = 0, ox = 0, oy = 0;
+    Self_Check_Sweep_From = 4;
+    test::Fill_Work_A({ring});
+    with = Ring_Self_Intersects(1);
+    wx = Gs.Cross_Pixel_X;
+    wy = Gs.Cross_Pixel_Y;
+    Self_Check_Sweep_From = 1 << 30;
+    Gs.Cross_Pixel_X = Gs.Cross_Pixel_Y = 0;
+    without = Ring_Self_Intersects(1);
+    ox = Gs.Cross_Pixel_X;
+    oy = Gs.Cross_Pixel_Y;
+    ASSERT_EQ(with, without) << "run " << run;
+    if (with == 1) {
+      ASSERT_EQ(wx, ox);
+      ASSERT_EQ(wy, oy);
+    }
+  }
+  Self_Check_Sweep_From = 256;
 }
 
 }  // namespace
