@@ -42,5 +42,6 @@ inline constexpr int Layers_Capped = 142;      // a VTP data area held more than
 inline constexpr int Bgl_Names_Missing = 143;  // no BGL name to build the outputs from
 inline constexpr int Texture_Name_Refused = 180;  // a texture path with no valid file name
 inline constexpr int Image_Without_Size = 181;    // a linked placed image of zero width or height
+inline constexpr int Vtp1_Line_Zero_Width = 200;  // VTP1 lines of width 0, left out
 
 }  // namespace vx::msg

@@ -8,6 +8,5 @@ void Remesh_Generate() {}
 void Lwm_Polygons_Generate() {}
 void Vtp1_Polys_Generate() {}
 void Vtp2_Polys_Generate() {}
-void Vtp1_Lines_Generate() {}
 
 }  // namespace vx

@@ -14,9 +14,10 @@ using test::Frm_Test;
 
 class Generation_Button_Test : public Frm_Test {
  protected:
+  // The compiler and the other outside tools of the generation.
   void Install_Compiler() {
-    std::filesystem::copy_file(VX_COMPILER_STANDIN, app.File("bglc.exe"),
-                               std::filesystem::copy_options::overwrite_existing);
+    for (const char* tool : {"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"})
+      std::filesystem::copy_file(VX_COMPILER_STANDIN, app.File(tool), std::filesystem::copy_options::overwrite_existing);
   }
 };
 
@@ -50,9 +51,13 @@ TEST_F(Generation_Button_Test, MissingCompilerIsReportedAndNothingStops) {
   St.Bgl_Name_Excl = app.File("demo/Demo_Excl.bgl");
   St.Bgl_Name = app.File("demo/Demo.bgl");
   // No bglc.exe in the program folder: the start failure, then the compiler message.
-  ui.Answer(IDOK);
-  ui.Answer(IDOK);
+  for (int i = 0; i < 6; ++i) ui.Answer(IDOK);
   frm->Cmd_API_Click();
+  // Each generator with work reports its own failure and the next one still runs.
+  std::vector<std::string> generator_boxes;
+  for (std::size_t i = 1; i < ui.boxes.size(); i += 2) generator_boxes.push_back(ui.boxes[i].Prompt);
+  EXPECT_EQ(generator_boxes, (std::vector<std::string>{"BGLC.exe not found", "Error BGL lC generation",
+                                                       "Error BGL WC generation"}));
   ASSERT_FALSE(ui.boxes.empty());
   EXPECT_NE(ui.boxes[0].Prompt.find("bglc.exe"), std::string::npos) << ui.boxes[0].Prompt;
   EXPECT_FALSE(std::filesystem::exists(St.Bgl_Name_Excl));
