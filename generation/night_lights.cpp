@@ -46,15 +46,25 @@ Box Box_Of(const T_Work_Point* p, int32_t n) {
   return b;
 }
 
+// A piece with its extent, so that a cutting line it does not reach passes it by.
+struct Boxed_Piece {
+  Piece Pts;
+  Box B;
+};
+
 // One pass of one piece at one cutting line: the pieces it falls into, in order.
 void Piece_Cut(Piece& p, double line, double tol, bool horizontal, std::vector<Piece>& out) {
   const int32_t e = static_cast<int32_t>(p.size()) - 1;
   int32_t s = 0, i = 0;
   for (;;) {
     const int32_t q = i + 1;
-    int16_t code = 0;
+    int16_t code = 1;
     double xi = 0, yi = 0;
-    if (horizontal)
+    // A segment the line does not come within the tolerance of is not crossed (code 1).
+    const double a = horizontal ? p[i].Y : p[i].X, b = horizontal ? p[q].Y : p[q].X;
+    if (line < std::min(a, b) - tol || line > std::max(a, b) + tol)
+      code = 1;
+    else if (horizontal)
       Seg_Cross_Lat(p[i].X, p[i].Y, p[q].X, p[q].Y, line, tol, code, xi, yi);
     else
       Seg_Cross_Lon(p[i].X, p[i].Y, p[q].X, p[q].Y, line, tol, code, xi, yi);
@@ -96,31 +106,48 @@ std::vector<double> Lattice_Lines(double first, double step, double end) {
 // Cuts one line at every lattice line, horizontal ones first. A piece that no line comes
 // within the tolerance of is passed on whole, as the pass would leave it.
 void Line_Cut_All(const Piece& line, const std::vector<double>& rows, double ty, const std::vector<double>& cols,
-                  double tx, std::vector<Piece>& pieces) {
-  pieces.assign(1, line);
-  std::vector<Piece> next;
+                  double tx, std::vector<Piece>& out) {
+  // Crossing points lie on the line's segments: every piece stays within the line's extent.
+  const Box all = Box_Of(line.data(), static_cast<int32_t>(line.size()));
+  std::vector<Boxed_Piece> pieces(1), next;
+  pieces[0].Pts = line;
+  pieces[0].B = all;
+  std::vector<Piece> cut;
   for (int pass = 0; pass < 2; ++pass) {
     const bool horizontal = pass == 0;
     const std::vector<double>& lines = horizontal ? rows : cols;
     const double tol = horizontal ? ty : tx;
+    const double lo = horizontal ? all.Min_Y : all.Min_X, hi = horizontal ? all.Max_Y : all.Max_X;
     for (double l : lines) {
+      if (l < lo - tol) continue;
+      if (l > hi + tol) break;
       next.clear();
-      for (Piece& p : pieces) {
-        Box b = Box_Of(p.data(), static_cast<int32_t>(p.size()));
-        double lo = horizontal ? b.Min_Y : b.Min_X, hi = horizontal ? b.Max_Y : b.Max_X;
-        if (l < lo - tol || l > hi + tol)
+      for (Boxed_Piece& p : pieces) {
+        const double plo = horizontal ? p.B.Min_Y : p.B.Min_X, phi = horizontal ? p.B.Max_Y : p.B.Max_X;
+        if (l < plo - tol || l > phi + tol) {
           next.push_back(std::move(p));
-        else
-          Piece_Cut(p, l, tol, horizontal, next);
+          continue;
+        }
+        cut.clear();
+        Piece_Cut(p.Pts, l, tol, horizontal, cut);
+        for (Piece& c : cut) {
+          Boxed_Piece b;
+          b.B = Box_Of(c.data(), static_cast<int32_t>(c.size()));
+          b.Pts = std::move(c);
+          next.push_back(std::move(b));
+        }
       }
       pieces.swap(next);
     }
   }
+  out.clear();
+  for (Boxed_Piece& p : pieces) out.push_back(std::move(p.Pts));
 }
 
+// Row8, Col8, Row10, Col10 and the SCASM layer in 40 bits, compared as one number.
 uint64_t Group_Key(const T_Night_Line& n) {
-  auto f = [](int32_t v, int bits) { return static_cast<uint64_t>(v + 4) & ((uint64_t{1} << bits) - 1); };
-  return f(n.Row8, 12) << 52 | f(n.Col8, 12) << 40 | f(n.Row10, 8) << 32 | f(n.Col10, 8) << 24 |
+  auto f = [](int32_t v, int bits) { return static_cast<uint64_t>(v + 1) & ((uint64_t{1} << bits) - 1); };
+  return f(n.Row8, 10) << 30 | f(n.Col8, 10) << 20 | f(n.Row10, 2) << 18 | f(n.Col10, 2) << 16 |
          (static_cast<uint64_t>(n.Attr->Layer_Scasm + 32768) & 0xFFFF);
 }
 
@@ -216,6 +243,20 @@ void Piece_Rows(const T_Night_Line& nl, double latc, double lonc, std::string& o
 }
 
 }  // namespace
+
+// In pass i the exchange sort carries the smallest key met so far past every item that is
+// not greater. The items of the largest key k of the items up to k keep their order until
+// the sorted prefix reaches them and are then reversed, and the items up to k sort as if
+// the others were not there: so every run of equal keys ends in reverse input order.
+std::vector<int32_t> Swap_Equal_Sort_Order(const std::vector<uint64_t>& keys) {
+  std::vector<int32_t> order(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) order[i] = static_cast<int32_t>(i);
+  std::sort(order.begin(), order.end(), [&keys](int32_t a, int32_t b) {
+    const uint64_t ka = keys[static_cast<std::size_t>(a)], kb = keys[static_cast<std::size_t>(b)];
+    return ka != kb ? ka < kb : a > b;
+  });
+  return order;
+}
 
 void Light_Code_Rows(int16_t t, int16_t& rows, int16_t& kind) {
   struct Band {
@@ -406,22 +447,12 @@ void Night_Lines_Group() {
   }
   const int32_t count = static_cast<int32_t>(Nd.Night_Lines.size()) - 1;
   if (count >= 2) {
-    // The exchange sort swaps equal keys too; its order of equal pieces is kept.
-    std::vector<uint64_t> key(static_cast<std::size_t>(count) + 1);
-    std::vector<int32_t> idx(static_cast<std::size_t>(count) + 1);
-    for (int32_t i = 1; i <= count; ++i) {
-      key[static_cast<std::size_t>(i)] = Group_Key(Nd.Night_Lines[static_cast<std::size_t>(i)]);
-      idx[static_cast<std::size_t>(i)] = i;
-    }
-    for (int32_t i = 1; i < count; ++i)
-      for (int32_t j = i + 1; j <= count; ++j)
-        if (key[static_cast<std::size_t>(j)] <= key[static_cast<std::size_t>(i)]) {
-          std::swap(key[static_cast<std::size_t>(i)], key[static_cast<std::size_t>(j)]);
-          std::swap(idx[static_cast<std::size_t>(i)], idx[static_cast<std::size_t>(j)]);
-        }
+    std::vector<uint64_t> keys;
+    keys.reserve(static_cast<std::size_t>(count));
+    for (int32_t i = 1; i <= count; ++i) keys.push_back(Group_Key(Nd.Night_Lines[static_cast<std::size_t>(i)]));
     std::vector<T_Night_Line> sorted(1);
     sorted.reserve(static_cast<std::size_t>(count) + 1);
-    for (int32_t i = 1; i <= count; ++i) sorted.push_back(Nd.Night_Lines[static_cast<std::size_t>(idx[static_cast<std::size_t>(i)])]);
+    for (int32_t k : Swap_Equal_Sort_Order(keys)) sorted.push_back(Nd.Night_Lines[static_cast<std::size_t>(k) + 1]);
     Nd.Night_Lines.swap(sorted);
   }
   Night_Bgl_Counter = 0;

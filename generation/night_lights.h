@@ -45,6 +45,10 @@ double Round_6_Decimals(double x);
 // digits, "." as decimal point, no zero before it, never an exponent.
 std::string Script_Num(double v);
 
+// The order (0-based item numbers) an exchange sort leaves keys in when it swaps items i
+// and j (i < j) whenever key j <= key i: ascending keys, equal keys in reverse input order.
+std::vector<int32_t> Swap_Equal_Sort_Order(const std::vector<uint64_t>& keys);
+
 // Rows R and spacing kind K of a light code.
 void Light_Code_Rows(int16_t line_texture, int16_t& rows, int16_t& kind);
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <random>
 
 #include "core/grid.h"
 #include "core/state.h"
@@ -99,6 +100,29 @@ TEST_F(Night_Lights, CutAtLatticeAddsCrossingPointsOnlyInsideSegments) {
     std::vector<Ring> got;
     for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) got.push_back(test::Work_A_Ring(k));
     EXPECT_EQ(got, c.pieces) << c.name;
+  }
+}
+
+// The literal procedure: for i < j, swap items i and j when key j <= key i.
+std::vector<int32_t> Literal_Swap_Equal_Sort(std::vector<uint64_t> keys) {
+  std::vector<int32_t> idx(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) idx[i] = static_cast<int32_t>(i);
+  for (std::size_t i = 0; i + 1 < keys.size(); ++i)
+    for (std::size_t j = i + 1; j < keys.size(); ++j)
+      if (keys[j] <= keys[i]) {
+        std::swap(keys[i], keys[j]);
+        std::swap(idx[i], idx[j]);
+      }
+  return idx;
+}
+
+TEST_F(Night_Lights, SortOrderIsTheExchangeSortsOnRandomKeys) {
+  std::mt19937 g(19);
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::uniform_int_distribution<int> size(0, 14), key(0, 1 + trial % 6);
+    std::vector<uint64_t> keys(static_cast<std::size_t>(size(g)));
+    for (uint64_t& k : keys) k = static_cast<uint64_t>(key(g));
+    EXPECT_EQ(Swap_Equal_Sort_Order(keys), Literal_Swap_Equal_Sort(keys)) << trial;
   }
 }
 
