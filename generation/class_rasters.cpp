@@ -4,6 +4,9 @@
 #include <cstdio>
 
 #include "core/grid.h"
+#include "core/messages.h"
+#include "core/msg_numbers.h"
+#include "core/numbers.h"
 #include "core/state.h"
 #include "core/utils.h"
 #include "generation/exchange_order.h"
@@ -157,6 +160,11 @@ void Class_Generate(const Class_Twin& twin, const T_Class_Cell* cells, int32_t c
   bool any = false;
   for (int32_t i = 1; i <= count && !any; ++i) any = cells[i].Class != Class_None;
   if (!any) return;
+  // Without a class folder the outputs would land in the root of the file system.
+  if (Trim(St.Class_Bgl_Dir).empty()) {
+    Msg_Extra(msg::Class_Dir_Missing, twin.Status);
+    return;
+  }
   Hourglass hourglass;
   Generation_Port& port = Gen_Port();
   port.Set_Compile_Name(twin.Status);

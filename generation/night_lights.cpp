@@ -1,6 +1,7 @@
 #include "generation/night_lights.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -276,14 +277,15 @@ void Light_Code_Rows(int16_t t, int16_t& rows, int16_t& kind) {
 
 std::string Script_Num(double v) {
   if (v == 0 || !std::isfinite(v)) return "0";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  std::string s = buf;
+  // to_chars ignores the locale: "." whatever the user's decimal separator.
+  char buf[96];
+  std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+  std::string s(buf, r.ptr);
   if (s.find('e') != std::string::npos) {
     // Plain digits for the tiny values: 15 significant digits after the leading zeros.
-    int digits = 14 - static_cast<int>(std::floor(std::log10(std::fabs(v))));
-    std::snprintf(buf, sizeof buf, "%.*f", std::min(digits, 40), v);
-    s = buf;
+    const int digits = std::min(14 - static_cast<int>(std::floor(std::log10(std::fabs(v)))), 60);
+    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, digits);
+    s.assign(buf, r.ptr);
     if (s.find('.') != std::string::npos) {
       while (!s.empty() && s.back() == '0') s.pop_back();
       if (!s.empty() && s.back() == '.') s.pop_back();

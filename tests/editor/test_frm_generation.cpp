@@ -30,6 +30,7 @@ TEST_F(Generation_Button_Test, WritesAndCompilesTheExclusionSource) {
   // Outputs land beside the project.
   St.Bgl_Name_Excl = app.File("demo/Demo_Excl.bgl");
   St.Bgl_Name = app.File("demo/Demo.bgl");
+  St.Class_Bgl_Dir = app.File("demo");
   ASSERT_TRUE(frm->Cmd_API->isEnabled());
 
   frm->Cmd_API_Click();
@@ -50,6 +51,7 @@ TEST_F(Generation_Button_Test, MissingCompilerIsReportedAndNothingStops) {
   ASSERT_TRUE(Start("\"" + demo + "\""));
   St.Bgl_Name_Excl = app.File("demo/Demo_Excl.bgl");
   St.Bgl_Name = app.File("demo/Demo.bgl");
+  St.Class_Bgl_Dir = app.File("demo");
   // No bglc.exe in the program folder: the start failure, then the compiler message.
   for (int i = 0; i < 6; ++i) ui.Answer(IDOK);
   frm->Cmd_API_Click();

@@ -119,6 +119,16 @@ TEST_F(Class_Rasters, NoClassAnywhereMeansNothingAtAll) {
   EXPECT_TRUE(test::Standin_Runs(app_, "ResampleV11.exe").empty());
 }
 
+TEST_F(Class_Rasters, NoClassFolderNoOutputAnywhere) {
+  St.Class_Bgl_Dir = "";
+  Add_LC(392, 128, 0, 0, 7);
+  ui_.Answer(IDOK);
+  Land_Classes_Generate();
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].Prompt.substr(0, 5), "(201)");
+  EXPECT_TRUE(test::Standin_Runs(app_, "ResampleV11.exe").empty());
+}
+
 TEST_F(Class_Rasters, GeneralRasterMergeAndReuse) {
   struct Case {
     const char* name;

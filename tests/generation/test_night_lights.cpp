@@ -2,6 +2,7 @@
 // its compile per LOD8 cell.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -148,6 +149,13 @@ TEST_F(Night_Lights, NumbersPointTextAndRounding) {
   for (Case c : {Case{0.5, ".5"}, {-0.25, "-.25"}, {0, "0"}, {40, "40"}, {44.956055, "44.956055"},
                  {3.75 / 256, ".0146484375"}, {-2.8125, "-2.8125"}, {0.00001, ".00001"}, {-0.000012, "-.000012"}})
     EXPECT_EQ(Script_Num(c.v), c.text) << c.v;
+  // A decimal-comma locale changes nothing.
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  if (std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") != nullptr) {
+    EXPECT_EQ(Script_Num(47.8125), "47.8125");
+    EXPECT_EQ(Script_Num(-0.000012), "-.000012");
+    std::setlocale(LC_NUMERIC, previous.c_str());
+  }
   EXPECT_EQ(Light_Point_Text(2.5, -3.5), "2 0 -4");
   EXPECT_EQ(Light_Point_Text(-0.4, 1234.5), "0 0 1234");
   EXPECT_DOUBLE_EQ(Round_6_Decimals(44.9560546875), 44.956055);
