@@ -19,6 +19,7 @@
 #include "generation/vtp_source.h"
 #include "platform/files.h"
 #include "platform/ui/ui.h"
+#include "bench/bench_gen_support.h"
 #include "tests/generation/gen_map.h"
 
 namespace {
@@ -27,17 +28,7 @@ using namespace vx;
 
 constexpr double Pi = 3.14159265358979;
 
-class Counting_Ui final : public Ui_Port {
- public:
-  int Message_Box(const std::string&, int, const std::string&) override {
-    ++boxes;
-    return IDOK;
-  }
-  bool File_Dialog(File_Dialog_Request&) override { return false; }
-  void Pump_Events() override {}
-  void Set_Screen_Pointer(int) override {}
-  int boxes = 0;
-};
+using vx::bench::Counting_Ui;
 
 
 void Add_Ring(const vx::test::Ring& pts, int16_t lwm_vtp2) {

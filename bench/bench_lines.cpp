@@ -20,6 +20,7 @@
 #include "generation/vtp1_lines.h"
 #include "platform/files.h"
 #include "platform/ui/ui.h"
+#include "bench/bench_gen_support.h"
 #include "tests/generation/gen_map.h"
 
 namespace {
@@ -30,17 +31,7 @@ constexpr double Pi = 3.14159265358979;
 constexpr double Px_Per_Lod13 = 20;
 constexpr double Map_Px = 256 * Px_Per_Lod13;
 
-class Counting_Ui final : public Ui_Port {
- public:
-  int Message_Box(const std::string&, int, const std::string&) override {
-    ++boxes;
-    return IDOK;
-  }
-  bool File_Dialog(File_Dialog_Request&) override { return false; }
-  void Pump_Events() override {}
-  void Set_Screen_Pointer(int) override {}
-  int boxes = 0;
-};
+using vx::bench::Counting_Ui;
 
 // The LOD5 area Col5 49, Row5 15 (47.8125 N .. 45 N, 3.75 E .. 7.5 E) over the whole map.
 void Set_Area_Calibration() {

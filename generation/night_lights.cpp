@@ -332,15 +332,21 @@ void Light_Offset_Points(double lat, double lon, double d, const T_Work_Point& a
     left_x = right_x = px;
     return;
   }
-  double a2 = 0, b2 = 0, qx1, qz1, qx2, qz2;
+  Side_Points(x1, z1, x2, z2, px, pz, d, left_x, left_z, right_x, right_z);
+}
+
+void Side_Points(double x1, double y1, double x2, double y2, double cx, double cy, double d, double& left_x,
+                 double& left_y, double& right_x, double& right_y) {
+  double a2 = 0, b2 = 0, q1x, q1y, q2x, q2y;
   int16_t no_root = 0;
-  Perpendicular_Through_Point(x1, z1, x2, z2, px, pz, a2, b2);
-  Circle_Line_Intersect(px, pz, d, a2, b2, qx1, qz1, qx2, qz2, no_root);
-  const bool q1_left = x2 > x1 ? qz1 >= pz : qz1 < pz;
-  left_x = q1_left ? qx1 : qx2;
-  left_z = q1_left ? qz1 : qz2;
-  right_x = q1_left ? qx2 : qx1;
-  right_z = q1_left ? qz2 : qz1;
+  Perpendicular_Through_Point(x1, y1, x2, y2, cx, cy, a2, b2);
+  Circle_Line_Intersect(cx, cy, d, a2, b2, q1x, q1y, q2x, q2y, no_root);
+  // Q1 has the smaller x: it is on the left when it lies north of C on an eastward travel.
+  const bool q1_left = x2 > x1 ? q1y >= cy : q1y < cy;
+  left_x = q1_left ? q1x : q2x;
+  left_y = q1_left ? q1y : q2y;
+  right_x = q1_left ? q2x : q1x;
+  right_y = q1_left ? q2y : q1y;
 }
 
 void Mitre_Point(double x1, double z1, double x2, double z2, double x3, double z3, double x4, double z4, double& xi,

@@ -36,6 +36,10 @@ std::string Night_Bgl_Path(int16_t counter);
 // metres east (x) and north (z) of (lat, lon).
 void Light_Offset_Points(double lat, double lon, double d, const T_Work_Point& a, const T_Work_Point& b,
                          int16_t at_end, double& left_x, double& left_z, double& right_x, double& right_z);
+// The two points at distance d from C on the perpendicular through C to the travel from
+// (x1, y1) to (x2, y2) (y north, neither coordinate equal): left and right of the travel.
+void Side_Points(double x1, double y1, double x2, double y2, double cx, double cy, double d, double& left_x,
+                 double& left_y, double& right_x, double& right_y);
 // Where the line P1 P2 meets the line P3 P4; P2 when they are parallel or P2 = P3.
 void Mitre_Point(double x1, double z1, double x2, double z2, double x3, double z3, double x4, double z4, double& xi,
                  double& zi);

@@ -295,15 +295,7 @@ void Band_Offset_Points(double w, const T_Work_Point& a, const T_Work_Point& b, 
     ly = cy + s * h;
     ry = cy - s * h;
   } else {
-    double a2 = 0, b2 = 0, q1x, q1y, q2x, q2y;
-    int16_t no_root = 0;
-    Perpendicular_Through_Point(x1, y1, x2, y2, cx, cy, a2, b2);
-    Circle_Line_Intersect(cx, cy, h, a2, b2, q1x, q1y, q2x, q2y, no_root);
-    const bool q1_left = x2 > x1 ? q1y >= cy : q1y < cy;
-    lx = q1_left ? q1x : q2x;
-    ly = q1_left ? q1y : q2y;
-    rx = q1_left ? q2x : q1x;
-    ry = q1_left ? q2y : q1y;
+    Side_Points(x1, y1, x2, y2, cx, cy, h, lx, ly, rx, ry);
   }
   LatLon_To_Pixel(ly / 111164.75 + lat_m, lx / mx + lon_m, left_x, left_y);
   LatLon_To_Pixel(ry / 111164.75 + lat_m, rx / mx + lon_m, right_x, right_y);
@@ -444,31 +436,24 @@ void Vtp1_Lines_Prepare(int16_t& err) {
   const int32_t polys = static_cast<int32_t>(Vh.Vtp1_Tile_Polys.size()) - 1;
   Work_A_Reset(polys + 1, static_cast<int32_t>(Vh.Vtp1_Tile_Points.size()) + 50);
   std::vector<T_Work_Point> pts;
-  for (int32_t l = 1; l <= Vh.Line_Count(); ++l) {
+  Vtp1_Each_Tile_Poly([&pts](int32_t l, int32_t s, int32_t, int32_t p) {
     const T_Work_Object& line = Vh.Vtp1_Lines[static_cast<std::size_t>(l)];
-    for (int32_t s = line.First_Point; s <= line.Last_Point; ++s) {
-      const T_Vtp1_Segment& seg = Vh.Vtp1_Segments[static_cast<std::size_t>(s)];
-      for (int32_t t = seg.First_Tile; t <= seg.Last_Tile; ++t) {
-        const T_Vtp1_Tile& tile = Vh.Vtp1_Tiles[static_cast<std::size_t>(t)];
-        for (int32_t p = tile.First_Poly; p <= tile.Last_Poly; ++p) {
-          const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[static_cast<std::size_t>(p)];
-          pts.clear();
-          for (int32_t q = tp.First_Point; q <= tp.Last_Point; ++q) {
-            T_Work_Point& v = Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)];
-            double x = 0, y = 0;
-            Vector_Rotate_Twice(-seg.Angle_2, -seg.Angle_1, v.X, v.Y, x, y);
-            v = {x + seg.Origin_X, y + seg.Origin_Y};
-            pts.push_back(v);
-          }
-          T_Work_Object o;
-          o.Work_B = tp.Tile;
-          o.Attr = line.Attr;
-          o.Object_Id = line.Object_Id;
-          Work_A_Append(o, pts.data(), static_cast<int32_t>(pts.size()));
-        }
-      }
+    const T_Vtp1_Segment& seg = Vh.Vtp1_Segments[static_cast<std::size_t>(s)];
+    const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[static_cast<std::size_t>(p)];
+    pts.clear();
+    for (int32_t q = tp.First_Point; q <= tp.Last_Point; ++q) {
+      T_Work_Point& v = Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)];
+      double x = 0, y = 0;
+      Vector_Rotate_Twice(-seg.Angle_2, -seg.Angle_1, v.X, v.Y, x, y);
+      v = {x + seg.Origin_X, y + seg.Origin_Y};
+      pts.push_back(v);
     }
-  }
+    T_Work_Object o;
+    o.Work_B = tp.Tile;
+    o.Attr = line.Attr;
+    o.Object_Id = line.Object_Id;
+    Work_A_Append(o, pts.data(), static_cast<int32_t>(pts.size()));
+  });
 
   Poly_Cut_Cells(1);
   Work_B_Release();
@@ -498,6 +483,19 @@ void Vtp1_Lines_Prepare(int16_t& err) {
   Vtp1_Lines_Debug_Draw();
   Work_A_Release();
   Work_B_Release();
+}
+
+void Vtp1_Each_Tile_Poly(const std::function<void(int32_t, int32_t, int32_t, int32_t)>& visit) {
+  for (int32_t l = 1; l <= Vh.Line_Count(); ++l) {
+    const T_Work_Object& line = Vh.Vtp1_Lines[static_cast<std::size_t>(l)];
+    for (int32_t s = line.First_Point; s <= line.Last_Point; ++s) {
+      const T_Vtp1_Segment& seg = Vh.Vtp1_Segments[static_cast<std::size_t>(s)];
+      for (int32_t t = seg.First_Tile; t <= seg.Last_Tile; ++t) {
+        const T_Vtp1_Tile& tile = Vh.Vtp1_Tiles[static_cast<std::size_t>(t)];
+        for (int32_t p = tile.First_Poly; p <= tile.Last_Poly; ++p) visit(l, s, t, p);
+      }
+    }
+  }
 }
 
 void Vtp1_Lines_Debug_Draw() {

@@ -75,6 +75,9 @@ void Vtp1_Quad_Cut(double c, int16_t& err);
 
 void Vtp1_Lines_Debug_Draw();
 
+// Calls visit(line, segment, tile, tile polygon) for every tile polygon, in hierarchy order.
+void Vtp1_Each_Tile_Poly(const std::function<void(int32_t, int32_t, int32_t, int32_t)>& visit);
+
 // Empties the hierarchy and the preparation's arrays.
 void Vtp1_Release();
 

@@ -75,62 +75,59 @@ void Vtp1_Cell_Polys_Build() {
   Gs.Cell_Point_Cap += static_cast<int32_t>(Vh.Vtp1_Tile_Points.size()) - 1;
   Gs.Cell_Points.Redim_Preserve(Gs.Cell_Point_Cap);
   std::vector<Cell_Pos> c;
-  for (int32_t l = 1; l <= Vh.Line_Count(); ++l) {
+  Attr_Ref line_attr;
+  int32_t attr_line = 0;
+  Vtp1_Each_Tile_Poly([&](int32_t l, int32_t s, int32_t t, int32_t p) {
     const T_Work_Object& line = Vh.Vtp1_Lines[static_cast<std::size_t>(l)];
-    // VTP1 lines are layered by the object's Layer.
-    auto attr = std::make_shared<T_Obj_Attr>(*line.Attr);
-    attr->Layer_Vtp2 = attr->Layer;
-    const Attr_Ref line_attr = attr;
-    for (int32_t s = line.First_Point; s <= line.Last_Point; ++s) {
-      const T_Vtp1_Segment& seg = Vh.Vtp1_Segments[static_cast<std::size_t>(s)];
-      for (int32_t t = seg.First_Tile; t <= seg.Last_Tile; ++t) {
-        const T_Vtp1_Tile& tile = Vh.Vtp1_Tiles[static_cast<std::size_t>(t)];
-        for (int32_t p = tile.First_Poly; p <= tile.Last_Poly; ++p) {
-          const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[static_cast<std::size_t>(p)];
-          double min_x = 9999999999999, max_x = -9999999999999, min_y = 9999999999999, max_y = -9999999999999;
-          for (int32_t q = tp.First_Point; q <= tp.Last_Point; ++q) {
-            const T_Work_Point& v = Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)];
-            min_x = std::min(min_x, v.X), max_x = std::max(max_x, v.X);
-            min_y = std::min(min_y, v.Y), max_y = std::max(max_y, v.Y);
-          }
-          T_Cell_Poly cp;
-          int16_t u = 0, v = 0;
-          Pixel_To_Cell_Pos_LOD13((min_x + max_x) / 2, (min_y + max_y) / 2, cp.Col8, cp.Row8, cp.Col13, cp.Row13, u,
-                                  v);
-          c.clear();
-          for (int32_t q = tp.First_Point; q <= tp.Last_Point; ++q) {
-            Cell_Pos pos;
-            pos.P = Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)];
-            Point_To_Cell_Pos_LOD13(pos.P.X, pos.P.Y, cp.Col8, cp.Row8, cp.Col13, cp.Row13, pos.U, pos.V);
-            c.push_back(pos);
-          }
-          if (c.empty()) continue;
-          // Each position is compared once with its successor, the last with the first.
-          c.push_back(c.front());
-          for (std::size_t k = 0; k + 1 < c.size(); ++k)
-            if (c[k].U == c[k + 1].U && c[k].V == c[k + 1].V) c.erase(c.begin() + static_cast<std::ptrdiff_t>(k));
-          c.pop_back();
-          if (c.size() < 3) continue;
-          cp.Object_Id = line.Object_Id;
-          cp.Attr = line_attr;
-          cp.Order_Key = seg.Segment_Id;
-          cp.Point_Count = static_cast<int16_t>(c.size());
-          cp.First_Point = Gs.Cell_Point_Count + 1;
-          for (const Cell_Pos& pos : c) {
-            Cell_Point_Append(pos);
-            Vtp1_Line_Point_Uv(s, t, Gs.Cell_Point_Count);
-          }
-          cp.Last_Point = Gs.Cell_Point_Count;
-          ++Gs.Cell_Poly_Count;
-          if (Gs.Cell_Poly_Count > Gs.Cell_Poly_Cap) {
-            Gs.Cell_Poly_Cap = Gs.Cell_Poly_Count;
-            Gs.Cell_Polys.Redim_Preserve(Gs.Cell_Poly_Cap);
-          }
-          Gs.Cell_Polys.Put(Gs.Cell_Poly_Count, cp);
-        }
-      }
+    if (attr_line != l) {
+      // VTP1 lines are layered by the object's Layer.
+      auto attr = std::make_shared<T_Obj_Attr>(*line.Attr);
+      attr->Layer_Vtp2 = attr->Layer;
+      line_attr = attr;
+      attr_line = l;
     }
-  }
+    const T_Vtp1_Segment& seg = Vh.Vtp1_Segments[static_cast<std::size_t>(s)];
+    const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[static_cast<std::size_t>(p)];
+    double min_x = 9999999999999, max_x = -9999999999999, min_y = 9999999999999, max_y = -9999999999999;
+    for (int32_t q = tp.First_Point; q <= tp.Last_Point; ++q) {
+      const T_Work_Point& v = Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)];
+      min_x = std::min(min_x, v.X), max_x = std::max(max_x, v.X);
+      min_y = std::min(min_y, v.Y), max_y = std::max(max_y, v.Y);
+    }
+    T_Cell_Poly cp;
+    int16_t u = 0, v = 0;
+    Pixel_To_Cell_Pos_LOD13((min_x + max_x) / 2, (min_y + max_y) / 2, cp.Col8, cp.Row8, cp.Col13, cp.Row13, u, v);
+    c.clear();
+    for (int32_t q = tp.First_Point; q <= tp.Last_Point; ++q) {
+      Cell_Pos pos;
+      pos.P = Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)];
+      Point_To_Cell_Pos_LOD13(pos.P.X, pos.P.Y, cp.Col8, cp.Row8, cp.Col13, cp.Row13, pos.U, pos.V);
+      c.push_back(pos);
+    }
+    if (c.empty()) return;
+    // Each position is compared once with its successor, the last with the first.
+    c.push_back(c.front());
+    for (std::size_t k = 0; k + 1 < c.size(); ++k)
+      if (c[k].U == c[k + 1].U && c[k].V == c[k + 1].V) c.erase(c.begin() + static_cast<std::ptrdiff_t>(k));
+    c.pop_back();
+    if (c.size() < 3) return;
+    cp.Object_Id = line.Object_Id;
+    cp.Attr = line_attr;
+    cp.Order_Key = seg.Segment_Id;
+    cp.Point_Count = static_cast<int16_t>(c.size());
+    cp.First_Point = Gs.Cell_Point_Count + 1;
+    for (const Cell_Pos& pos : c) {
+      Cell_Point_Append(pos);
+      Vtp1_Line_Point_Uv(s, t, Gs.Cell_Point_Count);
+    }
+    cp.Last_Point = Gs.Cell_Point_Count;
+    ++Gs.Cell_Poly_Count;
+    if (Gs.Cell_Poly_Count > Gs.Cell_Poly_Cap) {
+      Gs.Cell_Poly_Cap = Gs.Cell_Poly_Count;
+      Gs.Cell_Polys.Redim_Preserve(Gs.Cell_Poly_Cap);
+    }
+    Gs.Cell_Polys.Put(Gs.Cell_Poly_Count, cp);
+  });
 }
 
 void Vtp1_Line_Poly_Lines(int32_t p, std::string& out) {
