@@ -3,8 +3,10 @@
 #include <QStringList>
 #include <QToolButton>
 
+#include "dialogs/frm_ptgrid.h"
 #include "dialogs/register_dialogs.h"
 #include "editor/frm.h"
+#include "platform/qt/picture_box.h"
 #include "platform/qt/display_check.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/qt_ui.h"
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
   vx::Register_Frm_PPro();
   vx::Register_Frm_PGen([&frm] { frm.Apply_Language_Captions(); });
   vx::Register_Record_Dialogs();
+  vx::Register_Frm_PtGrid([&frm]() -> QWidget* { return frm.Pic; });
   vx::Register_Frm_ModCad();
   vx::Register_Frm_CvLL1();
   vx::Register_Frm_Mesh();

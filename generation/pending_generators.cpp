@@ -6,7 +6,5 @@ namespace vx {
 
 void Remesh_Generate() {}
 void Lwm_Polygons_Generate() {}
-void Vtp1_Polys_Generate() {}
-void Vtp2_Polys_Generate() {}
 
 }  // namespace vx

@@ -47,11 +47,11 @@ int32_t Last(std::size_t size) { return static_cast<int32_t>(size) - 1; }
 
 }  // namespace
 
-int32_t Vtp_Texture_List::Append(const T_Vtp_Texture& t) {
+int32_t Vtp_Texture_List::Append(T_Vtp_Texture t) {
   if (Count == Cap) Cap += 3;
-  Entries.push_back(t);
   ++Count;
   First_Of.emplace(Texture_Key(t), Count);  // keeps an earlier entry of the same texture
+  Entries.push_back(std::move(t));
   return Count;
 }
 
@@ -116,9 +116,10 @@ void Texture_Runs_Split(Vtp_Texture_List& list) {
   while (start <= n) {
     int32_t end = start;
     while (end < n && Same_Run(Gs.Cell_Polys[end + 1], Gs.Cell_Polys[start])) ++end;
-    const int32_t tex = Gs.Cell_Polys[start].Tex_Index;
+    // A copy: appending may move the entries.
+    const T_Vtp_Texture run_texture = list[Gs.Cell_Polys[start].Tex_Index];
     for (int32_t first = start + Vtp_Block_Size; first <= end; first += Vtp_Block_Size) {
-      int32_t mark = list.Append(list[tex]);
+      int32_t mark = list.Append(run_texture);
       int32_t last = std::min(end, first + Vtp_Block_Size - 1);
       for (int32_t p = first; p <= last; ++p) Gs.Cell_Polys[p].Out_Tex_Index = mark;
     }

@@ -48,7 +48,7 @@ struct Vtp_Texture_List {
 
   const T_Vtp_Texture& operator[](int32_t k) const { return Entries.at(static_cast<std::size_t>(k)); }
   // Appends an entry as it is (no search); returns its position.
-  int32_t Append(const T_Vtp_Texture& t);
+  int32_t Append(T_Vtp_Texture t);
   // Keeps entries 1..count.
   void Cut_Back(int32_t count);
 };

@@ -171,8 +171,8 @@ TEST(CellPolysSort, GrowsTheListByItsSwapSlot) {
 TEST(CellPolysSort, ManyTiesKeepTheExchangeOrder) {
   std::mt19937 rng(4112u);
   auto pick = [&](int hi) { return std::uniform_int_distribution<int>(0, hi)(rng); };
-  for (int run = 0; run < 150; ++run) {
-    int n = pick(90);
+  for (int run = 0; run < 160; ++run) {
+    int n = pick(run < 150 ? 90 : 400);
     std::vector<Poly_Keys> k(static_cast<std::size_t>(n));
     for (Poly_Keys& p : k) {
       p.Row8 = static_cast<int16_t>(128 + pick(1));
