@@ -20,7 +20,7 @@
 #include "generation/vtp1_lines.h"
 #include "platform/files.h"
 #include "platform/ui/ui.h"
-#include "bench/bench_gen_support.h"
+#include "bench/counting_ui.h"
 #include "tests/generation/gen_map.h"
 
 namespace {

@@ -4,7 +4,5 @@
 
 namespace vx {
 
-void Remesh_Generate() {}
-void Lwm_Polygons_Generate() {}
 
 }  // namespace vx

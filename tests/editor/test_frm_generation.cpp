@@ -40,6 +40,14 @@ TEST_F(Generation_Button_Test, WritesAndCompilesTheExclusionSource) {
   EXPECT_FALSE(source.empty());
   const std::string log = test::Read_File(app.File("bglc.exe.log"));
   EXPECT_NE(log.find("Vexmoria$_Excl.ASM"), std::string::npos) << log;
+  // The demo's lake and coastline go into the LWM source, its shores into the wide lines.
+  const std::string lwm = test::Read_File(app.File("Vexmoria$_Poly_LWM.asm"));
+  EXPECT_NE(lwm.find("; Lac Bleu\r\n"), std::string::npos);
+  EXPECT_NE(lwm.find("LWMPoly2"), std::string::npos);
+  EXPECT_NE(log.find("Demo_3.bgl"), std::string::npos) << log;
+  const std::string lines = test::Read_File(app.File("Vexmoria$_Lines.ASM"));
+  EXPECT_NE(lines.find("VTPWidePoint"), std::string::npos);
+  EXPECT_NE(log.find("Demo_9.bgl"), std::string::npos) << log;
   EXPECT_EQ(test::Read_File(St.Bgl_Name_Excl).rfind("stand-in output of", 0), 0u) << "the compiler's output is in place";
   EXPECT_FALSE(frm->Fram_Compile->isVisible());
   EXPECT_TRUE(frm->Cmd_API->isEnabled());
@@ -52,16 +60,20 @@ TEST_F(Generation_Button_Test, MissingCompilerIsReportedAndNothingStops) {
   St.Bgl_Name_Excl = app.File("demo/Demo_Excl.bgl");
   St.Bgl_Name = app.File("demo/Demo.bgl");
   St.Class_Bgl_Dir = app.File("demo");
-  // No bglc.exe in the program folder: the start failure, then the compiler message.
-  for (int i = 0; i < 6; ++i) ui.Answer(IDOK);
+  // No tool in the program folder: for each generator with work the start failure, then its
+  // own message (exclusions, re-mesh, LWM polygons with the shorelines skipped, land and
+  // water classes); the chain never stops.
+  for (int i = 0; i < 10; ++i) ui.Answer(IDOK);
   frm->Cmd_API_Click();
-  // Each generator with work reports its own failure and the next one still runs.
+  ASSERT_EQ(ui.boxes.size(), 10u);
   std::vector<std::string> generator_boxes;
   for (std::size_t i = 1; i < ui.boxes.size(); i += 2) generator_boxes.push_back(ui.boxes[i].Prompt);
-  EXPECT_EQ(generator_boxes, (std::vector<std::string>{"BGLC.exe not found", "Error BGL lC generation",
-                                                       "Error BGL WC generation"}));
-  ASSERT_FALSE(ui.boxes.empty());
+  EXPECT_EQ(generator_boxes,
+            (std::vector<std::string>{"BGLC.exe not found", "pb Vexmor generation Re_meshLWM", "pb Vexmor generation 2",
+                                      "Error BGL lC generation", "Error BGL WC generation"}));
   EXPECT_NE(ui.boxes[0].Prompt.find("bglc.exe"), std::string::npos) << ui.boxes[0].Prompt;
+  EXPECT_EQ(ui.boxes[3].Prompt, "pb Vexmor generation Re_meshLWM");
+  EXPECT_EQ(ui.boxes[5].Prompt, "pb Vexmor generation 2");
   EXPECT_FALSE(std::filesystem::exists(St.Bgl_Name_Excl));
   EXPECT_FALSE(frm->Fram_Compile->isVisible());
   EXPECT_TRUE(frm->Cmd_API->isEnabled());

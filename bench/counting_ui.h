@@ -1,6 +1,6 @@
 #pragma once
-// What the generation benchmarks share: a window seam that answers every box with OK and
-// counts them, so that a benchmark can report the messages a run would have shown.
+// The message boxes of a plain (windowless) benchmark: answered OK and counted, so a run
+// can report how many it would have shown.
 #include <string>
 
 #include "platform/ui/ui.h"
