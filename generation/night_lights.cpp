@@ -230,7 +230,7 @@ void Piece_Rows(const T_Night_Line& nl, double latc, double lonc, std::string& o
       for (int32_t k = 0; k < n; ++k) {
         const Row_Entry& en = buf[static_cast<std::size_t>(backward ? n - 1 - k : k)];
         out += k == 0 ? "RRStart( 2 2 " : "RoadCont( ";
-        out += left ? Light_Point_Text(en.LX, en.LZ) : Light_Point_Text(en.RX, en.RZ);
+        Light_Point_Append(out, left ? en.LX : en.RX, left ? en.LZ : en.RZ);
         out += " )\r\n";
       }
     };
@@ -298,8 +298,20 @@ std::string Script_Num(double v) {
 
 double Round_6_Decimals(double x) { return Round_Sym(x * 1000000) / 1000000.0; }
 
+void Light_Point_Append(std::string& out, double x, double z) {
+  char buf[32];
+  char* p = std::to_chars(buf, buf + sizeof buf, Round_Sym(x)).ptr;
+  *p++ = ' ';
+  *p++ = '0';
+  *p++ = ' ';
+  p = std::to_chars(p, buf + sizeof buf, Round_Sym(z)).ptr;
+  out.append(buf, p);
+}
+
 std::string Light_Point_Text(double x, double z) {
-  return std::to_string(Round_Sym(x)) + " 0 " + std::to_string(Round_Sym(z));
+  std::string out;
+  Light_Point_Append(out, x, z);
+  return out;
 }
 
 void Light_Offset_Points(double lat, double lon, double d, const T_Work_Point& a, const T_Work_Point& b,
@@ -480,6 +492,15 @@ std::string Night_Script_Text(int32_t first, int32_t last) {
   const double N = 90 - f.Row8 * Lod8_Height + 0.1, S = N - Lod8_Height - 0.2;
   const double W = f.Col8 * Lod8_Width - 180 - 0.1, E = W + Lod8_Width + 0.2;
   std::string out;
+  // About 30 bytes a light; reserved once, as a cell's script can run to many megabytes.
+  std::size_t lights = 0;
+  for (int32_t i = first; i <= last; ++i) {
+    const T_Night_Line& nl = Nd.Night_Lines[static_cast<std::size_t>(i)];
+    int16_t rows = 1, kind = 0;
+    Light_Code_Rows(nl.Attr->Line_Texture, rows, kind);
+    lights += static_cast<std::size_t>(nl.Point_Count) * static_cast<std::size_t>(rows);
+  }
+  out.reserve(lights * 30 + 512);
   Num_Line(out, "Header( 1 ", {Round_6_Decimals(N), Round_6_Decimals(S), Round_6_Decimals(E), Round_6_Decimals(W)},
            " )");
   Num_Line(out, "LatRange(  ", {Round_6_Decimals(S), Round_6_Decimals(N)}, " )");

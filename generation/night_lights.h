@@ -43,7 +43,9 @@ void Side_Points(double x1, double y1, double x2, double y2, double cx, double c
 // Where the line P1 P2 meets the line P3 P4; P2 when they are parallel or P2 = P3.
 void Mitre_Point(double x1, double z1, double x2, double z2, double x3, double z3, double x4, double z4, double& xi,
                  double& zi);
+// x, " 0 ", z, each rounded halves to even.
 std::string Light_Point_Text(double x, double z);
+void Light_Point_Append(std::string& out, double x, double z);
 double Round_6_Decimals(double x);
 // A number of the scripts and control files: no leading blank, up to 15 significant
 // digits, "." as decimal point, no zero before it, never an exponent.
