@@ -10,6 +10,7 @@
 #include "core/grid.h"
 #include "core/state.h"
 #include "core/utils.h"
+#include "generation/cell_cut.h"
 #include "generation/generation_port.h"
 #include "generation/line_clean.h"
 #include "generation/night_lights.h"
@@ -124,6 +125,83 @@ TEST_F(Night_Lights, SortOrderIsTheExchangeSortsOnRandomKeys) {
     std::vector<uint64_t> keys(static_cast<std::size_t>(size(g)));
     for (uint64_t& k : keys) k = static_cast<uint64_t>(key(g));
     EXPECT_EQ(Swap_Equal_Sort_Order(keys), Literal_Swap_Equal_Sort(keys)) << trial;
+  }
+}
+
+// The cut as one full pass over all lines per lattice line, each pass walking every
+// segment: the reference the per-line cut must match.
+std::vector<Ring> Literal_Lattice_Cut(const std::vector<Ring>& lines, const std::vector<double>& rows,
+                                      const std::vector<double>& cols, double ty, double tx) {
+  std::vector<Ring> set = lines;
+  for (int pass = 0; pass < 2; ++pass)
+    for (double l : pass == 0 ? rows : cols) {
+      std::vector<Ring> out;
+      for (Ring p : set) {
+        const std::size_t e = p.size() - 1;
+        std::size_t s = 0, i = 0;
+        for (;;) {
+          const std::size_t q = i + 1;
+          int16_t code = 0;
+          double xi = 0, yi = 0;
+          if (pass == 0)
+            Seg_Cross_Lat(p[i].first, p[i].second, p[q].first, p[q].second, l, ty, code, xi, yi);
+          else
+            Seg_Cross_Lon(p[i].first, p[i].second, p[q].first, p[q].second, l, tx, code, xi, yi);
+          if (code == 3 && !(xi == p[i].first && yi == p[i].second && i == s)) {
+            out.emplace_back(p.begin() + static_cast<std::ptrdiff_t>(s), p.begin() + static_cast<std::ptrdiff_t>(q) + 1);
+            if (q == e) break;
+            s = i = q;
+            continue;
+          }
+          if (code == 2) {
+            out.emplace_back(p.begin() + static_cast<std::ptrdiff_t>(s), p.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            out.back().push_back({xi, yi});
+            s = i;
+            p[i] = {xi, yi};
+          }
+          if (q == e) {
+            out.emplace_back(p.begin() + static_cast<std::ptrdiff_t>(s), p.end());
+            break;
+          }
+          ++i;
+        }
+      }
+      set = out;
+    }
+  return set;
+}
+
+TEST_F(Night_Lights, CutMatchesFullPassesOnRandomLines) {
+  // The test map's lattice: every 400 pixels from -1250, tolerance 400 / 4080.6.
+  std::vector<double> lattice;
+  for (double v = -1250;; v += 400) {
+    lattice.push_back(v);
+    if (v >= 6500) break;
+  }
+  const double tol = 400 / 4080.6;
+  std::mt19937 g(4120);
+  std::uniform_real_distribution<double> pos(-200, 6600), step(-300, 300);
+  for (int trial = 0; trial < 60; ++trial) {
+    std::vector<Ring> lines;
+    for (int k = 0; k < 1 + trial % 4; ++k) {
+      Ring r{{pos(g), pos(g)}};
+      const int n = 2 + (trial * 7 + k) % 40;
+      for (int i = 1; i < n; ++i) {
+        // Some vertices exactly on a lattice line or within its tolerance, some runs along one.
+        double x = r.back().first + step(g), y = r.back().second + step(g);
+        if (i % 5 == 0) y = 350 + 400 * std::floor(y / 400);
+        if (i % 7 == 0) x = 350 + 400 * std::floor(x / 400) + tol / 2;
+        if (i % 11 == 0) y = r.back().second;
+        if (!(x == r.back().first && y == r.back().second)) r.push_back({x, y});
+      }
+      if (r.size() >= 2) lines.push_back(r);
+    }
+    if (lines.empty()) continue;
+    test::Fill_Work_A(lines);
+    Night_Lines_Cut();
+    std::vector<Ring> got;
+    for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) got.push_back(test::Work_A_Ring(k));
+    EXPECT_EQ(got, Literal_Lattice_Cut(lines, lattice, lattice, tol, tol)) << trial;
   }
 }
 
