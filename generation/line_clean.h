@@ -13,11 +13,11 @@ namespace vx {
 // True when the line is drawn closed: every kind but a coastline, with Fermer_Line 1.
 bool Line_Is_Closed(const T_Obj_Attr& attr);
 
-// The vertices of ob in r[1..m] (r[0] unused), returns m. A point equal to the next one
-// goes (a last point equal to the first too); a point exactly on the line through its kept
-// neighbours goes. A closed line is cleaned round its closing vertex and gets its first
-// point again at the end; an open line keeps its last vertex, so its last segment stays.
-// Returns 0 when fewer than two points remain.
+// The vertices of ob in r[1..m] (r[0] unused), returns m, cleaned as the shorelines are:
+// a point equal to the next one goes, and a point exactly on the line through its kept
+// neighbours. A closed line is cleaned round its closing vertex and gets its first point
+// again at the end; an open line keeps both ends, so its last segment stays. Returns 0
+// when fewer than two points remain.
 int32_t Line_Points_Clean(const T_Object& ob, std::vector<T_Work_Point>& r);
 
 }  // namespace vx

@@ -73,8 +73,9 @@ TEST_F(Night_Lights, CleaningKeepsOpenEndsAndClosesOnlyWhenAsked) {
        {{0, 0}, {7, 3}, {-10, 0}, {-20, 0}}},
       {"closed line: repeated last dropped, one closing point", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 2, 1,
        {{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
-      {"open line drops a last point equal to the first", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 2, 0,
-       {{0, 0}, {10, 0}, {10, 10}}},
+      // Drawn back onto its start without being closed: its last segment stays.
+      {"open line keeps a last point equal to the first", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 2, 0,
+       {{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
       {"coastline never closed", {{0, 0}, {10, 0}, {10, 10}}, 3, 1, {{0, 0}, {10, 0}, {10, 10}}},
       {"all one point gives nothing", {{3, 3}, {3, 3}}, 2, 0, {}},
   };
