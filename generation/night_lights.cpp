@@ -15,6 +15,7 @@
 #include "generation/gen_text.h"
 #include "generation/generation_port.h"
 #include "generation/line_clean.h"
+#include "generation/shorelines.h"
 #include "generation/tool_files.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
@@ -409,11 +410,7 @@ void Night_Lines_Prepare() {
     const T_Object& ob = St.Objects[i];
     if (ob.Attr.Surf_Shore == 0 || ob.Attr.Line_Night == 0 || ob.Point_Count < 2) continue;
     const int32_t m = Line_Points_Clean(ob, r);
-    if (m < 2) continue;
-    T_Work_Object w;
-    w.Object_Id = ob.Object_Id;
-    w.Attr = std::make_shared<const T_Obj_Attr>(ob.Attr);
-    Work_A_Append(w, r.data() + 1, m);
+    if (m >= 2) Work_A_Append_Object(ob, r, m);
   }
   if (Gs.Work_Object_Count > 0) {
     Night_Lines_Cut();
