@@ -44,6 +44,8 @@ inline constexpr int Beyond_World_Edge = 144;  // a generated object reaches pas
 inline constexpr int Texture_Too_Large = 170;   // a placed texture wider or higher than 32767 pixels
 inline constexpr int Texture_Name_Refused = 180;  // a texture path with no valid file name
 inline constexpr int Image_Without_Size = 181;    // a linked placed image of zero width or height
+inline constexpr int Vtp1_Line_Zero_Width = 200;  // VTP1 lines of width 0, left out
+inline constexpr int Class_Dir_Missing = 201;     // class cells but no class BGL folder
 inline constexpr int Cells_Off_World = 220;    // a calibration correction would push cells off the world
 
 }  // namespace vx::msg

@@ -4,9 +4,5 @@
 
 namespace vx {
 
-void Land_Classes_Generate() {}
-void Water_Classes_Generate() {}
-void Night_Lights_Generate() {}
-void Vtp1_Lines_Generate() {}
 
 }  // namespace vx

@@ -62,6 +62,14 @@ std::optional<std::string> Utf8_To_Cp1252(std::string_view utf8, std::string* ba
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
+    // ASCII runs (all of a generated script) are the same in both encodings.
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      std::size_t e = i + 1;
+      while (e < utf8.size() && static_cast<unsigned char>(utf8[e]) < 0x80) ++e;
+      out.append(utf8.data() + i, e - i);
+      i = e;
+      continue;
+    }
     char32_t cp = 0;
     std::size_t len = Utf8_Decode_One(utf8, i, cp);
     if (len == 0) {
