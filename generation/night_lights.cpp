@@ -301,8 +301,8 @@ double Round_6_Decimals(double x) { return Round_Sym(x * 1000000) / 1000000.0; }
 
 void Light_Point_Append(std::string& out, double x, double z) {
   char a[12], b[12];  // a 32-bit integer takes at most 11 characters
-  const char* end_a = std::to_chars(a, a + sizeof a, Round_Sym(x)).ptr;
-  const char* end_b = std::to_chars(b, b + sizeof b, Round_Sym(z)).ptr;
+  char* end_a = std::to_chars(a, a + sizeof a, Round_Sym(x)).ptr;
+  char* end_b = std::to_chars(b, b + sizeof b, Round_Sym(z)).ptr;
   out.append(a, end_a);
   out.append(" 0 ");
   out.append(b, end_b);
