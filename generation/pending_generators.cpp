@@ -1,8 +1,0 @@
-// Generators whose writers are not built yet. They keep their places in the command's
-// order and write nothing, so a generation produces the outputs that are built.
-#include "generation/generators.h"
-
-namespace vx {
-
-
-}  // namespace vx
