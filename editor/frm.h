@@ -254,6 +254,10 @@ class Frm : public QMainWindow {
   std::vector<QToolButton*> toolbar_;
   std::unique_ptr<Progress_Frame> progress_;
   std::unique_ptr<Map_Surface> surface_;
+  // The map tiles as the last redraw laid them, and what they were laid for: editing redraws
+  // the same view again and again.
+  QImage tiles_drawn_;
+  std::vector<int64_t> tiles_drawn_for_;
   bool laid_out_ = false;
   bool unloaded_ = false;
 };

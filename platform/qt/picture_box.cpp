@@ -128,6 +128,14 @@ void Picture_Box::Cls() {
   update();
 }
 
+bool Picture_Box::Buffer_Set(const QImage& img) {
+  Ensure_Buffer();
+  if (img.size() != buffer_.size() || img.format() != buffer_.format()) return false;
+  buffer_ = img;
+  update();
+  return true;
+}
+
 void Picture_Box::Set_Empty_Picture() {
   buffer_ = QImage();
   Ensure_Buffer();

@@ -108,6 +108,9 @@ class Picture_Box : public QWidget, public Picture {
   // StretchBlt with SRCCOPY: nearest source pixel, clipped to the buffer. Indexed, 24-bit
   // and 32-bit sources are read as they are stored, without a converted copy.
   void Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Blit_Rect& from);
+  // The buffer becomes img (shared until the next drawing) when img has the buffer's size
+  // and pixel format; false otherwise, the buffer unchanged.
+  bool Buffer_Set(const QImage& img);
   // Paints at once (the picture's Refresh).
   void Refresh();
   // Scale size: the picture's client size in pixels.

@@ -615,3 +615,34 @@ TEST_F(Editing_Test, AltitudePoints) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+// The redraw keeps the tiles it laid for the next redraw of the same view: a changed tile
+// picture or view must be laid anew.
+TEST_F(Editing_Test, RedrawLaysChangedTilesAgain) {
+  frm->Map_Redraw();
+  const QRgb map_pixel = frm->Pic->Image().pixel(50, 50);
+  QImage green(frm->WPic.at(0).size(), QImage::Format_RGB32);
+  green.fill(qRgb(0, 255, 0));
+  const QImage old = frm->WPic[0];
+  frm->WPic[0] = green;
+  frm->Map_Redraw();
+  EXPECT_EQ(frm->Pic->Image().pixel(50, 50), qRgb(0, 255, 0));
+  frm->WPic[0] = old;
+  frm->Map_Redraw();
+  EXPECT_EQ(frm->Pic->Image().pixel(50, 50), map_pixel);
+  // Drawing over the laid tiles does not reach the kept copy.
+  Mark_Picture();
+  frm->Map_Redraw();
+  EXPECT_TRUE(Redrawn_Since_Marked());
+  // Another view.
+  test::View_Place(frm->Pic->Scale_Width(), frm->Pic->Scale_Height(), 1.0, 40, 0);
+  frm->Map_Redraw();
+  EXPECT_EQ(frm->Pic->Image().pixel(10, 50), map_pixel);
+  EXPECT_EQ(frm->Pic->Image().pixel(10, 50), old.pixel(50, 50));
+}
+
+}  // namespace
+}  // namespace vx
