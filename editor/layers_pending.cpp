@@ -4,7 +4,6 @@
 
 namespace vx {
 
-void Frm::Cmd_ColourGrid_Click() {}
 void Frm::Cmd_FSUIPC_Click() {}
 
 }  // namespace vx
