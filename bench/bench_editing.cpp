@@ -22,24 +22,9 @@ using vx::St;
 constexpr int32_t Map_Side = 20000;
 
 void Calibrate() {
-  const double north = 45.0, west = 5.625;
-  const int32_t cells = 200;
-  St.Grid_North_Lat = north;
-  St.Grid_West_Lon = west;
-  St.Grid_South_Lat = north - cells * vx::Lod13_Height;
-  St.Grid_East_Lon = west + cells * vx::Lod13_Width;
-  St.Grid_West_X = 0;
-  St.Grid_North_Y = 0;
-  St.Grid_East_X = Map_Side;
-  St.Grid_South_Y = Map_Side;
+  vx::bench::Square_Grid_Calibrate(45.0, 5.625, 200, Map_Side);
   St.Map_Width = Map_Side;
   St.Map_Height = Map_Side;
-  St.Cal_SE_X = Map_Side;
-  St.Cal_SE_Y = Map_Side;
-  St.Cal_NW_Lat = north;
-  St.Cal_NW_Lon = west;
-  St.Cal_SE_Lat = St.Grid_South_Lat;
-  St.Cal_SE_Lon = St.Grid_East_Lon;
 }
 
 // objects x points_each chained vertices in random walks; every object a VTP1 polygon bound

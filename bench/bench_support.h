@@ -10,12 +10,35 @@
 #include <string>
 #include <vector>
 
+#include "core/grid.h"
 #include "core/state.h"
 #include "imaging/map_import.h"
 #include "platform/files.h"
 #include "platform/ui/progress.h"
 
 namespace vx::bench {
+
+// A map of side x side pixels whose grid of cells x cells LOD13 cells starts at
+// (north, west) on the map's top-left pixel and covers it whole; the calibration points
+// are the grid's corners.
+inline void Square_Grid_Calibrate(double north, double west, int32_t cells, int32_t side) {
+  St.Grid_North_Lat = north;
+  St.Grid_West_Lon = west;
+  St.Grid_South_Lat = north - cells * Lod13_Height;
+  St.Grid_East_Lon = west + cells * Lod13_Width;
+  St.Grid_West_X = 0;
+  St.Grid_North_Y = 0;
+  St.Grid_East_X = side;
+  St.Grid_South_Y = side;
+  St.Cal_NW_X = 0;
+  St.Cal_NW_Y = 0;
+  St.Cal_SE_X = side;
+  St.Cal_SE_Y = side;
+  St.Cal_NW_Lat = St.Grid_North_Lat;
+  St.Cal_NW_Lon = St.Grid_West_Lon;
+  St.Cal_SE_Lat = St.Grid_South_Lat;
+  St.Cal_SE_Lon = St.Grid_East_Lon;
+}
 
 inline QApplication& Offscreen_App() {
   static int argc = 1;

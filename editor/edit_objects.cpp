@@ -132,18 +132,15 @@ void Frm::Object_Point_Press() {
       Vertex_Mark(St.Sel_Point, Colour_Red);
       pic.Set_Draw_Mode(Draw_Mode_Copy_Pen);
       Ln1_Show_Wide(St.Sel_Point, St.Click_View_X, St.Click_View_Y);
-    } else if (St.Sel_Point == o.First_Point) {
-      St.Move_Next_Point = St.Points[St.Sel_Point].Next;
-      St.Move_Prev_Point = o.Last_Point;
-      Segment_Draw(St.Sel_Point, St.Move_Next_Point, Colour_Red);
+    } else if (St.Sel_Point == o.First_Point || St.Sel_Point == o.Last_Point) {
+      // An end: one red segment to its chain neighbour, one band from it.
+      const bool first = St.Sel_Point == o.First_Point;
+      St.Move_Next_Point = first ? St.Points[St.Sel_Point].Next : o.First_Point;
+      St.Move_Prev_Point = first ? o.Last_Point : St.Points[St.Sel_Point].Prev;
+      const int32_t neighbour = first ? St.Move_Next_Point : St.Move_Prev_Point;
+      Segment_Draw(St.Sel_Point, neighbour, Colour_Red);
       pic.Set_Draw_Mode(Draw_Mode_Copy_Pen);
-      Ln1_Show(St.Move_Next_Point, St.Click_View_X, St.Click_View_Y);
-    } else if (St.Sel_Point == o.Last_Point) {
-      St.Move_Prev_Point = St.Points[St.Sel_Point].Prev;
-      St.Move_Next_Point = o.First_Point;
-      Segment_Draw(St.Sel_Point, St.Move_Prev_Point, Colour_Red);
-      pic.Set_Draw_Mode(Draw_Mode_Copy_Pen);
-      Ln1_Show(St.Move_Prev_Point, St.Click_View_X, St.Click_View_Y);
+      Ln1_Show(neighbour, St.Click_View_X, St.Click_View_Y);
     } else {
       St.Move_Next_Point = St.Points[St.Sel_Point].Next;
       St.Move_Prev_Point = St.Points[St.Sel_Point].Prev;
