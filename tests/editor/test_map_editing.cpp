@@ -487,8 +487,8 @@ class Texture_Test : public Editing_Test {
         const int32_t i = Image_Add();
         St.Images[i].In_Use = 1;
         St.Images[i].Texture_File = ima_file;
-        St.Images[i].Bmp_Width = 64;
-        St.Images[i].Bmp_Height = 64;
+        St.Images[i].Bmp_Width = ima_size;
+        St.Images[i].Bmp_Height = ima_size;
       } else {
         St.Images[St.Sel_Image].Texture_File = ima_file;
       }
@@ -504,7 +504,36 @@ class Texture_Test : public Editing_Test {
     frm->Pic_MouseUp(Button_Left, 0, x, y);
   }
   std::string texture, ima_file;
+  int32_t ima_size = 64;
 };
+
+// One map pixel per texture pixel, centred on the press; the rectangle is inclusive.
+TEST_F(Texture_Test, ANewTextureIsCentredOnThePress) {
+  struct Case {
+    int32_t size;
+    double x1, x2, y1, y2;
+  } cases[] = {{256, 872, 1127, 372, 627}, {255, 872.5, 1126.5, 372.5, 626.5}, {64, 968, 1031, 468, 531}};
+  for (const Case& c : cases) {
+    ima_size = c.size;
+    ima_file = texture;
+    frm->Cmd_New_Ima_Click();
+    frm->Pic_MouseDown(Button_Left, 0, 1000, 500);
+    ASSERT_EQ(St.Image_Dragging, 1);
+    frm->Pic_MouseUp(Button_Left, 0, 1000, 500);
+    const T_Placed_Image& im = St.Images[St.Image_Count];
+    EXPECT_EQ(im.X1, c.x1) << c.size;
+    EXPECT_EQ(im.X2, c.x2) << c.size;
+    EXPECT_EQ(im.Y1, c.y1) << c.size;
+    EXPECT_EQ(im.Y2, c.y2) << c.size;
+  }
+  EXPECT_EQ(St.Image_Count, 3);
+  // Cancelled after the new-texture button: no creation is left armed.
+  ima_file.clear();
+  frm->Cmd_New_Ima_Click();
+  frm->Pic_MouseDown(Button_Left, 0, 1000, 500);
+  EXPECT_EQ(St.Image_Dialog_Mode, 0);
+  EXPECT_EQ(St.Image_Count, 3);
+}
 
 TEST_F(Texture_Test, CreateDragBindAndDelete) {
   Create_At(300, 200);
