@@ -134,6 +134,8 @@ class Picture_Box : public QWidget, public Picture {
   std::function<void(int key, int shift)> Key_Down;
 
   void Overlay_Changed() { update(); }
+  // Asks for a repaint of the whole picture.
+  void Update_All();
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -148,6 +150,7 @@ class Picture_Box : public QWidget, public Picture {
  private:
   void Ensure_Buffer() const;
   mutable QImage buffer_;
+  bool update_all_pending_ = false;
   int32_t back_ = 0xFFFFFF;
   int32_t fore_ = 0;
   int16_t draw_width_ = 1, draw_style_ = Draw_Style_Solid, draw_mode_ = Draw_Mode_Copy_Pen;
