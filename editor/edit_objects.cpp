@@ -78,6 +78,9 @@ void Frm::Object_New_At_Press() {
 
 void Frm::Object_Extend_Press() {
   if (St.Pick_Pending == 1 || !Sel_Point_Ok()) return;
+  // Only an end can be extended: joining at an inner point would break the chain.
+  const T_Object& o = St.Objects[St.Sel_Object];
+  if (St.Sel_Point != o.First_Point && St.Sel_Point != o.Last_Point) return;
   Map_Surface& s = Surface();
   s.Ln1().Set_Visible(false);
   s.Cercle().Set_Visible(false);

@@ -231,6 +231,11 @@ TEST_F(Editing_Test, CreateALineExtendItAndCancelANewObject) {
   EXPECT_TRUE(test::Chain_Sound(2));
   EXPECT_EQ(test::Chain_Points(2).back(), (std::pair<double, double>{300, 150}));
   EXPECT_EQ(St.Objects[2].Point_Count, 6);
+  // A selection that is not an end (a damaged state) is never extended.
+  St.Sel_Point = St.Points[St.Objects[2].First_Point].Next;
+  Press(400, 400);
+  EXPECT_EQ(St.Objects[2].Point_Count, 6);
+  EXPECT_TRUE(test::Chain_Sound(2));
 }
 
 TEST_F(Editing_Test, APressOutsideTheGridLandsOnItsEdge) {
