@@ -200,6 +200,9 @@ struct State : T_Project_Params, T_Cal_Derived {
   std::string LBmp_Folder;
   int32_t LBmp_Width = 0, LBmp_Height = 0;
   int16_t LBmp_Selected = 0;
+
+  // Simulator link window
+  int16_t Link_Open = 0, Track_Recording = 0, Track_Started = 0, Aircraft_In_View = 0;
 };
 
 extern State St;

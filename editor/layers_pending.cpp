@@ -2,8 +2,4 @@
 // their own code lands; each moves to its own file then and leaves this one.
 #include "editor/frm.h"
 
-namespace vx {
-
-void Frm::Cmd_FSUIPC_Click() {}
-
-}  // namespace vx
+namespace vx {}  // namespace vx

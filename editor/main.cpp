@@ -18,6 +18,7 @@
 #include "setup/frm_modcad.h"
 #include "setup/frm_pgen.h"
 #include "setup/frm_ppro.h"
+#include "simlink/frm_fsuipc.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   vx::Register_Frm_CvLL1();
   vx::Register_Frm_Mesh();
   vx::Register_Frm_ColourGrid([&frm]() -> QWidget* { return frm.Cmd_ColourGrid; });
+  vx::Register_Frm_FSUIPC(frm);
 
   vx::Startup_Env env;
   QStringList args = QApplication::arguments();

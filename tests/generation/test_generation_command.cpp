@@ -75,7 +75,8 @@ TEST_F(GenerationCommand, WritesAndCompilesTheExclusionsOfARealProject) {
             (std::vector<std::vector<std::string>>{{App_Path("Vexmoria$_Excl.ASM"), St.Bgl_Name_Excl}}));
   EXPECT_EQ(test::Read_File(St.Bgl_Name_Excl), "stand-in output of " + App_Path("Vexmoria$_Excl.ASM") + "\n");
   EXPECT_EQ(port_.log, (std::vector<std::string>{"edit_leave", "redraw", "disable", "name:", "frame:show",
-                                                 "name:" + St.Bgl_Name_Excl, "frame:hide", "enable"}));
+                                                 "name:" + St.Bgl_Name_Excl, "name:" + app_.File("Out/Lake_7.bgl"),
+                                                 "name:" + app_.File("Out/Lake_5.bgl"), "frame:hide", "enable"}));
   EXPECT_EQ(ui_.pointer, Pointer_Default);
   EXPECT_FALSE(Generation_Running());
 }
