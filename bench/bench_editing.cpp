@@ -50,20 +50,7 @@ void Objects_Fill(int32_t objects, int32_t points_each, int32_t textures) {
       St.Objects[i].Attr.Linked_Image = St.Images[im].Image_Id;
     }
     const double x0 = im ? St.Images[im].X1 : pos(rng), y0 = im ? St.Images[im].Y1 : pos(rng);
-    int32_t prev = 0;
-    for (int32_t k = 0; k < points_each; ++k) {
-      const int32_t p = vx::Point_Add();
-      St.Points[p].X = x0 + in(rng);
-      St.Points[p].Y = y0 + in(rng);
-      St.Points[p].Prev = prev;
-      if (prev)
-        St.Points[prev].Next = p;
-      else
-        St.Objects[i].First_Point = p;
-      St.Objects[i].Last_Point = p;
-      ++St.Objects[i].Point_Count;
-      prev = p;
-    }
+    for (int32_t k = 0; k < points_each; ++k) vx::bench::Point_Chain_Append(i, x0 + in(rng), y0 + in(rng));
   }
 }
 

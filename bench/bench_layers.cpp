@@ -54,19 +54,8 @@ void Project_Fill() {
     St.Objects[i].Attr.Attrib = static_cast<int16_t>(o % 3);
     St.Objects[i].Attr.Lwm_Vtp2 = static_cast<int16_t>(o % 5 == 0 ? 2 : 0);
     double x = pos(rng), y = pos(rng);
-    int32_t prev = 0;
     for (int32_t k = 0; k < 40; ++k) {
-      const int32_t p = vx::Point_Add();
-      St.Points[p].X = x;
-      St.Points[p].Y = y;
-      St.Points[p].Prev = prev;
-      if (prev)
-        St.Points[prev].Next = p;
-      else
-        St.Objects[i].First_Point = p;
-      St.Objects[i].Last_Point = p;
-      ++St.Objects[i].Point_Count;
-      prev = p;
+      vx::bench::Point_Chain_Append(i, x, y);
       x += step(rng);
       y += step(rng);
     }

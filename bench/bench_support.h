@@ -40,6 +40,21 @@ inline void Square_Grid_Calibrate(double north, double west, int32_t cells, int3
   St.Cal_SE_Lon = St.Grid_East_Lon;
 }
 
+// Appends a point at (x, y) after the last point of object obj.
+inline void Point_Chain_Append(int32_t obj, double x, double y) {
+  const int32_t p = Point_Add();
+  T_Object& o = St.Objects[obj];
+  St.Points[p].X = x;
+  St.Points[p].Y = y;
+  St.Points[p].Prev = o.Point_Count > 0 ? o.Last_Point : 0;
+  if (o.Point_Count > 0)
+    St.Points[o.Last_Point].Next = p;
+  else
+    o.First_Point = p;
+  o.Last_Point = p;
+  ++o.Point_Count;
+}
+
 inline QApplication& Offscreen_App() {
   static int argc = 1;
   static char name[] = "vexmoria_bench";

@@ -65,6 +65,16 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
   const int64_t da = a2 - a1, db = b2 - b1;
   // The dots: every third pixel counted from the first point, whichever end that is.
   const bool up = a_first == a1;
+  if (db == 0 && !wide && !dotted && b1 >= 0 && b1 < b_size && hi < a_size) {
+    // Solid along an axis and inside the buffer across it: the run is written straight.
+    if (x_major) {
+      std::fill(t.Bits + b1 * t.Stride + lo, t.Bits + b1 * t.Stride + hi + 1, pixel);
+    } else {
+      uint32_t* p = t.Bits + lo * t.Stride + b1;
+      for (int64_t a = lo; a <= hi; ++a, p += t.Stride) *p = pixel;
+    }
+    return;
+  }
   if (db == 0) {
     // Grid, hatch and cross lines: straight along an axis.
     for (int64_t a = lo, dot = Dot_Phase(lo, a_first); a <= hi; ++a, dot = Dot_Next(dot, up)) {
