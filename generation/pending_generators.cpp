@@ -4,8 +4,6 @@
 
 namespace vx {
 
-void Remesh_Generate() {}
-void Lwm_Polygons_Generate() {}
 void Land_Classes_Generate() {}
 void Water_Classes_Generate() {}
 void Night_Lights_Generate() {}
