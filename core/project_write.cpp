@@ -9,6 +9,7 @@
 #include "core/project_file.h"
 #include "core/state.h"
 #include "platform/files.h"
+#include "platform/text_file.h"
 #include "platform/ui/progress.h"
 #include "platform/ui/ui.h"
 
@@ -453,7 +454,7 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
   const std::string origin = Mode == 1 ? St.Project_File : std::string();
 
   bool built = false, written = false, chain_broken = false;
-  std::string problem, error;
+  std::string problem, error, refused_char;
   const std::time_t date = std::time(nullptr);
   {
     Long_Operation busy;
@@ -472,7 +473,7 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
     // Only paint and timer events run here, so the image count cannot change under us.
     Ui().Pump_Events();
     built = built && w.Images_Stage();
-    if (built) written = Write_File_Atomic(target, w.Text(), &error);
+    if (built) written = Write_Text_File(target, w.Text(), &error, &refused_char);
     problem = w.Problem();
     chain_broken = w.Chain_Broken();
     Ui().Pump_Events();
@@ -484,6 +485,10 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
   }
   if (!built) {
     Msg_Extra(msg::Save_Failed, target + "\r\n" + problem);
+    return false;
+  }
+  if (!written && !refused_char.empty()) {
+    Msg_Extra(msg::Text_Not_Storable, refused_char);
     return false;
   }
   if (!written) {

@@ -9,6 +9,7 @@
 #include "core/state.h"
 #include "core/text_records.h"
 #include "platform/files.h"
+#include "platform/text_file.h"
 
 namespace vx {
 namespace {
@@ -137,8 +138,12 @@ bool Ref_File_Write(const std::string& path, const T_Obj_Attr& attr, const std::
     t += "     \"" + tex + "\"";
     t += File_Line_End;
   }
-  std::string error;
-  if (!Write_File_Atomic(path, t, &error)) {
+  std::string error, refused_char;
+  if (!Write_Text_File(path, t, &error, &refused_char)) {
+    if (!refused_char.empty()) {
+      Msg_Extra(msg::Text_Not_Storable, refused_char);
+      return false;
+    }
     Msg_Extra(msg::Save_Failed, path + "\r\n" + error);
     return false;
   }

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/files.h"
+
 namespace vx {
 
 Mapped_File::~Mapped_File() { Close(); }
@@ -23,10 +25,10 @@ void Mapped_File::Close() {
 
 bool Mapped_File::Open(const std::string& path, bool populate) {
   Close();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = Open_User_File(path);
   if (fd < 0) return false;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return false;
   }

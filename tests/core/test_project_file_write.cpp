@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/text_file.h"
+#include "platform/files.h"
 #include "core/file_format.h"
 #include "core/project_file.h"
 #include "core/state.h"
@@ -170,7 +172,8 @@ class Project_Save_Test : public ::testing::Test {
   std::string Expected(const std::string& target, const std::string& origin) {
     std::string text, problem;
     EXPECT_TRUE(Project_File_Text(target, origin, St.Save_Date, text, problem)) << problem;
-    return text;
+    // On disk the file is Windows-1252.
+    return Utf8_To_Cp1252(text).value_or("not Windows-1252");
   }
   test::Temp_App_Dir app;
   test::Recording_Progress progress;
@@ -245,11 +248,12 @@ TEST_F(Project_Save_Test, NoOpenProjectWritesNothingAndShowsNothing) {
 }
 
 TEST_F(Project_Save_Test, AFailedWriteKeepsThePreviousFileAndNamesIt) {
-  // A name that fits the file system but leaves no room for the temporary suffix.
-  std::string target = app.File(std::string(250, 'p'));
+  // The temporary file's place is taken by a folder that cannot be removed.
+  std::string target = app.File("blocked.LWM");
   {
     std::ofstream(target, std::ios::binary) << "previous";
   }
+  std::filesystem::create_directories(Save_Temp_Path(target) + "/inside");
   St.Project_File = target;
   std::time_t before = St.Save_Date = 12345;
   test::Scripted_Ui ui;

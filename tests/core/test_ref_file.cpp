@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/text_file.h"
+#include "platform/files.h"
 #include "core/ref_file.h"
 #include "core/settings.h"
 #include "core/state.h"
@@ -223,8 +225,10 @@ TEST_F(Ref_File_Test, TextsTheFormatCannotHoldAreRefusedAndTheOldFileStays) {
 }
 
 TEST_F(Ref_File_Test, AFailedWriteNamesTheFileAndKeepsTheOldOne) {
-  std::string target = app.File("Resource/" + std::string(250, 'r'));
+  std::string target = app.File("Resource/blocked.ref");
   std::ofstream(target, std::ios::binary) << "old preset";
+  // The temporary file's place is taken by a folder that cannot be removed.
+  std::filesystem::create_directories(Save_Temp_Path(target) + "/inside");
   test::Scripted_Ui ui;
   ui.Answer(IDOK);
   EXPECT_FALSE(Ref_File_Write(target, Distinct_Attr(), "n", test::Sample_Date()));
