@@ -4,7 +4,9 @@
 
 #include "dialogs/register_dialogs.h"
 #include "editor/frm.h"
+#include "core/numbers.h"
 #include "platform/qt/display_check.h"
+#include "platform/qt/qt_locale.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/single_instance.h"
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
 
   vx::Qt_Ui ui;
   vx::Set_Ui(&ui);
+  // Text boxes and labels use the user's separator; files keep "." whatever the locale.
+  vx::Set_Decimal_Separator(vx::Locale_Decimal_Separator());
   // Held for the life of the process: a second start finds the lock taken.
   vx::Single_Instance instance(vx::Default_Instance_Lock_Path("vexmoria"));
 
