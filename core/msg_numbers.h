@@ -36,6 +36,7 @@ inline constexpr int File_Damaged = 34;      // numbers that do not fit, impossi
 inline constexpr int Save_Failed = 35;       // the file could not be written; old file kept
 inline constexpr int Text_Not_Storable = 36; // a text holds a quote or a line break
 inline constexpr int File_Unreadable = 38;   // a project or reference file cannot be opened
+inline constexpr int Number_Not_Storable = 39; // a value its file text could not give back
 inline constexpr int Output_Not_Deleted = 140; // a previous generation output is held open
 inline constexpr int Output_Missing = 141;     // a compiler ran but left no output file
 inline constexpr int Layers_Capped = 142;      // a VTP data area held more than 31 layers

@@ -262,6 +262,19 @@ void Num_Append(std::string& out, int32_t v) {
   out.append(buf, std::to_chars(p, buf + sizeof buf, v).ptr);
 }
 void Num_Append(std::string& out, int16_t v) { Num_Append(out, static_cast<int32_t>(v)); }
+
+bool Num_Writable(double v) {
+  if (!std::isfinite(v)) return false;
+  if (std::fabs(v) < 1e308) return true;
+  // Rounded to 15 digits the text may lie past the largest double: read it back.
+  char buf[48];
+  return std::isfinite(Val(std::string_view(buf, static_cast<std::size_t>(Put_Signed(buf, v, 15, true) - buf))));
+}
+bool Num_Writable(float v) { return std::isfinite(v); }
+std::string Num_Refused_Text(double v) {
+  char buf[48];
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
 void Num_Append(std::string& out, uint8_t v) { Num_Append(out, static_cast<int32_t>(v)); }
 
 namespace {
@@ -351,8 +364,11 @@ bool Val_To_I16(std::string_view s, int16_t& out) { return Dbl_To_I16(Val(s), ou
 bool Val_To_I32(std::string_view s, int32_t& out) { return Dbl_To_I32(Val(s), out); }
 bool Val_To_U8(std::string_view s, uint8_t& out) { return Dbl_To_U8(Val(s), out); }
 bool Val_To_F32(std::string_view s, float& out) {
+  // Up to the midpoint between the largest single and the next power of two the text
+  // rounds to the largest single: "3.4028235E+38" is how it is often written.
+  static const double limit = static_cast<double>(std::numeric_limits<float>::max()) + std::ldexp(1.0, 103);
   double v = Val(s);
-  if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) return false;
+  if (!std::isfinite(v) || std::fabs(v) >= limit) return false;
   out = static_cast<float>(v);
   return true;
 }

@@ -22,6 +22,13 @@ void Num_Append(std::string& out, int32_t v);
 void Num_Append(std::string& out, int16_t v);
 void Num_Append(std::string& out, uint8_t v);
 
+// True when Num_Text(v) reads back (Val, Val_To_F32) as a finite number: not for NaN,
+// infinities, nor doubles so close to the largest that their 15-digit text lies beyond it.
+bool Num_Writable(double v);
+bool Num_Writable(float v);
+// A number that Num_Writable refuses, as a message shows it ("1.7976931348623157e+308", "nan").
+std::string Num_Refused_Text(double v);
+
 // The leading number of a field: optional sign, digits, ".", digits, exponent (E or D).
 // Stops at the first character that cannot continue it; no number gives 0.
 double Val(std::string_view s);

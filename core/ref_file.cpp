@@ -1,5 +1,7 @@
 #include "core/ref_file.h"
 
+#include <type_traits>
+
 
 #include "core/file_format.h"
 #include "core/messages.h"
@@ -107,7 +109,10 @@ bool Ref_File_Write(const std::string& path, const T_Obj_Attr& attr, const std::
   }
   t += "      ";
   const T_Obj_Attr& a = attr;
-  auto n = [&t](auto v) {
+  std::string number_refused;
+  auto n = [&t, &number_refused](auto v) {
+    if constexpr (std::is_floating_point_v<decltype(v)>)
+      if (!Num_Writable(v) && number_refused.empty()) number_refused = Num_Refused_Text(static_cast<double>(v));
     t += ' ';
     Num_Append(t, v);
   };
@@ -137,6 +142,10 @@ bool Ref_File_Write(const std::string& path, const T_Obj_Attr& attr, const std::
   for (const std::string& tex : a.Textures) {
     t += "     \"" + tex + "\"";
     t += File_Line_End;
+  }
+  if (!number_refused.empty()) {
+    Msg_Extra(msg::Number_Not_Storable, path + "\r\n" + number_refused);
+    return false;
   }
   std::string error, refused_char;
   if (!Write_Text_File(path, t, &error, &refused_char)) {

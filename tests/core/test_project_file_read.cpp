@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "platform/text_file.h"
 #include "platform/files.h"
 #include "core/file_format.h"
 #include "core/msg_numbers.h"
+#include "core/numbers.h"
 #include "core/project_file.h"
 #include "core/state.h"
 #include "platform/ui/ui.h"
@@ -235,6 +237,33 @@ TEST_F(Project_Read_Test, TheLargestAltitudeThatFitsSurvivesSaveAndRead) {
   Project_Read(path);
   ASSERT_EQ(St.Project_Read_Failed, 0);
   EXPECT_EQ(St.Objects[2].Attr.Alti, -1.79769313486231e308);
+}
+
+TEST_F(Project_Read_Test, ANumberItsTextCouldNotGiveBackRefusesTheSave) {
+  Sample_Text();
+  St.Project_Is_Open = 1;
+  test::Scripted_Ui ok_ui;
+  ASSERT_TRUE(Project_Save(0, ""));
+  const std::string before = test::Read_File(path);
+  for (double alti : {std::numeric_limits<double>::max(), -std::numeric_limits<double>::infinity(),
+                      std::numeric_limits<double>::quiet_NaN()}) {
+    St.Objects[2].Attr.Alti = alti;
+    test::Scripted_Ui ui;
+    ui.Answer(IDOK);
+    EXPECT_FALSE(Project_Save(0, "")) << alti;
+    ASSERT_EQ(ui.boxes.size(), 1u) << alti;
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(39)");
+    EXPECT_NE(ui.boxes[0].Prompt.find(Num_Refused_Text(alti)), std::string::npos) << ui.boxes[0].Prompt;
+    EXPECT_EQ(test::Read_File(path), before);
+  }
+  St.Objects[2].Attr.Alti = 1;
+  St.Alt_Points[1].Alt = std::numeric_limits<float>::infinity();
+  test::Scripted_Ui ui;
+  ui.Answer(IDOK);
+  EXPECT_FALSE(Project_Save(0, ""));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(39)");
+  EXPECT_EQ(test::Read_File(path), before);
 }
 
 TEST_F(Project_Read_Test, AMissingOrWrongRecordCodeIsMessage31) {
