@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <deque>
+#include <sys/stat.h>
 #include <filesystem>
 
 #include "bmp_fixtures.h"
@@ -311,4 +312,25 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
+}
+
+TEST_F(TekvueWindow, OnlyFoldersAndRegularFilesAreListed) {
+  ASSERT_EQ(::mkfifo((dir / "pipe.bmp").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero");
+  fs::create_symlink("/dev/null", dir / "null.bmp");
+  fs::create_symlink(dir / "pipe.bmp", dir / "to_pipe.bmp");
+  fs::create_symlink(dir / "sub", dir / "to_sub");
+  fs::create_symlink(dir / "pic100.bmp", dir / "to_pic.bmp");
+  ASSERT_TRUE(form->Dir1->Set_Path(Q_Path(dir.Path())));
+  ASSERT_TRUE(form->File1->Set_Path(Q_Path(dir.Path())));
+  QStringList folders;
+  for (int k = 0; k < form->Dir1->count(); ++k) {
+    const QString at = form->Dir1->item(k)->data(Qt::UserRole).toString();
+    if (at.startsWith(Q_Path(dir.Path()) + "/")) folders << at.mid(Q_Path(dir.Path()).size() + 1);
+  }
+  EXPECT_EQ(folders, (QStringList{"sub", "to_sub"}));
+  QStringList names;
+  for (int k = 0; k < form->File1->count(); ++k) names << form->File1->item(k)->text();
+  EXPECT_EQ(names, (QStringList{"big.bmp", "fake.gif", "fs5.pal", "junk.dat", "night.pal", "pic100.bmp", "tex.r8",
+                                "to_pic.bmp"}));
 }
