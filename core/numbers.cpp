@@ -268,7 +268,8 @@ bool Num_Writable(double v) {
   if (std::fabs(v) < 1e308) return true;
   // Rounded to 15 digits the text may lie past the largest double: read it back.
   char buf[48];
-  return std::isfinite(Val(std::string_view(buf, static_cast<std::size_t>(Put_Signed(buf, v, 15, true) - buf))));
+  const double back = Val(std::string_view(buf, static_cast<std::size_t>(Put_Signed(buf, v, 15, true) - buf)));
+  return std::fabs(back) <= Largest_File_Double;
 }
 bool Num_Writable(float v) { return std::isfinite(v); }
 std::string Num_Refused_Text(double v) {

@@ -22,8 +22,11 @@ void Num_Append(std::string& out, int32_t v);
 void Num_Append(std::string& out, int16_t v);
 void Num_Append(std::string& out, uint8_t v);
 
-// True when Num_Text(v) reads back (Val, Val_To_F32) as a finite number: not for NaN,
-// infinities, nor doubles so close to the largest that their 15-digit text lies beyond it.
+// The largest 15-digit decimal below the largest double: the largest a file may carry.
+inline constexpr double Largest_File_Double = 1.79769313486231e308;
+
+// True when Num_Text(v) reads back (Val, Val_To_F32) as a number the readers take (at most
+// Largest_File_Double): not for NaN, infinities, nor doubles whose 15-digit text lies beyond.
 bool Num_Writable(double v);
 bool Num_Writable(float v);
 // A number that Num_Writable refuses, as a message shows it ("1.7976931348623157e+308", "nan").

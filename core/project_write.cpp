@@ -514,7 +514,7 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
     return false;
   }
   if (!written) {
-    Msg_Extra(msg::Save_Failed, target + "\r\n" + error);
+    Msg_Extra(msg::Save_Failed, Save_Failure_Text(target));
     return false;
   }
   St.Save_Date = date;

@@ -153,7 +153,7 @@ bool Ref_File_Write(const std::string& path, const T_Obj_Attr& attr, const std::
       Msg_Extra(msg::Text_Not_Storable, refused_char);
       return false;
     }
-    Msg_Extra(msg::Save_Failed, path + "\r\n" + error);
+    Msg_Extra(msg::Save_Failed, Save_Failure_Text(path));
     return false;
   }
   return true;

@@ -1,5 +1,7 @@
 #include "imaging/map_import.h"
 
+#include "core/msg_numbers.h"
+
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -203,6 +205,29 @@ Bmp_Fault Map_Bmp_Read_Headers(std::span<const uint8_t> file, int32_t tile_size,
   info.Info = ih;
   info.Pixels = px;
   return Bmp_Fault::None;
+}
+
+int16_t Map_Fault_Message(Bmp_Fault fault) {
+  switch (fault) {
+    case Bmp_Fault::None: return 0;
+    case Bmp_Fault::Not_Bmp:
+    case Bmp_Fault::Bad_Bit_Count: return msg::Map_Not_8_Or_24;
+    case Bmp_Fault::Compressed: return msg::Map_Compressed;
+    case Bmp_Fault::Too_Large: return msg::Map_Too_Large;
+    case Bmp_Fault::Bad_Colour_Table:
+    case Bmp_Fault::Too_Short:
+    case Bmp_Fault::Bad_Size:
+    case Bmp_Fault::Bad_Layout:
+    case Bmp_Fault::Pixels_Beyond_File: return msg::File_Damaged;
+  }
+  return msg::File_Damaged;
+}
+
+int16_t Map_File_Message(const std::string& map_path, int32_t tile_size) {
+  Mapped_File f;
+  if (!f.Open(map_path)) return msg::File_Unreadable;
+  Map_Bmp_Info info;
+  return Map_Fault_Message(Map_Bmp_Read_Headers(f.Bytes(), tile_size, info));
 }
 
 void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t& err_flag) {

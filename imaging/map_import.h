@@ -40,6 +40,12 @@ Bmp_Fault Map_Bmp_Read_Headers(std::span<const uint8_t> file, int32_t tile_size,
 // err_flag 0 when every tile file was written; 1 when the bitmap was refused (any check of
 // Map_Bmp_Read_Headers) or a tile could not be written. A refused map touches neither the
 // owner nor any file. The hourglass shows while it runs.
+// The message a map file gets: 0 when it can be cut into tiles; File_Unreadable when it
+// cannot be opened; Map_Not_8_Or_24 for another kind of file or depth; Map_Compressed;
+// Map_Too_Large; File_Damaged for a truncated or inconsistent bitmap.
+int16_t Map_Fault_Message(Bmp_Fault fault);
+int16_t Map_File_Message(const std::string& map_path, int32_t tile_size);
+
 void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t& err_flag);
 
 // The cutters, one per depth. `pixels` is the source pixel block, `stride` bytes per row;

@@ -205,27 +205,57 @@ std::optional<std::string> Resolve_Final_Links(const std::string& path)
   return std::nullopt;
 }
 
+namespace {
+thread_local Save_Failure last_save_failure;
+} // namespace
+
+Save_Failure Last_Save_Failure()
+{
+  return last_save_failure;
+}
+
+void Set_Last_Save_Failure(Save_Failure failure)
+{
+  last_save_failure = failure;
+}
+
 bool Write_File_Atomic(const std::string& path, std::string_view data, std::string* error)
 {
+  last_save_failure = {};
+  Save_Fault fault = Save_Fault::None;
+  int fault_errno = 0;
   auto fail = [&](const std::string& what) {
     if (error) *error = what;
+    last_save_failure = {fault == Save_Fault::None ? Save_Fault::Write : fault, fault_errno};
     return false;
+  };
+  auto set = [&](Save_Fault f, int err) {
+    fault = f;
+    fault_errno = err;
   };
 
   // Through a link the file it points to is replaced, never the link itself.
   std::optional<std::string> resolved = Resolve_Final_Links(path);
-  if (!resolved) return fail("cannot follow the link " + path);
+  if (!resolved) {
+    set(Save_Fault::Link_Unresolved, 0);
+    return fail("cannot follow the link " + path);
+  }
   const std::string& target = *resolved;
 
   // The new file keeps the permissions of the one it replaces.
   struct stat old_st;
   bool had_old = false;
   if (::lstat(target.c_str(), &old_st) == 0) {
-    if (!S_ISREG(old_st.st_mode)) return fail("cannot replace " + path + ": not a regular file");
+    if (!S_ISREG(old_st.st_mode)) {
+      set(Save_Fault::Not_Regular, 0);
+      return fail("cannot replace " + path + ": not a regular file");
+    }
     had_old = true;
   } else if (errno != ENOENT) {
+    set(Save_Fault::Replace, errno);
     return fail("cannot replace " + path + ": " + Errno_Text(errno));
   } else if (target != path) {
+    set(Save_Fault::Dangling_Link, 0);
     return fail("cannot replace " + path + ": the link points to nothing");
   }
 
@@ -235,14 +265,21 @@ bool Write_File_Atomic(const std::string& path, std::string_view data, std::stri
   if (old_fd >= 0) {
     bool busy = ::flock(old_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(old_fd);
-    if (busy) return fail("cannot replace " + path + ": another save of it is running");
+    if (busy) {
+      set(Save_Fault::Busy, 0);
+      return fail("cannot replace " + path + ": another save of it is running");
+    }
   }
   ::unlink(temp.c_str());
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return fail("cannot create a temporary file beside " + path + ": " + Errno_Text(errno));
+  if (fd < 0) {
+    set(Save_Fault::Create_Temp, errno);
+    return fail("cannot create a temporary file beside " + path + ": " + Errno_Text(errno));
+  }
   ::flock(fd, LOCK_EX | LOCK_NB);
 
   auto abandon = [&](const std::string& what, int err) {
+    if (fault == Save_Fault::None) set(Save_Fault::Write, err);
     if (fd >= 0) ::close(fd);
     ::unlink(temp.c_str());
     return fail(what + ": " + Errno_Text(err));
@@ -260,7 +297,10 @@ bool Write_File_Atomic(const std::string& path, std::string_view data, std::stri
     done += static_cast<std::size_t>(n);
   }
   if (::fsync(fd) != 0) return abandon("cannot flush " + temp, errno);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return abandon("cannot replace " + path, errno);
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    set(Save_Fault::Replace, errno);
+    return abandon("cannot replace " + path, fault_errno);
+  }
   int closed = ::close(fd);  // after the rename, so the lock covers the whole save
   fd = -1;
   (void)closed;

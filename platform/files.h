@@ -30,6 +30,19 @@ bool Make_Dirs(const std::string& path);
 // was killed midway leaves at most one leftover, which the next save replaces.
 bool Write_File_Atomic(const std::string& path, std::string_view data, std::string* error);
 
+// Why the latest Write_File_Atomic of this thread failed, for messages in the user's
+// language (its `error` text is English, for logs and tests).
+enum class Save_Fault {
+  None, Link_Unresolved, Dangling_Link, Not_Regular, Busy, Create_Temp, Write, Replace,
+  Not_Representable  // Write_Text_File: a character the file's code page has not
+};
+struct Save_Failure {
+  Save_Fault Fault = Save_Fault::None;
+  int Errno = 0;  // the system's error code where there is one
+};
+Save_Failure Last_Save_Failure();
+void Set_Last_Save_Failure(Save_Failure failure);  // for writers built on Write_File_Atomic
+
 // The temporary file Write_File_Atomic uses for `path` (after following links): in the
 // same folder, and never longer than the file system allows for one name.
 std::string Save_Temp_Path(const std::string& path);

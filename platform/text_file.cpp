@@ -122,6 +122,7 @@ bool Write_Text_File(const std::string& path, std::string_view utf8_text, std::s
   if (!bytes) {
     if (bad_char) *bad_char = bad;
     if (error) *error = "character not representable in Windows-1252: " + bad;
+    Set_Last_Save_Failure({Save_Fault::Not_Representable, 0});
     return false;
   }
   return Write_File_Atomic(path, *bytes, error);

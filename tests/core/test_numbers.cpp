@@ -74,7 +74,7 @@ TEST(Num_Writable, ExactlyWhatReadsBack) {
   std::mt19937_64 rng(39);
   for (int k = 0; k < 2000; ++k) {
     const double v = dmax - std::ldexp(static_cast<double>(rng() % (1ull << 40)), 971 - 40 + 8);
-    EXPECT_EQ(Num_Writable(v), std::isfinite(Val(Num_Text(v)))) << Num_Refused_Text(v);
+    EXPECT_EQ(Num_Writable(v), std::fabs(Val(Num_Text(v))) <= Largest_File_Double) << Num_Refused_Text(v);
   }
   const float fmax = std::numeric_limits<float>::max();
   EXPECT_TRUE(Num_Writable(fmax));

@@ -242,7 +242,7 @@ TEST_F(Commands_Test, AMapThatCannotBeImportedLeavesNoHalfOpenProject) {
   struct Case {
     const char* map_content;  // nullptr: no map file
     const char* message;
-  } cases[] = {{nullptr, "(38) "}, {"BM too short to be a bitmap", "(10) "}};
+  } cases[] = {{nullptr, "(38) "}, {"BM too short to be a bitmap", "(34) "}};
   for (const Case& c : cases) {
     std::filesystem::remove(app.File("demo/Demo_Map.bmp"));
     if (c.map_content) app.Write("demo/Demo_Map.bmp", c.map_content);
