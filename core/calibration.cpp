@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/coordinates.h"
 #include "core/grid.h"
@@ -112,6 +113,126 @@ Cal_Derived Calibration_Derive(const T_Project_Params& p) {
 }
 
 void Calibration_Store(const Cal_Derived& d) { static_cast<T_Cal_Derived&>(St) = d; }
+
+namespace {
+
+// A record's new key: its reference point in degrees under the previous calibration,
+// through the map pixel under it, to degrees under the new one.
+struct Rekey_Point {
+  double Lat, Lon;
+};
+
+void New_Degrees(const Rekey_Point& ref, double& lat, double& lon) {
+  double x = 0, y = 0;
+  LatLon_To_Pixel_Old_Cal(ref.Lat, ref.Lon, x, y);
+  Pixel_To_LatLon(x, y, lat, lon);
+}
+
+Rekey_Point Lod8_Centre(int16_t col8, int16_t row8) {
+  return {90 - (row8 * Lod8_Height + Lod8_Height / 2), (col8 * Lod8_Width + Lod8_Width / 2) - 180};
+}
+
+Rekey_Point Lod13_Centre(const T_Cell_Key& k) {
+  return {90 - (k.Row8 * Lod8_Height + k.Row13 * Lod13_Height + Lod13_Height / 2),
+          (k.Col8 * Lod8_Width + k.Col13 * Lod13_Width + Lod13_Width / 2) - 180};
+}
+
+Rekey_Point Lod13_Node(const T_Cell_Key& k) {
+  return {90 - (k.Row8 * Lod8_Height + k.Row13 * Lod13_Height), (k.Col8 * Lod8_Width + k.Col13 * Lod13_Width) - 180};
+}
+
+T_Cell_Key Key_At(const Rekey_Point& ref, bool nearest) {
+  double lat = 0, lon = 0;
+  New_Degrees(ref, lat, lon);
+  T_Cell_Key k;
+  if (nearest)
+    LatLon_To_LOD8_LOD13_Nearest(lat, lon, k.Row8, k.Row13, k.Col8, k.Col13);
+  else
+    LatLon_To_LOD8_LOD13(lat, lon, k.Row8, k.Row13, k.Col8, k.Col13);
+  return k;
+}
+
+// The new keys of one cell-keyed array, in its order; false when one leaves the world.
+template <typename Rec, typename Ref>
+bool Keys_Of(const Arr1<Rec>& arr, int32_t count, Ref ref, bool nearest, std::vector<T_Cell_Key>& keys) {
+  keys.clear();
+  keys.reserve(static_cast<std::size_t>(std::max(count, 0)));
+  for (int32_t i = 1; i <= count; ++i) {
+    T_Cell_Key k = Key_At(ref(arr[i].Key), nearest);
+    if (!Cell_In_World(k.Col8, k.Row8, k.Col13, k.Row13)) return false;
+    keys.push_back(k);
+  }
+  return true;
+}
+
+template <typename Rec>
+void Keys_Store(Arr1<Rec>& arr, const std::vector<T_Cell_Key>& keys) {
+  for (std::size_t i = 0; i < keys.size(); ++i) arr[static_cast<int32_t>(i) + 1].Key = keys[i];
+}
+
+}  // namespace
+
+Cal_Correct_Result Calibration_Correct(double nw_lat, double nw_lon, double se_lat, double se_lon) {
+  if (!(nw_lat > se_lat) || !(nw_lon < se_lon)) return Cal_Correct_Result::Degrees_Inconsistent;
+  // A project whose stored points are not NW above and left of SE has no span to
+  // derive from; a project file can hold such points, the calibration dialog cannot.
+  if (!(St.Cal_NW_X < St.Cal_SE_X) || !(St.Cal_NW_Y < St.Cal_SE_Y)) return Cal_Correct_Result::Pixels_Inconsistent;
+
+  const double kept[4] = {St.Cal_NW_Lat, St.Cal_NW_Lon, St.Cal_SE_Lat, St.Cal_SE_Lon};
+  St.Cal_NW_Lat = nw_lat;
+  St.Cal_NW_Lon = nw_lon;
+  St.Cal_SE_Lat = se_lat;
+  St.Cal_SE_Lon = se_lon;
+
+  // Every new key first, so that a cell pushed off the world changes nothing at all.
+  std::vector<T_Cell_Key> lod8, lod, excl, lc, wc;
+  bool in_world = true;
+  lod8.reserve(static_cast<std::size_t>(std::max(St.Lod8_Cell_Count, 0)));
+  for (int32_t i = 1; i <= St.Lod8_Cell_Count && in_world; ++i) {
+    const T_Lod8_Cell& c = St.Lod8_Cells[i];
+    T_Cell_Key k = Key_At(Lod8_Centre(c.Col8, c.Row8), false);
+    in_world = Cell_In_World(k.Col8, k.Row8, 0, 0);
+    lod8.push_back(k);
+  }
+  in_world = in_world && Keys_Of(St.Lod_Areas, St.Lod_Area_Count, Lod13_Centre, false, lod) &&
+             Keys_Of(St.Excl_Areas, St.Excl_Area_Count, Lod13_Centre, false, excl) &&
+             Keys_Of(St.LC_Cells, St.LC_Cell_Count, Lod13_Node, true, lc) &&
+             Keys_Of(St.WC_Cells, St.WC_Cell_Count, Lod13_Node, true, wc);
+  if (!in_world) {
+    St.Cal_NW_Lat = kept[0];
+    St.Cal_NW_Lon = kept[1];
+    St.Cal_SE_Lat = kept[2];
+    St.Cal_SE_Lon = kept[3];
+    return Cal_Correct_Result::Off_World;
+  }
+
+  St.Map_Not_Calibrated = 0;
+  Calibration_Store(Calibration_Derive(St));
+  for (std::size_t i = 0; i < lod8.size(); ++i) {
+    St.Lod8_Cells[static_cast<int32_t>(i) + 1].Col8 = lod8[i].Col8;
+    St.Lod8_Cells[static_cast<int32_t>(i) + 1].Row8 = lod8[i].Row8;
+  }
+  Keys_Store(St.Lod_Areas, lod);
+  Keys_Store(St.Excl_Areas, excl);
+  Keys_Store(St.LC_Cells, lc);
+  Keys_Store(St.WC_Cells, wc);
+  return Cal_Correct_Result::Done;
+}
+
+std::optional<int16_t> Remesh_Advised_Level() {
+  const double py = std::fabs(Diff(St.Cal_SE_Y, St.Cal_NW_Y) / (St.Cal_SE_Lat - St.Cal_NW_Lat) * Lod13_Height / 255);
+  const double px = std::fabs(Diff(St.Cal_SE_X, St.Cal_NW_X) / (St.Cal_SE_Lon - St.Cal_NW_Lon) * Lod13_Width / 255);
+  double m = py < px ? py : px;
+  if (!std::isfinite(m)) return std::nullopt;
+  int16_t level = 12;
+  m = 2 * m;
+  while (m < 7) {
+    if (level == 8) return std::nullopt;
+    m = 2 * m;
+    --level;
+  }
+  return level;
+}
 
 int32_t Tiles_Needed(int32_t size, int32_t tile_size) {
   if (size <= 0 || tile_size <= 0) return 0;

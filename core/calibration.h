@@ -31,6 +31,26 @@ Cal_Derived Calibration_Derive(const T_Project_Params& p);
 // Into the committed calibration of the state block.
 void Calibration_Store(const Cal_Derived& d);
 
+enum class Cal_Correct_Result : uint8_t {
+  Done,
+  Degrees_Inconsistent,  // NW not strictly north and west of SE
+  Pixels_Inconsistent,   // the stored points are not NW strictly left of and above SE
+  Off_World,             // a re-keyed cell would fall beyond the poles or the date line
+};
+
+// The calibration correction: new degrees for the two stored points. The previous degrees
+// are St.Old_Cal_*; the pixel points and the map size are the committed ones. On Done the
+// degrees are committed, the derived part is recomputed, every cell-keyed record (LOD8
+// cells, LOD areas, exclusion areas, land-class and water-class cells) is re-keyed so that
+// it stays over the same map pixels, and Map_Not_Calibrated is 0. On any other result
+// nothing has changed.
+Cal_Correct_Result Calibration_Correct(double nw_lat, double nw_lon, double se_lat, double se_lon);
+
+// The re-mesh level advised by the committed calibration: the finest of LOD12..LOD8 whose
+// spacing covers at least 7 map pixels on both axes; nullopt when even LOD8 covers fewer
+// (or the calibration has no span).
+std::optional<int16_t> Remesh_Advised_Level();
+
 // Tiles of tile_size pixels needed to cover `size` pixels.
 int32_t Tiles_Needed(int32_t size, int32_t tile_size);
 

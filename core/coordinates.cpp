@@ -120,6 +120,26 @@ void Parse_Lon_DMS(const std::string& text, double& lon, int16_t& err_flag) {
   err_flag = Parse_DMS(text, 'E', 'W', 180, lon) ? 0 : 1;
 }
 
+namespace {
+
+std::optional<double> Parse_Igc(const std::string& raw, std::size_t deg_digits, char pos) {
+  const std::string s = Trim(raw);
+  if (s.size() != deg_digits + 6) return std::nullopt;
+  const double deg = Val(s.substr(0, deg_digits));
+  const double min = Val(s.substr(deg_digits, 2));
+  const std::optional<double> thousandths = Str_To_Dbl(s.substr(deg_digits + 2, 3));
+  if (!thousandths) return std::nullopt;
+  const double v = deg + min / 60 + *thousandths / 60000;
+  return s.back() == pos ? v : 0 - v;
+}
+
+}  // namespace
+
+std::optional<double> Parse_Igc_Lat(const std::string& text) { return Parse_Igc(text, 2, 'N'); }
+std::optional<double> Parse_Igc_Lon(const std::string& text) { return Parse_Igc(text, 3, 'E'); }
+
+bool Degrees_Formattable(double v) { return std::fabs(v) * 60 < 2147483647.0; }
+
 void Lat_Deg_To_Metres(double deg, double& metres) { metres = 111164.75 * deg; }
 
 void Lon_Deg_To_Metres(double lat, double deg, double& metres) {

@@ -2,6 +2,7 @@
 // Latitude and longitude as the user reads and types them (N45:30:12.0000, E5*30.0000'),
 // degree differences in metres, and the simulator's 64-bit position values.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vx {
@@ -24,6 +25,16 @@ std::string Format_Lon_DM(double lon);
 // On any fault err_flag is 1 and lat / lon keeps its value.
 void Parse_Lat_DMS(const std::string& text, double& lat, int16_t& err_flag);
 void Parse_Lon_DMS(const std::string& text, double& lon, int16_t& err_flag);
+
+// The fixed-width form of flight-recorder files: DDMMmmmN (8 characters) for a latitude,
+// DDDMMmmmE (9) for a longitude: degrees and minutes take their leading number (0 when
+// there is none), the thousandths of a minute must be a number, and any last letter but
+// N (E) makes the value negative. No range checks. nullopt when refused.
+std::optional<double> Parse_Igc_Lat(const std::string& text);
+std::optional<double> Parse_Igc_Lon(const std::string& text);
+
+// True when the formatters above can show v: its whole minutes fit 32 bits.
+bool Degrees_Formattable(double v);
 
 void Lat_Deg_To_Metres(double deg, double& metres);
 void Lon_Deg_To_Metres(double lat, double deg, double& metres);

@@ -227,6 +227,14 @@ void Frm::Mnu_Param_Gene_Click() { Show_Dialog("Frm_PGen"); }
 
 void Frm::Mnu_Tool_CvLL_Click() { Show_Dialog("Frm_CvLL1"); }
 
+// Works in every mode and leaves the edit as it is.
+void Frm::Cmd_ColourGrid_Click() {
+  St.Grid_Colour_Guard = 1;
+  Show_Dialog("Frm_ColourGrid");
+  Map_Redraw();
+  Pic->setFocus();
+}
+
 void Frm::Project_Open(const std::string& path) {
   Project_Read(path);
   if (St.Project_Read_Failed == 1) {

@@ -1,6 +1,7 @@
 // Vexmoria: the scenery designer's main program.
 #include <QApplication>
 #include <QStringList>
+#include <QToolButton>
 
 #include "dialogs/register_dialogs.h"
 #include "editor/frm.h"
@@ -10,7 +11,11 @@
 #include "platform/qt/qt_text.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/single_instance.h"
+#include "setup/frm_colourgrid.h"
+#include "setup/frm_cvll1.h"
 #include "setup/frm_dir.h"
+#include "setup/frm_mesh.h"
+#include "setup/frm_modcad.h"
 #include "setup/frm_pgen.h"
 #include "setup/frm_ppro.h"
 
@@ -30,6 +35,10 @@ int main(int argc, char** argv) {
   vx::Register_Frm_PPro();
   vx::Register_Frm_PGen([&frm] { frm.Apply_Language_Captions(); });
   vx::Register_Record_Dialogs();
+  vx::Register_Frm_ModCad();
+  vx::Register_Frm_CvLL1();
+  vx::Register_Frm_Mesh();
+  vx::Register_Frm_ColourGrid([&frm]() -> QWidget* { return frm.Cmd_ColourGrid; });
 
   vx::Startup_Env env;
   QStringList args = QApplication::arguments();

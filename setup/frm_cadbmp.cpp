@@ -1,6 +1,7 @@
 #include "setup/frm_cadbmp.h"
 
 #include "setup/dialog_controls.h"
+#include "setup/coord_box.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -382,42 +383,9 @@ void Frm_CadBmp::VScroll_Change() {
   Cal_View_Draw(e.Map_Width, e.Map_Height, St.Cal_Off_X, St.Cal_Off_Y);
 }
 
-void Frm_CadBmp::Coord_Got_Focus(Coord c) { Validated_Edit::Select_All_Later(coords_[c].Box); }
-
-void Frm_CadBmp::Coord_Key_Down(Coord c, int key_code) {
-  if (key_code == 13) Coord_Validate(c);
-  if (key_code == 27) coords_[c].Box->setText(To_Q(Trim_Var(St.Project_Params_Edit.*coords_[c].Field)));
-}
-
-bool Frm_CadBmp::Coord_Validate(Coord c) {
-  const Coord_Box& b = coords_[c];
-  double& value = St.Project_Params_Edit.*b.Field;
-  const std::string text = Trim(From_Q(b.Box->text()));
-  b.Box->setText(To_Q(text));
-  if (const std::optional<double> v = Str_To_Dbl(text)) {
-    // A number is decimal degrees; the label gives it in degrees, minutes and seconds.
-    if (*v >= -b.Limit && *v <= b.Limit) {
-      value = *v;
-      b.Label->setText(To_Q(b.Is_Lat ? Format_Lat_DMS(value) : Format_Lon_DMS(value)));
-      return true;
-    }
-  } else {
-    // Anything else is degrees, minutes and seconds; the label gives the decimal degrees.
-    double parsed = value;
-    int16_t err = 1;
-    if (b.Is_Lat)
-      Parse_Lat_DMS(text, parsed, err);
-    else
-      Parse_Lon_DMS(text, parsed, err);
-    if (err == 0) {
-      value = parsed;
-      b.Label->setText(To_Q(Trim_Var(value)));
-      return true;
-    }
-  }
-  St.Msg_Answer = Msg(msg::Value_Refused);
-  return false;
-}
+void Frm_CadBmp::Coord_Got_Focus(Coord c) { Coord_Box_Got_Focus(coords_[c]); }
+void Frm_CadBmp::Coord_Key_Down(Coord c, int key_code) { Coord_Box_Key_Down(coords_[c], key_code); }
+bool Frm_CadBmp::Coord_Validate(Coord c) { return Coord_Box_Validate(coords_[c]); }
 
 void Frm_CadBmp::NWLatDec_GotFocus() { Coord_Got_Focus(NW_Lat); }
 void Frm_CadBmp::NWLatDec_KeyDown(int key_code) { Coord_Key_Down(NW_Lat, key_code); }

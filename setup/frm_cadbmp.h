@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "setup/coord_box.h"
 
 class QLabel;
 class QLineEdit;
@@ -105,14 +106,6 @@ class Frm_CadBmp : public QDialog {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
-  // The four coordinate boxes share one rule.
-  struct Coord_Box {
-    QLineEdit* Box;
-    QLabel* Label;
-    double T_Project_Params::*Field;
-    double Limit;  // the decimal input is accepted from -Limit to Limit
-    bool Is_Lat;
-  };
   enum Coord { NW_Lat, NW_Lon, SE_Lat, SE_Lon };
   void Coord_Got_Focus(Coord c);
   void Coord_Key_Down(Coord c, int key_code);

@@ -11,7 +11,18 @@
 #include "editor/view.h"
 #include "platform/qt/picture_box.h"
 #include "platform/ui/progress.h"
+#include "platform/qt/qt_text.h"
+#include "setup/frm_colourgrid.h"
+#include "setup/frm_mesh.h"
+#include "setup/frm_modcad.h"
 #include "tests/editor/frm_fixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 
 namespace vx {
 namespace {
@@ -533,6 +544,63 @@ TEST_F(Commands_Test, SetupMenuEntriesShowTheirDialogs) {
   EXPECT_FALSE(Redrawn_Since_Marked());
   EXPECT_EQ(shown, std::vector<std::string>({"Frm_ModCad", "Frm_Mesh", "Frm_PPro", "Frm_PGen", "Frm_CvLL1"}));
   EXPECT_EQ(St.New_Project, 0);
+}
+
+// The real tool dialogs from the menu entries and the grid-colour button: what the user
+// chooses there reaches the project and the map is drawn again.
+TEST_F(Commands_Test, ToolDialogsChangeTheProjectAndRedraw) {
+  Open_Demo();
+  Register_Frm_ModCad();
+  Register_Frm_Mesh();
+  Register_Frm_ColourGrid([this]() -> QWidget* { return frm->Cmd_ColourGrid; });
+  const int32_t i = LC_Cell_Add();
+  St.LC_Cells[i] = {{396, 126, 17, 9}, 42};
+  const T_Class_Cell before = St.LC_Cells[i];
+  const double north = St.Cal_NW_Lat, south = St.Cal_SE_Lat;
+
+  auto when_shown = [](auto user) {
+    QTimer::singleShot(0, [user] {
+      QWidget* d = QApplication::activeModalWidget();
+      ASSERT_NE(d, nullptr);
+      user(d);
+    });
+  };
+  when_shown([north, south](QWidget* d) {
+    d->findChild<QLineEdit*>("NWLatDec")->setText(To_Q(Trim_Var(north + 0.3515625)));
+    QTest::keyClick(d->findChild<QLineEdit*>("NWLatDec"), Qt::Key_Return);
+    d->findChild<QLineEdit*>("SELatDec")->setText(To_Q(Trim_Var(south + 0.3515625)));
+    QTest::keyClick(d->findChild<QLineEdit*>("SELatDec"), Qt::Key_Return);
+    d->findChild<QPushButton*>("Cmd_OK")->click();
+  });
+  Mark_Picture();
+  frm->Mnu_ModCad_Click();
+  EXPECT_TRUE(Redrawn_Since_Marked());
+  EXPECT_EQ(St.Map_Not_Calibrated, 0);
+  EXPECT_EQ(St.LC_Cells[i].Key.Row8, before.Key.Row8 - 1);
+
+  when_shown([](QWidget* d) {
+    auto options = d->findChildren<QRadioButton*>("Opt_LodMesh");
+    ASSERT_EQ(options.size(), 5);
+    QTest::mouseClick(options[4], Qt::LeftButton);
+    d->findChild<QPushButton*>("Cmd_OK")->click();
+  });
+  Mark_Picture();
+  frm->Mnu_par_Remesh_Click();
+  EXPECT_TRUE(Redrawn_Since_Marked());
+  EXPECT_EQ(St.Mesh_Lod, 4);
+  EXPECT_EQ(St.Mesh_Confirmed, 1);
+
+  when_shown([](QWidget* d) {
+    auto options = d->findChildren<QRadioButton*>("Opt_ColourGrid");
+    ASSERT_EQ(options.size(), 7);
+    QTest::mouseClick(options[6], Qt::LeftButton);
+  });
+  Mark_Picture();
+  frm->Cmd_ColourGrid_Click();
+  EXPECT_TRUE(Redrawn_Since_Marked());
+  EXPECT_EQ(St.Grid_Colour, 0);
+  EXPECT_EQ(St.Grid_Colour_Option, 6);
+  EXPECT_EQ(St.Grid_Colour_Guard, 0);
 }
 
 }  // namespace
