@@ -39,6 +39,7 @@ inline constexpr int File_Unreadable = 38;   // a project or reference file cann
 inline constexpr int Number_Not_Storable = 39; // a value its file text could not give back
 inline constexpr int Map_Compressed = 40;      // a run-length compressed map bitmap
 inline constexpr int Map_Too_Large = 41;       // more tiles or a longer row than the program holds
+inline constexpr int Tile_Grid_Differs = 42;   // the map's tile grid is not the project's record 0062
 inline constexpr int Output_Not_Deleted = 140; // a previous generation output is held open
 inline constexpr int Output_Missing = 141;     // a compiler ran but left no output file
 inline constexpr int Layers_Capped = 142;      // a VTP data area held more than 31 layers

@@ -406,6 +406,12 @@ void Project_Read(const std::string& Path) {
     }
     return;
   }
+  // A relative map path is the project's own: it lies beside the project file.
+  std::string& map = p.Params.Map_Bitmap;
+  if (!map.empty() && map.front() != '/') {
+    const std::size_t slash = Path.rfind('/');
+    if (slash != std::string::npos) map = Path.substr(0, slash + 1) + map;
+  }
   Commit(p);
   Build_Previews();
 }

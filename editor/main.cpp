@@ -6,6 +6,7 @@
 #include "dialogs/register_dialogs.h"
 #include "editor/frm.h"
 #include "core/numbers.h"
+#include "imaging/map_import.h"
 #include "platform/qt/display_check.h"
 #include "platform/qt/qt_locale.h"
 #include "platform/qt/qt_text.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
   env.Raster_Caps = vx::Display_Raster_Caps;
   if (!frm.Form_Load(env)) return 0;
   int rc = QApplication::exec();
+  // No tile this run cut outlives it.
+  vx::Tiles_Cut_Delete();
   vx::Unregister_All_Dialogs();
   vx::Set_Ui(nullptr);
   return rc;

@@ -46,6 +46,14 @@ Bmp_Fault Map_Bmp_Read_Headers(std::span<const uint8_t> file, int32_t tile_size,
 int16_t Map_Fault_Message(Bmp_Fault fault);
 int16_t Map_File_Message(const std::string& map_path, int32_t tile_size);
 
+// The tile grid a map is cut into at tile_size: false when its headers cannot be cut.
+bool Map_Tile_Grid(const std::string& map_path, int32_t tile_size, int32_t& across, int32_t& down);
+
+// Removes every tile file this run of the program has cut that is still there: at the
+// close of a project and at the end of the program, so that no tile outlives its run
+// (a cancelled wizard, a grid that differed from the project's).
+void Tiles_Cut_Delete();
+
 void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t& err_flag);
 
 // The cutters, one per depth. `pixels` is the source pixel block, `stride` bytes per row;

@@ -38,6 +38,10 @@ class TekvueWindow : public ::testing::Test {
     Form1_Seam seam;
     seam.Open_File = [this](const Open_File_Request& r, std::string& chosen) {
       dialogs.push_back(r);
+      // What the list shows behind the dialog: the selected entries.
+      QStringList shown;
+      for (const QListWidgetItem* item : form->File1->selectedItems()) shown << item->text();
+      selected_behind_dialog.push_back(shown);
       if (answers.empty()) {
         ADD_FAILURE() << "unexpected palette dialog";
         return false;
@@ -86,6 +90,7 @@ class TekvueWindow : public ::testing::Test {
   std::deque<std::string> answers;  // "" = cancel
   std::vector<Open_File_Request> dialogs;
   std::vector<std::string> messages;
+  std::vector<QStringList> selected_behind_dialog;
 };
 
 }  // namespace
@@ -136,6 +141,7 @@ TEST_F(TekvueWindow, RawTextureNeedsPaletteAndChoosingOneRedraws) {
   Click("tex.r8");
   EXPECT_EQ(messages, std::vector<std::string>{"Selectionner une palette"});
   EXPECT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(selected_behind_dialog.back(), QStringList{"tex.r8"});
   EXPECT_TRUE(Pic_Empty());
   EXPECT_EQ(LRes_Back(), QColor(255, 0, 0));
   EXPECT_EQ(Text(), "Image 100x50 24 bits");  // the previous text stays
