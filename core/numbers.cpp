@@ -449,9 +449,30 @@ std::string Trim(std::string_view s) {
 }
 
 std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  std::string u;
+  u.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b >= 'a' && b <= 'z') {
+      u += static_cast<char>(b - 'a' + 'A');
+      continue;
+    }
+    // The accented letters of Windows-1252 as UTF-8 two-byte sequences, whole: a
+    // character is never cut or half changed.
+    if ((b == 0xC3 || b == 0xC5) && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+      const auto c = static_cast<unsigned char>(s[i + 1]);
+      const unsigned cp = ((b & 0x1Fu) << 6) | (c & 0x3Fu);
+      unsigned up = cp;
+      if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) up = cp - 0x20;
+      else if (cp == 0xFF) up = 0x178;
+      else if (cp == 0x153 || cp == 0x161 || cp == 0x17E) up = cp - 1;
+      u += static_cast<char>(0xC0 | (up >> 6));
+      u += static_cast<char>(0x80 | (up & 0x3F));
+      ++i;
+      continue;
+    }
+    u += static_cast<char>(b);
+  }
   return u;
 }
 

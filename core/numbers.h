@@ -66,6 +66,8 @@ std::string Trim_Var(int32_t v);
 
 // Blanks (not tabs) off both ends, as the original trims text.
 std::string Trim(std::string_view s);
+// ASCII and the accented letters Windows-1252 has (UTF-8), as the system's upper-casing;
+// other bytes are kept as they are.
 std::string Upper(std::string_view s);
 
 }  // namespace vx

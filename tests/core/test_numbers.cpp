@@ -188,3 +188,26 @@ TEST(Str_To_Dbl, AcceptsEitherSeparatorAndRefusesNonNumbers) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST(Upper, AccentedLettersWholeAndOtherBytesKept) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"projet.lwm", "PROJET.LWM"},
+      {"dossier \xc3\xa9t\xc3\xa9", "DOSSIER \xc3\x89T\xc3\x89"},               // été
+      {"\xc3\xa0\xc3\xa7\xc3\xb1\xc3\xbf", "\xc3\x80\xc3\x87\xc3\x91\xc5\xb8"},  // àçñÿ
+      {"\xc5\x93uvre \xc5\xa1 \xc5\xbe", "\xc5\x92UVRE \xc5\xa0 \xc5\xbd"},       // œ š ž
+      {"\xc3\xb7 \xc3\x9f", "\xc3\xb7 \xc3\x9f"},                                // ÷ ß stay
+      {"\xe2\x82\xac \xce\xb1", "\xe2\x82\xac \xce\xb1"},                          // € α stay
+      {"cut \xc3", "CUT \xc3"},                                                  // a cut sequence
+      {"\xc3" "a\xc5" "b", "\xc3" "A\xc5" "B"},                                   // lead bytes alone
+      {"\xe9t\xe9", "\xe9T\xe9"},                                                // not UTF-8: kept
+  };
+  for (const Case& c : cases) EXPECT_EQ(Upper(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace vx
