@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/text_file.h"
 
 #include "test_support.h"
 
@@ -17,19 +18,6 @@ namespace {
 using test::Read_Text;
 using test::Temp_Dir;
 using test::Write_Text;
-
-bool Is_Valid_Utf8_For_Test(const std::string& s)
-{
-  for (std::size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += len;
-  }
-  return true;
-}
 
 int Entry_Count(const std::string& dir)
 {
@@ -238,7 +226,7 @@ TEST(Write_File_Atomic, NamesUpToTheSystemLimitSave)
     const std::string temp = Save_Temp_Path(path);
     EXPECT_LE(temp.size() - dir.Path().size() - 1, 255u);
     EXPECT_EQ(temp.substr(0, dir.Path().size() + 1), dir.Path() + "/");
-    EXPECT_TRUE(Is_Valid_Utf8_For_Test(temp)) << len;
+    EXPECT_TRUE(Is_Utf8_With_Non_Ascii(temp)) << len;  // no character cut in two
     std::filesystem::remove(path);
   }
   // Two long names that share their first 250 bytes get different temporary files.
