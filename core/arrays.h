@@ -3,6 +3,7 @@
 // state block, as the rest of the program expects; this only holds the storage.
 #include <cassert>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -52,7 +53,7 @@ int32_t Arr1_Add(Arr1<T>& arr, int32_t& count, int32_t& cap, int32_t step) {
 template <typename T>
 void Arr1_Remove(Arr1<T>& arr, int32_t& count, int32_t i) {
   if (i < 1 || i > count) return;
-  for (int32_t k = i; k < count; ++k) arr[k] = arr[k + 1];
+  for (int32_t k = i; k < count; ++k) arr[k] = std::move(arr[k + 1]);
   arr[count] = T{};
   --count;
 }

@@ -43,6 +43,25 @@ struct T_Obj_Attr {
   friend bool operator==(const T_Obj_Attr&, const T_Obj_Attr&) = default;
 };
 
+// One entry of the land-class list: the class and the number of its default texture.
+struct T_LC_Entry {
+  uint8_t Class = 0;
+  uint8_t Tex_Number = 0;
+  friend bool operator==(const T_LC_Entry&, const T_LC_Entry&) = default;
+};
+
+// One entry of the line-texture catalogue (Resource/OwnLines.txt).
+struct T_Own_Line {
+  int16_t Number = 0;
+  std::string Name;
+  uint8_t Type = 2;
+  uint8_t Size = 4;
+  uint8_t Has_Effect = 0;
+  std::string Effect;
+  std::string Textures;  // texture file names separated by "|"
+  friend bool operator==(const T_Own_Line&, const T_Own_Line&) = default;
+};
+
 // The values the object dialog gives a new object.
 T_Obj_Attr New_Object_Attr();
 

@@ -41,8 +41,6 @@ bool Quoted_Line(Text_File& f, std::string& out) {
   return true;
 }
 
-enum class Ref_Fault { None, Version, Damaged };
-
 // Reads the record after the header into a and name; nothing of the state block but the
 // parser's buffers changes.
 Ref_Fault Read_Ref(Text_File& f, T_Obj_Attr& a, std::string& name) {
@@ -70,6 +68,19 @@ Ref_Fault Read_Ref(Text_File& f, T_Obj_Attr& a, std::string& name) {
 }
 
 }  // namespace
+
+Ref_Fault Ref_File_Parse(const std::string& path, T_Obj_Attr& attr, std::string& name) {
+  Text_File f;
+  if (!f.Open(path)) return Ref_Fault::Damaged;
+  T_Obj_Attr a;
+  std::string n;
+  Ref_Fault fault = Read_Ref(f, a, n);
+  if (fault == Ref_Fault::None) {
+    attr = std::move(a);
+    name = std::move(n);
+  }
+  return fault;
+}
 
 void Read_Ref_File(const std::string& Path) {
   if (!File_Exists(Path)) return;

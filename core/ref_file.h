@@ -13,6 +13,12 @@ namespace vx {
 // after a numbered message.
 void Read_Ref_File(const std::string& Path);
 
+// Reads a reference file without showing anything or changing the working record:
+// None with attr and name filled; Version when it is no reference file; Damaged when it is
+// truncated, cannot be read or holds numbers that do not fit their fields.
+enum class Ref_Fault { None, Version, Damaged };
+Ref_Fault Ref_File_Parse(const std::string& path, T_Obj_Attr& attr, std::string& name);
+
 // Writes attr as a version 4.0 reference named ref_name (trimmed) and dated save_date,
 // replacing path only once the new file is complete. false after a numbered message when
 // a text cannot be stored in the format or the file cannot be written.

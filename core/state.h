@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "core/arrays.h"
 #include "core/records.h"
@@ -105,6 +106,12 @@ struct State : T_Project_Params, T_Cal_Derived {
   T_Placed_Image Image_Edit;
   int16_t Lod_Result = 0, Excl_Result = 0, LC_Result = 0, WC_Result = 0, Ima_Result = 0;
   int16_t PtGrid_Result = 0;
+  // Cell dialogs: "M" when the double-clicked cell had a record, "C" for a new one; the
+  // index of the record found; the filling flags that silence handlers while a dialog
+  // fills its own controls.
+  std::string Cell_Edit_Mode;
+  int32_t Lod_Record_Index = 0, Excl_Area_Index = 0, LC_Cell_Index = 0, WC_Cell_Index = 0;
+  int16_t Lod_Filling = 0, LC_Filling = 0, WC_Filling = 0;
   std::string Dir_Path;
   std::string Dir_Title;
   int16_t Dir_Cancelled = 0;
@@ -175,6 +182,27 @@ struct State : T_Project_Params, T_Cal_Derived {
   double Cal_Half_Map_H = 0;
   double Cal_Off_X = 0, Cal_Off_Y = 0;
   double Cal_Mouse_X = 0, Cal_Mouse_Y = 0;
+
+  // Class lists of the object and cell dialogs (LC.txt, WC.txt), indexed from 0
+  std::vector<T_LC_Entry> LC_Table;
+  int16_t LC_Table_Last = 0, LC_List_Index = 0, LC_File_Found = 0, LC_Tex_Dir_Found = 0;
+  std::vector<uint8_t> WC_Table;
+  int16_t WC_Table_Last = 0, WC_List_Index = 0, WC_File_Found = 0, WC_Tex_Dir_Found = 0;
+
+  // Object dialog: the filling flag and its line-texture catalogue (indexed from 0)
+  int16_t Route_Filling = 0;
+  std::vector<T_Own_Line> Own_Lines;
+  int16_t Own_Line_Last = -1, Own_Line_Index = 0, Own_Lines_Found = 0;
+
+  // Texture finder hand-over
+  int16_t LBmp_Result = 0;
+  std::string LBmp_File;
+  std::string LBmp_Folder;
+  int32_t LBmp_Width = 0, LBmp_Height = 0;
+  int16_t LBmp_Selected = 0;
+
+  // Simulator link window
+  int16_t Link_Open = 0, Track_Recording = 0, Track_Started = 0, Aircraft_In_View = 0;
 };
 
 extern State St;

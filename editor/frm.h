@@ -148,6 +148,7 @@ class Frm : public QMainWindow {
   void Selection_Reset_Short();
   void Objects_Edit_End();
   void Edit_Leave();
+  void Toolbar_Base_State();
 
   // The map layers and the object selection steps the window's commands call; they draw
   // on the window's map surface (editor/frm_layers.cpp).

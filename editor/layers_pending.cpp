@@ -23,7 +23,7 @@ void Frm::Cmd_New_Ima_Click() {}
 void Frm::Cmd_Sel_Ima_Click() {}
 void Frm::Cmd_Sel_Crb_Ima_Click() {}
 void Frm::Cmd_Sup_Route_Ou_Pt_Click() {}
-void Frm::Cmd_FSUIPC_Click() {}
+void Frm::Toolbar_Base_State() {}
 void Frm::Pic_MouseDown(int, int, double, double) {}
 void Frm::Pic_MouseUp(int, int, double, double) {}
 void Frm::Pic_MouseMove(int, int, double, double) {}

@@ -3,10 +3,12 @@
 #include <QStringList>
 #include <QToolButton>
 
+#include "dialogs/frm_ptgrid.h"
 #include "dialogs/register_dialogs.h"
 #include "editor/frm.h"
 #include "core/numbers.h"
 #include "imaging/map_import.h"
+#include "platform/qt/picture_box.h"
 #include "platform/qt/display_check.h"
 #include "platform/qt/qt_locale.h"
 #include "platform/qt/qt_text.h"
@@ -19,6 +21,7 @@
 #include "setup/frm_modcad.h"
 #include "setup/frm_pgen.h"
 #include "setup/frm_ppro.h"
+#include "simlink/frm_fsuipc.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -36,10 +39,12 @@ int main(int argc, char** argv) {
   vx::Register_Frm_PPro();
   vx::Register_Frm_PGen([&frm] { frm.Apply_Language_Captions(); });
   vx::Register_Record_Dialogs();
+  vx::Register_Frm_PtGrid([&frm]() -> QWidget* { return frm.Pic; });
   vx::Register_Frm_ModCad();
   vx::Register_Frm_CvLL1();
   vx::Register_Frm_Mesh();
   vx::Register_Frm_ColourGrid([&frm]() -> QWidget* { return frm.Cmd_ColourGrid; });
+  vx::Register_Frm_FSUIPC(frm);
 
   vx::Startup_Env env;
   QStringList args = QApplication::arguments();

@@ -1,0 +1,289 @@
+#include "simlink/frm_fsuipc.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <cmath>
+
+#include "core/coordinates.h"
+#include "core/state.h"
+#include "editor/frm.h"
+#include "editor/view.h"
+#include "platform/qt/picture_box.h"
+#include "platform/ui/ui.h"
+#include "simlink/fsuipc.h"
+
+namespace vx {
+
+namespace {
+
+QPointer<Frm_FSUIPC> open_window;
+
+// Offsets of the aircraft position words, in the order they are read.
+constexpr uint32_t Position_Offsets[4] = {0x560, 0x564, 0x568, 0x56C};
+
+QColor Bgr(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// 1000 twips from the top of the screen, in pixels at 96 dots per inch.
+constexpr int Top_Pixels = 67;
+
+}  // namespace
+
+T_Obj_Attr Track_Attr() {
+  T_Obj_Attr a;
+  a.Alti = -9999;
+  a.Surf_Shore = 2;
+  a.Largeur = 63;
+  a.Line_Texture = 1024;
+  a.Land_On_Right = 1;
+  a.Layer = 16;
+  a.Land_Class = 135;
+  a.Layer_Vtp2 = 7;
+  a.Flip_Vtp1_Texture = 1;
+  return a;
+}
+
+Lamp::Lamp(QWidget* parent) : QWidget(parent) { setFixedSize(22, 22); }
+
+void Lamp::Set_Colour(int32_t bgr) {
+  colour_ = bgr;
+  update();
+}
+
+void Lamp::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(Bgr(colour_));
+  p.drawEllipse(QRectF(1.5, 1.5, width() - 3, height() - 3));
+}
+
+Frm_FSUIPC::Frm_FSUIPC(Frm& main) : QWidget(nullptr, Qt::Window), frm_(main) {
+  setWindowTitle("FS connexion");
+  Chk_Show_Position = new QCheckBox("Show location", this);
+  Cmd_start = new QPushButton("New line", this);
+  Cmd_Stop = new QPushButton("End of line", this);
+  Cmd_Quit = new QPushButton("Quit", this);
+  for (QPushButton* b : {Cmd_start, Cmd_Stop, Cmd_Quit}) {
+    b->setAutoDefault(false);
+    b->setFixedSize(96, 26);
+  }
+  FeuVert = new Lamp(this);
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(Poll_Interval_Ms);
+
+  Chk_Show_Position->setGeometry(10, 10, 150, 22);
+  FeuVert->move(182, 10);
+  Cmd_start->move(10, 42);
+  Cmd_Stop->move(110, 42);
+  Cmd_Quit->move(110, 76);
+  setFixedSize(216, 112);
+
+  connect(Chk_Show_Position, &QCheckBox::clicked, this, [this] { Chk_Show_Position_Click(); });
+  connect(Cmd_start, &QPushButton::clicked, this, [this] { Cmd_start_Click(); });
+  connect(Cmd_Stop, &QPushButton::clicked, this, [this] { Cmd_Stop_Click(); });
+  connect(Cmd_Quit, &QPushButton::clicked, this, [this] { Cmd_Quit_Click(); });
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+}
+
+Frm_FSUIPC::~Frm_FSUIPC() {
+  if (!unloaded_) Form_Unload();
+}
+
+void Frm_FSUIPC::Lamp_Set(int32_t bgr) { FeuVert->Set_Colour(bgr); }
+
+void Frm_FSUIPC::Form_Load() {
+  frm_.hide();
+  // The main window's shortcuts stay off while the link window leads.
+  frm_.Key_Preview = false;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+  move(area.left(), area.top() + Top_Pixels);
+  Chk_Show_Position->setChecked(false);
+  Cmd_Stop->setEnabled(false);
+  Cmd_start->setEnabled(false);
+  St.Aircraft_In_View = 0;
+  St.Track_Recording = 0;
+  Lamp_Set(Lamp_Red);
+  Timer1->start();
+}
+
+void Frm_FSUIPC::Chk_Show_Position_Click() {
+  const bool shown = Chk_Show_Position->isChecked();
+  frm_.setVisible(shown);
+  frm_.Key_Preview = !shown;
+}
+
+void Frm_FSUIPC::Cmd_start_Click() {
+  St.Track_Recording = 1;
+  const int32_t s = Object_Add();
+  St.Objects[s].Attr = Track_Attr();
+  St.Sel_Object = s;
+  track_id_ = St.Objects[s].Object_Id;
+  St.Track_Started = 1;
+  Cmd_start->setEnabled(false);
+  Cmd_Stop->setEnabled(true);
+  Cmd_Stop->setFocus();
+}
+
+void Frm_FSUIPC::Cmd_Stop_Click() {
+  St.Track_Recording = 0;
+  Cmd_Stop->setEnabled(false);
+  Cmd_start->setEnabled(true);
+}
+
+void Frm_FSUIPC::Cmd_Quit_Click() { close(); }
+
+void Frm_FSUIPC::Timer1_Timer() { Com_Read_FSUIPC(); }
+
+void Frm_FSUIPC::UnloadFSUIPC() {
+  if (Timer1->isActive()) Timer1->stop();
+  if (St.Link_Open == 1) {
+    Ipc_Close();
+    St.Link_Open = 0;
+  }
+}
+
+int32_t Frm_FSUIPC::Track_Object() const {
+  if (track_id_ == 0) return 0;
+  for (int32_t s = 1; s <= St.Object_Count; ++s)
+    if (St.Objects[s].Object_Id == track_id_) return s;
+  return 0;
+}
+
+void Frm_FSUIPC::Com_Read_FSUIPC() {
+  uint32_t w[4] = {0, 0, 0, 0};
+  int32_t result = 0;
+  for (int i = 0; i < 4; ++i) {
+    // A word that was not read would place the aircraft at 0,0: such a poll shows nothing.
+    if (!Ipc_Read(Position_Offsets[i], 4, &w[i], result)) return;
+    if (!Ipc_Process(result)) return;
+  }
+  const double lat = FS64_To_Lat_Deg(static_cast<int32_t>(w[1]), w[0]);
+  const double lon = FS64_To_Lon_Deg(static_cast<int32_t>(w[3]), w[2]);
+  if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90 || std::fabs(lon) > 180) return;
+  const double x = (lon - St.Map_West_Lon) * (St.Map_Width - 1) / (St.Map_East_Lon - St.Map_West_Lon);
+  const double y = (lat - St.Map_North_Lat) * (St.Map_Height - 1) / (St.Map_South_Lat - St.Map_North_Lat);
+  // A map whose corners share a latitude or a longitude has no pixel for any position.
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  double sx = 0, sy = 0;
+  Img_To_Screen(x, y, sx, sy);
+
+  const bool inside = St.Grid_South_Lat <= lat && lat <= St.Grid_North_Lat && St.Grid_West_Lon <= lon &&
+                      lon <= St.Grid_East_Lon;
+  if (!inside) {
+    frm_.Croix1->Set_Visible(false);
+    frm_.Croix2->Set_Visible(false);
+    if (St.Aircraft_In_View == 1) {
+      St.Track_Recording = 0;
+      St.Aircraft_In_View = 0;
+      Lamp_Set(Lamp_Red);
+      Cmd_start->setEnabled(false);
+      Cmd_Stop->setEnabled(false);
+    }
+    return;
+  }
+  if (Chk_Show_Position->isChecked()) {
+    const float fx = static_cast<float>(sx), fy = static_cast<float>(sy);
+    const float h = static_cast<float>(Cross_Half);
+    frm_.Croix1->Set_X1(fx - h);
+    frm_.Croix1->Set_Y1(fy);
+    frm_.Croix1->Set_X2(fx + h);
+    frm_.Croix1->Set_Y2(fy);
+    frm_.Croix2->Set_X1(fx);
+    frm_.Croix2->Set_Y1(fy - h);
+    frm_.Croix2->Set_X2(fx);
+    frm_.Croix2->Set_Y2(fy + h);
+    frm_.Croix1->Set_Visible(true);
+    frm_.Croix2->Set_Visible(true);
+  }
+  if (St.Aircraft_In_View == 0) {
+    St.Aircraft_In_View = 1;
+    Lamp_Set(Lamp_Green);
+    St.Track_Recording = 0;
+    Cmd_start->setEnabled(true);
+    Cmd_start->setFocus();
+    return;
+  }
+  if (St.Track_Recording == 1) Track_Append(x, y);
+}
+
+void Frm_FSUIPC::Track_Append(double x, double y) {
+  const int32_t s = Track_Object();
+  if (s == 0) {
+    // The track was deleted on the map: recording ends; New line starts another.
+    St.Track_Recording = 0;
+    Cmd_Stop->setEnabled(false);
+    Cmd_start->setEnabled(true);
+    return;
+  }
+  const int32_t n = Point_Add();
+  T_Object& o = St.Objects[s];
+  T_Point& p = St.Points[n];
+  if (o.Point_Count == 0) {
+    o.First_Point = n;
+    o.Last_Point = n;
+    p.Prev = 0;
+  } else {
+    St.Points[o.Last_Point].Next = n;
+    p.Prev = o.Last_Point;
+    p.Next = 0;
+    o.Last_Point = n;
+  }
+  p.X = x;
+  p.Y = y;
+  ++o.Point_Count;
+}
+
+void Frm_FSUIPC::Form_Unload() {
+  unloaded_ = true;
+  if (open_window == this) open_window = nullptr;
+  UnloadFSUIPC();
+  frm_.Cmd_Saisie_Routes->setEnabled(false);
+  for (QWidget* b : {frm_.Cmd_Sel_Route, frm_.Cmd_New_Route, frm_.Cmd_Ins_Pt_Route, frm_.Cmd_Sel_Pt_Route,
+                     frm_.Cmd_Extr_Pt_Route, frm_.Cmd_Sup_Route_Ou_Pt, frm_.Cmd_Tabul})
+    b->setEnabled(true);
+  St.Mode_Objects = 1;
+  if (St.Track_Started == 1) {
+    const int32_t s = Track_Object();
+    if (s != 0 && St.Objects[s].Point_Count > 1) {
+      St.Sel_Object = s;
+      St.Sel_Point = St.Objects[s].Last_Point;
+      St.Object_Selected = 1;
+    }
+  }
+  St.Track_Recording = 0;
+  frm_.Croix1->Set_Visible(false);
+  frm_.Croix2->Set_Visible(false);
+  frm_.show();
+  frm_.Key_Preview = true;
+  frm_.Map_Redraw();
+  frm_.Pic->Set_Mouse_Pointer(Pointer_Cross);
+  frm_.Pic->update();
+}
+
+void Frm_FSUIPC::closeEvent(QCloseEvent* e) {
+  if (!unloaded_) Form_Unload();
+  e->accept();
+}
+
+void Register_Frm_FSUIPC(Frm& main) {
+  Register_Dialog("Frm_FSUIPC", [&main] {
+    if (open_window) return;
+    auto* w = new Frm_FSUIPC(main);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    open_window = w;
+    w->Form_Load();
+    w->show();
+  });
+}
+
+Frm_FSUIPC* Link_Window() { return open_window.data(); }
+
+}  // namespace vx

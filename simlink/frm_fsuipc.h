@@ -1,0 +1,81 @@
+#pragma once
+// The simulator link window: polls the aircraft position every 750 ms, shows it as a cross
+// on the main window's map, lights a lamp while the aircraft is over the map and records
+// the flown track as a new line object.
+#include <QWidget>
+#include <cstdint>
+
+class QCheckBox;
+class QPushButton;
+class QTimer;
+
+namespace vx {
+
+class Frm;
+struct T_Obj_Attr;
+
+// Colours of the lamp (0x00BBGGRR).
+inline constexpr int32_t Lamp_Red = 255, Lamp_Green = 65280;
+inline constexpr int Poll_Interval_Ms = 750;
+// Half the length of a bar of the aircraft cross, in picture pixels.
+inline constexpr double Cross_Half = 15;
+
+// The attributes a recorded track starts with.
+T_Obj_Attr Track_Attr();
+
+// A round lamp filled with one colour.
+class Lamp : public QWidget {
+ public:
+  explicit Lamp(QWidget* parent);
+  void Set_Colour(int32_t bgr);
+  int32_t Colour() const { return colour_; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  int32_t colour_ = Lamp_Red;
+};
+
+class Frm_FSUIPC : public QWidget {
+ public:
+  explicit Frm_FSUIPC(Frm& main);
+  ~Frm_FSUIPC() override;
+
+  QCheckBox* Chk_Show_Position;
+  QPushButton *Cmd_start, *Cmd_Stop, *Cmd_Quit;
+  QTimer* Timer1;
+  Lamp* FeuVert;
+
+  void Form_Load();
+  void Form_Unload();
+  void Chk_Show_Position_Click();
+  void Cmd_start_Click();
+  void Cmd_Stop_Click();
+  void Cmd_Quit_Click();
+  void Timer1_Timer();
+  void UnloadFSUIPC();
+  void Com_Read_FSUIPC();
+
+  // The object the current (or last) track was recorded into; 0 when none or deleted.
+  int32_t Track_Object() const;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void Lamp_Set(int32_t bgr);
+  void Track_Append(double x, double y);
+  Frm& frm_;
+  // The track is found by its id: editing the map may move or delete objects meanwhile.
+  int32_t track_id_ = 0;
+  bool unloaded_ = false;
+};
+
+// Registers the link window with the UI seam under "Frm_FSUIPC": showing it opens it
+// modeless beside the main window and returns at once.
+void Register_Frm_FSUIPC(Frm& main);
+// The open link window, or nullptr.
+Frm_FSUIPC* Link_Window();
+
+}  // namespace vx

@@ -1,0 +1,584 @@
+// The cell dialogs (LOD area, exclusion area, LOD8 cell, land-class and water-class cells),
+// the placed-texture dialog and the altitude-point box, on the state block.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "core/calibration.h"
+#include "core/cell_records.h"
+#include "core/grid.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "dialogs/frm_class_cell.h"
+#include "dialogs/frm_excl.h"
+#include "dialogs/frm_ima.h"
+#include "dialogs/frm_lod.h"
+#include "dialogs/frm_lod8.h"
+#include "dialogs/frm_ptgrid.h"
+#include "editor/view.h"
+#include "platform/qt/picture_box.h"
+#include "platform/ui/ui.h"
+#include "tests/dialogs/dialog_test_util.h"
+#include "tests/support/scripted_ui.h"
+
+namespace vx {
+namespace {
+
+class Cell_Dialogs_Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A 1000 x 1000 map over one degree, double-clicked at (137, 412).
+    St.Map_Width = St.Map_Height = 1000;
+    St.Cal_SE_X = St.Cal_SE_Y = 1000;
+    St.Cal_NW_Lat = 46;
+    St.Cal_SE_Lat = 45;
+    St.Cal_NW_Lon = 5;
+    St.Cal_SE_Lon = 6;
+    Project_Arrays_Reset();
+    St.Click_Map_X = 137;
+    St.Click_Map_Y = 412;
+    St.Fs_Dir.clear();
+    St.Lod_Result = St.Excl_Result = St.LC_Result = St.WC_Result = St.Ima_Result = 1;
+    // Class lists of our own: LC.txt lists no class 0, WC.txt no class 1.
+    app.Write("Resource/LC.txt",
+              "007 007 Prairie\r\n010 010 Terres agricoles\r\n252 000 Eau\r\n254 000 Aucune\r\n300 001 Trop grand\r\n");
+    app.Write("Resource/WC.txt", "005 Mer\r\n006 Oc\xE9" "an\r\n020 Lagune\r\n");
+  }
+  void TearDown() override {
+    Set_Decimal_Separator('.');
+    Unregister_All_Dialogs();
+  }
+  std::string Last_Box() const {
+    if (ui.boxes.empty()) return "";
+    const std::string& p = ui.boxes.back().Prompt;
+    return p.substr(0, p.find(')') + 1);
+  }
+  // A simulator folder with the default textures of land texture 7 and water class 6.
+  void Simulator_Textures() {
+    std::filesystem::create_directories(app.File("fs/Scenedb/world/Texture"));
+    test::Write_Bmp24(app.File("fs/Scenedb/world/Texture/007b2su1.bmp"), 256, 256, Qt::green);
+    test::Write_Bmp24(app.File("fs/Scenedb/world/Texture/006b2wa1.bmp"), 256, 256, Qt::blue);
+    St.Fs_Dir = app.File("fs/");
+  }
+  static bool Refused(QLineEdit* box, const char* text, const std::function<bool()>& validate) {
+    box->setText(QString::fromUtf8(text));
+    return !validate();
+  }
+
+  test::Temp_App_Dir app;
+  test::No_Simulator no_sim{app.File("wine")};
+  test::Scripted_Ui ui;
+};
+
+// --- exclusion areas -------------------------------------------------------------------
+
+TEST_F(Cell_Dialogs_Test, ExclusionCreationPresetsFiveLayersAndOkAppends) {
+  Frm_Excl d;
+  EXPECT_EQ(d.windowTitle(), "Exclude");
+  EXPECT_EQ(d.LCreatMod->objectName(), "L_LCM");
+  EXPECT_EQ(d.LCreatMod->text(), "Creation");
+  EXPECT_FALSE(d.Cmd_Sup->isEnabled());
+  for (int k = 0; k <= 100; ++k) {
+    const bool preset = k == 4 || k == 8 || k == 16 || k == 31 || k == 32;
+    EXPECT_EQ(d.Chk_Excl[static_cast<std::size_t>(k)]->isChecked(), preset) << k;
+  }
+  d.Chk_Excl[50]->setChecked(true);
+  d.Cmd_OK->click();
+  ASSERT_EQ(St.Excl_Area_Count, 1);
+  EXPECT_EQ(St.Excl_Areas[1].Key, Click_Cell_Key());
+  EXPECT_EQ(St.Excl_Areas[1].Excl_Layer[50], 1);
+  EXPECT_EQ(St.Excl_Areas[1].Excl_Layer[4], 1);
+  EXPECT_EQ(St.Excl_Result, 0);
+  EXPECT_EQ(d.L_Cell_Area->text().toStdString(), Cell_Key_Text(Click_Cell_Key()));
+}
+
+TEST_F(Cell_Dialogs_Test, ExclusionModificationKeepsAnEmptyRecord) {
+  T_Excl_Area a = New_Excl_Area(Click_Cell_Key());
+  a.Excl_Layer[99] = 1;
+  St.Excl_Areas[Excl_Area_Add()] = a;
+  Frm_Excl d;
+  EXPECT_EQ(d.LCreatMod->text(), "Modification");
+  EXPECT_TRUE(d.Cmd_Sup->isEnabled());
+  EXPECT_TRUE(d.Chk_Excl[99]->isChecked());
+  for (QCheckBox* b : d.Chk_Excl) b->setChecked(false);
+  d.Cmd_OK->click();
+  ASSERT_EQ(St.Excl_Area_Count, 1);
+  for (uint8_t f : St.Excl_Areas[1].Excl_Layer) EXPECT_EQ(f, 0);
+}
+
+TEST_F(Cell_Dialogs_Test, ExclusionCaptionsFollowTheLanguage) {
+  struct Case {
+    const char* lang;
+    int k;
+    const char* caption;
+  } cases[] = {{"US", 2, "2 Water"},         {"US", 6, "6 Land"},          {"US", 9, "9 General"},
+               {"US", 100, "100 General"},   {"US", 4, "4 Airport skirtink/park"},
+               {"FR", 2, "2 Eau"},           {"FR", 6, "6 Terrain"},       {"FR", 9, "9 General"},
+               {"FR", 16, "16 Rivières"},    {"FR", 32, "32 Routes"}};
+  for (const Case& c : cases) {
+    St.Language = c.lang;
+    Frm_Excl d;
+    EXPECT_EQ(d.Chk_Excl[static_cast<std::size_t>(c.k)]->text().toStdString(), c.caption);
+  }
+  St.Language.clear();
+}
+
+TEST_F(Cell_Dialogs_Test, CancelAndDeleteOfTheOnlyRecord) {
+  St.Excl_Areas[Excl_Area_Add()] = New_Excl_Area(Click_Cell_Key());
+  {
+    Frm_Excl d;
+    d.Chk_Excl[0]->setChecked(true);
+    d.Cmd_Cancel->click();
+  }
+  EXPECT_EQ(St.Excl_Result, 1);
+  EXPECT_EQ(St.Excl_Areas[1].Excl_Layer[0], 0);
+  Frm_Excl d;
+  d.Cmd_Sup->click();
+  EXPECT_EQ(St.Excl_Area_Count, 0);
+  EXPECT_EQ(St.Excl_Result, 0);
+}
+
+// --- LOD8 cells ------------------------------------------------------------------------
+
+TEST_F(Cell_Dialogs_Test, Lod8NewCellIsWaterAndGrowsByTwo) {
+  St.Lod8_Cell_Count = St.Lod8_Cell_Cap;  // full (the slots are blank records of no cell)
+  const int32_t cap = St.Lod8_Cell_Cap;
+  for (int32_t i = 1; i <= St.Lod8_Cell_Count; ++i) St.Lod8_Cells[i].Col8 = -1;
+  Frm_LOD8 d;
+  EXPECT_EQ(d.LCreatMod->text(), "Creation");
+  EXPECT_TRUE(d.Opt_Attrib[0]->isChecked());
+  EXPECT_FALSE(d.Opt_Attrib[2]->isEnabled());
+  EXPECT_TRUE(d.Alti->isHidden());
+  const T_Cell_Key key = Click_Cell_Key();
+  EXPECT_EQ(d.L_Cell_Area->text().toStdString(), Lod8_Key_Text(key.Col8, key.Row8));
+  d.Cmd_OK->click();
+  EXPECT_EQ(St.Lod8_Cell_Cap, cap + 2);
+  EXPECT_EQ(St.Lod8_Cells[St.Lod8_Cell_Count], (T_Lod8_Cell{key.Col8, key.Row8, 0, -9999}));
+}
+
+TEST_F(Cell_Dialogs_Test, Lod8KeyIsTheLod8CellOnlyAndLandChangesOnlyTheAttribute) {
+  const T_Cell_Key key = Click_Cell_Key();
+  St.Lod8_Cells[Lod8_Cell_Add()] = {key.Col8, key.Row8, 2, 312.5};
+  St.Click_Map_X -= 40;  // another LOD13 cell of the same LOD8 cell
+  ASSERT_NE(Click_Cell_Key(), key);
+  Frm_LOD8 d;
+  EXPECT_EQ(d.LCreatMod->text(), "Modification");
+  EXPECT_TRUE(d.Opt_Attrib[2]->isChecked()) << "a stored flatten selects the disabled option";
+  d.Opt_Attrib[1]->setChecked(true);
+  d.Cmd_OK->click();
+  EXPECT_EQ(St.Lod8_Cells[1], (T_Lod8_Cell{key.Col8, key.Row8, 1, 312.5}));
+}
+
+// --- land-class and water-class cells --------------------------------------------------
+
+TEST_F(Cell_Dialogs_Test, LandClassNewNodeTakesTheFirstListedClass) {
+  Frm_LC d;
+  EXPECT_EQ(d.windowTitle(), "LandClass");
+  EXPECT_EQ(d.LCreatMod->text(), "Creation");
+  ASSERT_EQ(d.Cmbo->count(), 4) << "every line but the one whose class does not fit a byte";
+  EXPECT_EQ(d.Cmbo->itemText(0), "007  Prairie");
+  EXPECT_EQ(St.LC_Cell_Edit.Class, 7);
+  EXPECT_EQ(d.Num->text(), "7");
+  d.Cmd_OK->click();
+  ASSERT_EQ(St.LC_Cell_Count, 1);
+  EXPECT_EQ(St.LC_Cells[1], (T_Class_Cell{Click_Node_Key(), 7}));
+  EXPECT_EQ(St.LC_Result, 0);
+}
+
+TEST_F(Cell_Dialogs_Test, ClassNumbersAcceptedAndRefused) {
+  struct Case {
+    bool water;
+    const char* text;
+    bool accepted;
+    int stored;  // the class after validation
+  } cases[] = {
+      {false, "12.5", false, 0}, {false, "-1", false, 0},  {false, "255", false, 0}, {false, "abc", false, 0},
+      {false, "", false, 0},     {false, "10", true, 10},  {false, "254", true, 254}, {false, "0", true, 7},
+      {false, "99", true, 7},    {true, "0", false, 0},    {true, "60", false, 0},    {true, "2.5", false, 0},
+      {true, "", false, 0},      {true, "20", true, 20},   {true, "59", true, 5},     {true, "1", true, 5},
+  };
+  for (const Case& c : cases) {
+    ui.boxes.clear();
+    std::unique_ptr<Frm_Class_Cell> d;
+    if (c.water)
+      d = std::make_unique<Frm_WC>();
+    else
+      d = std::make_unique<Frm_LC>();
+    const int before = (c.water ? St.WC_Cell_Edit : St.LC_Cell_Edit).Class;
+    if (!c.accepted) ui.Answer(IDOK);
+    d->Num->setText(c.text);
+    EXPECT_EQ(d->Num_Validate(), c.accepted) << c.text;
+    const int now = (c.water ? St.WC_Cell_Edit : St.LC_Cell_Edit).Class;
+    if (c.accepted) {
+      EXPECT_EQ(now, c.stored) << c.text;
+      EXPECT_EQ(d->Num->text().toInt(), c.stored) << c.text;
+      EXPECT_TRUE(ui.boxes.empty());
+    } else {
+      EXPECT_EQ(Last_Box(), "(1)") << c.text;
+      EXPECT_EQ(now, before) << c.text;
+    }
+  }
+}
+
+TEST_F(Cell_Dialogs_Test, WithoutAListTheTypedClassIsKept) {
+  for (const char* contents : {"", "007 007 Prairie\r\n"}) {
+    app.Write("Resource/LC.txt", contents);
+    app.Write("Resource/WC.txt", contents);
+    Frm_LC lc;
+    EXPECT_FALSE(lc.Cmbo->isEnabled());
+    EXPECT_EQ(St.LC_Cell_Edit.Class, 0) << "a new node keeps class 0";
+    lc.Num->setText("42");
+    ASSERT_TRUE(lc.Num_Validate());
+    EXPECT_EQ(St.LC_Cell_Edit.Class, 42);
+    EXPECT_EQ(lc.Num->text(), "42");
+    Frm_WC wc;
+    EXPECT_EQ(St.WC_Cell_Edit.Class, 1);
+    wc.Num->setText("33");
+    ASSERT_TRUE(wc.Num_Validate());
+    EXPECT_EQ(St.WC_Cell_Edit.Class, 33);
+  }
+}
+
+TEST_F(Cell_Dialogs_Test, WaterClassWithoutItsFileStillFindsTheRecord) {
+  std::filesystem::remove(app.File("Resource/WC.txt"));
+  St.WC_Cells[WC_Cell_Add()] = {Click_Node_Key(), 17};
+  Frm_WC d;
+  EXPECT_EQ(d.windowTitle(), "WaterClass");
+  EXPECT_EQ(d.LCreatMod->text(), "Modification");
+  EXPECT_EQ(d.Num->text(), "17");
+  d.Cmd_Sup->click();
+  EXPECT_EQ(St.WC_Cell_Count, 0);
+}
+
+TEST_F(Cell_Dialogs_Test, ClassPreviewsAndTheNoTextureLabel) {
+  Simulator_Textures();
+  St.LC_Cells[LC_Cell_Add()] = {Click_Node_Key(), 7};
+  {
+    Frm_LC d;
+    d.show();
+    EXPECT_EQ(d.Pic->Image().pixelColor(128, 128), QColor(Qt::green));
+    EXPECT_TRUE(d.LTexture->isHidden());
+    EXPECT_TRUE(std::filesystem::exists(St.Tmp_Preview_File));
+    d.Cmbo->setCurrentIndex(2);  // class 252: no preview, the label shows
+    d.Cmbo_Click();
+    EXPECT_NE(d.Pic->Image().pixelColor(128, 128), QColor(Qt::green));
+    EXPECT_FALSE(d.LTexture->isHidden());
+    QTest::keyClick(d.Num, Qt::Key_Escape);
+    EXPECT_EQ(d.Num->text(), "252");
+    d.Cmd_Cancel->click();
+  }
+  EXPECT_FALSE(std::filesystem::exists(St.Tmp_Preview_File)) << "closing deletes the preview";
+  EXPECT_TRUE(St.LC_Table.empty());
+  EXPECT_EQ(St.LC_Cells[1].Class, 7);
+  St.WC_Cells[WC_Cell_Add()] = {Click_Node_Key(), 6};
+  Frm_WC w;
+  EXPECT_EQ(w.Pic->Image().pixelColor(128, 128), QColor(Qt::blue));
+}
+
+// --- LOD areas -------------------------------------------------------------------------
+
+TEST_F(Cell_Dialogs_Test, LodAreaCreationDefaultsAndItsChecks) {
+  Frm_LOD d;
+  EXPECT_EQ(d.LCreatMod->text(), "Creation");
+  EXPECT_TRUE(d.Chk_Fill1x1->isChecked());
+  EXPECT_TRUE(d.Opt_Attrib[0]->isChecked());
+  EXPECT_EQ(d.Alti->text(), "-9999");
+  EXPECT_TRUE(d.Opt_InvertMaskValue[2]->isChecked());
+  EXPECT_TRUE(d.Opt_LandClass[1]->isChecked());
+  EXPECT_EQ(d.Layer->text(), "7");
+  EXPECT_EQ(St.Lod_Area_Edit.Land_Class, 253);
+  ASSERT_EQ(d.Cmbo->count(), 3) << "lines beginning with 254 are left out";
+  std::string digits;
+  const T_Cell_Key key = Click_Cell_Key();
+  Cell_Key_Digits(key.Col8, key.Row8, key.Col13, key.Row13, digits);
+  EXPECT_EQ(d.L_Texture->text().toStdString(), digits + "xx.bmp");
+
+  ui.Answer(IDOK);
+  d.Chk_Fill1x1->setChecked(false);
+  d.Cmd_OK->click();
+  EXPECT_EQ(Last_Box(), "(12)");
+  d.Chk_Custom->setChecked(true);
+  ui.Answer(IDOK);
+  app.Write("tex2.bmp", "x");
+  St.Lod_Area_Edit.Textures[1] = app.File("tex2.bmp");
+  d.Cmd_OK->click();
+  EXPECT_EQ(Last_Box(), "(103)");
+  EXPECT_EQ(St.Lod_Area_Count, 0);
+  EXPECT_EQ(St.Lod_Result, 1);
+  d.Opt_LandClass[0]->setChecked(true);
+  d.Cmd_OK->click();
+  ASSERT_EQ(St.Lod_Area_Count, 1);
+  EXPECT_EQ(St.Lod_Areas[1].Land_Class_Opt, 0);
+  EXPECT_EQ(St.Lod_Result, 0);
+}
+
+TEST_F(Cell_Dialogs_Test, LodAreaBoxes) {
+  Frm_LOD d;
+  struct Case {
+    const char* text;
+    bool alti, layer;
+  } cases[] = {{"-9999", true, false}, {"9999.5", true, false}, {"10000", false, false}, {"-9999.5", false, false},
+               {"abc", false, false},  {"", false, false},      {"0", true, true},       {"15", true, true},
+               {"16", true, false},    {"-1", true, false},     {"7.5", true, false}};
+  for (const Case& c : cases) {
+    ui.boxes.clear();
+    if (!c.alti) ui.Answer(IDOK);
+    EXPECT_EQ(!Refused(d.Alti, c.text, [&] { return d.Alti_Validate(); }), c.alti) << c.text;
+    if (!c.layer) ui.Answer(IDOK);
+    EXPECT_EQ(!Refused(d.Layer, c.text, [&] { return d.Layer_Validate(); }), c.layer) << c.text;
+    EXPECT_EQ(ui.boxes.size(), static_cast<std::size_t>(!c.alti + !c.layer)) << c.text;
+  }
+  Set_Decimal_Separator(',');
+  d.Alti->setText(" 12,5 ");
+  EXPECT_TRUE(d.Alti_Validate());
+  EXPECT_EQ(d.Alti->text(), "12,5");
+  EXPECT_EQ(St.Lod_Area_Edit.Alti, 12.5);
+  ui.Answer(IDOK);
+  d.Texture_Name[0]->setText(QString::fromStdString(app.File("nulle/part.bmp")));
+  EXPECT_FALSE(d.Texture_Name_Validate(0));
+  d.Texture_Name[0]->setText(QString::fromStdString(app.File("Resource")));
+  EXPECT_TRUE(d.Texture_Name_Validate(0));
+  d.Texte->setText("  Lac d'été ");
+  EXPECT_TRUE(d.Texte_Validate());
+  EXPECT_EQ(St.Lod_Area_Edit.Texte, "Lac d'été");
+}
+
+TEST_F(Cell_Dialogs_Test, LodAreaLandDisablesTheAltitude) {
+  Frm_LOD d;
+  d.Alti->setText("250");
+  ASSERT_TRUE(d.Alti_Validate());
+  d.Opt_Attrib[1]->setChecked(true);
+  EXPECT_EQ(St.Lod_Area_Edit.Alti, -9999);
+  EXPECT_EQ(d.Alti->text(), "-9999");
+  EXPECT_FALSE(d.Alti->isEnabled());
+  d.Opt_Attrib[0]->setChecked(true);
+  EXPECT_TRUE(d.Alti->isEnabled());
+  EXPECT_EQ(St.Lod_Area_Edit.Alti, -9999);
+}
+
+TEST_F(Cell_Dialogs_Test, LodAreaStoredLandClassIsShownOrReplaced) {
+  T_Lod_Area a = New_Lod_Area(Click_Cell_Key());
+  a.Custom = 1;
+  a.Land_Class_Opt = 0;
+  a.Land_Class = 10;
+  a.Attrib = 1;
+  a.Alti = 120;
+  St.Lod_Areas[Lod_Area_Add()] = a;
+  {
+    Frm_LOD d;
+    EXPECT_EQ(d.LCreatMod->text(), "Modification");
+    EXPECT_EQ(d.Cmbo->currentIndex(), 1);
+    EXPECT_FALSE(d.Alti->isEnabled());
+    EXPECT_EQ(d.Alti->text(), "120");
+  }
+  St.Lod_Areas[1].Land_Class = 99;
+  Frm_LOD d;
+  EXPECT_EQ(St.Lod_Area_Edit.Land_Class, 7) << "an unlisted class becomes the first entry's";
+}
+
+TEST_F(Cell_Dialogs_Test, LodAreaFinderAsksAgainUntilTheTextureIsSquare) {
+  int shown = 0;
+  Register_Dialog("Frm_LBmp", [&] {
+    ++shown;
+    St.LBmp_Result = 0;
+    St.LBmp_File = app.File(shown == 1 ? "wide.bmp" : "square.bmp");
+    St.LBmp_Width = shown == 1 ? 512 : 256;
+    St.LBmp_Height = 256;
+  });
+  Frm_LOD d;
+  ui.Answer(IDOK);
+  d.Texture_Name_DblClick(0);
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(Last_Box(), "(101)");
+  EXPECT_EQ(St.Lod_Area_Edit.Textures[0], app.File("square.bmp"));
+  EXPECT_EQ(d.Texture_Name[0]->text().toStdString(), app.File("square.bmp"));
+  Register_Dialog("Frm_LBmp", [&] { ++shown; });  // cancelled
+  d.Texture_Name_DblClick(1);
+  EXPECT_EQ(St.Lod_Area_Edit.Textures[1], "");
+}
+
+TEST_F(Cell_Dialogs_Test, RefusedValueBlocksOkAndEnterKeepsTheDialogOpen) {
+  Frm_LOD d;
+  d.show();
+  QApplication::setActiveWindow(&d);
+  d.Layer->setFocus(Qt::OtherFocusReason);
+  d.Layer->setText("3");
+  QTest::keyClick(d.Layer, Qt::Key_Return);
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(St.Lod_Area_Edit.Layer, 3);
+  d.Layer->setText("40");
+  ui.Answer(IDOK);
+  QTest::mouseClick(d.Cmd_OK, Qt::LeftButton);
+  EXPECT_EQ(Last_Box(), "(1)");
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(St.Lod_Area_Count, 0);
+  QTest::keyClick(d.Layer, Qt::Key_Escape);
+  EXPECT_EQ(d.Layer->text(), "3");
+}
+
+// --- placed textures -------------------------------------------------------------------
+
+TEST_F(Cell_Dialogs_Test, PlacedTextureCreationTakesTheNextId) {
+  const int16_t ids[] = {1, 4, 7};
+  for (int16_t id : ids) St.Images[Image_Add()].Image_Id = id;
+  St.Images[3].In_Use = 0;  // deleted, its id still counts
+  St.Images[1].In_Use = St.Images[2].In_Use = 1;
+  St.Image_Dialog_Mode = 1;
+  Register_Dialog("Frm_LBmp", [&] {
+    St.LBmp_Result = 0;
+    St.LBmp_File = app.File("tex/été.bmp");
+    St.LBmp_Width = 640;
+    St.LBmp_Height = 480;
+  });
+  Frm_Ima d;
+  ui.Answer(IDOK);
+  d.Cmd_OK->click();
+  EXPECT_EQ(Last_Box(), "(37)");
+  EXPECT_EQ(St.Image_Count, 3);
+  d.DirFic_DblClick();
+  EXPECT_EQ(d.DirFic->text().toStdString(), app.File("tex/été.bmp"));
+  d.Cmd_OK->click();
+  ASSERT_EQ(St.Image_Count, 4);
+  const T_Placed_Image& p = St.Images[4];
+  EXPECT_EQ(p.Image_Id, 8);
+  EXPECT_EQ(p.In_Use, 1);
+  EXPECT_EQ(p.Bmp_Width, 640);
+  EXPECT_EQ(p.Bmp_Height, 480);
+  EXPECT_EQ(p.X2, 0);
+  EXPECT_EQ(St.Ima_Result, 0);
+}
+
+TEST_F(Cell_Dialogs_Test, PlacedTextureModificationKeepsIdAndRectangle) {
+  const int32_t i = Image_Add();
+  St.Images[i].In_Use = 1;
+  St.Images[i].Texture_File = "/old.bmp";
+  St.Images[i].X1 = 10;
+  St.Images[i].X2 = 73;
+  St.Images[i].Season_Textures[2] = "/winter.bmp";
+  St.Image_Dialog_Mode = 2;
+  St.Sel_Image = i;
+  Register_Dialog("Frm_LBmp", [&] {
+    St.LBmp_Result = 0;
+    St.LBmp_File = app.File("huge.bmp");
+    St.LBmp_Width = 40000;
+    St.LBmp_Height = 64;
+  });
+  Frm_Ima d;
+  EXPECT_EQ(d.Texture_Name[2]->text(), "/winter.bmp");
+  ui.Answer(IDOK);
+  d.DirFic_DblClick();
+  EXPECT_EQ(Last_Box(), "(170)") << "a size beyond 16 bits is refused";
+  EXPECT_EQ(St.Image_Edit.Texture_File, "/old.bmp");
+  d.Texture_Name[2]->setText("");
+  EXPECT_TRUE(d.Texture_Name_Validate(2));
+  ui.Answer(IDOK);
+  d.Texture_Name[3]->setText("/nulle/part.bmp");
+  EXPECT_FALSE(d.Texture_Name_Validate(3));
+  QTest::keyClick(d.Texture_Name[3], Qt::Key_Escape);
+  EXPECT_EQ(d.Texture_Name[3]->text(), "");
+  d.Cmd_OK->click();
+  EXPECT_EQ(St.Images[i].Image_Id, 1);
+  EXPECT_EQ(St.Images[i].X2, 73);
+  EXPECT_EQ(St.Images[i].Season_Textures[2], "");
+  EXPECT_EQ(St.Image_Count, 1);
+}
+
+// --- altitude points -------------------------------------------------------------------
+
+TEST_F(Cell_Dialogs_Test, AltitudePointRange) {
+  struct Case {
+    const char* text;
+    bool accepted;
+  } cases[] = {{"-999", false}, {"-998.9", true}, {"30000", false}, {"29999.5", true}, {"", false}, {"x", false}};
+  for (const Case& c : cases) {
+    St.Alt_Point_Index = Alt_Point_Add();
+    St.PtGrid_Result = 1;
+    ui.boxes.clear();
+    if (!c.accepted) ui.Answer(IDOK);
+    Frm_PtGrid d;
+    d.Alt->setText(c.text);
+    EXPECT_EQ(d.Alt_Validate(), c.accepted) << c.text;
+    EXPECT_EQ(St.PtGrid_Result, c.accepted ? 0 : 1) << c.text;
+    EXPECT_EQ(St.Alt_Points[St.Alt_Point_Index].In_Use, c.accepted ? 1 : 0) << c.text;
+  }
+}
+
+TEST_F(Cell_Dialogs_Test, AltitudePointNewAndExisting) {
+  St.Zoom = 1;
+  St.Mouse_View_X = 40;
+  St.Mouse_View_Y = 25;
+  St.Last_Alt_Value = 0;
+  St.Alt_Point_Index = Alt_Point_Add();
+  {
+    Frm_PtGrid d;
+    EXPECT_EQ(d.windowTitle(), "Altitude ");
+    EXPECT_EQ(d.Alt->text(), "0");
+    d.Alt->setText("1234.56789");
+    ASSERT_TRUE(d.Alt_Validate());
+  }
+  const T_Alt_Point p = St.Alt_Points[St.Alt_Point_Index];
+  double x = 0, y = 0;
+  Screen_To_Img(40, 25, x, y);
+  EXPECT_EQ(p.X, x);
+  EXPECT_EQ(p.Y, y);
+  EXPECT_EQ(p.Alt, 1234.56789f);
+  EXPECT_EQ(St.Last_Alt_Value, 1234.56789f);
+  // An existing point: its altitude shown, only the altitude changes.
+  St.Mouse_View_X = 300;
+  Frm_PtGrid e;
+  EXPECT_EQ(e.Alt->text().toStdString(), Trim_Var(1234.56789f));
+  e.Alt->setText("15");
+  ASSERT_TRUE(e.Alt_Validate());
+  EXPECT_EQ(St.Alt_Points[St.Alt_Point_Index].X, x);
+  EXPECT_EQ(St.Last_Alt_Value, 15.0f);
+  // Escape leaves a new slot free.
+  St.Alt_Point_Index = Alt_Point_Add();
+  St.PtGrid_Result = 1;
+  Frm_PtGrid f;
+  f.show();
+  QTest::keyClick(f.Alt, Qt::Key_Escape);
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(St.PtGrid_Result, 1);
+  EXPECT_EQ(St.Alt_Points[St.Alt_Point_Index].In_Use, 0);
+}
+
+TEST(Frm_PtGrid_Placement, BesideThePointOrFlippedAtTheEdges) {
+  struct Case {
+    double mx, my;
+    int left, top;
+  } cases[] = {
+      {100, 100, 105, 105},   // room right and below
+      {900, 100, 900 - 135 - 5, 105},  // near the right edge: to the left
+      {100, 580, 105, 580 - 37 - 5},   // near the bottom: above
+  };
+  for (const Case& c : cases) {
+    const QPoint p = Frm_PtGrid::Placement(131, 33, 1000, 600, c.mx, c.my);
+    EXPECT_EQ(p, QPoint(c.left, c.top)) << c.mx << " " << c.my;
+  }
+}
+
+TEST_F(Cell_Dialogs_Test, AltitudeBoxSitsBesideTheClickOnScreen) {
+  QWidget main;
+  main.move(200, 150);
+  main.resize(1000, 700);
+  QWidget view(&main);
+  view.setGeometry(0, 60, 1000, 600);
+  main.show();
+  St.Mouse_View_X = 100;
+  St.Mouse_View_Y = 100;
+  St.Alt_Point_Index = Alt_Point_Add();
+  Frm_PtGrid d(&view);
+  EXPECT_EQ(d.pos(), view.mapToGlobal(QPoint(105, 105)));
+}
+
+}  // namespace
+}  // namespace vx

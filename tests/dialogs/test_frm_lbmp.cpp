@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <filesystem>
+
+#include "core/state.h"
+#include "dialogs/frm_lbmp.h"
+#include "platform/files.h"
+#include "platform/qt/file_lists.h"
+#include "platform/qt/picture_box.h"
+#include "tests/dialogs/dialog_test_util.h"
+#include "tests/support/scripted_ui.h"
+
+namespace vx {
+namespace {
+
+class FrmLBmpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(app.File("tex/Été"));
+    std::filesystem::create_directories(app.File("empty"));
+    test::Write_Bmp24(app.File("tex/b_small.bmp"), 128, 64, Qt::red);
+    test::Write_Bmp24(app.File("tex/A_big.bmp"), 1024, 512, Qt::blue);
+    app.Write("tex/c_notes.txt", "pas une image, mais assez longue pour passer les 54 octets du plus petit bitmap");
+    St.LBmp_Result = 1;
+  }
+  test::Temp_App_Dir app;
+  test::No_Simulator no_sim{app.File("wine")};
+  test::Scripted_Ui ui;
+};
+
+TEST_F(FrmLBmpTest, OpensOnTheFolderPreviewsTheFirstFileAndOkTakesIt) {
+  St.LBmp_Folder = app.File("tex");
+  Frm_LBmp dlg;
+  EXPECT_EQ(dlg.windowTitle(), "Rechercher une texture");
+  ASSERT_EQ(dlg.File1->count(), 3);
+  EXPECT_EQ(dlg.File1->item(0)->text(), "A_big.bmp");  // names sorted, case ignored
+  EXPECT_EQ(St.LBmp_File, app.File("tex/A_big.bmp"));
+  EXPECT_EQ(St.LBmp_Width, 1024);
+  EXPECT_EQ(St.LBmp_Height, 512);
+  EXPECT_EQ(St.Tmp_Preview_File, app.File("$TBmp$"));
+  EXPECT_EQ(St.Tmp_Tex_File, app.File("$Tex$"));
+  // Scaled to 256 x 128 at (0, 64): blue inside, the cleared picture outside.
+  const QImage& pic = dlg.Pic->Image();
+  EXPECT_EQ(pic.pixelColor(10, 70), QColor(Qt::blue));
+  EXPECT_EQ(pic.pixelColor(255, 191), QColor(Qt::blue));
+  EXPECT_NE(pic.pixelColor(10, 60), QColor(Qt::blue));
+  EXPECT_NE(pic.pixelColor(10, 193), QColor(Qt::blue));
+  dlg.Cmd_OK->click();
+  EXPECT_EQ(St.LBmp_Result, 0);
+  EXPECT_EQ(St.LBmp_Folder, app.File("tex"));
+  EXPECT_TRUE(ui.boxes.empty());
+  // The preview files are gone, their names stay.
+  EXPECT_EQ(St.Tmp_Preview_File, app.File("$TBmp$"));
+  EXPECT_FALSE(File_Exists(St.Tmp_Preview_File));
+}
+
+TEST_F(FrmLBmpTest, SmallPictureIsCentredOneToOne) {
+  St.LBmp_Folder = app.File("tex");
+  St.Language = "US";
+  Frm_LBmp dlg;
+  EXPECT_EQ(dlg.windowTitle(), "Find a texture");
+  dlg.File1->setCurrentRow(1);
+  EXPECT_EQ(St.LBmp_File, app.File("tex/b_small.bmp"));
+  EXPECT_EQ(St.LBmp_Width, 128);
+  EXPECT_EQ(St.LBmp_Height, 64);
+  const QImage& pic = dlg.Pic->Image();
+  EXPECT_EQ(pic.pixelColor(64, 96), QColor(Qt::red));
+  EXPECT_EQ(pic.pixelColor(191, 159), QColor(Qt::red));
+  EXPECT_NE(pic.pixelColor(63, 96), QColor(Qt::red));
+  EXPECT_NE(pic.pixelColor(64, 160), QColor(Qt::red));
+}
+
+TEST_F(FrmLBmpTest, NonPictureIsMarkedAndCanStillBeChosen) {
+  St.LBmp_Folder = app.File("tex");
+  Frm_LBmp dlg;
+  dlg.File1->setCurrentRow(1);
+  const QImage before = dlg.Pic->Image();
+  dlg.File1->setCurrentRow(2);
+  EXPECT_EQ(dlg.LRes->text(), "Ce n'est pas un fichier image !!!!");
+  EXPECT_EQ(dlg.LRes->palette().color(QPalette::Window), QColor(255, 0, 0));
+  EXPECT_EQ(St.LBmp_Width, 0);
+  EXPECT_EQ(St.LBmp_Height, 0);
+  EXPECT_EQ(dlg.Pic->Image(), before) << "the previous preview stays";
+  dlg.Cmd_OK->click();
+  EXPECT_EQ(St.LBmp_Result, 0);
+  EXPECT_EQ(St.LBmp_File, app.File("tex/c_notes.txt"));
+}
+
+TEST_F(FrmLBmpTest, StartFolderFallsBackToTheProgramFolder) {
+  struct Case {
+    std::string folder;
+    std::string opened;
+  };
+  const Case cases[] = {
+      {"", app.Path()},
+      {app.File("removed/since"), app.Path()},
+      {app.File("tex/Été"), app.File("tex/Été")},
+  };
+  for (const Case& c : cases) {
+    St.LBmp_Folder = c.folder;
+    Frm_LBmp dlg;
+    EXPECT_EQ(dlg.Dir1->Path().toStdString(), c.opened) << c.folder;
+    EXPECT_EQ(St.LBmp_Folder, c.opened);
+  }
+}
+
+TEST_F(FrmLBmpTest, OkWithoutAFileShowsMessage12AndStaysOpen) {
+  St.LBmp_Folder = app.File("empty");
+  Frm_LBmp dlg;
+  dlg.show();
+  ui.Answer(IDOK);
+  dlg.Cmd_OK->click();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(12) ");
+  EXPECT_EQ(St.Msg_Answer, IDOK);
+  EXPECT_EQ(St.LBmp_Result, 1);
+  EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST_F(FrmLBmpTest, CancelKeepsTheResultButRemembersTheFolder) {
+  St.LBmp_Folder = app.File("tex");
+  Frm_LBmp dlg;
+  dlg.Dir1->Set_Path(QString::fromStdString(app.File("tex/Été")));
+  EXPECT_EQ(dlg.File1->count(), 0);
+  dlg.Cmd_Cancel->click();
+  EXPECT_EQ(St.LBmp_Result, 1);
+  EXPECT_EQ(St.LBmp_Folder, app.File("tex/Été"));
+  EXPECT_FALSE(File_Exists(app.File("$TBmp$")));
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,357 @@
+// The connect command and the link window on the demo project, with a scripted peer: the
+// window's states, the cross, the recorded track and its saving.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include "core/project_file.h"
+#include "core/state.h"
+#include "editor/view.h"
+#include "platform/qt/picture_box.h"
+#include "simlink/frm_fsuipc.h"
+#include "tests/editor/frm_fixture.h"
+#include "tests/simlink/loop_transport.h"
+
+namespace vx {
+namespace {
+
+using test::Loop_Transport;
+
+struct Pos {
+  double lat, lon;
+};
+
+class Link_Test : public test::Frm_Test {
+ protected:
+  void SetUp() override {
+    demo = Demo_Copy();
+    ASSERT_TRUE(Start("\"" + demo + "\""));
+    ASSERT_EQ(St.Project_Is_Open, 1);
+    Register_Frm_FSUIPC(*frm);
+    frm->show();
+    mid = {(St.Grid_North_Lat + St.Grid_South_Lat) / 2, (St.Grid_West_Lon + St.Grid_East_Lon) / 2};
+    // Another position inside, a little south-east of the middle.
+    mid2 = {mid.lat - (St.Grid_North_Lat - St.Grid_South_Lat) / 8,
+            mid.lon + (St.Grid_East_Lon - St.Grid_West_Lon) / 8};
+    outside = {St.Grid_North_Lat + 0.5, mid.lon};
+  }
+  void TearDown() override {
+    if (Link_Window() != nullptr) delete Link_Window();
+    Unregister_All_Dialogs();
+  }
+  void Track(std::vector<Pos> track) {
+    Peer_Script s = link.Peer.Script();
+    s.Track.clear();
+    for (const Pos& p : track) s.Track.emplace_back(p.lat, p.lon);
+    link.Peer.Set_Script(s);
+  }
+  Frm_FSUIPC& Connect() {
+    frm->Cmd_FSUIPC_Click();
+    EXPECT_NE(Link_Window(), nullptr);
+    return *Link_Window();
+  }
+  static void Expect_Pixel(int32_t p, const Pos& pos) {
+    const double x = (pos.lon - St.Map_West_Lon) * (St.Map_Width - 1) / (St.Map_East_Lon - St.Map_West_Lon);
+    const double y = (pos.lat - St.Map_North_Lat) * (St.Map_Height - 1) / (St.Map_South_Lat - St.Map_North_Lat);
+    EXPECT_NEAR(St.Points[p].X, x, 1e-6);
+    EXPECT_NEAR(St.Points[p].Y, y, 1e-6);
+  }
+
+  Loop_Transport link;
+  std::string demo;
+  Pos mid{}, mid2{}, outside{};
+};
+
+TEST_F(Link_Test, NoSimulatorShowsTheReasonAndNoWindow) {
+  link.Has_Module = false;
+  ui.Answer(IDOK);
+  frm->Cmd_FSUIPC_Click();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt, "Can't connect: Cannot link to FSUIPC or WideClient");
+  EXPECT_EQ(ui.boxes[0].Flags, MB_OK);
+  EXPECT_EQ(ui.boxes[0].Title, "Vexmoria");
+  EXPECT_EQ(Link_Window(), nullptr);
+  EXPECT_EQ(St.Link_Open, 0);
+  EXPECT_TRUE(frm->isVisible());
+  EXPECT_EQ(link.Sleeps, std::vector<uint32_t>{500}) << "the pause before connecting";
+}
+
+TEST_F(Link_Test, OpeningStateAndSecondConnectIgnored) {
+  Frm_FSUIPC& w = Connect();
+  EXPECT_EQ(St.Link_Open, 1);
+  EXPECT_EQ(w.windowTitle(), "FS connexion");
+  EXPECT_FALSE(frm->isVisible());
+  EXPECT_FALSE(frm->Key_Preview);
+  EXPECT_FALSE(w.Chk_Show_Position->isChecked());
+  EXPECT_FALSE(w.Cmd_start->isEnabled());
+  EXPECT_FALSE(w.Cmd_Stop->isEnabled());
+  EXPECT_EQ(w.FeuVert->Colour(), Lamp_Red);
+  EXPECT_TRUE(w.Timer1->isActive());
+  EXPECT_EQ(w.Timer1->interval(), 750);
+  EXPECT_EQ(w.Chk_Show_Position->text(), "Show location");
+  EXPECT_EQ(w.Cmd_start->text(), "New line");
+  EXPECT_EQ(w.Cmd_Stop->text(), "End of line");
+  EXPECT_EQ(w.Cmd_Quit->text(), "Quit");
+
+  const int sends = link.Sends;
+  frm->Cmd_FSUIPC_Click();
+  EXPECT_EQ(Link_Window(), &w);
+  EXPECT_EQ(link.Sends, sends) << "no second opening";
+  EXPECT_TRUE(ui.boxes.empty());
+
+  // The check box shows the main window and keeps its shortcuts off while ticked.
+  w.Chk_Show_Position->click();
+  EXPECT_TRUE(frm->isVisible());
+  EXPECT_FALSE(frm->Key_Preview);
+  w.Chk_Show_Position->click();
+  EXPECT_FALSE(frm->isVisible());
+  EXPECT_TRUE(frm->Key_Preview);
+}
+
+TEST_F(Link_Test, WaitingInsideRecordingAndBack) {
+  Track({outside, mid, mid, mid2, mid2, outside, mid, mid2});
+  const int32_t objects = St.Object_Count, points = St.Points_Used, id = St.Object_Id_Counter;
+  Frm_FSUIPC& w = Connect();
+  w.Chk_Show_Position->click();
+
+  w.Com_Read_FSUIPC();  // outside
+  EXPECT_EQ(w.FeuVert->Colour(), Lamp_Red);
+  EXPECT_FALSE(frm->Croix1->Visible());
+
+  w.Com_Read_FSUIPC();  // inside: lamp and New line only
+  EXPECT_EQ(w.FeuVert->Colour(), Lamp_Green);
+  EXPECT_EQ(St.Aircraft_In_View, 1);
+  EXPECT_TRUE(w.Cmd_start->isEnabled());
+  EXPECT_FALSE(w.Cmd_Stop->isEnabled());
+  EXPECT_EQ(St.Points_Used, points);
+  ASSERT_TRUE(frm->Croix1->Visible());
+  double sx = 0, sy = 0;
+  const double x = (mid.lon - St.Map_West_Lon) * (St.Map_Width - 1) / (St.Map_East_Lon - St.Map_West_Lon);
+  const double y = (mid.lat - St.Map_North_Lat) * (St.Map_Height - 1) / (St.Map_South_Lat - St.Map_North_Lat);
+  Img_To_Screen(x, y, sx, sy);
+  EXPECT_NEAR(frm->Croix1->X1(), sx - 15, 1e-3);
+  EXPECT_NEAR(frm->Croix1->X2(), sx + 15, 1e-3);
+  EXPECT_NEAR(frm->Croix1->Y1(), sy, 1e-3);
+  EXPECT_NEAR(frm->Croix2->Y1(), sy - 15, 1e-3);
+  EXPECT_NEAR(frm->Croix2->Y2(), sy + 15, 1e-3);
+  EXPECT_NEAR(frm->Croix2->X1(), sx, 1e-3);
+
+  w.Cmd_start->click();
+  EXPECT_EQ(St.Object_Count, objects + 1);
+  EXPECT_EQ(St.Object_Id_Counter, id + 1);
+  const T_Object& track = St.Objects[St.Object_Count];
+  EXPECT_EQ(track.Object_Id, id + 1);
+  EXPECT_EQ(track.Attr, Track_Attr());
+  EXPECT_EQ(track.Attr.Largeur, 63);
+  EXPECT_EQ(track.Attr.Surf_Shore, 2);
+  EXPECT_EQ(track.Point_Count, 0);
+  EXPECT_EQ(St.Sel_Object, St.Object_Count);
+  EXPECT_EQ(St.Track_Recording, 1);
+  EXPECT_FALSE(w.Cmd_start->isEnabled());
+  EXPECT_TRUE(w.Cmd_Stop->isEnabled());
+
+  w.Com_Read_FSUIPC();  // mid: first vertex
+  w.Com_Read_FSUIPC();  // mid2
+  w.Com_Read_FSUIPC();  // mid2 again: standing still still records
+  const int32_t s = St.Object_Count;
+  ASSERT_EQ(St.Objects[s].Point_Count, 3);
+  const int32_t p1 = St.Objects[s].First_Point;
+  const int32_t p2 = St.Points[p1].Next, p3 = St.Points[p2].Next;
+  EXPECT_EQ(St.Points[p1].Prev, 0);
+  EXPECT_EQ(St.Points[p2].Prev, p1);
+  EXPECT_EQ(St.Points[p3].Prev, p2);
+  EXPECT_EQ(St.Points[p3].Next, 0);
+  EXPECT_EQ(St.Objects[s].Last_Point, p3);
+  Expect_Pixel(p1, mid);
+  Expect_Pixel(p2, mid2);
+  Expect_Pixel(p3, mid2);
+
+  w.Com_Read_FSUIPC();  // outside: back to waiting
+  EXPECT_EQ(w.FeuVert->Colour(), Lamp_Red);
+  EXPECT_EQ(St.Track_Recording, 0);
+  EXPECT_FALSE(w.Cmd_start->isEnabled());
+  EXPECT_FALSE(w.Cmd_Stop->isEnabled());
+  EXPECT_FALSE(frm->Croix1->Visible());
+  EXPECT_FALSE(frm->Croix2->Visible());
+
+  w.Com_Read_FSUIPC();  // inside again: New line, but no recording
+  w.Com_Read_FSUIPC();
+  EXPECT_EQ(w.FeuVert->Colour(), Lamp_Green);
+  EXPECT_TRUE(w.Cmd_start->isEnabled());
+  EXPECT_EQ(St.Objects[s].Point_Count, 3);
+
+  w.Cmd_Quit->click();
+  EXPECT_EQ(Link_Window(), nullptr);
+  EXPECT_EQ(St.Link_Open, 0);
+  EXPECT_EQ(link.Mappings_Live, 0) << "the link is closed";
+  EXPECT_TRUE(frm->isVisible());
+  EXPECT_TRUE(frm->Key_Preview);
+  EXPECT_EQ(St.Mode_Objects, 1);
+  EXPECT_FALSE(frm->Cmd_Saisie_Routes->isEnabled());
+  for (QToolButton* b : {frm->Cmd_Sel_Route, frm->Cmd_New_Route, frm->Cmd_Ins_Pt_Route, frm->Cmd_Sel_Pt_Route,
+                         frm->Cmd_Extr_Pt_Route, frm->Cmd_Sup_Route_Ou_Pt, frm->Cmd_Tabul})
+    EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+  EXPECT_EQ(St.Object_Selected, 1);
+  EXPECT_EQ(St.Sel_Object, s);
+  EXPECT_FALSE(frm->Croix1->Visible());
+}
+
+TEST_F(Link_Test, CrossStaysWhileShowLocationIsOff) {
+  Track({mid, mid2, outside});
+  Frm_FSUIPC& w = Connect();
+  frm->Croix1->Set_X1(3);
+  w.Com_Read_FSUIPC();
+  w.Com_Read_FSUIPC();
+  EXPECT_EQ(frm->Croix1->X1(), 3);
+  EXPECT_FALSE(frm->Croix1->Visible());
+  EXPECT_EQ(w.FeuVert->Colour(), Lamp_Green);
+  frm->Croix1->Set_Visible(true);
+  w.Com_Read_FSUIPC();
+  EXPECT_FALSE(frm->Croix1->Visible()) << "leaving the map hides the cross in any case";
+}
+
+TEST_F(Link_Test, GridBoundsAreInside) {
+  const double dlat = (St.Grid_North_Lat - St.Grid_South_Lat) * 1e-6;
+  const double dlon = (St.Grid_East_Lon - St.Grid_West_Lon) * 1e-6;
+  struct Case {
+    const char* name;
+    Pos pos;
+    bool inside;
+  } cases[] = {
+      {"north bound", {St.Grid_North_Lat, mid.lon}, true},
+      {"south bound", {St.Grid_South_Lat, mid.lon}, true},
+      {"west bound", {mid.lat, St.Grid_West_Lon}, true},
+      {"east bound", {mid.lat, St.Grid_East_Lon}, true},
+      {"north of it", {St.Grid_North_Lat + dlat, mid.lon}, false},
+      {"south of it", {St.Grid_South_Lat - dlat, mid.lon}, false},
+      {"west of it", {mid.lat, St.Grid_West_Lon - dlon}, false},
+      {"east of it", {mid.lat, St.Grid_East_Lon + dlon}, false},
+  };
+  Frm_FSUIPC& w = Connect();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Track({outside, c.pos});
+    w.Com_Read_FSUIPC();
+    w.Com_Read_FSUIPC();
+    EXPECT_EQ(St.Aircraft_In_View, c.inside ? 1 : 0);
+  }
+}
+
+TEST_F(Link_Test, FailedPollsChangeNothing) {
+  Track({mid, mid2, mid2});
+  Frm_FSUIPC& w = Connect();
+  w.Chk_Show_Position->click();
+  w.Com_Read_FSUIPC();
+  w.Cmd_start->click();
+  const double x1 = frm->Croix1->X1();
+  const int32_t points = St.Points_Used;
+
+  link.Fail_Sends = 11;  // the simulator went away
+  w.Com_Read_FSUIPC();
+  Peer_Script s = link.Peer.Script();
+  s.Corrupt_Next = 1;
+  link.Peer.Set_Script(s);
+  w.Com_Read_FSUIPC();
+  link.Tamper = [](uint8_t* a) { Ipc_Put32(a, 7); };
+  w.Com_Read_FSUIPC();
+  link.Tamper = nullptr;
+  EXPECT_EQ(St.Points_Used, points);
+  EXPECT_EQ(frm->Croix1->X1(), x1);
+  EXPECT_TRUE(frm->Croix1->Visible());
+  EXPECT_EQ(w.FeuVert->Colour(), Lamp_Green);
+}
+
+// Positions the simulator cannot mean, and a map whose corners share a longitude.
+TEST_F(Link_Test, ImpossiblePositionsAreIgnored) {
+  Frm_FSUIPC& w = Connect();
+  w.Chk_Show_Position->click();
+  Track({{95, mid.lon}, {mid.lat, mid.lon}});
+  w.Com_Read_FSUIPC();
+  EXPECT_EQ(St.Aircraft_In_View, 0);
+  EXPECT_FALSE(frm->Croix1->Visible());
+  const double east = St.Map_East_Lon;
+  St.Map_East_Lon = St.Map_West_Lon;
+  w.Com_Read_FSUIPC();
+  EXPECT_EQ(St.Aircraft_In_View, 0);
+  St.Map_East_Lon = east;
+}
+
+TEST_F(Link_Test, TrackSurvivesEditingAndEndsWhenDeleted) {
+  Track({mid, mid, mid2, mid2, mid2, mid});
+  Frm_FSUIPC& w = Connect();
+  w.Com_Read_FSUIPC();
+  w.Cmd_start->click();
+  w.Com_Read_FSUIPC();
+  const int32_t id = St.Objects[St.Object_Count].Object_Id;
+  // The user deletes an earlier object and selects another one meanwhile.
+  ASSERT_GE(St.Object_Count, 3);
+  Object_Delete(2);
+  St.Sel_Object = 2;
+  St.Sel_Point = St.Objects[2].First_Point;
+  const int32_t user_point = St.Sel_Point;
+  w.Com_Read_FSUIPC();
+  const int32_t s = w.Track_Object();
+  ASSERT_NE(s, 0);
+  EXPECT_EQ(St.Objects[s].Object_Id, id);
+  EXPECT_EQ(St.Objects[s].Point_Count, 2);
+  EXPECT_EQ(St.Points[St.Objects[s].First_Point].Next, St.Objects[s].Last_Point);
+  EXPECT_EQ(St.Sel_Point, user_point) << "the user's selection is left alone";
+  Expect_Pixel(St.Objects[s].Last_Point, mid2);
+
+  Object_Delete(s);
+  w.Com_Read_FSUIPC();
+  EXPECT_EQ(St.Track_Recording, 0);
+  EXPECT_TRUE(w.Cmd_start->isEnabled());
+  EXPECT_FALSE(w.Cmd_Stop->isEnabled());
+  // A further New line starts another track.
+  w.Cmd_start->click();
+  w.Com_Read_FSUIPC();
+  EXPECT_EQ(St.Objects[w.Track_Object()].Point_Count, 1);
+}
+
+TEST_F(Link_Test, OneVertexTrackIsKeptButNotSelected) {
+  Track({mid, mid, mid});
+  Frm_FSUIPC& w = Connect();
+  w.Com_Read_FSUIPC();
+  w.Cmd_start->click();
+  w.Com_Read_FSUIPC();
+  w.Cmd_Stop->click();
+  EXPECT_TRUE(w.Cmd_start->isEnabled());
+  w.Com_Read_FSUIPC();
+  const int32_t s = St.Object_Count;
+  EXPECT_EQ(St.Objects[s].Point_Count, 1);
+  St.Object_Selected = 0;
+  w.close();
+  EXPECT_EQ(St.Object_Count, s);
+  EXPECT_EQ(St.Object_Selected, 0);
+}
+
+TEST_F(Link_Test, RecordedTrackSavesAndReloads) {
+  Track({mid, mid, mid2, outside});
+  Frm_FSUIPC& w = Connect();
+  w.Com_Read_FSUIPC();
+  w.Cmd_start->click();
+  w.Com_Read_FSUIPC();
+  w.Com_Read_FSUIPC();
+  w.close();
+  const int32_t s = St.Object_Count;
+  const T_Object saved = St.Objects[s];
+  const T_Point a = St.Points[saved.First_Point], b = St.Points[saved.Last_Point];
+  ASSERT_TRUE(Project_Save(0, ""));
+  Project_Read(demo);
+  ASSERT_EQ(St.Project_Read_Failed, 0);
+  ASSERT_EQ(St.Object_Count, s);
+  const T_Object& back = St.Objects[s];
+  EXPECT_EQ(back.Attr, saved.Attr);
+  ASSERT_EQ(back.Point_Count, 2);
+  EXPECT_NEAR(St.Points[back.First_Point].X, a.X, 1e-6);
+  EXPECT_NEAR(St.Points[back.First_Point].Y, a.Y, 1e-6);
+  EXPECT_NEAR(St.Points[back.Last_Point].X, b.X, 1e-6);
+  EXPECT_NEAR(St.Points[back.Last_Point].Y, b.Y, 1e-6);
+}
+
+}  // namespace
+}  // namespace vx

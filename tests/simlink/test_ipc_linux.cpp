@@ -1,0 +1,176 @@
+// The link over the real Linux transport with the stand-in peer serving in a thread.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "core/coordinates.h"
+#include "simlink/fsuipc.h"
+#include "simlink/fsuipc_peer.h"
+#include "simlink/ipc_linux.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Live_Link : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vx_link_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    base_ = tmpl;
+    dir_ = base_ + "/sock";
+    transport_ = std::make_unique<Linux_Ipc_Transport>(dir_);
+    previous_ = Set_Ipc_Transport(transport_.get());
+  }
+  void TearDown() override {
+    Ipc_Close();
+    Ipc_Reset();
+    if (server_) server_->Stop();
+    Set_Ipc_Transport(previous_);
+    transport_.reset();
+    fs::remove_all(base_);
+  }
+  void Serve(const char* window = Ipc_Window_Fsuipc) {
+    server_ = std::make_unique<Peer_Server>(peer_, dir_, window);
+    ASSERT_TRUE(server_->Start()) << std::strerror(errno);
+  }
+  static bool Shm_Exists(const std::string& area) {
+    int fd = shm_open(Ipc_Shm_Name(area).c_str(), O_RDONLY, 0);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
+  }
+
+  std::string base_, dir_;
+  Fsuipc_Peer peer_;
+  std::unique_ptr<Peer_Server> server_;
+  std::unique_ptr<Linux_Ipc_Transport> transport_;
+  Ipc_Transport* previous_ = nullptr;
+};
+
+TEST_F(Live_Link, RoundTripReadsThePositionAndCloseRemovesTheArea) {
+  Peer_Script s;
+  s.Track = {{45.25, 5.5}, {45.26, 5.51}};
+  peer_.Set_Script(s);
+  Serve();
+  int32_t result = -1;
+  ASSERT_TRUE(Ipc_Open(0, result)) << Ipc_Result_Text(result);
+  const std::string area = Ipc_Area_Name(static_cast<uint32_t>(getpid()));
+  EXPECT_TRUE(Shm_Exists(area));
+  struct stat st{};
+  ASSERT_EQ(stat((std::string("/dev/shm") + Ipc_Shm_Name(area)).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "owner only";
+  EXPECT_EQ(Ipc.Fs_Version, 6);
+
+  for (const auto& [lat, lon] : s.Track) {
+    uint32_t w[4] = {};
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_TRUE(Ipc_Read(Offset_Lat_Low + 4 * static_cast<uint32_t>(i), 4, &w[i], result));
+      ASSERT_TRUE(Ipc_Process(result)) << Ipc_Result_Text(result);
+    }
+    EXPECT_NEAR(FS64_To_Lat_Deg(static_cast<int32_t>(w[1]), w[0]), lat, 1e-9);
+    EXPECT_NEAR(FS64_To_Lon_Deg(static_cast<int32_t>(w[3]), w[2]), lon, 1e-9);
+  }
+  Ipc_Close();
+  EXPECT_FALSE(Shm_Exists(area));
+}
+
+TEST_F(Live_Link, SimulatorWindowClassAndVersionCheck) {
+  Peer_Script s;
+  s.Fsuipc_Version = 0x19980004;
+  peer_.Set_Script(s);
+  Serve(Ipc_Window_Fs);
+  int32_t result = -1;
+  EXPECT_FALSE(Ipc_Open(0, result));
+  EXPECT_EQ(result, Ipc_Err_Running);
+  EXPECT_FALSE(Shm_Exists(Ipc_Area_Name(static_cast<uint32_t>(getpid()))));
+}
+
+TEST_F(Live_Link, NoPeerIsNoWindow) {
+  int32_t result = -1;
+  EXPECT_FALSE(Ipc_Open(0, result));
+  EXPECT_EQ(result, Ipc_Err_No_Fs);
+}
+
+TEST_F(Live_Link, FolderOthersCanEnterIsNotTrusted) {
+  Serve();
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  int32_t result = -1;
+  EXPECT_FALSE(Ipc_Open(0, result));
+  EXPECT_EQ(result, Ipc_Err_No_Fs);
+  ASSERT_EQ(chmod(dir_.c_str(), 0700), 0);
+}
+
+TEST_F(Live_Link, StaleAreaOfOursIsReplaced) {
+  Serve();
+  const std::string shm = Ipc_Shm_Name(Ipc_Area_Name(static_cast<uint32_t>(getpid())));
+  int fd = shm_open(shm.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  int32_t result = -1;
+  EXPECT_TRUE(Ipc_Open(0, result)) << Ipc_Result_Text(result);
+}
+
+TEST_F(Live_Link, DroppedReplyIsSentAgain) {
+  Serve();
+  int32_t result = -1;
+  ASSERT_TRUE(Ipc_Open(0, result));
+  Peer_Script s = peer_.Script();
+  s.Drop_Replies = 1;
+  peer_.Set_Script(s);
+  int32_t v = 0;
+  ASSERT_TRUE(Ipc_Read(Offset_Fsuipc_Version, 4, &v, result));
+  EXPECT_TRUE(Ipc_Process(result)) << Ipc_Result_Text(result);
+  EXPECT_EQ(v, 0x29750000);
+}
+
+TEST_F(Live_Link, AreaLeftOpenIsRemovedAtExit) {
+  const std::string area = "FSASMLIB:IPC:EXIT" + std::to_string(getpid()) + ":1";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Linux_Ipc_Transport t(dir_);
+    bool exists = false;
+    const bool made = t.Create_Mapping(area, Ipc_Map_Size, exists) != 0 && Shm_Exists(area);
+    std::exit(made ? 0 : 3);  // without closing the mapping
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(Shm_Exists(area));
+}
+
+// The peer answers only a sender whose own area the message names.
+TEST_F(Live_Link, PeerRefusesAnAreaOfAnotherProcess) {
+  Serve();
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, server_->Socket_Path().c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  uint8_t frame[Ipc_Frame_Size] = {};
+  Ipc_Put32(frame, Ipc_Message_Number(Ipc_Message_Name));
+  const std::string other = Ipc_Area_Name(static_cast<uint32_t>(getpid()) + 1);
+  std::memcpy(frame + 12, other.data(), other.size());
+  ASSERT_EQ(send(fd, frame, sizeof frame, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof frame));
+  uint8_t answer[4];
+  EXPECT_EQ(recv(fd, answer, sizeof answer, 0), 0) << "hung up without an answer";
+  close(fd);
+  EXPECT_EQ(server_->Refused(), 1);
+  EXPECT_EQ(peer_.Messages(), 0);
+}
+
+}  // namespace
+}  // namespace vx
