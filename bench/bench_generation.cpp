@@ -1,6 +1,6 @@
 // The polygon pipeline of the generation, from Poly_Prepare to the written and compiled VTP
 // source: 1,000 concave lakes of 200 points over 2 x 2 LOD8 cells inside one wavy ring of
-// 20,000 points (Arg 1), and twice that input (Arg 2: 2,000 lakes, a 40,000-point ring).
+// 20,000 points (Arg 1), and twice and four times that input (Arg 2 and 4).
 // The compiler is a stand-in script that writes its output file.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +18,7 @@
 #include "generation/polygon_prep.h"
 #include "generation/vtp_source.h"
 #include "platform/files.h"
+#include "bench/counting_ui.h"
 #include "platform/ui/ui.h"
 #include "tests/generation/gen_map.h"
 
@@ -27,17 +28,7 @@ using namespace vx;
 
 constexpr double Pi = 3.14159265358979;
 
-class Counting_Ui final : public Ui_Port {
- public:
-  int Message_Box(const std::string&, int, const std::string&) override {
-    ++boxes;
-    return IDOK;
-  }
-  bool File_Dialog(File_Dialog_Request&) override { return false; }
-  void Pump_Events() override {}
-  void Set_Screen_Pointer(int) override {}
-  int boxes = 0;
-};
+using vx::bench::Counting_Ui;
 
 
 void Add_Ring(const vx::test::Ring& pts, int16_t lwm_vtp2) {
@@ -145,7 +136,7 @@ void Pipeline(benchmark::State& state, int16_t mode, int16_t lwm_vtp2) {
 void BM_Vtp2_Polygons(benchmark::State& state) { Pipeline(state, 2, 1); }
 void BM_Vtp1_Polygons(benchmark::State& state) { Pipeline(state, 1, 2); }
 
-BENCHMARK(BM_Vtp2_Polygons)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Vtp1_Polygons)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Vtp2_Polygons)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Vtp1_Polygons)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "core/messages.h"
+#include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/state.h"
 #include "platform/files.h"
+#include "platform/text_file.h"
 #include "platform/ui/ui.h"
 
 namespace vx {
@@ -76,6 +78,14 @@ std::string Save_Failure_Text(const std::string& path) {
     case Save_Fault::Replace: why = Errno_Reason(f.Errno, fr); break;
   }
   return why.empty() ? path : path + "\r\n" + why;
+}
+
+bool Format_Text_Save(const std::string& path, std::string_view utf8_text) {
+  std::string refused_char;
+  if (Write_Text_File(path, utf8_text, nullptr, &refused_char)) return true;
+  if (!refused_char.empty()) Msg_Extra(msg::Text_Not_Storable, refused_char);
+  else Msg_Extra(msg::Save_Failed, Save_Failure_Text(path));
+  return false;
 }
 
 void File_Msg(int16_t n, const std::string& extra) {

@@ -69,9 +69,20 @@ Ref_Fault Read_Ref(Text_File& f, T_Obj_Attr& a, std::string& name) {
 
 }  // namespace
 
+namespace {
+// Presets are Windows-1252 on disk (UTF-8 when an earlier build wrote them).
+bool Ref_Open(const std::string& path, Text_File& f) {
+  std::string error;
+  std::optional<std::string> text = Read_Text_File(path, &error);
+  if (!text) return false;
+  f.Open_Text(std::move(*text));
+  return true;
+}
+}  // namespace
+
 Ref_Fault Ref_File_Parse(const std::string& path, T_Obj_Attr& attr, std::string& name) {
   Text_File f;
-  if (!f.Open(path)) return Ref_Fault::Damaged;
+  if (!Ref_Open(path, f)) return Ref_Fault::Damaged;
   T_Obj_Attr a;
   std::string n;
   Ref_Fault fault = Read_Ref(f, a, n);
@@ -85,7 +96,7 @@ Ref_Fault Ref_File_Parse(const std::string& path, T_Obj_Attr& attr, std::string&
 void Read_Ref_File(const std::string& Path) {
   if (!File_Exists(Path)) return;
   Text_File f;
-  if (!f.Open(Path)) {
+  if (!Ref_Open(Path, f)) {
     File_Msg(msg::File_Unreadable, Path);
     return;
   }
@@ -158,16 +169,7 @@ bool Ref_File_Write(const std::string& path, const T_Obj_Attr& attr, const std::
     Msg_Extra(msg::Number_Not_Storable, path + "\r\n" + number_refused);
     return false;
   }
-  std::string error, refused_char;
-  if (!Write_Text_File(path, t, &error, &refused_char)) {
-    if (!refused_char.empty()) {
-      Msg_Extra(msg::Text_Not_Storable, refused_char);
-      return false;
-    }
-    Msg_Extra(msg::Save_Failed, Save_Failure_Text(path));
-    return false;
-  }
-  return true;
+  return Format_Text_Save(path, t);
 }
 
 }  // namespace vx

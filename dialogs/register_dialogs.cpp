@@ -6,12 +6,14 @@
 #include "dialogs/frm_lbmp.h"
 #include "dialogs/frm_lod.h"
 #include "dialogs/frm_lod8.h"
+#include "dialogs/frm_route.h"
 
 namespace vx {
 
 void Register_Record_Dialogs()
 {
   Register_Frm_LBmp();
+  Register_Frm_Route();
   Register_Frm_LOD();
   Register_Frm_LOD8();
   Register_Frm_Excl();

@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/geometry.h"
+#include "core/messages.h"
+#include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/state.h"
 #include "generation/gen_state.h"
 #include "generation/gen_text.h"
 #include "generation/generation_port.h"
+#include "generation/robust_geom.h"
 
 namespace vx {
 
@@ -159,10 +164,100 @@ void Piece_Range(Piece& pc, bool lat) {
   }
 }
 
-enum class Cut_Result { Unchanged, Split, Dropped };
+enum class Cut_Result { Unchanged, Split };
 
-// The cut of one piece at one line: its crossings, then copy, split or drop.
-Cut_Result Cut_At_Line(const Cut_Pass& pass, double line, const Points& pts, Points& a, Points& b) {
+// Which side of the line a coordinate lies on: -1 before it, 1 past it, 0 on it.
+int Side_Of(double v, double line, double tol) {
+  if (v < line - tol) return -1;
+  if (v > line + tol) return 1;
+  return 0;
+}
+
+double Across(const T_Work_Point& p, bool lat) { return lat ? p.Y : p.X; }
+
+// Whether the piece stays within the tolerance of one side of the line.
+bool One_Side(const Points& pts, bool lat, double line, double tol) {
+  bool before = false, past = false;
+  for (const T_Work_Point& p : pts) {
+    int s = Side_Of(Across(p, lat), line, tol);
+    before = before || s < 0;
+    past = past || s > 0;
+  }
+  return !(before && past);
+}
+
+// The pieces hold the whole piece: their areas add up to its area, none turned inside out.
+bool Area_Kept(const Points& whole, const std::vector<Points>& parts) {
+  double a = Ring_Area2(whole.data(), whole.size());
+  double sum = 0, abs_sum = 0;
+  for (const Points& p : parts) {
+    double s = Ring_Area2(p.data(), p.size());
+    sum += s;
+    abs_sum += std::fabs(s);
+  }
+  double slack = 1e-9 * std::fabs(a) + 1e-9;
+  return std::fabs(sum - a) <= slack && std::fabs(abs_sum - std::fabs(a)) <= slack;
+}
+
+bool Is_Convex_Ring(const Points& pts) {
+  const std::size_t n = pts.size();
+  int sign = 0;
+  for (std::size_t v = 0; v < n; ++v) {
+    int s = Orient_Sign(pts[(v + n - 1) % n], pts[v], pts[(v + 1) % n]);
+    if (s == 0) continue;
+    if (sign == 0) sign = s;
+    if (s != sign) return false;
+  }
+  return true;
+}
+
+// The half-plane clip of a convex piece at the exact line: the part before it and the part
+// past it, sharing the two crossing points. Vertices on the line go to both.
+void Clip_Convex(const Points& pts, bool lat, double line, std::vector<Points>& out) {
+  Points before, past;
+  const std::size_t n = pts.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const T_Work_Point &p = pts[i], &q = pts[(i + 1) % n];
+    double vp = Across(p, lat), vq = Across(q, lat);
+    if (vp <= line) before.push_back(p);
+    if (vp >= line) past.push_back(p);
+    if ((vp < line && vq > line) || (vp > line && vq < line)) {
+      double t = (line - vp) / (vq - vp);
+      double along = lat ? p.X + t * (q.X - p.X) : p.Y + t * (q.Y - p.Y);
+      double lo = lat ? std::min(p.X, q.X) : std::min(p.Y, q.Y), hi = lat ? std::max(p.X, q.X) : std::max(p.Y, q.Y);
+      along = std::clamp(along, lo, hi);
+      T_Work_Point c = lat ? T_Work_Point{along, line} : T_Work_Point{line, along};
+      before.push_back(c);
+      past.push_back(c);
+    }
+  }
+  if (before.size() >= 3) out.push_back(std::move(before));
+  if (past.size() >= 3) out.push_back(std::move(past));
+}
+
+// The sound cut where the crossings cannot split the piece (a flat side within the
+// tolerance of the line, or a piece that is not convex): clipped at the line itself,
+// a concave piece first split into convex ones.
+void Cut_Robust(const Cut_Pass& pass, double line, const Points& pts, std::vector<Points>& out) {
+  if (Is_Convex_Ring(pts)) {
+    Clip_Convex(pts, pass.Lat, line, out);
+    return;
+  }
+  // The partition runs clockwise on the map; the pieces keep the ring's own turning.
+  const bool clockwise = Ring_Area2(pts.data(), pts.size()) > 0;
+  for (Points piece : Convex_Partition(pts, std::numeric_limits<int32_t>::max())) {
+    if (!clockwise) std::reverse(piece.begin(), piece.end());
+    if (One_Side(piece, pass.Lat, line, 0))
+      out.push_back(std::move(piece));
+    else
+      Clip_Convex(piece, pass.Lat, line, out);
+  }
+}
+
+// The cut of one piece at one line: its crossings, then copy or split. Where the crossings
+// split a polygon soundly (each part on one side within the tolerance, the area kept) that
+// split stands; otherwise the piece is clipped at the line so that nothing is lost.
+Cut_Result Cut_At_Line(const Cut_Pass& pass, double line, const Points& pts, std::vector<Points>& out) {
   const int32_t cnt = static_cast<int32_t>(pts.size());
   T_Cut_Point cuts[5];
   int32_t n = 0;
@@ -198,22 +293,77 @@ Cut_Result Cut_At_Line(const Cut_Pass& pass, double line, const Points& pts, Poi
     }
     cuts[++n] = T_Cut_Point{i, j, code, xc, yc};
   }
-  if (too_many || n > 2) {
-    Literal_Box(pass.Lat ? "Anormal Lat decoupe LOD13_8" : "Anormal Lon decoupe LOD13_8");
-    return Cut_Result::Dropped;
-  }
-  if (n == 0) return Cut_Result::Unchanged;
-  if (n == 1) {
-    if (cnt != 2 || cuts[1].Cross_Code != 2) return Cut_Result::Unchanged;
+  if (cnt == 2) {
+    if (n != 1 || cuts[1].Cross_Code != 2) return Cut_Result::Unchanged;
+    Points a, b;
     Seg_Split(pts, cuts[1], a, b);
+    out.push_back(std::move(a));
+    out.push_back(std::move(b));
     return Cut_Result::Split;
   }
-  std::string abnormal;
-  if (!Poly_Split(pts, cuts, a, b, abnormal)) {
-    Literal_Box(abnormal);
-    return Cut_Result::Dropped;
+  if (!too_many && n <= 2) {
+    if (n < 2) {
+      if (One_Side(pts, pass.Lat, line, pass.Tol_Across)) return Cut_Result::Unchanged;
+    } else {
+      Points a, b;
+      std::string abnormal;
+      if (Poly_Split(pts, cuts, a, b, abnormal) && One_Side(a, pass.Lat, line, pass.Tol_Across) &&
+          One_Side(b, pass.Lat, line, pass.Tol_Across) && Area_Kept(pts, {a, b})) {
+        out.push_back(std::move(a));
+        out.push_back(std::move(b));
+        return Cut_Result::Split;
+      }
+    }
   }
+  if (One_Side(pts, pass.Lat, line, pass.Tol_Across)) return Cut_Result::Unchanged;
+  Cut_Robust(pass, line, pts, out);
   return Cut_Result::Split;
+}
+
+// The world's four edges in pixels: nothing past them is kept, as no cell lies there.
+struct World_Edge {
+  bool Lat;
+  double Line;
+  bool Keep_Past;  // keep the side of larger coordinates
+};
+
+bool On_Keep_Side(const Points& pts, const World_Edge& e) {
+  for (const T_Work_Point& p : pts) {
+    double v = Across(p, e.Lat);
+    if (e.Keep_Past ? v < e.Line : v > e.Line) return false;
+  }
+  return true;
+}
+
+// Clips the pieces at the world's edges; cut_off tells whether anything was left out.
+void World_Clip(const World_Edge edges[4], std::vector<Piece>& pieces, bool& cut_off) {
+  for (int k = 0; k < 4; ++k) {
+    const World_Edge& e = edges[k];
+    std::vector<Piece> next;
+    for (Piece& pc : pieces) {
+      if (On_Keep_Side(pc.Pts, e)) {
+        next.push_back(std::move(pc));
+        continue;
+      }
+      cut_off = true;
+      std::vector<Points> parts;
+      if (pc.Pts.size() == 2) {
+        const T_Work_Point &a = pc.Pts[0], &b = pc.Pts[1];
+        double va = Across(a, e.Lat), vb = Across(b, e.Lat);
+        if ((va - e.Line) * (vb - e.Line) < 0) {
+          double t = (e.Line - va) / (vb - va);
+          T_Work_Point c = e.Lat ? T_Work_Point{a.X + t * (b.X - a.X), e.Line} : T_Work_Point{e.Line, a.Y + t * (b.Y - a.Y)};
+          parts.push_back({a, c});
+          parts.push_back({c, b});
+        }
+      } else {
+        Cut_Robust(Cut_Pass{e.Lat, 0, 0}, e.Line, pc.Pts, parts);
+      }
+      for (Points& p : parts)
+        if (On_Keep_Side(p, e)) next.push_back(Piece{std::move(p)});
+    }
+    pieces.swap(next);
+  }
 }
 
 // Cuts the pieces at every line of the pass, in line order. A line cuts each piece as it
@@ -232,21 +382,16 @@ void Cut_Pieces(const Cut_Pass& pass, const std::vector<double>& lines, std::vec
         next.push_back(std::move(pc));
         continue;
       }
-      Piece a, b;
-      switch (Cut_At_Line(pass, line, pc.Pts, a.Pts, b.Pts)) {
-        case Cut_Result::Unchanged:
-          next.push_back(std::move(pc));
-          break;
-        case Cut_Result::Split:
-          Debug_Draw_Points(a.Pts);
-          Debug_Draw_Points(b.Pts);
-          Piece_Range(a, pass.Lat);
-          Piece_Range(b, pass.Lat);
-          next.push_back(std::move(a));
-          next.push_back(std::move(b));
-          break;
-        case Cut_Result::Dropped:
-          break;
+      std::vector<Points> parts;
+      if (Cut_At_Line(pass, line, pc.Pts, parts) == Cut_Result::Unchanged) {
+        next.push_back(std::move(pc));
+        continue;
+      }
+      for (Points& p : parts) {
+        Debug_Draw_Points(p);
+        Piece part{std::move(p)};
+        Piece_Range(part, pass.Lat);
+        next.push_back(std::move(part));
       }
     }
     pieces.swap(next);
@@ -348,10 +493,21 @@ void Poly_Cut_Cells(int16_t mode) {
   // at a time, so the pieces come out in the order a pass over the whole set per line
   // gives them.
   Work_B_Reset(2 * Gs.Work_Object_Count, Round_Sym(Gs.Work_Point_Cap * 2.4));
+  const double px_lat = cell_h / h, px_lon = cell_w / w;  // pixels per degree
+  const World_Edge world[4] = {{true, St.Grid_North_Y + (St.Grid_North_Lat - 90) * px_lat, true},
+                               {true, St.Grid_North_Y + (St.Grid_North_Lat + 90) * px_lat, false},
+                               {false, St.Grid_West_X + (-180 - St.Grid_West_Lon) * px_lon, true},
+                               {false, St.Grid_West_X + (180 - St.Grid_West_Lon) * px_lon, false}};
+  std::set<int32_t> warned;
   std::vector<Piece> pieces;
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
     pieces.clear();
     pieces.push_back(Piece{Object_Points(k)});
+    bool cut_off = false;
+    World_Clip(world, pieces, cut_off);
+    const T_Work_Object& o = Gs.Work_Objects[k];
+    if (cut_off && warned.insert(o.Object_Id).second)
+      Msg_Extra(msg::Beyond_World_Edge, "#" + std::to_string(o.Object_Id) + (o.Attr ? " " + o.Attr->Text : ""));
     Cut_Pieces(lat, rows, pieces);
     Cut_Pieces(lon, cols, pieces);
     for (const Piece& pc : pieces) Work_B_Append_Points(k, pc.Pts.data(), static_cast<int32_t>(pc.Pts.size()));

@@ -10,11 +10,13 @@
 #include "core/state.h"
 #include "generation/gen_state.h"
 #include "generation/generation_port.h"
+#include "generation/robust_geom.h"
 
 namespace vx {
 
 int32_t Convex_Split_Index_From = 64;
 int32_t Convex_Split_Fallbacks = 0;
+int32_t Convex_Split_Partition_From = 8192;
 
 int16_t Point_Side_Of_Line(double x1, double y1, double x2, double y2, double px, double py) {
   if (x1 == x2) {
@@ -35,15 +37,11 @@ int16_t Point_Side_Of_Line(double x1, double y1, double x2, double y2, double px
     if (px >= x2) return y1 >= py ? 2 : 1;
     return y1 <= py ? 2 : 1;
   }
-  double a = 0, b = 0;
-  Line_Through_Points(x1, y1, x2, y2, a, b);
-  double a2 = -1 / a;
-  double b2 = py - a2 * px;
-  double xi = (b2 - b) / (a - a2);
-  double yi = xi * a + b;
-  if (xi == px && yi == py) return 0;
-  if (x2 > x1) return py >= yi ? 2 : 1;
-  return py <= yi ? 2 : 1;
+  // The perpendicular foot of the general case is rounded; the exact sign of the cross
+  // product gives the side it stands for.
+  int s = Orient_Sign(x1, y1, x2, y2, px, py);
+  if (s == 0) return 0;
+  return s < 0 ? 1 : 2;
 }
 
 void Poly_Is_Convex(int32_t first, int32_t last, int16_t& flag) {
@@ -104,7 +102,9 @@ void Fan_Or_Copy(int32_t k, const std::vector<T_Work_Point>& pts, int32_t limit)
     } else {
       Append_Piece(k, pts, start, l);
     }
-    start = start + l - 1;
+    // The first piece ends with position l + 1; starting the next one there keeps the
+    // two from overlapping in the triangle of position 1, l and l + 1.
+    start = p == 1 ? start + l : start + l - 1;
   }
 }
 
@@ -134,6 +134,7 @@ class Ear_Cutter {
     turn_.assign(static_cast<std::size_t>(n0_), 0);
     chain_mark_.assign(static_cast<std::size_t>(n0_), 0);
     seen_.assign(static_cast<std::size_t>(n0_), 0);
+    restart_seen_.assign(static_cast<std::size_t>(n0_), 0);
     count_ = n0_;
     for (int32_t v = 0; v < n0_; ++v) Update_Turn(v);
     if (n0_ >= Convex_Split_Index_From) Grid_Build();
@@ -154,7 +155,7 @@ class Ear_Cutter {
       int32_t a = 0, b = 0;
       if (!Find_Ear(a, b)) {
         ++Convex_Split_Fallbacks;
-        Ear_Clip_Rest();
+        Partition_Rest(limit);
         return;
       }
       Debug_Draw_Chain(a, b);
@@ -166,6 +167,13 @@ class Ear_Cutter {
   const T_Work_Point& P(int32_t v) const { return pt_[static_cast<std::size_t>(v)]; }
   int32_t Next(int32_t v) const { return nx_[static_cast<std::size_t>(v)]; }
   int32_t Prev(int32_t v) const { return pv_[static_cast<std::size_t>(v)]; }
+
+  // Whether r lies on the segment a b, strictly between its ends.
+  static bool On_Open_Segment(const T_Work_Point& a, const T_Work_Point& b, const T_Work_Point& r) {
+    if (r == a || r == b || Orient_Sign(a, b, r) != 0) return false;
+    return std::min(a.X, b.X) <= r.X && r.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= r.Y &&
+           r.Y <= std::max(a.Y, b.Y);
+  }
 
   int16_t Side(int32_t a, int32_t b, int32_t c) const {
     return Point_Side_Of_Line(P(a).X, P(a).Y, P(b).X, P(b).Y, P(c).X, P(c).Y);
@@ -180,15 +188,6 @@ class Ear_Cutter {
       reflex_.erase(v);
   }
   bool Turns_Left(int32_t v) const { return turn_[static_cast<std::size_t>(v)] == 1; }
-
-  int32_t Distance(int32_t from, int32_t to) const { return (to - from + n0_) % n0_; }
-
-  // Moves i on to `to`; false once the search has gone more than once round the ring.
-  bool Travel(int32_t& i, int32_t to) {
-    travelled_ += Distance(i, to);
-    i = to;
-    return travelled_ <= n0_;
-  }
 
   std::vector<T_Work_Point> Ring_Points() const {
     std::vector<T_Work_Point> pts;
@@ -212,6 +211,9 @@ class Ear_Cutter {
     auto crosses = [&](int32_t p, int32_t q) {
       if (p == a || p == b || q == a || q == b) return false;
       if (mark != 0 && chain_mark_[static_cast<std::size_t>(p)] == mark) return false;
+      // An edge that runs along the diagonal (parallel, so no crossing point) blocks it
+      // too: the chain would overlap the rest of the ring.
+      if (On_Open_Segment(pa, pb, P(p)) || On_Open_Segment(pa, pb, P(q))) return true;
       int16_t code = 0;
       double xi = 0, yi = 0;
       Segments_Intersect(pa.X, pa.Y, pb.X, pb.Y, P(p).X, P(p).Y, P(q).X, P(q).Y, code, xi, yi);
@@ -271,23 +273,29 @@ class Ear_Cutter {
     outside = !(below && above);
   }
 
-  // The search for the next ear chain a..b. false when it finds none within one lap.
+  // The search for the next ear chain a..b. Nothing changes the ring while it runs, so the
+  // search is a function of the vertex it starts over from: it fails only when it comes
+  // back to a vertex it already started over from, or when the apex search goes once
+  // round without a clear diagonal, the cases where it would run for ever.
   bool Find_Ear(int32_t& a_out, int32_t& b_out) {
-    travelled_ = 0;
+    ++search_;
     int32_t i = start_;
     for (;;) {
+      if (restart_seen_[static_cast<std::size_t>(i)] == search_) return false;
+      restart_seen_[static_cast<std::size_t>(i)] = search_;
       // The first reflex vertex from i on.
       auto it = reflex_.lower_bound(i);
-      int32_t r = it != reflex_.end() ? *it : *reflex_.begin();
-      if (!Travel(i, r)) return false;
+      i = it != reflex_.end() ? *it : *reflex_.begin();
       // The first apex after it that turns right and whose diagonal is clear.
+      int32_t steps = 0;
       do {
-        if (!Travel(i, Next(i))) return false;
+        i = Next(i);
+        if (++steps > count_) return false;
       } while (Turns_Left(i) || Diagonal_Crosses(Prev(i), Next(i), 0));
       int32_t a = Prev(i);
       int32_t mark = ++chain_stamp_;
       chain_mark_[static_cast<std::size_t>(i)] = mark;
-      if (!Travel(i, Next(i))) return false;
+      i = Next(i);
       bool restart = false;
       for (;;) {
         int32_t n = Next(i);
@@ -297,7 +305,7 @@ class Ear_Cutter {
         if (Diagonal_Crosses(a, n, mark)) break;
         // The inner turns of a..n are known to be right turns; the two closing ones decide.
         if (Side(n, a, Next(a)) != 1 && Side(i, n, a) != 1) {
-          if (!Travel(i, n)) return false;
+          i = n;
           continue;
         }
         bool outside = false;
@@ -348,49 +356,10 @@ class Ear_Cutter {
     if (grid_on_) Grid_Insert(a, b);
   }
 
-  // A ring the chain search cannot split: plain ear clipping into triangles (collinear
-  // ones, which hold no area, are dropped).
-  void Ear_Clip_Rest() {
-    auto inside = [&](int32_t a, int32_t b, int32_t c, int32_t v) {
-      const T_Work_Point &pa = P(a), &pb = P(b), &pc = P(c), &pp = P(v);
-      double d1 = Cross_Product(pa.X, pa.Y, pb.X, pb.Y, pp.X, pp.Y);
-      double d2 = Cross_Product(pb.X, pb.Y, pc.X, pc.Y, pp.X, pp.Y);
-      double d3 = Cross_Product(pc.X, pc.Y, pa.X, pa.Y, pp.X, pp.Y);
-      return d1 >= 0 && d2 >= 0 && d3 >= 0;  // clockwise on the map: inside is the positive side
-    };
-    while (count_ > 3) {
-      int32_t ear = -1, fallback = -1;
-      int32_t v = start_;
-      for (int32_t t = 0; t < count_ && ear < 0; ++t, v = Next(v)) {
-        int16_t side = Side(Prev(v), v, Next(v));
-        if (side == 1) continue;
-        if (fallback < 0) fallback = v;
-        if (side == 0) {
-          ear = v;
-          break;
-        }
-        bool empty = true;
-        for (int32_t u = Next(Next(v)); u != Prev(v) && empty; u = Next(u))
-          if (inside(Prev(v), v, Next(v), u)) empty = false;
-        if (empty) ear = v;
-      }
-      if (ear < 0) ear = fallback >= 0 ? fallback : start_;
-      int32_t p = Prev(ear), n = Next(ear);
-      if (Side(p, ear, n) == 2) {
-        T_Work_Point tri[3] = {P(p), P(ear), P(n)};
-        Work_B_Append_Points(k_, tri, 3);
-      }
-      alive_[static_cast<std::size_t>(ear)] = 0;
-      nx_[static_cast<std::size_t>(p)] = n;
-      pv_[static_cast<std::size_t>(n)] = p;
-      if (start_ == ear) start_ = n;
-      --count_;
-    }
-    int32_t a = start_, b = Next(a), c = Next(b);
-    if (count_ == 3 && Side(a, b, c) == 2) {
-      T_Work_Point tri[3] = {P(a), P(b), P(c)};
-      Work_B_Append_Points(k_, tri, 3);
-    }
+  // A ring the chain search cannot split: its convex partition, in pieces under the limit.
+  void Partition_Rest(int32_t limit) {
+    for (const std::vector<T_Work_Point>& piece : Convex_Partition(Ring_Points(), limit - 1))
+      Work_B_Append_Points(k_, piece.data(), static_cast<int32_t>(piece.size()));
   }
 
   // A uniform grid of the ring's edges, so that a diagonal meets only the edges near it.
@@ -459,7 +428,8 @@ class Ear_Cutter {
   std::set<int32_t> reflex_;
   std::vector<int32_t> chain_mark_;
   int32_t chain_stamp_ = 0;
-  int32_t travelled_ = 0;
+  std::vector<int32_t> restart_seen_;
+  int32_t search_ = 0;
 
   bool grid_on_ = false;
   int32_t grid_w_ = 0, grid_h_ = 0;
@@ -509,6 +479,16 @@ void Poly_Convex_Split(int32_t limit) {
           Append_Piece(k, pts, 1, o.Point_Count - 1);
         else
           Fan_Or_Copy(k, pts, limit);
+        continue;
+      }
+      if (o.Point_Count >= Convex_Split_Partition_From) {
+        // The chain search costs up to the square of the ring's size.
+        Progress_Tick(counter);
+        ++Convex_Split_Fallbacks;
+        pts.clear();
+        for (int32_t p = o.First_Point; p <= o.Last_Point; ++p) pts.push_back(Gs.Work_Points[p]);
+        for (const std::vector<T_Work_Point>& piece : Convex_Partition(pts, limit - 1))
+          Work_B_Append_Points(k, piece.data(), static_cast<int32_t>(piece.size()));
         continue;
       }
       Ear_Cutter cutter(k, o);

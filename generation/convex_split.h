@@ -22,8 +22,11 @@ void Poly_Convex_Split(int32_t limit);
 // Rings of this many vertices or more have their edges indexed for the diagonal tests
 // (the result is the same either way; tests compare the two).
 extern int32_t Convex_Split_Index_From;
-// Rings the ear search could not split within one lap in the last call, ear-clipped into
-// triangles instead.
+// Concave rings of this many vertices or more skip the ear search (its cost grows with the
+// square of the size) and go to the convex partition.
+extern int32_t Convex_Split_Partition_From;
+// Rings of the last call that went to the convex partition: those the ear search could not
+// split (it would have run for ever) and those at or above Convex_Split_Partition_From.
 extern int32_t Convex_Split_Fallbacks;
 
 }  // namespace vx

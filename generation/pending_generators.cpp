@@ -4,12 +4,8 @@
 
 namespace vx {
 
-void Remesh_Generate() {}
-void Lwm_Polygons_Generate() {}
 void Land_Classes_Generate() {}
 void Water_Classes_Generate() {}
-void Vtp1_Polys_Generate() {}
-void Vtp2_Polys_Generate() {}
 void Night_Lights_Generate() {}
 void Vtp1_Lines_Generate() {}
 

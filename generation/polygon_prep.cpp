@@ -15,6 +15,7 @@
 #include "generation/convex_split.h"
 #include "generation/exchange_order.h"
 #include "generation/holes.h"
+#include "generation/robust_geom.h"
 
 namespace vx {
 namespace {
@@ -129,21 +130,21 @@ int32_t Ring_Remove_Collinear(std::vector<T_Work_Point>& r, int32_t m) {
   return m;
 }
 
+// The turn at the lowest vertex in (x, y) order decides: that vertex lies on the hull, so
+// its turn is the ring's own unless its neighbours run straight through it (the leftmost
+// vertex alone can sit inside a vertical edge). Exact, so a nearly flat turn is not
+// misread; a ring folded onto one line goes by its area.
 void Poly_Orientation(const T_Work_Point* pts, int32_t n, uint8_t& flag) {
   flag = 0;
   if (n < 1) return;
-  double min_x = 1E10;
   int32_t l = 1;
-  for (int32_t i = 1; i <= n; ++i) {
-    if (pts[i].X < min_x) {
-      min_x = pts[i].X;
-      l = i;
-    }
-  }
+  for (int32_t i = 2; i <= n; ++i)
+    if (pts[i].X < pts[l].X || (pts[i].X == pts[l].X && pts[i].Y < pts[l].Y)) l = i;
   int32_t p = l == 1 ? n : l - 1;
   int32_t q = l == n ? 1 : l + 1;
-  double c = Cross_Product(pts[p].X, pts[p].Y, pts[l].X, pts[l].Y, pts[q].X, pts[q].Y);
-  if (c > 0) flag = 1;
+  int s = Orient_Sign(pts[p], pts[l], pts[q]);
+  if (s == 0) s = Ring_Area2(pts + 1, static_cast<std::size_t>(n)) > 0 ? 1 : 0;
+  if (s > 0) flag = 1;
 }
 
 void Name_Groups_Build() {

@@ -38,6 +38,14 @@ TEST_F(Generation_Button_Test, WritesAndCompilesTheExclusionSource) {
   EXPECT_FALSE(source.empty());
   const std::string log = test::Read_File(app.File("bglc.exe.log"));
   EXPECT_NE(log.find("Vexmoria$_Excl.ASM"), std::string::npos) << log;
+  // The demo's lake and coastline go into the LWM source, its shores into the wide lines.
+  const std::string lwm = test::Read_File(app.File("Vexmoria$_Poly_LWM.asm"));
+  EXPECT_NE(lwm.find("; Lac Bleu\r\n"), std::string::npos);
+  EXPECT_NE(lwm.find("LWMPoly2"), std::string::npos);
+  EXPECT_NE(log.find("Demo_3.bgl"), std::string::npos) << log;
+  const std::string lines = test::Read_File(app.File("Vexmoria$_Lines.ASM"));
+  EXPECT_NE(lines.find("VTPWidePoint"), std::string::npos);
+  EXPECT_NE(log.find("Demo_9.bgl"), std::string::npos) << log;
   EXPECT_EQ(test::Read_File(St.Bgl_Name_Excl).rfind("stand-in output of", 0), 0u) << "the compiler's output is in place";
   EXPECT_FALSE(frm->Fram_Compile->isVisible());
   EXPECT_TRUE(frm->Cmd_API->isEnabled());
@@ -49,12 +57,14 @@ TEST_F(Generation_Button_Test, MissingCompilerIsReportedAndNothingStops) {
   ASSERT_TRUE(Start("\"" + demo + "\""));
   St.Bgl_Name_Excl = app.File("demo/Demo_Excl.bgl");
   St.Bgl_Name = app.File("demo/Demo.bgl");
-  // No bglc.exe in the program folder: the start failure, then the compiler message.
-  ui.Answer(IDOK);
-  ui.Answer(IDOK);
+  // No bglc.exe in the program folder: for each compiling generator the start failure, then
+  // its own message (exclusions, re-mesh, LWM polygons; the shorelines are then skipped).
+  for (int i = 0; i < 6; ++i) ui.Answer(IDOK);
   frm->Cmd_API_Click();
-  ASSERT_FALSE(ui.boxes.empty());
+  ASSERT_EQ(ui.boxes.size(), 6u);
   EXPECT_NE(ui.boxes[0].Prompt.find("bglc.exe"), std::string::npos) << ui.boxes[0].Prompt;
+  EXPECT_EQ(ui.boxes[3].Prompt, "pb Vexmor generation Re_meshLWM");
+  EXPECT_EQ(ui.boxes[5].Prompt, "pb Vexmor generation 2");
   EXPECT_FALSE(std::filesystem::exists(St.Bgl_Name_Excl));
   EXPECT_FALSE(frm->Fram_Compile->isVisible());
   EXPECT_TRUE(frm->Cmd_API->isEnabled());

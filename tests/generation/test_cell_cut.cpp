@@ -8,6 +8,7 @@
 
 #include "core/state.h"
 #include "generation/cell_cut.h"
+#include "generation/cell_polys.h"
 #include "generation/gen_state.h"
 #include "tests/generation/gen_test_util.h"
 
@@ -108,24 +109,89 @@ INSTANTIATE_TEST_SUITE_P(
                   {{3200, 1100}, {3100, 1100}, {3100, 1000}, {3200, 1000}}}}),
     [](const ::testing::TestParamInfo<Cut_Case>& info) { return std::string(info.param.name); });
 
-TEST_F(CellCut, AnAbnormalObjectIsDroppedAndTheCutGoesOn) {
-  // The middle ring crosses the row line y = 200 four times.
+// Every piece lies in one 100-pixel cell within the tolerance, turns one way only, and
+// the pieces hold the ring's whole area.
+void Expect_Sound_Cut(const Ring& ring, const std::vector<Ring>& pieces) {
+  const double tol = 100 / 512.1;
+  double area = 0;
+  for (const Ring& p : pieces) {
+    area += test::Ring_Area(p);
+    auto [min_x, max_x] = std::minmax_element(p.begin(), p.end());
+    auto [min_y, max_y] = std::minmax_element(p.begin(), p.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    double cx = std::floor((min_x->first + max_x->first) / 2 / 100) * 100;
+    double cy = std::floor((min_y->second + max_y->second) / 2 / 100) * 100;
+    EXPECT_GE(min_x->first, cx - tol);
+    EXPECT_LE(max_x->first, cx + 100 + tol);
+    EXPECT_GE(min_y->second, cy - tol);
+    EXPECT_LE(max_y->second, cy + 100 + tol);
+    EXPECT_GE(test::Ring_Area(p), 0) << "a piece turned inside out";
+  }
+  EXPECT_NEAR(area, test::Ring_Area(ring), 1e-9 * test::Ring_Area(ring));
+}
+
+TEST_F(CellCut, APieceThatMeetsALineMoreThanTwiceIsCutWithoutLoss) {
+  // The middle ring crosses the row line y = 200 four times: clipped at the line, with no
+  // message, and the rings around it cut as before.
   Ring square{{110, 110}, {190, 110}, {190, 190}, {110, 190}};
   Ring arch{{310, 110}, {390, 110}, {390, 290}, {370, 290}, {370, 130}, {330, 130}, {330, 290}, {310, 290}};
   Ring tall{{520, 150}, {580, 150}, {580, 350}, {520, 350}};
   test::Fill_Work_A({square, arch, tall});
-  ui_.Answer(IDOK);
   Poly_Cut_Cells(0);
-  ASSERT_EQ(ui_.boxes.size(), 1u);
-  EXPECT_EQ(ui_.boxes[0].Prompt, "Anormal Lat decoupe LOD13_8");
-  EXPECT_EQ(ui_.boxes[0].Flags, MB_OK);
-  EXPECT_EQ(ui_.boxes[0].Title, "Vexmoria");
-  // The last ring is still cut at y = 200 and at y = 300, after the abnormal one.
+  EXPECT_TRUE(ui_.boxes.empty());
+  std::vector<Ring> of_arch;
   std::vector<int32_t> ids;
-  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) ids.push_back(Gs.Work_Objects[k].Object_Id);
-  EXPECT_EQ(ids, (std::vector<int32_t>{1, 3, 3, 3}));
-  EXPECT_EQ(test::Work_A_Ring(4), (Ring{{520, 200}, {520, 150}, {580, 150}, {580, 200}}));
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+    ids.push_back(Gs.Work_Objects[k].Object_Id);
+    if (Gs.Work_Objects[k].Object_Id == 2) of_arch.push_back(test::Work_A_Ring(k));
+  }
+  EXPECT_EQ(ids.front(), 1);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 3), 3);
+  EXPECT_EQ(test::Work_A_Ring(Gs.Work_Object_Count), (Ring{{520, 200}, {520, 150}, {580, 150}, {580, 200}}));
+  Expect_Sound_Cut(arch, of_arch);
 }
+
+struct Near_Line_Case {
+  const char* name;
+  Ring ring;
+  size_t pieces;  // how many parts the cut leaves
+};
+
+class CellCutNearLines : public CellCut, public ::testing::WithParamInterface<Near_Line_Case> {};
+
+// Vertices within the tolerance of a line: no message, nothing lost, no piece across.
+TEST_P(CellCutNearLines, KeepTheWholeArea) {
+  test::Fill_Work_A({GetParam().ring});
+  Poly_Cut_Cells(0);
+  EXPECT_TRUE(ui_.boxes.empty());
+  EXPECT_EQ(Pieces().size(), GetParam().pieces);
+  Expect_Sound_Cut(GetParam().ring, Pieces());
+}
+
+Ring Circle(double cx, double cy, double r, int n) {
+  Ring c;
+  for (int i = 0; i < n; ++i) {
+    double a = 2 * M_PI * i / n;
+    c.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+  }
+  return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CellCutNearLines,
+    ::testing::Values(
+        // A flat top within 0.1 pixel south of y = 200.
+        Near_Line_Case{"flat_top_near_a_row", {{110, 200.1}, {150, 200.05}, {190, 200.1}, {195, 290}, {105, 290}}, 1},
+        // An edge on x = 200 and a vertex 0.1 pixel west of it.
+        Near_Line_Case{"edge_on_a_column_and_a_vertex_off_it",
+                       {{200, 110}, {290, 110}, {290, 190}, {200, 190}, {199.9, 150}},
+                       1},
+        // The same vertex 0.1 pixel east of the line, and the ring reaching west past it.
+        Near_Line_Case{"vertex_inside_the_tolerance_of_a_crossed_column",
+                       {{150, 110}, {200.1, 110}, {290, 150}, {200.05, 190}, {150, 190}},
+                       2},
+        // A 1000-point circle tangent to y = 300 from the north, crossed by x = 200.
+        Near_Line_Case{"circle_tangent_to_a_row", Circle(200, 250, 50, 1000), 2}),
+    [](const ::testing::TestParamInfo<Near_Line_Case>& info) { return std::string(info.param.name); });
 
 TEST_F(CellCut, BothCrossingsOnTheClosingEdgeDropTheObject) {
   test::Fill_Work_A({{{0, 0}, {10, 0}, {10, 10}, {0, 10}}});
@@ -184,6 +250,82 @@ TEST_F(CellCut, RandomConvexPiecesEachLieInOneCell) {
     ASSERT_NEAR(area, test::Ring_Area(tri), 1e-6 * test::Ring_Area(tri)) << run;
   }
 }
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// A map in the north-east corner of the world: latitude 90 one cell north of the grid
+// (y = -100), longitude 180 on its east edge (x = 6400).
+void Set_World_Corner_Calibration() {
+  const double h = 0.010986328125, w = 0.0146484375;
+  St.Grid_North_Lat = 90 - h;
+  St.Grid_South_Lat = 90 - 65 * h;
+  St.Grid_West_Lon = 180 - 64 * w;
+  St.Grid_East_Lon = 180;
+  St.Grid_North_Y = 0;
+  St.Grid_South_Y = 6400;
+  St.Grid_West_X = 0;
+  St.Grid_East_X = 6400;
+}
+
+struct World_Case {
+  const char* name;
+  test::Ring ring;
+  double kept_area;  // of the part inside the world
+  size_t boxes;
+};
+
+class WorldEdges : public ::testing::TestWithParam<World_Case> {
+ protected:
+  void SetUp() override {
+    Gs = Gen_State{};
+    Set_World_Corner_Calibration();
+  }
+  test::Temp_App_Dir app_;
+  test::Scripted_Ui ui_;
+};
+
+TEST_P(WorldEdges, PiecesAreClippedAtTheEdgeWithOneWarning) {
+  const World_Case& c = GetParam();
+  test::Fill_Work_A({c.ring, {{6210, 210}, {6290, 210}, {6290, 290}, {6210, 290}}});
+  for (size_t b = 0; b < c.boxes; ++b) ui_.Answer(IDOK);
+  Poly_Cut_Cells(0);
+  ASSERT_EQ(ui_.boxes.size(), c.boxes);
+  if (c.boxes == 1) {
+    EXPECT_NE(ui_.boxes[0].Prompt.find("bord du monde"), std::string::npos) << ui_.boxes[0].Prompt;
+    EXPECT_NE(ui_.boxes[0].Prompt.find("#1"), std::string::npos) << ui_.boxes[0].Prompt;
+  }
+  double area = 0, other = 0;
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+    test::Ring p = test::Work_A_Ring(k);
+    for (const auto& pt : p) {
+      EXPECT_LE(pt.first, 6400) << c.name;
+      EXPECT_GE(pt.second, -100) << c.name;
+    }
+    (Gs.Work_Objects[k].Object_Id == 1 ? area : other) += std::fabs(test::Ring_Area(p));
+  }
+  EXPECT_NEAR(area, c.kept_area, 1e-6);
+  EXPECT_NEAR(other, 6400, 1e-6);  // the ring inside the world is untouched
+  Cell_Polys_Build(0);
+  for (int32_t k = 1; k <= Gs.Cell_Poly_Count; ++k) {
+    const T_Cell_Poly& p = Gs.Cell_Polys[k];
+    EXPECT_TRUE(p.Row8 >= 0 && p.Row8 < 512 && p.Col8 >= 0 && p.Col8 < 768) << p.Row8 << " " << p.Col8;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WorldEdges,
+    ::testing::Values(World_Case{"inside", {{6310, -90}, {6390, -90}, {6390, -10}, {6310, -10}}, 6400, 0},
+                      World_Case{"past_the_pole_and_the_date_line",
+                                 {{6300, -200}, {6500, -200}, {6500, 0}, {6300, 0}},
+                                 10000,
+                                 1},
+                      World_Case{"wholly_past_the_pole", {{6300, -300}, {6390, -300}, {6390, -150}}, 0, 1},
+                      World_Case{"a_triangle_across_the_date_line", {{6350, 50}, {6450, 50}, {6350, 150}}, 3750, 1}),
+    [](const ::testing::TestParamInfo<World_Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vx

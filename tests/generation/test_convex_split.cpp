@@ -136,12 +136,13 @@ TEST_P(FanSplit, PiecesShareTheFirstVertex) {
 INSTANTIATE_TEST_SUITE_P(
     Examples, FanSplit,
     ::testing::Values(Fan_Case{59, 60, {Run(1, 59)}},
-                      // 60 points: three pieces of 20 positions, 21, 21 and 23 points.
-                      Fan_Case{60, 60, {Run(1, 21), Run(20, 39, {1}), Run(39, 60, {1})}},
+                      // 60 points: three fan pieces; each starts where the one before ends,
+                      // the first included, so no two overlap.
+                      Fan_Case{60, 60, {Run(1, 21), Run(21, 40, {1}), Run(40, 60, {1})}},
                       // 61: r = 1, so the first piece is the triangle 1, 2, 3.
-                      Fan_Case{61, 60, {Run(1, 3), Run(2, 21, {1}), Run(21, 61, {1})}},
-                      // 24 points under the VTP1 limit: 7, 7, 7 and 10 points.
-                      Fan_Case{24, 24, {Run(1, 7), Run(6, 11, {1}), Run(11, 16, {1}), Run(16, 24, {1})}}));
+                      Fan_Case{61, 60, {Run(1, 3), Run(3, 22, {1}), Run(22, 61, {1})}},
+                      // 24 points under the VTP1 limit: 7, 7, 7 and 9 points.
+                      Fan_Case{24, 24, {Run(1, 7), Run(7, 12, {1}), Run(12, 17, {1}), Run(17, 24, {1})}}));
 
 TEST_F(ConvexSplit, VeryLongConvexRingIsFannedUntilEveryPieceIsUnderTheLimit) {
   // Two passes alone would leave the last fan piece of a 20000-point ring with over 60.

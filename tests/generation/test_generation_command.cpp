@@ -71,11 +71,16 @@ TEST_F(GenerationCommand, WritesAndCompilesTheExclusionsOfARealProject) {
   test::Add_Polygon({{110, 110}, {190, 110}, {190, 190}, {110, 190}});
   ui_.pointer = Pointer_Hourglass;
   Generation_Command(port_);
+  // The LWM polygon generator compiles the polygon too, into the "_3" BGL.
   EXPECT_EQ(test::Standin_Runs(app_),
-            (std::vector<std::vector<std::string>>{{App_Path("Vexmoria$_Excl.ASM"), St.Bgl_Name_Excl}}));
+            (std::vector<std::vector<std::string>>{{App_Path("Vexmoria$_Excl.ASM"), St.Bgl_Name_Excl},
+                                                   {App_Path("Vexmoria$_Poly_LWM.asm"), app_.File("Out/Lake_3.bgl")}}));
   EXPECT_EQ(test::Read_File(St.Bgl_Name_Excl), "stand-in output of " + App_Path("Vexmoria$_Excl.ASM") + "\n");
   EXPECT_EQ(port_.log, (std::vector<std::string>{"edit_leave", "redraw", "disable", "name:", "frame:show",
-                                                 "name:" + St.Bgl_Name_Excl, "frame:hide", "enable"}));
+                                                 "name:" + St.Bgl_Name_Excl, "name:" + app_.File("Out/Lake_3.bgl"),
+                                                 "name:Concave/convexe", "name:Lod8/13 cut", "name:ShoreLines",
+                                                 "name:" + app_.File("Out/Lake_7.bgl"),
+                                                 "name:" + app_.File("Out/Lake_5.bgl"), "frame:hide", "enable"}));
   EXPECT_EQ(ui_.pointer, Pointer_Default);
   EXPECT_FALSE(Generation_Running());
 }

@@ -1,0 +1,262 @@
+// The closing walk: each open coast piece of set A becomes a closed water polygon, either by
+// the segment between its ends or around a box of LOD13 cells one cell wider than the piece.
+#include <array>
+#include <vector>
+
+#include "core/geometry.h"
+#include "core/grid.h"
+#include "core/state.h"
+#include "generation/coast_detail.h"
+
+namespace vx {
+namespace {
+
+using Lod13_List = std::vector<T_Lod13_Point>;  // 1-based, like Work_Points
+
+bool On_Meridian(const T_Lod13_Point& p) { return p.Pos_U == 0 || p.Pos_U == 255; }
+bool On_Parallel(const T_Lod13_Point& p) { return p.Pos_V == 0 || p.Pos_V == 255; }
+bool On_Border(const T_Lod13_Point& p) { return On_Meridian(p) || On_Parallel(p); }
+
+bool Same_Point(double x1, double y1, double x2, double y2) {
+  return Compare_X_Tol(x1, x2) == 0 && Compare_Y_Tol(y1, y2) == 0;
+}
+
+// Segments that touch or cross.
+bool Meet(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) {
+  int16_t code = 0;
+  double xi = 0, yi = 0;
+  Segments_Intersect(x1, y1, x2, y2, x3, y3, x4, y4, code, xi, yi);
+  return code == 2 || code == 3;
+}
+
+void Step_North(T_Lod13_Point& p) {
+  if (p.Row13 == 0) {
+    p.Row13 = 31;
+    --p.Row8;
+  } else {
+    --p.Row13;
+  }
+}
+void Step_South(T_Lod13_Point& p) {
+  if (p.Row13 == 31) {
+    p.Row13 = 0;
+    ++p.Row8;
+  } else {
+    ++p.Row13;
+  }
+}
+void Step_West(T_Lod13_Point& p) {
+  if (p.Col13 == 0) {
+    p.Col13 = 31;
+    --p.Col8;
+  } else {
+    --p.Col13;
+  }
+}
+void Step_East(T_Lod13_Point& p) {
+  if (p.Col13 == 31) {
+    p.Col13 = 0;
+    ++p.Col8;
+  } else {
+    ++p.Col13;
+  }
+}
+
+void Set_Pixel(T_Lod13_Point& p) { Cell_Pos_To_Pixel(p.Col8, p.Row8, p.Col13, p.Row13, p.Pos_U, p.Pos_V, p.X, p.Y); }
+
+// Snaps P(f..l) to the 1/255 sub-grid of the cell of their following segment (the last
+// point: of its preceding one), in set A and in `lp`.
+void Snap(Lod13_List& lp, int32_t f, int32_t l) {
+  for (int32_t p = f; p <= l; ++p) {
+    const int32_t a = p < l ? p : p - 1, b = a + 1;
+    const T_Work_Point pa = Gs.Work_Points[a], pb = Gs.Work_Points[b];
+    T_Lod13_Point& q = lp[static_cast<std::size_t>(p)];
+    int16_t u = 0, v = 0;
+    Pixel_To_Cell_Pos_LOD13((pa.X + pb.X) / 2, (pa.Y + pb.Y) / 2, q.Col8, q.Row8, q.Col13, q.Row13, u, v);
+    Point_To_Cell_Pos_LOD13(Gs.Work_Points[p].X, Gs.Work_Points[p].Y, q.Col8, q.Row8, q.Col13, q.Row13, q.Pos_U,
+                            q.Pos_V);
+    Set_Pixel(q);
+    Gs.Work_Points[p] = {q.X, q.Y};
+  }
+}
+
+int32_t Coast_Closes_On_Line(int32_t f, int32_t l) {
+  if (l - f + 1 < 3) return 0;
+  const T_Work_Point pf = Gs.Work_Points[f], pl = Gs.Work_Points[l];
+  if (Compare_Y_Tol(pf.Y, pl.Y) == 0) {
+    const int16_t want = Compare_X_Tol(pf.X, pl.X) == -1 ? -1 : 1;
+    for (int32_t p = f + 1; p <= l - 1; ++p)
+      if (Compare_Y_Tol(Gs.Work_Points[p].Y, pf.Y) != want) return 0;
+    return 1;
+  }
+  if (Compare_X_Tol(pf.X, pl.X) == 0) {
+    const int16_t want = Compare_Y_Tol(pf.Y, pl.Y) == -1 ? 1 : -1;
+    for (int32_t p = f + 1; p <= l - 1; ++p)
+      if (Compare_X_Tol(Gs.Work_Points[p].X, pf.X) != want) return 0;
+    return 1;
+  }
+  return 0;
+}
+
+using Corners = std::array<T_Lod13_Point, 6>;  // C(1)..C(5)
+
+auto Col_Key(const T_Lod13_Point& p) { return std::array<int16_t, 3>{p.Col8, p.Col13, p.Pos_U}; }
+auto Row_Key(const T_Lod13_Point& p) { return std::array<int16_t, 3>{p.Row8, p.Row13, p.Pos_V}; }
+
+Corners Box(const Lod13_List& lp, int32_t f, int32_t l) {
+  T_Lod13_Point west = lp[static_cast<std::size_t>(f)], east = west, north = west, south = west;
+  for (int32_t p = f + 1; p <= l; ++p) {
+    const T_Lod13_Point& q = lp[static_cast<std::size_t>(p)];
+    if (Col_Key(q) < Col_Key(west)) west = q;
+    if (Col_Key(q) > Col_Key(east)) east = q;
+    if (Row_Key(q) < Row_Key(north)) north = q;
+    if (Row_Key(q) > Row_Key(south)) south = q;
+  }
+  if (west.Pos_U == 255) Step_East(west);
+  if (north.Pos_V == 255) Step_South(north);
+  if (east.Pos_U == 0) Step_West(east);
+  if (south.Pos_V == 0) Step_North(south);
+  Corners c{};
+  c[1] = {west.Col8, north.Row8, west.Col13, north.Row13, 0, 0, 0, 0};
+  c[2] = {east.Col8, north.Row8, east.Col13, north.Row13, 255, 0, 0, 0};
+  c[3] = {east.Col8, south.Row8, east.Col13, south.Row13, 255, 255, 0, 0};
+  c[4] = {west.Col8, south.Row8, west.Col13, south.Row13, 0, 255, 0, 0};
+  Step_North(c[1]);
+  Step_West(c[1]);
+  Step_North(c[2]);
+  Step_East(c[2]);
+  Step_East(c[3]);
+  Step_South(c[3]);
+  Step_South(c[4]);
+  Step_West(c[4]);
+  for (int s = 1; s <= 4; ++s) Set_Pixel(c[static_cast<std::size_t>(s)]);
+  c[5] = c[1];
+  return c;
+}
+
+struct Exit {
+  bool Found = false;
+  int Edge = 0;
+  T_Work_Point R;
+};
+
+Exit Coast_Exit_Point(const Corners& c, const Lod13_List& lp, int32_t f, int32_t l) {
+  const T_Work_Point pl = Gs.Work_Points[l];
+  const T_Lod13_Point& ql = lp[static_cast<std::size_t>(l)];
+  for (int s = 1; s <= 4; ++s) {
+    T_Work_Point w;
+    if (s == 1 || s == 3) {
+      if (!On_Meridian(ql)) continue;
+      w = {pl.X, c[static_cast<std::size_t>(s)].Y};
+    } else {
+      if (!On_Parallel(ql)) continue;
+      w = {c[static_cast<std::size_t>(s)].X, pl.Y};
+    }
+    bool rejected = false;
+    for (int32_t p = f; p <= l - 1 && !rejected; ++p)
+      if (Same_Point(Gs.Work_Points[p].X, Gs.Work_Points[p].Y, w.X, w.Y)) rejected = true;
+    for (int32_t p = f; p <= l - 2 && !rejected; ++p) {
+      const T_Work_Point &a = Gs.Work_Points[p], &b = Gs.Work_Points[p + 1];
+      if (Meet(pl.X, pl.Y, w.X, w.Y, a.X, a.Y, b.X, b.Y)) rejected = true;
+    }
+    if (!rejected) return {true, s, w};
+  }
+  return {};
+}
+
+// The corners passed and the entry point, or empty when the walk would pass a fifth corner.
+bool Coast_Walk_Corners(const Exit& exit, const Corners& c, const Lod13_List& lp, int32_t f, int32_t l,
+                        std::vector<T_Work_Point>& walk) {
+  const T_Work_Point pf = Gs.Work_Points[f], pl = Gs.Work_Points[l];
+  const T_Lod13_Point& qf = lp[static_cast<std::size_t>(f)];
+  int s = exit.Edge;
+  T_Work_Point q = exit.R;
+  int k = 0;
+  walk.clear();
+  for (;;) {
+    bool ok = true;
+    T_Work_Point e;
+    if (s == 1 || s == 3) {
+      ok = On_Meridian(qf);
+      e = {pf.X, q.Y};
+    } else {
+      ok = On_Parallel(qf);
+      e = {q.X, pf.Y};
+    }
+    if (ok && Meet(pf.X, pf.Y, e.X, e.Y, pl.X, pl.Y, exit.R.X, exit.R.Y)) ok = false;
+    for (int32_t p = f + 1; p <= l - 1 && ok; ++p)
+      if (Same_Point(Gs.Work_Points[p].X, Gs.Work_Points[p].Y, e.X, e.Y)) ok = false;
+    for (int32_t p = f + 1; p <= l - 1 && ok; ++p) {
+      const T_Work_Point &a = Gs.Work_Points[p], &b = Gs.Work_Points[p + 1];
+      if (Meet(pf.X, pf.Y, e.X, e.Y, a.X, a.Y, b.X, b.Y)) ok = false;
+    }
+    if (ok && s == exit.Edge) {
+      // Ahead of the exit point in the edge's walking direction: east, south, west, north.
+      const int16_t cmp = s == 1   ? Compare_X_Tol(e.X, exit.R.X)
+                          : s == 2 ? Compare_Y_Tol(e.Y, exit.R.Y)
+                          : s == 3 ? -Compare_X_Tol(e.X, exit.R.X)
+                                   : -Compare_Y_Tol(e.Y, exit.R.Y);
+      ok = k <= 3 ? cmp == 1 : cmp == -1;
+    }
+    if (ok) {
+      walk.push_back(e);
+      return true;
+    }
+    const T_Lod13_Point& corner = c[static_cast<std::size_t>(s) + 1];
+    walk.push_back({corner.X, corner.Y});
+    if (++k == 5) return false;
+    s = s == 4 ? 1 : s + 1;
+    q = {c[static_cast<std::size_t>(s)].X, c[static_cast<std::size_t>(s)].Y};
+  }
+}
+
+}  // namespace
+
+void Cell_Pos_To_Pixel(int16_t col8, int16_t row8, int16_t col13, int16_t row13, int16_t pos_u, int16_t pos_v,
+                       double& x, double& y) {
+  const double lat = 90 - (row8 * 0.3515625 + row13 * 0.010986328125 + pos_v * 0.010986328125 / 255);
+  const double lon = col8 * 0.46875 + col13 * 0.0146484375 + pos_u * 0.0146484375 / 255 - 180;
+  LatLon_To_Pixel(lat, lon, x, y);
+}
+
+int16_t Compare_X_Tol(double a, double b) {
+  const double t = 0.0146484375 / 512;
+  return a < b - t ? -1 : a > b + t ? 1 : 0;
+}
+
+int16_t Compare_Y_Tol(double a, double b) {
+  const double t = 0.010986328125 / 512;
+  return a < b - t ? -1 : a > b + t ? 1 : 0;
+}
+
+void Coast_Close_Pieces() {
+  Lod13_List lp(static_cast<std::size_t>(Gs.Work_Point_Count) + 1);
+  std::vector<T_Work_Point> poly, walk;
+  auto fail = [&]() {
+    Coast_Fail();
+    Work_B_Release();
+  };
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+    const T_Work_Object& o = Gs.Work_Objects[k];
+    const int32_t f = o.First_Point, l = o.Last_Point;
+    Snap(lp, f, l);
+    if (Coast_Closes_On_Line(f, l) == 1) {
+      Work_B_Append_Range(k, f, l);
+      continue;
+    }
+    const Corners c = Box(lp, f, l);
+    if (!On_Border(lp[static_cast<std::size_t>(f)]) || !On_Border(lp[static_cast<std::size_t>(l)])) return fail();
+    const Exit exit = Coast_Exit_Point(c, lp, f, l);
+    if (!exit.Found) return fail();
+    if (!Coast_Walk_Corners(exit, c, lp, f, l, walk)) return fail();
+    poly.clear();
+    for (int32_t p = f; p <= l; ++p) poly.push_back(Gs.Work_Points[p]);
+    poly.push_back(exit.R);
+    poly.insert(poly.end(), walk.begin(), walk.end());
+    Work_B_Append_Points(k, poly.data(), static_cast<int32_t>(poly.size()));
+  }
+  Work_B_To_A();
+  Work_B_Release();
+}
+
+}  // namespace vx

@@ -1,0 +1,42 @@
+#pragma once
+// The steps of the coastline step, for its tests.
+#include <cstdint>
+
+#include "generation/coast.h"
+
+namespace vx {
+
+// Set A from the project's coastlines, cleaned as open lines, water on their right.
+void Coast_Select();
+// 3 when a piece of set A crosses or touches itself (Cross_Pixel_X/Y set), else 0.
+int16_t Coast_Self_Intersect_Check();
+int16_t Coast_Line_Self_Intersect(int32_t k);
+// Message 132 and an empty set A: no coast polygon in this generation.
+void Coast_Fail();
+// Inserts the LOD13 grid crossings, trims each piece to its first and last border vertex
+// and compacts set A; set A is emptied after message 132.
+void Coast_Insert_Grid_Points();
+
+// A point in the LOD13 grid with its pixel position.
+struct T_Lod13_Point {
+  int16_t Col8 = 0, Row8 = 0, Col13 = 0, Row13 = 0;
+  int16_t Pos_U = 0, Pos_V = 0;
+  double X = 0, Y = 0;
+};
+
+void Cell_Pos_To_Pixel(int16_t col8, int16_t row8, int16_t col13, int16_t row13, int16_t pos_u, int16_t pos_v,
+                       double& x, double& y);
+int16_t Compare_X_Tol(double a, double b);
+int16_t Compare_Y_Tol(double a, double b);
+
+// Closes every open piece of set A along LOD13 cell borders on its water side; set A then
+// holds the closed polygons, or is empty after message 132.
+void Coast_Close_Pieces();
+
+// Cleans, orients clockwise, splits and cuts the closed polygons of set A.
+void Coast_Rings_Finish(int16_t cut_mode);
+
+// The coast list from set A's cut polygons (mode 0: LOD13 positions); frees set A.
+void Coast_Polys_Build(int16_t mode);
+
+}  // namespace vx

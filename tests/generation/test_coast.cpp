@@ -1,0 +1,290 @@
+// The coastline step: selection and self-crossing, grid crossings and trimming, the closing
+// walk, the coast list, and the whole step on random coastlines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+#include "core/state.h"
+#include "generation/coast.h"
+#include "generation/coast_detail.h"
+#include "generation/gen_state.h"
+#include "tests/generation/gen_test_util.h"
+
+namespace vx {
+namespace {
+
+using test::Pt;
+using test::Ring;
+
+class Coast : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::Reset_Project();
+    Gs = Gen_State{};
+    Cs = Coast_State{};
+    test::Set_Test_Calibration();
+  }
+  void TearDown() override { Coast_Release(); }
+  static int32_t Add_Coast(const Ring& r, int16_t land_on_right = 0) {
+    T_Obj_Attr a = New_Object_Attr();
+    a.Surf_Shore = 3;
+    a.Land_On_Right = land_on_right;
+    return test::Add_Object(r, a);
+  }
+  static void Set_A(const std::vector<Ring>& rings) {
+    test::Fill_Work_A(rings);
+    for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+      T_Obj_Attr a = *Gs.Work_Objects[k].Attr;
+      a.Surf_Shore = 3;
+      Gs.Work_Objects[k].Attr = std::make_shared<const T_Obj_Attr>(a);
+    }
+  }
+  static void Expect_Ring_Near(const Ring& got, const Ring& want, double tol, const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].first, want[i].first, tol) << what << " point " << i;
+      EXPECT_NEAR(got[i].second, want[i].second, tol) << what << " point " << i;
+    }
+  }
+  test::Temp_App_Dir app_;
+  test::Scripted_Ui ui_;
+  test::Recording_Gen_Port port_;
+  Gen_Port_Scope scope_{port_};
+};
+
+TEST_F(Coast, Selection_Keeps_Open_Lines_And_Reverses) {
+  Add_Coast({{0, 0}, {100, 0}, {100, 0}, {200, 0}, {300, 50}});
+  Add_Coast({{0, 0}, {100, 50}, {200, 50}}, 1);
+  Add_Coast({{5, 5}, {5, 5}});  // one distinct point
+  T_Obj_Attr shore = New_Object_Attr();
+  shore.Surf_Shore = 2;
+  test::Add_Object({{0, 0}, {10, 10}}, shore);
+  Coast_Select();
+  ASSERT_EQ(Gs.Work_Object_Count, 2);
+  EXPECT_EQ(test::Work_A_Ring(1), (Ring{{0, 0}, {200, 0}, {300, 50}}));
+  EXPECT_EQ(test::Work_A_Ring(2), (Ring{{200, 50}, {100, 50}, {0, 0}}));
+}
+
+TEST_F(Coast, Self_Crossing_And_Touch_Reported) {
+  struct Case {
+    const char* name;
+    Ring line;
+    int16_t result;
+    int32_t x, y;
+  } cases[] = {
+      {"crossing", {{0, 0}, {300, 300}, {300, 0}, {0, 300}}, 3, 150, 150},
+      {"touch at a vertex", {{0, 0}, {200, 0}, {300, 100}, {200, 200}, {100, 100}, {200, 0}, {250, -100}}, 3, 200, 0},
+      // Drawn back to its start: an open line keeps its end, which touches its start.
+      {"back to its start", {{0, 0}, {100, 0}, {100, 100}, {0, 0}}, 3, 0, 0},
+      {"three points", {{0, 0}, {100, 0}, {0, 0.5}}, 0, 0, 0},
+      {"simple", {{0, 0}, {100, 0}, {200, 100}, {300, 0}, {400, 50}}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Set_A({c.line});
+    Gs.Cross_Pixel_X = Gs.Cross_Pixel_Y = 0;
+    EXPECT_EQ(Coast_Self_Intersect_Check(), c.result) << c.name;
+    EXPECT_EQ(Gs.Cross_Pixel_X, c.x) << c.name;
+    EXPECT_EQ(Gs.Cross_Pixel_Y, c.y) << c.name;
+  }
+  Add_Coast({{0, 0}, {300, 300}, {300, 0}, {0, 300}});
+  ui_.Answer(1);
+  Coast_Build();
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_NE(ui_.boxes[0].Prompt.find("Bmp pixel X:150 Y:150"), std::string::npos) << ui_.boxes[0].Prompt;
+  EXPECT_EQ(Cs.Coast_Poly_Count, 0);
+}
+
+TEST_F(Coast, Grid_Points_And_Trimming) {
+  // Crosses x = 200 and x = 300, and y = 200 on its way: trimmed to its first and last
+  // crossing; an end within the tolerance of a line becomes the border vertex itself.
+  Set_A({{{150, 150}, {250, 250}, {350, 150}}, {{100.1, 150}, {100.1, 50}, {180, 50}}});
+  Coast_Insert_Grid_Points();
+  ASSERT_EQ(Gs.Work_Object_Count, 2);
+  Expect_Ring_Near(test::Work_A_Ring(1), {{200, 200}, {250, 250}, {300, 200}}, 1e-9, "crossings");
+  Expect_Ring_Near(test::Work_A_Ring(2), {{100.1, 150}, {100.1, 100}, {100.1, 50}}, 1e-9, "near line");
+
+  // One crossing only: one point left, dropped without a message.
+  Set_A({{{150, 150}, {250, 150}}});
+  Coast_Insert_Grid_Points();
+  EXPECT_EQ(Gs.Work_Object_Count, 0);
+  EXPECT_TRUE(ui_.boxes.empty());
+
+  // Inside one cell: message 132 and nothing.
+  Set_A({{{110, 110}, {150, 150}, {180, 120}}});
+  ui_.Answer(1);
+  Coast_Insert_Grid_Points();
+  EXPECT_EQ(Gs.Work_Object_Count, 0);
+  EXPECT_EQ(ui_.boxes.size(), 1u);
+}
+
+TEST_F(Coast, Closing_Walk_Cases) {
+  const double tol = 0.5;  // snapping to 1/255 of a 100-pixel cell
+  struct Case {
+    const char* name;
+    Ring piece;
+    Ring polygon;
+  } cases[] = {
+      {"closes on its own parallel", {{100, 250}, {200, 210}, {300, 250}}, {{100, 250}, {200, 210}, {300, 250}}},
+      {"bulging south: exit north, NE, SE, entry south",
+       {{100, 250}, {200, 290}, {300, 250}},
+       {{100, 250}, {200, 290}, {300, 250}, {300, 100}, {400, 100}, {400, 400}, {100, 400}}},
+      {"end on a cell corner leaves north", {{150, 200}, {200, 300}, {300, 300}},
+       {{150, 200}, {200, 300}, {300, 300}, {300, 100}, {400, 100}, {400, 400}, {0, 400}, {0, 200}}},
+  };
+  for (const Case& c : cases) {
+    Set_A({c.piece});
+    Work_B_Reset(1, 20);
+    Coast_Close_Pieces();
+    ASSERT_EQ(Gs.Work_Object_Count, 1) << c.name;
+    Expect_Ring_Near(test::Work_A_Ring(1), c.polygon, tol, c.name);
+  }
+  // Two pieces: the second closes on its line and gets no added point after a walked one.
+  Set_A({cases[1].piece, cases[0].piece});
+  Work_B_Reset(2, 20);
+  Coast_Close_Pieces();
+  ASSERT_EQ(Gs.Work_Object_Count, 2);
+  EXPECT_EQ(test::Work_A_Ring(2).size(), 3u);
+  EXPECT_TRUE(ui_.boxes.empty());
+}
+
+TEST_F(Coast, Closing_Fails_With_One_Message) {
+  // An end that is not on a cell border after snapping.
+  Set_A({{{100, 250}, {150, 280}, {250, 260}}, {{100, 250}, {200, 290}, {300, 250}}});
+  Work_B_Reset(2, 20);
+  ui_.Answer(1);
+  Coast_Close_Pieces();
+  EXPECT_EQ(Gs.Work_Object_Count, 0);
+  EXPECT_EQ(ui_.boxes.size(), 1u);
+}
+
+class Coast_List : public Coast {
+ protected:
+  // Set A polygons of LOD13 cell (1, 1) from cell positions.
+  static Ring Cell_Ring(const std::vector<std::pair<int, int>>& pos) {
+    Ring r;
+    for (auto [u, v] : pos) r.push_back({100 + u * 100.0 / 255, 100 + v * 100.0 / 255});
+    return r;
+  }
+  static std::vector<std::vector<std::pair<int, int>>> Listed() {
+    std::vector<std::vector<std::pair<int, int>>> out;
+    for (int32_t k = 1; k <= Cs.Coast_Poly_Count; ++k) {
+      std::vector<std::pair<int, int>> p;
+      for (int32_t i = Cs.Coast_Polys[k].First_Point; i <= Cs.Coast_Polys[k].Last_Point; ++i)
+        p.push_back({Cs.Coast_Points[i].Cell_X, Cs.Coast_Points[i].Cell_Y});
+      out.push_back(p);
+    }
+    return out;
+  }
+};
+
+TEST_F(Coast_List, Positions_Repeats_And_Whole_Cells) {
+  using P = std::vector<std::pair<int, int>>;
+  struct Case {
+    const char* name;
+    std::vector<P> polys;
+    std::vector<P> listed;
+  } cases[] = {
+      {"cell square", {{{255, 0}, {255, 255}, {0, 255}, {0, 0}}}, {}},
+      {"two halves cover the cell", {{{0, 0}, {255, 0}, {255, 255}}, {{0, 0}, {255, 255}, {0, 255}}}, {}},
+      {"two parts of the cell",
+       {{{0, 0}, {255, 0}, {255, 128}}, {{0, 0}, {255, 128}, {0, 255}}},
+       {{{0, 0}, {255, 0}, {255, 128}}, {{0, 0}, {255, 128}, {0, 255}}}},
+      {"square with a point on its side", {{{0, 0}, {128, 0}, {255, 0}, {255, 255}, {0, 255}}}, {}},
+      {"halves with a point on a side", {{{0, 0}, {128, 0}, {255, 0}, {255, 255}}, {{0, 0}, {255, 255}, {0, 255}}}, {}},
+      {"repeated positions", {{{10, 10}, {10, 10}, {10, 10}, {200, 10}, {100, 200}, {10, 10}}},
+       {{{10, 10}, {200, 10}, {100, 200}}}},
+      {"triangle collapsing to two positions", {{{10, 10}, {200, 10}, {200, 10}}}, {}},
+      {"two-point polygon", {{{10, 10}, {200, 10}}}, {{{10, 10}, {200, 10}}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Ring> rings;
+    for (const P& p : c.polys) rings.push_back(Cell_Ring(p));
+    Set_A(rings);
+    Coast_Polys_Build(0);
+    EXPECT_EQ(Listed(), c.listed) << c.name;
+    EXPECT_EQ(Gs.Work_Object_Count, 0) << c.name;
+  }
+}
+
+TEST_F(Coast_List, Cell_Order) {
+  // LOD8 cells first (north, then west), then LOD13 rows inside one LOD8 cell.
+  const Ring tri{{10, 10}, {60, 10}, {30, 60}};
+  auto at = [&](double dx, double dy) {
+    Ring r;
+    for (const Pt& p : tri) r.push_back({p.first + dx, p.second + dy});
+    return r;
+  };
+  Set_A({at(3300, 3100), at(100, 3300), at(3200, 0), at(0, 300), at(500, 0)});
+  Coast_Polys_Build(0);
+  std::vector<std::vector<int>> keys;
+  for (int32_t k = 1; k <= Cs.Coast_Poly_Count; ++k) {
+    const T_Cell_Poly& p = Cs.Coast_Polys[k];
+    keys.push_back({p.Row8, p.Col8, p.Row13, p.Col13});
+  }
+  EXPECT_EQ(keys, (std::vector<std::vector<int>>{
+                      {128, 400, 0, 5}, {128, 400, 3, 0}, {128, 401, 0, 0}, {128, 401, 31, 1}, {129, 400, 1, 1}}));
+}
+
+// Random coastlines crossing the map from west to east: the step closes each one without a
+// message, every listed polygon is convex, lies in its cell, and the list keeps the area of
+// the closed polygons less whole cells only.
+TEST_F(Coast, Random_Coastlines_Keep_Area) {
+  std::mt19937 rng(18);
+  std::uniform_real_distribution<double> dy(-60, 60);
+  const double snap = 100.0 / 255 + 1e-9;
+  for (int round = 0; round < 12; ++round) {
+    test::Reset_Project();
+    Ring line;
+    double y = 1000 + round * 300;
+    for (double x = 130; x < 2500; x += 37 + round) {
+      line.push_back({x, y});
+      y += dy(rng);
+    }
+    Add_Coast(line, static_cast<int16_t>(round % 2));
+    Coast_Select();
+    ASSERT_EQ(Coast_Self_Intersect_Check(), 0);
+    Coast_Insert_Grid_Points();
+    Work_B_Reset(Gs.Work_Object_Count, Gs.Work_Point_Count + 5);
+    Coast_Close_Pieces();
+    ASSERT_EQ(Gs.Work_Object_Count, 1) << round;
+    const double closed = std::abs(test::Ring_Area(test::Work_A_Ring(1)));
+    Coast_Rings_Finish(0);
+    double pieces = 0, perimeter = 0;
+    for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+      Ring r = test::Work_A_Ring(k);
+      pieces += std::abs(test::Ring_Area(r));
+      for (std::size_t i = 0; i < r.size(); ++i)
+        perimeter += std::hypot(r[(i + 1) % r.size()].first - r[i].first, r[(i + 1) % r.size()].second - r[i].second);
+      EXPECT_GT(test::Ring_Area(r), -1e-6) << "clockwise on the map";
+    }
+    EXPECT_NEAR(pieces, closed, closed * 1e-9) << round;
+    Coast_Polys_Build(0);
+    ASSERT_GT(Cs.Coast_Poly_Count, 0);
+    double listed = 0;
+    for (int32_t k = 1; k <= Cs.Coast_Poly_Count; ++k) {
+      const T_Cell_Poly& p = Cs.Coast_Polys[k];
+      Ring r;
+      for (int32_t i = p.First_Point; i <= p.Last_Point; ++i) {
+        const T_Cell_Point& q = Cs.Coast_Points[i];
+        EXPECT_TRUE(q.Cell_X >= 0 && q.Cell_X <= 255 && q.Cell_Y >= 0 && q.Cell_Y <= 255);
+        r.push_back({q.X, q.Y});
+        // The point lies in its polygon's cell (LOD13 cells are 100 pixels here).
+        // (a point within 1/255 of a side has that side's position)
+        EXPECT_NEAR(q.X, (p.Col8 - 400) * 3200 + p.Col13 * 100 + q.Cell_X * 100.0 / 255, snap);
+        EXPECT_NEAR(q.Y, (p.Row8 - 128) * 3200 + p.Row13 * 100 + q.Cell_Y * 100.0 / 255, snap);
+      }
+      listed += std::abs(test::Ring_Area(r));
+    }
+    // Whole cells (10,000 square pixels each) are left to the cell fills; merging positions
+    // within 1/255 of a cell side moves a point by at most that much.
+    const double rest = pieces - listed;
+    EXPECT_NEAR(rest, 10000 * std::round(rest / 10000), perimeter * snap) << round;
+    EXPECT_TRUE(ui_.boxes.empty());
+    Coast_Release();
+  }
+}
+
+}  // namespace
+}  // namespace vx
