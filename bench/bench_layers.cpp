@@ -45,22 +45,7 @@ void Project_Fill() {
   std::uniform_real_distribution<double> step(-40, 40);
   std::uniform_int_distribution<int32_t> cell(0, Cells - 1);
 
-  St.Grid_North_Lat = North;
-  St.Grid_West_Lon = West;
-  St.Grid_South_Lat = North - Cells * vx::Lod13_Height;
-  St.Grid_East_Lon = West + Cells * vx::Lod13_Width;
-  St.Grid_West_X = 0;
-  St.Grid_North_Y = 0;
-  St.Grid_East_X = Map_Side;
-  St.Grid_South_Y = Map_Side;
-  St.Cal_NW_X = 0;
-  St.Cal_NW_Y = 0;
-  St.Cal_SE_X = Map_Side;
-  St.Cal_SE_Y = Map_Side;
-  St.Cal_NW_Lat = St.Grid_North_Lat;
-  St.Cal_NW_Lon = St.Grid_West_Lon;
-  St.Cal_SE_Lat = St.Grid_South_Lat;
-  St.Cal_SE_Lon = St.Grid_East_Lon;
+  vx::bench::Square_Grid_Calibrate(North, West, Cells, Map_Side);
 
   vx::Project_Arrays_Reset();
   for (int32_t o = 0; o < 5000; ++o) {
@@ -69,19 +54,8 @@ void Project_Fill() {
     St.Objects[i].Attr.Attrib = static_cast<int16_t>(o % 3);
     St.Objects[i].Attr.Lwm_Vtp2 = static_cast<int16_t>(o % 5 == 0 ? 2 : 0);
     double x = pos(rng), y = pos(rng);
-    int32_t prev = 0;
     for (int32_t k = 0; k < 40; ++k) {
-      const int32_t p = vx::Point_Add();
-      St.Points[p].X = x;
-      St.Points[p].Y = y;
-      St.Points[p].Prev = prev;
-      if (prev)
-        St.Points[prev].Next = p;
-      else
-        St.Objects[i].First_Point = p;
-      St.Objects[i].Last_Point = p;
-      ++St.Objects[i].Point_Count;
-      prev = p;
+      vx::bench::Point_Chain_Append(i, x, y);
       x += step(rng);
       y += step(rng);
     }

@@ -10,12 +10,50 @@
 #include <string>
 #include <vector>
 
+#include "core/grid.h"
 #include "core/state.h"
 #include "imaging/map_import.h"
 #include "platform/files.h"
 #include "platform/ui/progress.h"
 
 namespace vx::bench {
+
+// A map of side x side pixels whose grid of cells x cells LOD13 cells starts at
+// (north, west) on the map's top-left pixel and covers it whole; the calibration points
+// are the grid's corners.
+inline void Square_Grid_Calibrate(double north, double west, int32_t cells, int32_t side) {
+  St.Grid_North_Lat = north;
+  St.Grid_West_Lon = west;
+  St.Grid_South_Lat = north - cells * Lod13_Height;
+  St.Grid_East_Lon = west + cells * Lod13_Width;
+  St.Grid_West_X = 0;
+  St.Grid_North_Y = 0;
+  St.Grid_East_X = side;
+  St.Grid_South_Y = side;
+  St.Cal_NW_X = 0;
+  St.Cal_NW_Y = 0;
+  St.Cal_SE_X = side;
+  St.Cal_SE_Y = side;
+  St.Cal_NW_Lat = St.Grid_North_Lat;
+  St.Cal_NW_Lon = St.Grid_West_Lon;
+  St.Cal_SE_Lat = St.Grid_South_Lat;
+  St.Cal_SE_Lon = St.Grid_East_Lon;
+}
+
+// Appends a point at (x, y) after the last point of object obj.
+inline void Point_Chain_Append(int32_t obj, double x, double y) {
+  const int32_t p = Point_Add();
+  T_Object& o = St.Objects[obj];
+  St.Points[p].X = x;
+  St.Points[p].Y = y;
+  St.Points[p].Prev = o.Point_Count > 0 ? o.Last_Point : 0;
+  if (o.Point_Count > 0)
+    St.Points[o.Last_Point].Next = p;
+  else
+    o.First_Point = p;
+  o.Last_Point = p;
+  ++o.Point_Count;
+}
 
 inline QApplication& Offscreen_App() {
   static int argc = 1;

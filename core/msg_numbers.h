@@ -36,6 +36,10 @@ inline constexpr int File_Damaged = 34;      // numbers that do not fit, impossi
 inline constexpr int Save_Failed = 35;       // the file could not be written; old file kept
 inline constexpr int Text_Not_Storable = 36; // a text holds a quote or a line break
 inline constexpr int File_Unreadable = 38;   // a project or reference file cannot be opened
+inline constexpr int Number_Not_Storable = 39; // a value its file text could not give back
+inline constexpr int Map_Compressed = 40;      // a run-length compressed map bitmap
+inline constexpr int Map_Too_Large = 41;       // more tiles or a longer row than the program holds
+inline constexpr int Tile_Grid_Differs = 42;   // the map's tile grid is not the project's record 0062
 inline constexpr int Output_Not_Deleted = 140; // a previous generation output is held open
 inline constexpr int Output_Missing = 141;     // a compiler ran but left no output file
 inline constexpr int Layers_Capped = 142;      // a VTP data area held more than 31 layers
@@ -44,6 +48,8 @@ inline constexpr int Beyond_World_Edge = 144;  // a generated object reaches pas
 inline constexpr int Texture_Too_Large = 170;   // a placed texture wider or higher than 32767 pixels
 inline constexpr int Texture_Name_Refused = 180;  // a texture path with no valid file name
 inline constexpr int Image_Without_Size = 181;    // a linked placed image of zero width or height
+inline constexpr int Vtp1_Line_Zero_Width = 200;  // VTP1 lines of width 0, left out
+inline constexpr int Class_Dir_Missing = 201;     // class cells but no class BGL folder
 inline constexpr int Cells_Off_World = 220;    // a calibration correction would push cells off the world
 
 }  // namespace vx::msg

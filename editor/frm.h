@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,7 @@ class Frm : public QMainWindow {
   void Map_Redraw();
   void Map_Tiles_Draw();
   void Map_Tiles_Load();
+  void Tile_Grid_Check();
   void Map_Tiles_Delete();
   void Cmd_AffBmp_Click();
   void Cmd_AffTexture_Click();
@@ -217,9 +219,46 @@ class Frm : public QMainWindow {
   void Surface_Install();
   void Surface_Uninstall();
 
+  // Tool modes (editor/tool_modes.cpp)
+  enum class Mode_Entry { Edit_Leave, Check_Only, Edit_End_Only };
+  void Mode_Enter(QToolButton* button, int16_t& flag, Mode_Entry entry, std::initializer_list<QToolButton*> extra);
+  // Object mode (editor/edit_objects.cpp)
+  void Object_Press(int button);
+  void Object_Attr_Edit();
+  void Object_New_At_Press();
+  void Object_Extend_Press();
+  void Object_Insert_Press();
+  void Object_Point_Press();
+  void Object_DblClick();
+  void Object_Bands_Follow();
+  // Placed textures (editor/edit_images.cpp)
+  void Image_Press();
+  void Image_Create_At_Press();
+  void Image_Drag_Start();
+  void Image_Other_Press();
+  void Image_Modify();
+  void Image_Release(double x, double y);
+  void Image_DblClick();
+  void Image_Move();
+  bool Image_Preview_Make(int32_t image, const std::string& texture_file);
+  // Altitude points and cells (editor/edit_cells.cpp)
+  void Alt_Point_Press();
+  void Cell_DblClick(const char* dialog, int16_t& result, bool test_bounds);
+  // Mouse move read-out (editor/map_mouse.cpp)
+  bool Mouse_Position_Keep(double x, double y);
+  void Readout_Show(bool inside);
+  // Keys (editor/keys.cpp)
+  bool Alt_Shortcut(int key_code);
+  void Object_Nudge_Key(int key_code, int shift);
+  void Pick_At_Mouse();
+
   std::vector<QToolButton*> toolbar_;
   std::unique_ptr<Progress_Frame> progress_;
   std::unique_ptr<Map_Surface> surface_;
+  // The map tiles as the last redraw laid them, and what they were laid for: editing redraws
+  // the same view again and again.
+  QImage tiles_drawn_;
+  std::vector<int64_t> tiles_drawn_for_;
   bool laid_out_ = false;
   bool unloaded_ = false;
 };

@@ -56,12 +56,22 @@ void Frm::Map_Redraw() {
 void Frm::Map_Tiles_Draw() {
   std::vector<Tile_Piece> pieces = Tile_Pieces(Pic->Scale_Width(), Pic->Scale_Height());
   if (St.Show_Map_Bmp == 0) return;
+  // What decides the pixels: the picture, its back colour, each piece and its tile picture.
+  std::vector<int64_t> key = {Pic->Scale_Width(), Pic->Scale_Height(), Pic->Back_Color()};
+  for (const Tile_Piece& p : pieces) {
+    const bool loaded = p.K >= 0 && static_cast<std::size_t>(p.K) < WPic.size();
+    key.insert(key.end(), {p.K, p.Src_X, p.Src_Y, p.Src_W, p.Src_H, p.Dst_X, p.Dst_Y, p.Dst_W, p.Dst_H,
+                           loaded ? WPic[static_cast<std::size_t>(p.K)].cacheKey() : -1});
+  }
+  if (key == tiles_drawn_for_ && Pic->Buffer_Set(tiles_drawn_)) return;
   for (const Tile_Piece& p : pieces) {
     if (p.K < 0 || static_cast<std::size_t>(p.K) >= WPic.size()) continue;
     // A tile that could not be loaded stays blank.
     Pic->Stretch_Blt({p.Dst_X, p.Dst_Y, p.Dst_W, p.Dst_H}, WPic[static_cast<std::size_t>(p.K)],
                      {p.Src_X, p.Src_Y, p.Src_W, p.Src_H});
   }
+  tiles_drawn_ = Pic->Image();
+  tiles_drawn_for_ = std::move(key);
 }
 
 void Frm::Cmd_AffBmp_Click() {

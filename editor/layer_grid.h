@@ -60,12 +60,16 @@ class Cell_Key_Index {
 
   template <typename Key_Of>  // key_of(i) gives the T_Cell_Key of record i
   void Build(int32_t count, Key_Of key_of) {
-    entries_.clear();
-    entries_.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    unsorted_.clear();
+    unsorted_.reserve(static_cast<std::size_t>(std::max(count, 0)));
     for (int32_t i = 1; i <= count; ++i) {
       const T_Cell_Key k = key_of(i);
-      entries_.push_back({Pack({k.Row8, k.Row13}), Pack({k.Col8, k.Col13}), i});
+      unsorted_.push_back({Pack({k.Row8, k.Row13}), Pack({k.Col8, k.Col13}), i});
     }
+    // Each redraw builds the index again; records that did not change need no new sort.
+    if (unsorted_ == sorted_from_) return;
+    sorted_from_ = unsorted_;
+    entries_ = unsorted_;
     std::sort(entries_.begin(), entries_.end());
   }
   Row_Entries Row(Cell_Axis_Key row) const;
@@ -77,6 +81,7 @@ class Cell_Key_Index {
     return (static_cast<uint32_t>(static_cast<uint16_t>(a.Outer)) << 16) | static_cast<uint16_t>(a.Inner);
   }
   std::vector<Entry> entries_;
+  std::vector<Entry> unsorted_, sorted_from_;
 };
 
 // Visits each cell of the visible window that has a record in the index, row by row, with

@@ -1,10 +1,6 @@
 #include "platform/text_file.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/files.h"
 
@@ -62,6 +58,14 @@ std::optional<std::string> Utf8_To_Cp1252(std::string_view utf8, std::string* ba
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
+    // ASCII runs (all of a generated script) are the same in both encodings.
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      std::size_t e = i + 1;
+      while (e < utf8.size() && static_cast<unsigned char>(utf8[e]) < 0x80) ++e;
+      out.append(utf8.data() + i, e - i);
+      i = e;
+      continue;
+    }
     char32_t cp = 0;
     std::size_t len = Utf8_Decode_One(utf8, i, cp);
     if (len == 0) {
@@ -126,6 +130,7 @@ bool Write_Text_File(const std::string& path, std::string_view utf8_text, std::s
   if (!bytes) {
     if (bad_char) *bad_char = bad;
     if (error) *error = "character not representable in Windows-1252: " + bad;
+    Set_Last_Save_Failure({Save_Fault::Not_Representable, 0});
     return false;
   }
   return Write_File_Atomic(path, *bytes, error);
@@ -133,18 +138,9 @@ bool Write_Text_File(const std::string& path, std::string_view utf8_text, std::s
 
 std::optional<std::string> Read_Text_File(const std::string& path, std::string* error)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = std::strerror(errno);
-    return std::nullopt;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
-    if (error) *error = "read error";
-    return std::nullopt;
-  }
-  return Decode_Text_File_Bytes(ss.str());
+  std::string bytes;
+  if (!Read_User_File(path, bytes, error)) return std::nullopt;
+  return Decode_Text_File_Bytes(bytes);
 }
 
 }  // namespace vx

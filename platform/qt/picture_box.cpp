@@ -125,13 +125,21 @@ void Picture_Box::Set_Back_Color(int32_t bgr) { back_ = bgr; }
 void Picture_Box::Cls() {
   Ensure_Buffer();
   buffer_.fill(Win_Color(back_));
-  update();
+  Update_All();
+}
+
+bool Picture_Box::Buffer_Set(const QImage& img) {
+  Ensure_Buffer();
+  if (img.size() != buffer_.size() || img.format() != buffer_.format()) return false;
+  buffer_ = img;
+  Update_All();
+  return true;
 }
 
 void Picture_Box::Set_Empty_Picture() {
   buffer_ = QImage();
   Ensure_Buffer();
-  update();
+  Update_All();
 }
 
 void Picture_Box::Polyline(const Point32* pts, int count) {
@@ -148,7 +156,7 @@ void Picture_Box::Polyline(const Point32* pts, int count) {
     for (int i = 1; i < count; ++i)
       Raster_Line(t, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, pixel, draw_width_,
                   draw_width_ == 1 && draw_style_ == Draw_Style_Dot);
-    update();
+    Update_All();
     return;
   }
   QPainter p(&buffer_);
@@ -163,7 +171,7 @@ void Picture_Box::Polyline(const Point32* pts, int count) {
   q.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) q.emplace_back(pts[i].x, pts[i].y);
   p.drawPolyline(q.data(), count);
-  update();
+  Update_All();
 }
 
 void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Blit_Rect& from) {
@@ -249,7 +257,16 @@ Overlay_Circle* Picture_Box::Add_Circle() {
   return circles_.back().get();
 }
 
+void Picture_Box::Update_All() {
+  // Thousands of drawing calls make one redraw: one request stands for them all until the
+  // paint that serves it.
+  if (update_all_pending_) return;
+  update_all_pending_ = true;
+  update();
+}
+
 void Picture_Box::paintEvent(QPaintEvent* e) {
+  update_all_pending_ = false;
   Ensure_Buffer();
   QPainter p(this);
   p.drawImage(e->rect(), buffer_, e->rect());

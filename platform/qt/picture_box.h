@@ -108,6 +108,9 @@ class Picture_Box : public QWidget, public Picture {
   // StretchBlt with SRCCOPY: nearest source pixel, clipped to the buffer. Indexed, 24-bit
   // and 32-bit sources are read as they are stored, without a converted copy.
   void Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Blit_Rect& from);
+  // The buffer becomes img (shared until the next drawing) when img has the buffer's size
+  // and pixel format; false otherwise, the buffer unchanged.
+  bool Buffer_Set(const QImage& img);
   // Paints at once (the picture's Refresh).
   void Refresh();
   // Scale size: the picture's client size in pixels.
@@ -131,6 +134,8 @@ class Picture_Box : public QWidget, public Picture {
   std::function<void(int key, int shift)> Key_Down;
 
   void Overlay_Changed() { update(); }
+  // Asks for a repaint of the whole picture.
+  void Update_All();
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -145,6 +150,7 @@ class Picture_Box : public QWidget, public Picture {
  private:
   void Ensure_Buffer() const;
   mutable QImage buffer_;
+  bool update_all_pending_ = false;
   int32_t back_ = 0xFFFFFF;
   int32_t fore_ = 0;
   int16_t draw_width_ = 1, draw_style_ = Draw_Style_Solid, draw_mode_ = Draw_Mode_Copy_Pen;

@@ -24,6 +24,26 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
   if (!t.Bits || t.Width <= 0 || t.Height <= 0) return;
   if (x1 == x2 && y1 == y2) return;
   const bool wide = width >= 2;
+  // Short solid lines, the common case of a whole map's outlines at a small zoom: each
+  // pixel straight from the formula below, without the set-up of the stepping walk.
+  const int64_t dx = int64_t{x2} - x1, dy = int64_t{y2} - y1;
+  if (!wide && !dotted && dx <= 3 && dx >= -3 && dy <= 3 && dy >= -3) {
+    const bool xm = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    int64_t a1 = xm ? x1 : y1, b1 = xm ? y1 : x1, a2 = xm ? x2 : y2, b2 = xm ? y2 : x2;
+    if (a1 > a2) {
+      std::swap(a1, a2);
+      std::swap(b1, b2);
+    }
+    const int64_t da = a2 - a1, db = b2 - b1, den = 2 * da;
+    for (int64_t k = 0; k <= da; ++k) {
+      const int64_t num = 2 * k * db + da;
+      const int64_t q = num >= 0 ? num / den : -((-num + den - 1) / den);
+      const int64_t a = a1 + k, b = b1 + q;
+      Plot(t, xm ? a : b, xm ? b : a, pixel);
+    }
+    return;
+  }
+
   if (wide) dotted = false;  // wide pens draw solid whatever the style
   const int64_t extra = wide ? 1 : 0;
 
@@ -45,6 +65,16 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
   const int64_t da = a2 - a1, db = b2 - b1;
   // The dots: every third pixel counted from the first point, whichever end that is.
   const bool up = a_first == a1;
+  if (db == 0 && !wide && !dotted && b1 >= 0 && b1 < b_size && hi < a_size) {
+    // Solid along an axis and inside the buffer across it: the run is written straight.
+    if (x_major) {
+      std::fill(t.Bits + b1 * t.Stride + lo, t.Bits + b1 * t.Stride + hi + 1, pixel);
+    } else {
+      uint32_t* p = t.Bits + lo * t.Stride + b1;
+      for (int64_t a = lo; a <= hi; ++a, p += t.Stride) *p = pixel;
+    }
+    return;
+  }
   if (db == 0) {
     // Grid, hatch and cross lines: straight along an axis.
     for (int64_t a = lo, dot = Dot_Phase(lo, a_first); a <= hi; ++a, dot = Dot_Next(dot, up)) {

@@ -14,9 +14,10 @@ using test::Frm_Test;
 
 class Generation_Button_Test : public Frm_Test {
  protected:
+  // The compiler and the other outside tools of the generation.
   void Install_Compiler() {
-    std::filesystem::copy_file(VX_COMPILER_STANDIN, app.File("bglc.exe"),
-                               std::filesystem::copy_options::overwrite_existing);
+    for (const char* tool : {"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"})
+      std::filesystem::copy_file(VX_COMPILER_STANDIN, app.File(tool), std::filesystem::copy_options::overwrite_existing);
   }
 };
 
@@ -29,6 +30,7 @@ TEST_F(Generation_Button_Test, WritesAndCompilesTheExclusionSource) {
   // Outputs land beside the project.
   St.Bgl_Name_Excl = app.File("demo/Demo_Excl.bgl");
   St.Bgl_Name = app.File("demo/Demo.bgl");
+  St.Class_Bgl_Dir = app.File("demo");
   ASSERT_TRUE(frm->Cmd_API->isEnabled());
 
   frm->Cmd_API_Click();
@@ -57,11 +59,18 @@ TEST_F(Generation_Button_Test, MissingCompilerIsReportedAndNothingStops) {
   ASSERT_TRUE(Start("\"" + demo + "\""));
   St.Bgl_Name_Excl = app.File("demo/Demo_Excl.bgl");
   St.Bgl_Name = app.File("demo/Demo.bgl");
-  // No bglc.exe in the program folder: for each compiling generator the start failure, then
-  // its own message (exclusions, re-mesh, LWM polygons; the shorelines are then skipped).
-  for (int i = 0; i < 6; ++i) ui.Answer(IDOK);
+  St.Class_Bgl_Dir = app.File("demo");
+  // No tool in the program folder: for each generator with work the start failure, then its
+  // own message (exclusions, re-mesh, LWM polygons with the shorelines skipped, land and
+  // water classes); the chain never stops.
+  for (int i = 0; i < 10; ++i) ui.Answer(IDOK);
   frm->Cmd_API_Click();
-  ASSERT_EQ(ui.boxes.size(), 6u);
+  ASSERT_EQ(ui.boxes.size(), 10u);
+  std::vector<std::string> generator_boxes;
+  for (std::size_t i = 1; i < ui.boxes.size(); i += 2) generator_boxes.push_back(ui.boxes[i].Prompt);
+  EXPECT_EQ(generator_boxes,
+            (std::vector<std::string>{"BGLC.exe not found", "pb Vexmor generation Re_meshLWM", "pb Vexmor generation 2",
+                                      "Error BGL lC generation", "Error BGL WC generation"}));
   EXPECT_NE(ui.boxes[0].Prompt.find("bglc.exe"), std::string::npos) << ui.boxes[0].Prompt;
   EXPECT_EQ(ui.boxes[3].Prompt, "pb Vexmor generation Re_meshLWM");
   EXPECT_EQ(ui.boxes[5].Prompt, "pb Vexmor generation 2");

@@ -450,5 +450,23 @@ TEST_F(Layer_Grid_Test, CellKeyIndexFindsTheFirstRecord) {
   EXPECT_EQ(index.Find({5, 1, 2, 3}), 0);
 }
 
+// Built again and again as the records change between redraws.
+TEST_F(Layer_Grid_Test, CellKeyIndexFollowsChangedRecords) {
+  std::vector<T_Cell_Key> keys = {{5, 1, 2, 3}, {3, 1, 2, 3}};
+  Cell_Key_Index index;
+  auto build = [&] { index.Build(static_cast<int32_t>(keys.size()), [&](int32_t i) { return keys[i - 1]; }); };
+  build();
+  build();
+  EXPECT_EQ(index.Find({3, 1, 2, 3}), 2);
+  keys[1] = {4, 1, 2, 3};
+  build();
+  EXPECT_EQ(index.Find({3, 1, 2, 3}), 0);
+  EXPECT_EQ(index.Find({4, 1, 2, 3}), 2);
+  keys.insert(keys.begin(), {4, 1, 2, 3});
+  build();
+  EXPECT_EQ(index.Find({4, 1, 2, 3}), 1);
+  EXPECT_EQ(index.Find({5, 1, 2, 3}), 2);
+}
+
 }  // namespace
 }  // namespace vx

@@ -100,6 +100,24 @@ TEST(LineRasterTest, ClippedLinesKeepThePixelsOfTheWholeLine) {
   }
 }
 
+// Every short line in every direction, also across the buffer's edges.
+TEST(LineRasterTest, ShortLinesInEveryDirection) {
+  for (int32_t x1 : {-1, 0, 3, 9}) {
+    for (int32_t y1 : {-1, 0, 2, 6}) {
+      for (int32_t dx = -5; dx <= 5; ++dx) {
+        for (int32_t dy = -5; dy <= 5; ++dy) {
+          for (bool dotted : {false, true}) {
+            Buffer b(10, 7);
+            Raster_Line(b.Target(), x1, y1, x1 + dx, y1 + dy, 1, 1, dotted);
+            ASSERT_EQ(b.px, Reference(10, 7, x1, y1, x1 + dx, y1 + dy, dotted))
+                << x1 << "," << y1 << " + " << dx << "," << dy << (dotted ? " dotted" : "");
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(LineRasterTest, EndsAtTheLimitsOfThe32BitRange) {
   Buffer b(6, 6);
   Raster_Line(b.Target(), -2147483647, 3, 2147483647, 3, 1, 1, false);

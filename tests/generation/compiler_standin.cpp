@@ -1,12 +1,70 @@
 // Stand-in for an outside compiler (bglc.exe and the others), copied under the compiler's
 // name into a test's program folder. Each run appends its arguments to <own path>.log, one
-// per line, and a line "--". It then writes "stand-in output of <first argument>" to the
-// file named by its last argument, unless <own path>.mode says "no-output"; a line
-// "exit N" in that file gives the exit code.
+// per line, and a line "--". It then writes its output, unless <own path>.mode says
+// "no-output"; a line "exit N" in that file gives the exit code. The output by name:
+//   scasm.exe        "stand-in output of <script>" to its second argument;
+//   ResampleV11.exe  the raster named by the control file (first argument), copied to
+//                    <DestDir><DestBaseFileName>.tmf;
+//   tmfcompress.exe, tmf2bgl.exe  the first argument's bytes copied to the second;
+//   any other        "stand-in output of <first argument>" to its last argument.
+#include <dirent.h>
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+
+namespace {
+
+std::string Base_Name(const std::string& p) {
+  std::size_t s = p.find_last_of('/');
+  return s == std::string::npos ? p : p.substr(s + 1);
+}
+
+std::string Read_All(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Write_All(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary);
+  out << data;
+  return static_cast<bool>(out);
+}
+
+// The value of "Key = value" in the control text, its double quotes removed.
+std::string Control_Value(const std::string& text, const std::string& key) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(key + " = ", 0) != 0) continue;
+    std::string v = line.substr(key.size() + 3);
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    return v;
+  }
+  return {};
+}
+
+// The file of that name in the folder, matched without regard to case as Windows does.
+std::string Find_No_Case(const std::string& dir, const std::string& name) {
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (strcasecmp(e->d_name, name.c_str()) == 0) {
+        std::string found = dir + (dir.empty() || dir.back() == '/' ? "" : "/") + e->d_name;
+        closedir(d);
+        return found;
+      }
+    closedir(d);
+  }
+  return dir + "/" + name;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::string self = argv[0];
@@ -25,11 +83,20 @@ int main(int argc, char** argv) {
     }
     std::fclose(mode);
   }
-  if (write_output && argc > 1) {
-    if (std::FILE* out = std::fopen(argv[argc - 1], "wb")) {
-      std::fprintf(out, "stand-in output of %s\n", argv[1]);
-      std::fclose(out);
-    }
+  if (!write_output || argc < 2) return exit_code;
+  const std::string name = Base_Name(self);
+  if (name == "scasm.exe") {
+    if (argc > 2) Write_All(argv[2], std::string("stand-in output of ") + argv[1] + "\n");
+  } else if (name == "ResampleV11.exe") {
+    const std::string control = Read_All(argv[1]);
+    const std::string raster = Read_All(Find_No_Case(Control_Value(control, "SourceDir"),
+                                                     Control_Value(control, "SourceFile")));
+    Write_All(Control_Value(control, "DestDir") + Control_Value(control, "DestBaseFileName") + ".tmf", raster);
+  } else if (name == "tmfcompress.exe" || name == "tmf2bgl.exe") {
+    if (argc > 2) Write_All(argv[2], Read_All(argv[1]));
+  } else if (std::FILE* out = std::fopen(argv[argc - 1], "wb")) {
+    std::fprintf(out, "stand-in output of %s\n", argv[1]);
+    std::fclose(out);
   }
   return exit_code;
 }

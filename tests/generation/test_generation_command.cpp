@@ -79,8 +79,9 @@ TEST_F(GenerationCommand, WritesAndCompilesTheExclusionsOfARealProject) {
   EXPECT_EQ(port_.log, (std::vector<std::string>{"edit_leave", "redraw", "disable", "name:", "frame:show",
                                                  "name:" + St.Bgl_Name_Excl, "name:" + app_.File("Out/Lake_3.bgl"),
                                                  "name:Concave/convexe", "name:Lod8/13 cut", "name:ShoreLines",
-                                                 "name:" + app_.File("Out/Lake_7.bgl"),
-                                                 "name:" + app_.File("Out/Lake_5.bgl"), "frame:hide", "enable"}));
+                                                 "name:" + app_.File("Out/Lake_7.bgl"), "name:" + app_.File("Out/Lake_5.bgl"),
+                                                 "name:Night Lines", "name:" + app_.File("Out/Lake_8.bgl"),
+                                                 "name:VTP1 Lines", "frame:hide", "enable"}));
   EXPECT_EQ(ui_.pointer, Pointer_Default);
   EXPECT_FALSE(Generation_Running());
 }

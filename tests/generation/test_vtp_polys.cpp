@@ -578,6 +578,9 @@ TEST_F(VtpPolys, TheDemoProjectWritesAndCompilesBothSources) {
   ASSERT_EQ(St.Project_Read_Failed, 0);
   St.Bgl_Name = dir + "/Demo.bgl";
   St.Bgl_Name_Excl = dir + "/Demo_Excl.bgl";
+  // The demo's class cells go through the class tool chain into the project's folder.
+  St.Class_Bgl_Dir = dir;
+  for (const char* tool : {"ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"}) test::Install_Standin(app_, tool);
   ASSERT_GE(St.Image_Count, 1);
   T_Obj_Attr linked = Attr(2, 3, "Parc");
   linked.Vtp1_Spec_Nor = 0;

@@ -1,0 +1,291 @@
+#include "editor/object_edit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/geometry.h"
+#include "core/state.h"
+#include "editor/layer_objects.h"
+#include "editor/view.h"
+
+namespace vx {
+
+namespace {
+
+// The view's top-left map point taken once per search: Img_To_Screen without recomputing
+// it for every vertex (a pick walks every vertex of the project).
+struct View_Of {
+  double X0 = 0, Y0 = 0, Z = 1;
+  View_Of() {
+    Screen_To_Img(0.0, 0.0, X0, Y0);
+    Z = St.Zoom;
+  }
+  void At(int32_t p, double& sx, double& sy) const {
+    sx = (St.Points[p].X - X0) * Z;
+    sy = (St.Points[p].Y - Y0) * Z;
+  }
+  double Dist2(int32_t p, double x, double y) const {
+    double sx = 0, sy = 0;
+    At(p, sx, sy);
+    return (x - sx) * (x - sx) + (y - sy) * (y - sy);
+  }
+};
+
+int32_t Last_Object() { return std::min(St.Object_Count, St.Objects.Allocated()); }
+
+// Smallest squared view distance from (x, y) to a vertex of obj.
+double Object_Dist2(const View_Of& v, int32_t obj, double x, double y) {
+  double best = Pick_Start_Distance;
+  Chain_Walk(obj, [&](int32_t p) { best = std::min(best, v.Dist2(p, x, y)); });
+  return best;
+}
+
+bool Has_Points(int32_t obj) {
+  const T_Object& o = St.Objects[obj];
+  return o.Point_Count >= 1 && Point_Valid(o.First_Point);
+}
+
+}  // namespace
+
+double Segment_Distance(int32_t p1, int32_t p2, double x, double y) {
+  double ax = 0, ay = 0, bx = 0, by = 0;
+  Img_To_Screen(St.Points[p1].X, St.Points[p1].Y, ax, ay);
+  Img_To_Screen(St.Points[p2].X, St.Points[p2].Y, bx, by);
+  if (ax == bx) {
+    if (y >= std::min(ay, by) && y <= std::max(ay, by)) return std::abs(x - ax);
+    return -1;
+  }
+  if (ay == by) {
+    if (x >= std::min(ax, bx) && x <= std::max(ax, bx)) return std::abs(y - ay);
+    return -1;
+  }
+  double a = 0, b = 0;
+  Line_Through_Points(ax, ay, bx, by, a, b);
+  const double a2 = -1 / a;
+  const double b2 = y - a2 * x;
+  const double xf = (b2 - b) / (a - a2);
+  const double yf = xf * a + b;
+  if (xf < std::min(ax, bx) || xf > std::max(ax, bx) || yf < std::min(ay, by) || yf > std::max(ay, by)) return -1;
+  return std::sqrt((x - xf) * (x - xf) + (y - yf) * (y - yf));
+}
+
+double Segment_Ends_Mean_Distance(int32_t p1, int32_t p2, double x, double y) {
+  const View_Of v;
+  return (std::sqrt(v.Dist2(p1, x, y)) + std::sqrt(v.Dist2(p2, x, y))) / 2;
+}
+
+bool Object_Is_Closed(int32_t obj) {
+  const T_Obj_Attr& a = St.Objects[obj].Attr;
+  if (a.Surf_Shore < 2) return true;
+  return a.Surf_Shore != 3 && a.Fermer_Line == 1;
+}
+
+int32_t Nearest_Object(double x, double y) {
+  const View_Of v;
+  double best = Pick_Start_Distance;
+  int32_t found = 0;
+  for (int32_t o = 2; o <= Last_Object(); ++o) {
+    if (!Has_Points(o)) continue;
+    const double d = Object_Dist2(v, o, x, y);
+    if (d < best) {
+      best = d;
+      found = o;
+    }
+  }
+  return found;
+}
+
+int32_t Nearest_End(int32_t obj, double x, double y) {
+  if (!Object_Valid(obj) || !Has_Points(obj)) return 0;
+  const T_Object& o = St.Objects[obj];
+  if (o.Point_Count == 1 || !Point_Valid(o.Last_Point)) return o.First_Point;
+  const View_Of v;
+  return v.Dist2(o.First_Point, x, y) < v.Dist2(o.Last_Point, x, y) ? o.First_Point : o.Last_Point;
+}
+
+int32_t Nearest_Vertex(int32_t obj, double x, double y) {
+  if (!Object_Valid(obj) || !Has_Points(obj)) return 0;
+  const View_Of v;
+  double best = Pick_Start_Distance;
+  int32_t found = 0;
+  Chain_Walk(obj, [&](int32_t p) {
+    const double d = v.Dist2(p, x, y);
+    if (d < best) {
+      best = d;
+      found = p;
+    }
+  });
+  return found;
+}
+
+int32_t Nearest_Link_Candidate(double x, double y) {
+  const View_Of v;
+  double best = Pick_Start_Distance;
+  int32_t found = 0;
+  for (int32_t o = 2; o <= Last_Object(); ++o) {
+    const T_Obj_Attr& a = St.Objects[o].Attr;
+    if (a.Surf_Shore >= 2 || a.Lwm_Vtp2 != 2 || a.Vtp1_Spec_Nor != 0 || !Has_Points(o)) continue;
+    const double d = Object_Dist2(v, o, x, y);
+    if (d < best) {
+      best = d;
+      found = o;
+    }
+  }
+  return found;
+}
+
+bool Nearest_Segment(int32_t obj, double x, double y, Segment_Pick& pick) {
+  if (!Object_Valid(obj)) return false;
+  const T_Object& o = St.Objects[obj];
+  if (o.Point_Count < 2 || !Point_Valid(o.First_Point) || !Point_Valid(o.Last_Point)) return false;
+  const bool closed = Object_Is_Closed(obj);
+  pick = {o.First_Point, o.Last_Point, closed};
+  if (o.Point_Count == 2) return true;
+
+  // The chain's segments in order, then the closing one of a closed ring.
+  std::vector<std::pair<int32_t, int32_t>> segs;
+  int32_t prev = 0;
+  Chain_Walk(obj, [&](int32_t p) {
+    if (prev != 0) segs.emplace_back(prev, p);
+    prev = p;
+  });
+  if (closed) segs.emplace_back(o.First_Point, o.Last_Point);
+  if (segs.empty()) return false;
+
+  double best = Pick_Start_Distance;
+  bool found = false;
+  for (const auto& [p1, p2] : segs) {
+    const double d = Segment_Distance(p1, p2, x, y);
+    if (d != -1 && d < best) {
+      best = d;
+      pick.P1 = p1;
+      pick.P2 = p2;
+      found = true;
+    }
+  }
+  if (!found) {
+    for (const auto& [p1, p2] : segs) {
+      const double d = Segment_Ends_Mean_Distance(p1, p2, x, y);
+      if (d < best) {
+        best = d;
+        pick.P1 = p1;
+        pick.P2 = p2;
+      }
+    }
+  }
+  const bool ends = (pick.P1 == o.First_Point && pick.P2 == o.Last_Point) ||
+                    (pick.P1 == o.Last_Point && pick.P2 == o.First_Point);
+  // On an open line the first-last pair can only be its one chain segment.
+  pick.At_Start = closed && ends;
+  return true;
+}
+
+int32_t Point_Append_At_End(int32_t obj, int32_t end, double x, double y) {
+  const int32_t n = Point_Add();
+  T_Object& o = St.Objects[obj];
+  if (St.Points[end].Next == 0) {
+    St.Points[end].Next = n;
+    St.Points[n].Prev = end;
+    St.Points[n].Next = 0;
+    o.Last_Point = n;
+  } else {
+    St.Points[end].Prev = n;
+    St.Points[n].Next = end;
+    St.Points[n].Prev = 0;
+    o.First_Point = n;
+  }
+  St.Points[n].X = x;
+  St.Points[n].Y = y;
+  ++o.Point_Count;
+  return n;
+}
+
+int32_t Point_Insert(int32_t obj, int32_t p, int32_t p_next, bool at_start, double x, double y) {
+  const int32_t n = Point_Add();
+  T_Object& o = St.Objects[obj];
+  St.Points[n].X = x;
+  St.Points[n].Y = y;
+  ++o.Point_Count;
+  if (!at_start) {
+    St.Points[p].Next = n;
+    St.Points[n].Prev = p;
+    St.Points[p_next].Prev = n;
+    St.Points[n].Next = p_next;
+  } else {
+    St.Points[p].Prev = n;
+    St.Points[n].Next = p;
+    St.Points[n].Prev = 0;
+    o.First_Point = n;
+  }
+  return n;
+}
+
+void Point_Unlink(int32_t obj, int32_t p) {
+  T_Object& o = St.Objects[obj];
+  T_Point& pt = St.Points[p];
+  if (p == o.First_Point) {
+    o.First_Point = pt.Next;
+    if (Point_Valid(pt.Next)) St.Points[pt.Next].Prev = 0;
+  } else if (p == o.Last_Point) {
+    o.Last_Point = pt.Prev;
+    if (Point_Valid(pt.Prev)) St.Points[pt.Prev].Next = 0;
+  } else {
+    if (Point_Valid(pt.Prev)) St.Points[pt.Prev].Next = pt.Next;
+    if (Point_Valid(pt.Next)) St.Points[pt.Next].Prev = pt.Prev;
+  }
+  --o.Point_Count;
+}
+
+int32_t Next_Object_With_Points(int32_t from) {
+  const int32_t last = Last_Object();
+  if (last < 2) return 0;
+  int32_t start = 2;
+  if (from >= 2 && from < last) start = from + 1;
+  int32_t o = start;
+  for (int32_t visited = 0; visited < last - 1; ++visited) {
+    if (Has_Points(o)) return o;
+    o = o >= last ? 2 : o + 1;
+  }
+  return 0;
+}
+
+bool Nudge_Step(int key_code, int shift, double zoom, double& dx, double& dy) {
+  if (key_code < 37 || key_code > 40) return false;
+  double step = 0;
+  switch (shift) {
+    case 1: step = 1; break;
+    case 2: step = 5; break;
+    case 4: step = 20; break;
+    default: return false;
+  }
+  step /= zoom;
+  dx = key_code == 37 ? -step : key_code == 39 ? step : 0;
+  dy = key_code == 38 ? -step : key_code == 40 ? step : 0;
+  return true;
+}
+
+bool Object_Nudge(int32_t obj, double dx, double dy) {
+  if (!Object_Valid(obj)) return false;
+  const T_Obj_Attr& a = St.Objects[obj].Attr;
+  if (a.Surf_Shore < 2 && a.Lwm_Vtp2 == 2 && a.Vtp1_Spec_Nor == 0 && a.Linked_Image != 0) {
+    const int32_t last_image = std::min(St.Image_Count, St.Images.Allocated());
+    for (int32_t k = 1; k <= last_image; ++k) {
+      const T_Placed_Image& im = St.Images[k];
+      if (im.Image_Id != a.Linked_Image) continue;
+      bool inside = true;
+      Chain_Walk(obj, [&](int32_t p) {
+        const double x = St.Points[p].X + dx, y = St.Points[p].Y + dy;
+        if (x < im.X1 || x > im.X2 || y < im.Y1 || y > im.Y2) inside = false;
+      });
+      if (!inside) return false;
+      break;
+    }
+  }
+  Chain_Walk(obj, [&](int32_t p) {
+    St.Points[p].X += dx;
+    St.Points[p].Y += dy;
+  });
+  return true;
+}
+
+}  // namespace vx

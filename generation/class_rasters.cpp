@@ -1,0 +1,193 @@
+#include "generation/class_rasters.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/grid.h"
+#include "core/messages.h"
+#include "core/msg_numbers.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "core/utils.h"
+#include "generation/exchange_order.h"
+#include "generation/gen_text.h"
+#include "generation/generation_port.h"
+#include "generation/night_lights.h"
+#include "generation/tool_files.h"
+#include "platform/files.h"
+#include "platform/text_file.h"
+#include "platform/ui/ui.h"
+
+namespace vx {
+
+const Class_Twin Land_Twin{"LandClasses", "LC_", "TmpLC.Inf", "Type = ClassU8", "Error BGL lC generation"};
+const Class_Twin Water_Twin{"WaterClasses", "WC_", "TmpWC.Inf", "Type = WaterClassU8", "Error BGL WC generation"};
+
+namespace {
+
+constexpr std::size_t Raster_Bytes = static_cast<std::size_t>(Class_Raster_Side) * Class_Raster_Side;
+
+// The general raster of the area in the user's folder, found as Windows would (names that
+// differ only in case match); empty when there is none.
+std::string General_Raster_Find(const std::string& name) {
+  if (St.Raw_Dir.empty()) return {};
+  std::optional<std::string> found = Find_Case_Insensitive(St.Raw_Dir, name);
+  return found && File_Exists(*found) ? *found : std::string{};
+}
+
+// One tool of the chain; false when it cannot be started or leaves no output.
+bool Tool_Run(const std::string& cmd, const std::string& output) {
+  return Run_And_Wait(cmd, 0) && File_Exists(output);
+}
+
+// Writes the area's raster and control file and runs the chain; false on a failed tool.
+bool Class_Area_Generate(const Class_Twin& twin, const std::vector<T_Class_Sample>& s, std::size_t first,
+                         std::size_t last) {
+  const int16_t col5 = s[first].Col5, row5 = s[first].Row5;
+  const std::string area = Class_Area_Name(twin, col5, row5);
+  std::string grid(Raster_Bytes, static_cast<char>(Class_None));
+
+  const std::string general = General_Raster_Find(area + ".Raw");
+  bool general_read = false;
+  if (St.Use_Raw_Files != 0 && !general.empty()) {
+    if (std::optional<std::string> bytes = Read_File_Bytes(general)) {
+      // A short raster fills the rows it holds; the rest stays without class.
+      std::copy_n(bytes->begin(), std::min(bytes->size(), Raster_Bytes), grid.begin());
+      general_read = true;
+    }
+  }
+
+  const std::string raw = Temp_Path("FicRaw.Raw"), control = Temp_Path(twin.Control);
+  const std::string resampled = Temp_Path("landclass.tmf"), compressed = Temp_Path("LWCcompress.tmf");
+  // Every intermediate of an earlier area goes first, so none can pass for this area's.
+  for (const std::string& f :
+       {raw, Temp_Path("FicTemp.Tmf"), Temp_Path("Compress.Tmf"), control, resampled, compressed})
+    if (!Delete_If_Exists(f)) return false;
+
+  for (std::size_t k = first; k <= last; ++k)
+    grid[static_cast<std::size_t>(s[k].Row13In5) * Class_Raster_Side + static_cast<std::size_t>(s[k].Col13In5)] =
+        static_cast<char>(s[k].Class);
+
+  std::string error;
+  Make_Dirs(Temp_Dir());
+  if (!Write_File_Atomic(raw, grid, &error)) return false;
+  Ui().Pump_Events();
+
+  // The merged raster replaces the general one only when that one was read into it (or
+  // there was none): a raster that was not read is the user's data, never overwritten.
+  if (St.Reuse_Raw_Files != 0 && (general_read || general.empty()) && !St.Raw_Dir.empty()) {
+    const std::string target = general.empty() ? St.Raw_Dir + "/" + area + ".Raw" : general;
+    Write_File_Atomic(target, grid, &error);
+    Ui().Pump_Events();
+  }
+
+  if (!Write_Text_File(control, Resample_Control_Text(twin, col5, row5), &error)) return false;
+  Ui().Pump_Events();
+
+  Generation_Port& port = Gen_Port();
+  port.Set_Compile_Name(St.Bgl_Name);
+  port.Set_Compile_Step("ResampleV11.exe");
+  port.Refresh();
+
+  const std::string output = St.Class_Bgl_Dir + "/" + area + ".bgl";
+  bool ok = Tool_Run(Quoted_Command(App_Path("ResampleV11.exe"), {control}), resampled) &&
+            Tool_Run(Quoted_Command(App_Path("tmfcompress.exe"), {resampled, compressed}), compressed) &&
+            Delete_If_Exists(output) &&
+            Tool_Run(Quoted_Command(App_Path("tmf2bgl.exe"), {compressed, output}), output);
+  Delete_If_Exists(resampled);
+  Delete_If_Exists(compressed);
+  return ok;
+}
+
+}  // namespace
+
+std::vector<T_Class_Sample> Class_Samples_Build(const T_Class_Cell* cells, int32_t count) {
+  std::vector<T_Class_Sample> in;
+  in.reserve(static_cast<std::size_t>(count));
+  for (int32_t i = 1; i <= count; ++i) {
+    const T_Class_Cell& c = cells[i];
+    T_Class_Sample s;
+    LOD13_Centre_To_LOD5(c.Key.Col8, c.Key.Row8, c.Key.Col13, c.Key.Row13, s.Col5, s.Row5, s.Col13In5, s.Row13In5);
+    s.Class = c.Class;
+    in.push_back(s);
+  }
+  std::vector<int32_t> order = Exchange_Sort_Order(static_cast<int32_t>(in.size()), [&](int32_t a, int32_t b) {
+    const T_Class_Sample& x = in[static_cast<std::size_t>(a)];
+    const T_Class_Sample& y = in[static_cast<std::size_t>(b)];
+    return x.Row5 != y.Row5 ? x.Row5 < y.Row5 : x.Col5 < y.Col5;
+  });
+  std::vector<T_Class_Sample> out;
+  out.reserve(in.size());
+  for (int32_t k : order) out.push_back(in[static_cast<std::size_t>(k)]);
+  return out;
+}
+
+std::string Class_Area_Name(const Class_Twin& twin, int16_t col5, int16_t row5) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%03d_%03d", twin.Prefix, static_cast<int>(col5), static_cast<int>(row5));
+  return buf;
+}
+
+std::string Resample_Control_Text(const Class_Twin& twin, int16_t col5, int16_t row5) {
+  const double N = 90 - row5 * Lod5_Height, S = N - Lod5_Height, W = col5 * Lod5_Width - 180, E = W + Lod5_Width;
+  const std::string temp = "\"" + Temp_Dir() + "/\"";
+  std::string t;
+  auto line = [&t](const std::string& l) { t += l + "\r\n"; };
+  line("[Destination]");
+  line("LOD = 5");
+  line("DestDir = " + temp);
+  line("DestBaseFileName = landclass");
+  line("UseSourceDimensions = 0");
+  line("NorthLat = " + Script_Num(N));
+  line("SouthLat = " + Script_Num(S));
+  line("WestLong = " + Script_Num(W));
+  line("EastLong = " + Script_Num(E));
+  line(" ");
+  line("[Source]");
+  line(twin.Type_Line);
+  line("SourceDir = " + temp);
+  line("SourceFile = \"FicRaw.raw\"");
+  line("Lat = " + Script_Num(N));
+  line("Lon = " + Script_Num(W));
+  line("NumOfCellsPerLine = 257");
+  line("NumOfLines = 257");
+  line("CellXdimensionDeg = " + Script_Num(Lod5_Width / 256));
+  line("CellYdimensionDeg = " + Script_Num(Lod5_Height / 256));
+  return t;
+}
+
+void Class_Generate(const Class_Twin& twin, const T_Class_Cell* cells, int32_t count) {
+  bool any = false;
+  for (int32_t i = 1; i <= count && !any; ++i) any = cells[i].Class != Class_None;
+  if (!any) return;
+  // Without a class folder the outputs would land in the root of the file system.
+  if (Trim(St.Class_Bgl_Dir).empty()) {
+    Msg_Extra(msg::Class_Dir_Missing, twin.Status);
+    return;
+  }
+  Hourglass hourglass;
+  Generation_Port& port = Gen_Port();
+  port.Set_Compile_Name(twin.Status);
+  port.Set_Compile_Step("ResampleV11.exe");
+  port.Refresh();
+  const std::vector<T_Class_Sample> s = Class_Samples_Build(cells, count);
+  for (std::size_t k = 0; k < s.size();) {
+    std::size_t e = k;
+    while (e + 1 < s.size() && s[e + 1].Row5 == s[k].Row5 && s[e + 1].Col5 == s[k].Col5) ++e;
+    if (!Class_Area_Generate(twin, s, k, e)) {
+      Literal_Box(twin.Failure);
+      break;
+    }
+    k = e + 1;
+  }
+  Ui().Pump_Events();
+}
+
+void Land_Classes_Generate() {
+  if (St.LC_Cell_Count > 0) Class_Generate(Land_Twin, &St.LC_Cells[0], St.LC_Cell_Count);
+}
+void Water_Classes_Generate() {
+  if (St.WC_Cell_Count > 0) Class_Generate(Water_Twin, &St.WC_Cells[0], St.WC_Cell_Count);
+}
+
+}  // namespace vx

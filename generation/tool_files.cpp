@@ -1,0 +1,30 @@
+#include "generation/tool_files.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vx {
+
+std::optional<std::string> Read_File_Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return s.str();
+}
+
+bool Delete_If_Exists(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  return !std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+std::string Quoted_Command(const std::string& program, std::initializer_list<std::string> args) {
+  std::string cmd = "\"" + program + "\"";
+  for (const std::string& a : args) cmd += " \"" + a + "\"";
+  return cmd;
+}
+
+}  // namespace vx

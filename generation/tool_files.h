@@ -1,0 +1,17 @@
+#pragma once
+// Files around the outside tools: their outputs are read whole and copied, and stale
+// intermediates are deleted before a run.
+#include <optional>
+#include <string>
+
+namespace vx {
+
+// The whole file as bytes; nothing when it cannot be read.
+std::optional<std::string> Read_File_Bytes(const std::string& path);
+// Deletes the file when it exists; true when it is gone afterwards.
+bool Delete_If_Exists(const std::string& path);
+// A Windows-style command line of the program and its arguments, each between double
+// quotes, so that folders with blanks stay one argument.
+std::string Quoted_Command(const std::string& program, std::initializer_list<std::string> args);
+
+}  // namespace vx

@@ -1,0 +1,513 @@
+#include "generation/vtp1_line_geometry.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "core/coordinates.h"
+#include "core/geometry.h"
+#include "core/grid.h"
+#include "core/messages.h"
+#include "core/msg_numbers.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "generation/cell_cut.h"
+#include "generation/exchange_order.h"
+#include "generation/gen_text.h"
+#include "generation/generation_port.h"
+#include "generation/line_catalogue.h"
+#include "generation/line_clean.h"
+#include "generation/night_lights.h"
+
+namespace vx {
+
+Vtp1_Hierarchy Vh;
+Vtp1_Source Vtp1_Src;
+
+namespace {
+
+constexpr double Pi = 3.14159265358979;
+
+std::function<double()> random_source;
+
+double Clock_Random() {
+  // One generator seeded once from the clock: successive draws are independent even
+  // within one clock tick.
+  static std::mt19937_64 gen(static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+  return std::uniform_real_distribution<double>(0.0, 1.0)(gen);
+}
+
+// Metres per map pixel along each axis, from the calibration.
+void Metres_Per_Pixel(double& mpp_y, double& mpp_x) {
+  Lat_Deg_To_Metres(std::fabs((St.Cal_SE_Lat - St.Cal_NW_Lat) / (St.Cal_SE_Y - St.Cal_NW_Y)), mpp_y);
+  Lon_Deg_To_Metres(St.Cal_NW_Lat, std::fabs((St.Cal_SE_Lon - St.Cal_NW_Lon) / (St.Cal_SE_X - St.Cal_NW_X)), mpp_x);
+}
+
+struct Edge_Pair {
+  T_Work_Point L, R;
+};
+
+Edge_Pair Offsets(double w, const T_Work_Point& a, const T_Work_Point& b, int16_t at_end) {
+  Edge_Pair e;
+  Band_Offset_Points(w, a, b, at_end, e.L.X, e.L.Y, e.R.X, e.R.Y);
+  return e;
+}
+
+T_Work_Point Mitre(const T_Work_Point& p1, const T_Work_Point& p2, const T_Work_Point& p3, const T_Work_Point& p4) {
+  T_Work_Point m;
+  Mitre_Point(p1.X, p1.Y, p2.X, p2.Y, p3.X, p3.Y, p4.X, p4.Y, m.X, m.Y);
+  return m;
+}
+
+// The band's left and right edge points at every vertex of the line P[1..n].
+std::vector<Edge_Pair> Band_Edges(const T_Work_Object& line, const T_Work_Point* P, int32_t n) {
+  const double w = line.Attr->Largeur;
+  const bool reversed = line.Work_C == 1;
+  const bool thin_start = (!reversed && line.Attr->Effil_Deb == 1) || (reversed && line.Attr->Effil_Fin == 1);
+  const bool thin_end = (!reversed && line.Attr->Effil_Fin == 1) || (reversed && line.Attr->Effil_Deb == 1);
+  // Closed only when the preparation closed it (a coastline never is).
+  const bool closed = Line_Is_Closed(*line.Attr) && n >= 3 && P[1] == P[n];
+  std::vector<Edge_Pair> E(static_cast<std::size_t>(n) + 1);
+  Edge_Pair p0 = Offsets(w, P[1], P[2], 0), p1 = Offsets(w, P[1], P[2], 1);
+  E[1] = p0;
+  if (thin_start) E[1].R = P[1];
+  int32_t b = 2;
+  for (;;) {
+    if (b == n && !closed) {
+      E[static_cast<std::size_t>(n)] = p1;
+      if (thin_end) E[static_cast<std::size_t>(n)].R = P[n];
+      break;
+    }
+    const int32_t c = b == n ? 2 : b + 1;
+    const T_Work_Point& from = b == n ? P[1] : P[b];
+    Edge_Pair s2 = Offsets(w, from, P[c], 0), e2 = Offsets(w, from, P[c], 1);
+    Edge_Pair m{Mitre(p0.L, p1.L, s2.L, e2.L), Mitre(p0.R, p1.R, s2.R, e2.R)};
+    E[static_cast<std::size_t>(b)] = m;
+    if (b == n) {
+      E[1] = m;
+      break;
+    }
+    p0 = p1;
+    p1 = e2;
+    ++b;
+  }
+  return E;
+}
+
+T_Work_Point Rotated(const T_Vtp1_Segment& s, const T_Work_Point& p) {
+  T_Work_Point r;
+  Vector_Rotate_Twice(s.Angle_1, s.Angle_2, p.X - s.Origin_X, p.Y - s.Origin_Y, r.X, r.Y);
+  return r;
+}
+
+std::vector<T_Work_Point> Work_Object_Points(const Gen_Arr<T_Work_Object>& objs, const Gen_Arr<T_Work_Point>& pts,
+                                             int32_t k) {
+  std::vector<T_Work_Point> out;
+  for (int32_t p = objs[k].First_Point; p <= objs[k].Last_Point; ++p) out.push_back(pts[p]);
+  return out;
+}
+
+double Min_Y(const std::vector<T_Work_Point>& pts) {
+  double m = 9999999999999;
+  for (const T_Work_Point& p : pts) m = std::min(m, p.Y);
+  return m;
+}
+
+// Set A := one object (copy of `proto`) with the given points.
+void Set_A_Object(const T_Work_Object& proto, const std::vector<T_Work_Point>& pts) {
+  Work_A_Reset(1, static_cast<int32_t>(pts.size()) + 4);
+  Work_A_Append(proto, pts.data(), static_cast<int32_t>(pts.size()));
+}
+
+void Append_Poly_Points(const std::vector<T_Work_Point>& pts) {
+  T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys.back();
+  tp.First_Point = static_cast<int32_t>(Vh.Vtp1_Tile_Points.size());
+  Vh.Vtp1_Tile_Points.insert(Vh.Vtp1_Tile_Points.end(), pts.begin(), pts.end());
+  tp.Last_Point = static_cast<int32_t>(Vh.Vtp1_Tile_Points.size()) - 1;
+}
+
+void Vtp1_Tile_Add(const T_Work_Object& line, T_Vtp1_Segment& seg, T_Vtp1_Tile tile, double y1, double y2,
+                   int16_t& err) {
+  const double lx = std::max(seg.Start_Left_X, seg.End_Left_X);
+  const double rx = std::min(seg.Start_Right_X, seg.End_Right_X);
+  tile.Corner[1] = {lx, y1};
+  tile.Corner[2] = {rx, y1};
+  tile.Corner[3] = {lx, y2};
+  tile.Corner[4] = {rx, y2};
+  if (tile.Is_First == 1) {
+    T_Work_Object quad = line;
+    quad.Work_A = quad.Work_B = 0;
+    Set_A_Object(quad, {{seg.Start_Right_X, seg.Start_Right_Y},
+                        {seg.Start_Left_X, seg.Start_Left_Y},
+                        {seg.End_Left_X, seg.End_Left_Y},
+                        {seg.End_Right_X, seg.End_Right_Y}});
+  }
+  const int32_t t = static_cast<int32_t>(Vh.Vtp1_Tiles.size());
+  tile.First_Poly = tile.Last_Poly = static_cast<int32_t>(Vh.Vtp1_Tile_Polys.size());
+  Vh.Vtp1_Tiles.push_back(tile);
+  if (seg.First_Tile > seg.Last_Tile) seg.First_Tile = t;
+  seg.Last_Tile = t;
+  Vh.Vtp1_Tile_Polys.push_back({t, 0, -1});
+  if (tile.Is_Last != 1) {
+    Vtp1_Quad_Cut(y2, err);
+    if (err == 1) return;
+    Append_Poly_Points(Work_Object_Points(Gs.Work_Objects_B, Gs.Work_Points_B, 1));
+  } else {
+    Append_Poly_Points(Work_Object_Points(Gs.Work_Objects, Gs.Work_Points, 1));
+  }
+}
+
+// Tiles one segment j of the line; false when a cut failed.
+bool Segment_Tile(const T_Work_Object& line, const T_Work_Point* P, const std::vector<Edge_Pair>& E, int32_t j,
+                  int16_t subdiv, int16_t nv, int16_t type, double tl, int16_t& err) {
+  T_Vtp1_Segment seg;
+  seg.Segment_Id = ++Gs.Vtp1_Segment_Counter;
+  const T_Work_Point& o = P[j];
+  Vector_Angle_Parts(P[j + 1].X - o.X, P[j + 1].Y - o.Y, seg.Angle_1, seg.Angle_2);
+  seg.Origin_X = o.X;
+  seg.Origin_Y = o.Y;
+  const T_Work_Point sl = Rotated(seg, E[static_cast<std::size_t>(j)].L), sr = Rotated(seg, E[static_cast<std::size_t>(j)].R);
+  const T_Work_Point el = Rotated(seg, E[static_cast<std::size_t>(j) + 1].L);
+  const T_Work_Point er = Rotated(seg, E[static_cast<std::size_t>(j) + 1].R);
+  seg.Start_Left_X = sl.X, seg.Start_Left_Y = sl.Y, seg.Start_Right_X = sr.X, seg.Start_Right_Y = sr.Y;
+  seg.End_Left_X = el.X, seg.End_Left_Y = el.Y, seg.End_Right_X = er.X, seg.End_Right_Y = er.Y;
+  seg.Start_Y = std::min(sl.Y, sr.Y);
+  seg.End_Y = std::max(el.Y, er.Y);
+  const double len = std::fabs(seg.End_Y - seg.Start_Y);
+
+  const double q = len / tl;
+  int32_t N = Fix_Lng(q);
+  double F = q - N;
+  int half = 0, quarter = 0, eighths = 0;
+  if (type == 1) {
+    if (N == 0) N = 1;
+  } else {
+    if (F >= 0.5) {
+      half = 1;
+      F -= 0.5;
+    }
+    if (F >= 0.25) {
+      quarter = 1;
+      F -= 0.25;
+    }
+    eighths = F <= 0.0625 ? 0 : F <= 0.1875 ? 1 : 2;
+  }
+
+  const int32_t s = static_cast<int32_t>(Vh.Vtp1_Segments.size());
+  Vh.Vtp1_Segments.push_back(seg);
+  T_Work_Object& vl = Vh.Vtp1_Lines.back();
+  vl.Last_Point = s;
+  ++vl.Point_Count;
+
+  double y1 = seg.Start_Y;
+  bool first = true;
+  auto lay = [&](int16_t v_length, int16_t variant, int16_t sub_variant, double length, bool last) {
+    T_Vtp1_Tile t;
+    t.Is_First = first ? 1 : 0;
+    t.Is_Last = last ? 1 : 0;
+    t.Subdiv = subdiv;
+    t.V_Length = v_length;
+    t.Variant = variant;
+    t.Sub_Variant = sub_variant;
+    const double y2 = last ? seg.End_Y : y1 + length;
+    Vtp1_Tile_Add(line, Vh.Vtp1_Segments[static_cast<std::size_t>(s)], t, y1, y2, err);
+    first = false;
+    y1 = y2;
+    return err != 1;
+  };
+  const bool partial = half + quarter + eighths > 0;
+  for (int32_t k = 1; k <= N; ++k) {
+    const int16_t variant = static_cast<int16_t>(Fix_Lng(nv * Vtp1_Random() + 1));
+    if (!lay(256, variant, 1, tl, k == N && !partial)) return false;
+  }
+  if (half == 1 && !lay(128, subdiv, 1, tl / 2, quarter == 0 && eighths == 0)) return false;
+  if (quarter == 1 && !lay(64, subdiv, 1, tl / 4, eighths == 0)) return false;
+  for (int k = 1; k <= eighths; ++k) {
+    const int16_t sub = static_cast<int16_t>(Fix_Lng(2 * Vtp1_Random() + 1));
+    if (!lay(32, subdiv, sub, tl / 8, k == eighths)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Vtp1_Set_Random(std::function<double()> source) { random_source = std::move(source); }
+double Vtp1_Random() { return random_source ? random_source() : Clock_Random(); }
+
+void Vtp1_Release() {
+  Vh = Vtp1_Hierarchy{};
+  Vtp1_Src = Vtp1_Source{};
+}
+
+void Vector_Angle_Parts(double dx, double dy, double& a1, double& a2) {
+  a1 = a2 = 0;
+  if (dx == 0) {
+    if (dy < 0) a1 = a2 = Pi / 2;
+    return;
+  }
+  if (dy == 0) {
+    a1 = dx > 0 ? Pi / 2 : -Pi / 2;
+    return;
+  }
+  const double t = std::atan(std::fabs(dy / dx));
+  if (dx > 0 && dy > 0) {
+    a1 = Pi / 2 - t;
+  } else if (dx > 0) {
+    a1 = t;
+    a2 = Pi / 2;
+  } else if (dy > 0) {
+    a1 = t - Pi / 2;
+  } else {
+    a1 = -t;
+    a2 = -Pi / 2;
+  }
+}
+
+void Vector_Rotate_Twice(double a1, double a2, double dx, double dy, double& x, double& y) {
+  x = dx;
+  y = dy;
+  if (a1 != 0) Vector_Rotate(a1, x, y, x, y);
+  if (a2 != 0) Vector_Rotate(a2, x, y, x, y);
+}
+
+void Band_Offset_Points(double w, const T_Work_Point& a, const T_Work_Point& b, int16_t at_end, double& left_x,
+                        double& left_y, double& right_x, double& right_y) {
+  double lat_m, lon_m, lat1, lon1, lat2, lon2;
+  Pixel_To_LatLon((a.X + b.X) / 2, (a.Y + b.Y) / 2, lat_m, lon_m);
+  Pixel_To_LatLon(a.X, a.Y, lat1, lon1);
+  Pixel_To_LatLon(b.X, b.Y, lat2, lon2);
+  const double mx = 111319.444 * std::cos(lat_m * Pi / 180);
+  double x1 = (lon1 - lon_m) * mx, y1 = (lat1 - lat_m) * 111164.75;
+  double x2 = (lon2 - lon_m) * mx, y2 = (lat2 - lat_m) * 111164.75;
+  if (std::fabs(x1 - x2) < 0.01) x2 = x1;
+  if (std::fabs(y1 - y2) < 0.01) y2 = y1;
+  const double cx = at_end == 0 ? x1 : x2, cy = at_end == 0 ? y1 : y2, h = w / 2;
+  double lx = cx, ly = cy, rx = cx, ry = cy;
+  if (w == 0) {
+  } else if (x1 == x2) {
+    const double s = y2 < y1 ? 1 : -1;
+    lx = cx + s * h;
+    rx = cx - s * h;
+  } else if (y1 == y2) {
+    const double s = x2 < x1 ? -1 : 1;
+    ly = cy + s * h;
+    ry = cy - s * h;
+  } else {
+    Side_Points(x1, y1, x2, y2, cx, cy, h, lx, ly, rx, ry);
+  }
+  LatLon_To_Pixel(ly / 111164.75 + lat_m, lx / mx + lon_m, left_x, left_y);
+  LatLon_To_Pixel(ry / 111164.75 + lat_m, rx / mx + lon_m, right_x, right_y);
+}
+
+void Vtp1_Quad_Cut(double c, int16_t& err) {
+  err = 0;
+  const T_Work_Object& o = Gs.Work_Objects[1];
+  T_Cut_Point cuts[5];
+  int32_t n = 0;
+  const int32_t last_edge = o.Point_Count == 2 ? o.First_Point : o.Last_Point;
+  for (int32_t i = o.First_Point; i <= last_edge; ++i) {
+    const int32_t j = i == o.Last_Point ? o.First_Point : i + 1;
+    const T_Work_Point &p = Gs.Work_Points[i], &q = Gs.Work_Points[j];
+    int16_t code = 0;
+    double xc = 0, yc = 0;
+    Seg_Cross_Lat(p.X, p.Y, q.X, q.Y, c, 0.00001, code, xc, yc);
+    if (code != 2 && code != 3) continue;
+    bool record = code == 2 || n == 0;
+    if (!record) {
+      record = true;
+      for (int32_t k = 1; k <= std::min(n, 4); ++k)
+        if (cuts[k].Seg_Start == i || cuts[k].Seg_End == i || cuts[k].Seg_Start == j || cuts[k].Seg_End == j)
+          record = false;
+    }
+    if (!record) continue;
+    ++n;
+    if (n <= 4) cuts[n] = {i, j, code, xc, yc};
+  }
+  auto fail = [&err](const char* text) {
+    Literal_Box(text);
+    err = 1;
+  };
+  if (n == 0) return fail("Error VTP1_lines_Extract_SubSeg_1");
+  if (n >= 3) return fail("Error VTP1_lines_Extract_SubSeg_4");
+  if (n == 1) {
+    if (o.Point_Count != 2) return fail("Error VTP1_lines_Extract_SubSeg_2");
+    if (cuts[1].Cross_Code == 3) return fail("Error VTP1_lines_Extract_SubSeg_5");
+    Work_B_Reset(2, 8);
+    Seg_Split_At_Cross(1, cuts);
+  } else {
+    Work_B_Reset(2, o.Point_Count + 8);
+    Poly_Split_At_Cross(1, cuts);
+  }
+  // A split that gave no two pieces is a failed cut (the split has said why).
+  if (Gs.Work_Object_B_Count < 2) {
+    err = 1;
+    return;
+  }
+  std::vector<T_Work_Point> b1 = Work_Object_Points(Gs.Work_Objects_B, Gs.Work_Points_B, 1);
+  std::vector<T_Work_Point> b2 = Work_Object_Points(Gs.Work_Objects_B, Gs.Work_Points_B, 2);
+  const T_Work_Object proto = Gs.Work_Objects[1];
+  if (Min_Y(b1) < Min_Y(b2)) {
+    Set_A_Object(proto, b2);
+  } else {
+    Set_A_Object(proto, b1);
+    T_Work_Object& ob1 = Gs.Work_Objects_B[1];
+    const T_Work_Object& ob2 = Gs.Work_Objects_B[2];
+    ob1.First_Point = ob2.First_Point;
+    ob1.Last_Point = ob2.Last_Point;
+    ob1.Point_Count = ob2.Point_Count;
+  }
+}
+
+void Vtp1_Lines_Tile(int16_t& err) {
+  Work_A_Release();
+  Work_B_Release();
+  Vh = Vtp1_Hierarchy{};
+  const int32_t lines = static_cast<int32_t>(Vtp1_Src.Lines.size()) - 1;
+  Vh.Vtp1_Lines.reserve(static_cast<std::size_t>(lines) + 1);
+  Vh.Vtp1_Segments.reserve(3 * static_cast<std::size_t>(lines) + 1);
+  double mpp_y = 0, mpp_x = 0;
+  Metres_Per_Pixel(mpp_y, mpp_x);
+  for (int32_t i = 1; i <= lines; ++i) {
+    const T_Work_Object& src = Vtp1_Src.Lines[static_cast<std::size_t>(i)];
+    T_Work_Object line = src;
+    line.First_Point = static_cast<int32_t>(Vh.Vtp1_Segments.size());
+    line.Last_Point = line.First_Point - 1;
+    line.Point_Count = 0;
+    Vh.Vtp1_Lines.push_back(line);
+    const int16_t type = Own_Line_Type_Get(src.Attr->Line_Texture);
+    const int16_t subdiv = type == 3 ? 8 : 4;
+    // Whole tiles never address a column beyond the texture's.
+    const int16_t nv = std::min<int16_t>(type == 1 ? 4 : type == 2 ? 3 : 7, subdiv);
+    const double tl = static_cast<int16_t>(subdiv * src.Attr->Largeur) / ((mpp_y + mpp_x) / 2);
+    const T_Work_Point* P = &Vtp1_Src.Points[static_cast<std::size_t>(src.First_Point)] - 1;
+    const int32_t n = src.Point_Count;
+    std::vector<Edge_Pair> E = Band_Edges(src, P, n);
+    for (int32_t j = 1; j <= n - 1; ++j)
+      if (!Segment_Tile(src, P, E, j, subdiv, nv, type, tl, err)) return;
+  }
+}
+
+void Vtp1_Lines_Prepare(int16_t& err) {
+  if (St.Object_Count <= 1) return;
+  Generation_Port& port = Gen_Port();
+  port.Set_Compile_Name("VTP1 Lines");
+  port.Set_Compile_Step("BGLC.exe");
+  port.Refresh();
+  Vtp1_Src = Vtp1_Source{};
+  std::vector<T_Work_Point> r;
+  std::string zero_width;
+  for (int32_t k = 2; k <= St.Object_Count; ++k) {
+    T_Object& ob = St.Objects[k];
+    if (ob.Attr.Surf_Shore == 0 || ob.Attr.Vtp1_Line == 0 || ob.Point_Count < 2) continue;
+    // A band without width has no tile length: the line is left out, and said so.
+    if (ob.Attr.Largeur <= 0) {
+      zero_width += (zero_width.empty() ? "" : ", ") + std::to_string(ob.Object_Id);
+      continue;
+    }
+    int32_t n = Line_Points_Clean(ob, r);
+    if (n < 2) continue;
+    ob.Work_C = ob.Attr.Land_On_Right == 1 ? 1 : 0;
+    if (ob.Work_C == 1) std::reverse(r.begin() + 1, r.begin() + 1 + n);
+    T_Work_Object line;
+    line.Object_Id = ob.Object_Id;
+    line.Attr = std::make_shared<const T_Obj_Attr>(ob.Attr);
+    line.Work_C = static_cast<uint8_t>(ob.Work_C);
+    line.First_Point = static_cast<int32_t>(Vtp1_Src.Points.size());
+    line.Point_Count = n;
+    Vtp1_Src.Points.insert(Vtp1_Src.Points.end(), r.begin() + 1, r.begin() + 1 + n);
+    line.Last_Point = static_cast<int32_t>(Vtp1_Src.Points.size()) - 1;
+    Vtp1_Src.Lines.push_back(line);
+  }
+  if (!zero_width.empty()) Msg_Extra(msg::Vtp1_Line_Zero_Width, zero_width);
+  if (Vtp1_Src.Lines.size() <= 1) return;
+
+  Vtp1_Lines_Tile(err);
+  Work_A_Release();
+  Work_B_Release();
+  Vtp1_Src = Vtp1_Source{};
+  if (err == 1) {
+    Vh = Vtp1_Hierarchy{};
+    return;
+  }
+
+  // Back to map pixels, one working object per tile polygon.
+  const int32_t polys = static_cast<int32_t>(Vh.Vtp1_Tile_Polys.size()) - 1;
+  Work_A_Reset(polys + 1, static_cast<int32_t>(Vh.Vtp1_Tile_Points.size()) + 50);
+  std::vector<T_Work_Point> pts;
+  Vtp1_Each_Tile_Poly([&pts](int32_t l, int32_t s, int32_t, int32_t p) {
+    const T_Work_Object& line = Vh.Vtp1_Lines[static_cast<std::size_t>(l)];
+    const T_Vtp1_Segment& seg = Vh.Vtp1_Segments[static_cast<std::size_t>(s)];
+    const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[static_cast<std::size_t>(p)];
+    pts.clear();
+    for (int32_t q = tp.First_Point; q <= tp.Last_Point; ++q) {
+      T_Work_Point& v = Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)];
+      double x = 0, y = 0;
+      Vector_Rotate_Twice(-seg.Angle_2, -seg.Angle_1, v.X, v.Y, x, y);
+      v = {x + seg.Origin_X, y + seg.Origin_Y};
+      pts.push_back(v);
+    }
+    T_Work_Object o;
+    o.Work_B = tp.Tile;
+    o.Attr = line.Attr;
+    o.Object_Id = line.Object_Id;
+    Work_A_Append(o, pts.data(), static_cast<int32_t>(pts.size()));
+  });
+
+  Poly_Cut_Cells(1);
+  Work_B_Release();
+
+  // Pieces of one tile together, in the order the exchange sort leaves them.
+  const int32_t count = Gs.Work_Object_Count;
+  std::vector<int32_t> order = Exchange_Sort_Order(count, [](int32_t a, int32_t b) {
+    return Gs.Work_Objects[a + 1].Work_B < Gs.Work_Objects[b + 1].Work_B;
+  });
+  Vh.Vtp1_Tile_Polys.assign(1, T_Vtp1_Tile_Poly{});
+  Vh.Vtp1_Tile_Points.assign(1, T_Work_Point{});
+  for (std::size_t t = 1; t < Vh.Vtp1_Tiles.size(); ++t) {
+    Vh.Vtp1_Tiles[t].First_Poly = 0;
+    Vh.Vtp1_Tiles[t].Last_Poly = -1;
+  }
+  for (int32_t k : order) {
+    const T_Work_Object& o = Gs.Work_Objects[k + 1];
+    T_Vtp1_Tile& tile = Vh.Vtp1_Tiles[static_cast<std::size_t>(o.Work_B)];
+    const int32_t p = static_cast<int32_t>(Vh.Vtp1_Tile_Polys.size());
+    if (tile.First_Poly > tile.Last_Poly) tile.First_Poly = p;
+    tile.Last_Poly = p;
+    T_Vtp1_Tile_Poly tp{o.Work_B, static_cast<int32_t>(Vh.Vtp1_Tile_Points.size()), 0};
+    for (int32_t q = o.First_Point; q <= o.Last_Point; ++q) Vh.Vtp1_Tile_Points.push_back(Gs.Work_Points[q]);
+    tp.Last_Point = static_cast<int32_t>(Vh.Vtp1_Tile_Points.size()) - 1;
+    Vh.Vtp1_Tile_Polys.push_back(tp);
+  }
+  Vtp1_Lines_Debug_Draw();
+  Work_A_Release();
+  Work_B_Release();
+}
+
+void Vtp1_Each_Tile_Poly(const std::function<void(int32_t, int32_t, int32_t, int32_t)>& visit) {
+  for (int32_t l = 1; l <= Vh.Line_Count(); ++l) {
+    const T_Work_Object& line = Vh.Vtp1_Lines[static_cast<std::size_t>(l)];
+    for (int32_t s = line.First_Point; s <= line.Last_Point; ++s) {
+      const T_Vtp1_Segment& seg = Vh.Vtp1_Segments[static_cast<std::size_t>(s)];
+      for (int32_t t = seg.First_Tile; t <= seg.Last_Tile; ++t) {
+        const T_Vtp1_Tile& tile = Vh.Vtp1_Tiles[static_cast<std::size_t>(t)];
+        for (int32_t p = tile.First_Poly; p <= tile.Last_Poly; ++p) visit(l, s, t, p);
+      }
+    }
+  }
+}
+
+void Vtp1_Lines_Debug_Draw() {
+  if (St.Show_Vtp1_Lines == 0) return;
+  for (std::size_t p = 1; p < Vh.Vtp1_Tile_Polys.size(); ++p) {
+    const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[p];
+    for (int32_t q = tp.First_Point; q <= tp.Last_Point; ++q) {
+      const T_Work_Point& a = Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)];
+      const T_Work_Point& b = Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q == tp.Last_Point ? tp.First_Point : q + 1)];
+      Debug_Map_Line(a.X, a.Y, b.X, b.Y, Colour_Red);
+    }
+  }
+}
+
+}  // namespace vx

@@ -1,0 +1,84 @@
+#pragma once
+// VTP1 lines: bands of textured tiles laid along line objects. The preparation selects and
+// cleans the lines; the tiling cuts each segment's band (mitred at the joins, thin at a
+// tapered end) into tiles Subdiv times as long as the band is wide; the tile polygons are
+// then brought back to map pixels and cut at the LOD13 cell lines.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "generation/gen_state.h"
+
+namespace vx {
+
+struct T_Vtp1_Segment {
+  int32_t Segment_Id = 0;
+  double Start_Left_X = 0, Start_Left_Y = 0, Start_Right_X = 0, Start_Right_Y = 0;
+  double End_Left_X = 0, End_Left_Y = 0, End_Right_X = 0, End_Right_Y = 0;
+  double Angle_1 = 0, Angle_2 = 0;
+  double Origin_X = 0, Origin_Y = 0;
+  double Start_Y = 0, End_Y = 0;
+  int32_t First_Tile = 0, Last_Tile = -1;
+};
+
+struct T_Vtp1_Tile {
+  int16_t Is_First = 0, Is_Last = 0;
+  int16_t Subdiv = 4;
+  int16_t V_Length = 256;
+  int16_t Variant = 1;
+  int16_t Sub_Variant = 1;
+  T_Work_Point Corner[5];  // 1..4: (left, Y1), (right, Y1), (left, Y2), (right, Y2)
+  int32_t First_Poly = 0, Last_Poly = -1;
+};
+
+struct T_Vtp1_Tile_Poly {
+  int32_t Tile = 0;
+  int32_t First_Point = 0, Last_Point = -1;
+};
+
+// The line hierarchy; every array is 1-based (element 0 unused). A line's First_Point ..
+// Last_Point name its segments and Point_Count their number.
+struct Vtp1_Hierarchy {
+  std::vector<T_Work_Object> Vtp1_Lines{T_Work_Object{}};
+  std::vector<T_Vtp1_Segment> Vtp1_Segments{T_Vtp1_Segment{}};
+  std::vector<T_Vtp1_Tile> Vtp1_Tiles{T_Vtp1_Tile{}};
+  std::vector<T_Vtp1_Tile_Poly> Vtp1_Tile_Polys{T_Vtp1_Tile_Poly{}};
+  std::vector<T_Work_Point> Vtp1_Tile_Points{T_Work_Point{}};
+  int32_t Line_Count() const { return static_cast<int32_t>(Vtp1_Lines.size()) - 1; }
+};
+extern Vtp1_Hierarchy Vh;
+
+// The preparation's lines (Work_C 1 when reversed) and their points, 1-based.
+struct Vtp1_Source {
+  std::vector<T_Work_Object> Lines{T_Work_Object{}};
+  std::vector<T_Work_Point> Points{T_Work_Point{}};
+};
+extern Vtp1_Source Vtp1_Src;
+
+// The uniform draw in [0, 1) of the tiles' variants. Seeded from the clock unless a test
+// installs its own; an empty function restores the clock-seeded one.
+void Vtp1_Set_Random(std::function<double()> source);
+double Vtp1_Random();
+
+void Vtp1_Lines_Prepare(int16_t& err);
+void Vtp1_Lines_Tile(int16_t& err);
+
+// Left and right points at w/2 metres of the travel from a to b, through a (at_end 0) or b.
+void Band_Offset_Points(double w, const T_Work_Point& a, const T_Work_Point& b, int16_t at_end, double& left_x,
+                        double& left_y, double& right_x, double& right_y);
+void Vector_Angle_Parts(double dx, double dy, double& a1, double& a2);
+void Vector_Rotate_Twice(double a1, double a2, double dx, double dy, double& x, double& y);
+
+// Cuts the rest of the segment's quadrilateral (set A object 1) at y = c: the part below c
+// ends as set B object 1, the rest as set A object 1. err 1 on a failed cut.
+void Vtp1_Quad_Cut(double c, int16_t& err);
+
+void Vtp1_Lines_Debug_Draw();
+
+// Calls visit(line, segment, tile, tile polygon) for every tile polygon, in hierarchy order.
+void Vtp1_Each_Tile_Poly(const std::function<void(int32_t, int32_t, int32_t, int32_t)>& visit);
+
+// Empties the hierarchy and the preparation's arrays.
+void Vtp1_Release();
+
+}  // namespace vx

@@ -1,0 +1,215 @@
+#include "generation/vtp1_lines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/grid.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "core/utils.h"
+#include "generation/gen_state.h"
+#include "generation/generation_port.h"
+#include "generation/line_catalogue.h"
+#include "generation/tool_files.h"
+#include "generation/vtp1_line_geometry.h"
+#include "generation/vtp_source.h"
+#include "generation/vtp_textures.h"
+#include "platform/ui/ui.h"
+
+namespace vx {
+namespace {
+
+struct Cell_Pos {
+  T_Work_Point P;
+  int16_t U = 0, V = 0;
+};
+
+void Cell_Point_Append(const Cell_Pos& c) {
+  ++Gs.Cell_Point_Count;
+  T_Cell_Point cp;
+  cp.X = c.P.X;
+  cp.Y = c.P.Y;
+  cp.Cell_X = c.U;
+  cp.Cell_Y = c.V;
+  Gs.Cell_Points.Put(Gs.Cell_Point_Count, cp);
+}
+
+}  // namespace
+
+std::string Vtp1_Lines_Bgl_Path() {
+  const std::string& b = St.Bgl_Name;
+  return b.substr(0, b.size() >= 4 ? b.size() - 4 : 0) + "_8.bgl";
+}
+
+void Vtp1_Line_Point_Uv(int32_t s, int32_t t, int32_t point) {
+  const T_Vtp1_Segment& seg = Vh.Vtp1_Segments[static_cast<std::size_t>(s)];
+  const T_Vtp1_Tile& tile = Vh.Vtp1_Tiles[static_cast<std::size_t>(t)];
+  T_Cell_Point& cp = Gs.Cell_Points[point];
+  double rx = 0, ry = 0;
+  Vector_Rotate_Twice(seg.Angle_2, seg.Angle_1, cp.X - seg.Origin_X, cp.Y - seg.Origin_Y, rx, ry);
+  const double left_x = tile.Corner[3].X, right_x = tile.Corner[4].X;
+  const double start_y = tile.Corner[2].Y, end_y = tile.Corner[4].Y;
+  const int32_t w = 256 / tile.Subdiv;
+  const int32_t u_min = w * (tile.Variant - 1), u_max = u_min + w - 1;
+  // A band or tile without extent gives its column's or rows' first value.
+  const double across = std::fabs(right_x - left_x), along = std::fabs(end_y - start_y);
+  const double u = u_min + (across > 0 ? std::fabs(rx - right_x) / across : 0) * w;
+  int32_t v_min = 0, v_max = 255;
+  switch (tile.V_Length) {
+    case 128: v_min = 0, v_max = 128; break;
+    case 64: v_min = 128, v_max = 192; break;
+    case 32: v_min = 192 + 32 * (tile.Sub_Variant - 1), v_max = std::min(v_min + 32, 255); break;
+    default: break;
+  }
+  const double v = v_min + (along > 0 ? std::fabs(end_y - ry) / along : 0) * tile.V_Length;
+  cp.U = static_cast<int16_t>(std::clamp(Round_Sym(u), u_min, u_max));
+  cp.V = static_cast<int16_t>(std::clamp(Round_Sym(v), v_min, v_max));
+}
+
+void Vtp1_Cell_Polys_Build() {
+  Gs.Cell_Poly_Cap += static_cast<int32_t>(Vh.Vtp1_Tile_Polys.size()) - 1;
+  Gs.Cell_Polys.Redim_Preserve(Gs.Cell_Poly_Cap);
+  Gs.Cell_Point_Cap += static_cast<int32_t>(Vh.Vtp1_Tile_Points.size()) - 1;
+  Gs.Cell_Points.Redim_Preserve(Gs.Cell_Point_Cap);
+  std::vector<Cell_Pos> c;
+  Attr_Ref line_attr;
+  int32_t attr_line = 0;
+  Vtp1_Each_Tile_Poly([&](int32_t l, int32_t s, int32_t t, int32_t p) {
+    const T_Work_Object& line = Vh.Vtp1_Lines[static_cast<std::size_t>(l)];
+    if (attr_line != l) {
+      // VTP1 lines are layered by the object's Layer.
+      auto attr = std::make_shared<T_Obj_Attr>(*line.Attr);
+      attr->Layer_Vtp2 = attr->Layer;
+      line_attr = attr;
+      attr_line = l;
+    }
+    const T_Vtp1_Segment& seg = Vh.Vtp1_Segments[static_cast<std::size_t>(s)];
+    const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[static_cast<std::size_t>(p)];
+    double min_x = 9999999999999, max_x = -9999999999999, min_y = 9999999999999, max_y = -9999999999999;
+    for (int32_t q = tp.First_Point; q <= tp.Last_Point; ++q) {
+      const T_Work_Point& v = Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)];
+      min_x = std::min(min_x, v.X), max_x = std::max(max_x, v.X);
+      min_y = std::min(min_y, v.Y), max_y = std::max(max_y, v.Y);
+    }
+    T_Cell_Poly cp;
+    int16_t u = 0, v = 0;
+    Pixel_To_Cell_Pos_LOD13((min_x + max_x) / 2, (min_y + max_y) / 2, cp.Col8, cp.Row8, cp.Col13, cp.Row13, u, v);
+    c.clear();
+    for (int32_t q = tp.First_Point; q <= tp.Last_Point; ++q) {
+      Cell_Pos pos;
+      pos.P = Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)];
+      Point_To_Cell_Pos_LOD13(pos.P.X, pos.P.Y, cp.Col8, cp.Row8, cp.Col13, cp.Row13, pos.U, pos.V);
+      c.push_back(pos);
+    }
+    if (c.empty()) return;
+    // Each position is compared once with its successor, the last with the first.
+    c.push_back(c.front());
+    for (std::size_t k = 0; k + 1 < c.size(); ++k)
+      if (c[k].U == c[k + 1].U && c[k].V == c[k + 1].V) c.erase(c.begin() + static_cast<std::ptrdiff_t>(k));
+    c.pop_back();
+    if (c.size() < 3) return;
+    cp.Object_Id = line.Object_Id;
+    cp.Attr = line_attr;
+    cp.Order_Key = seg.Segment_Id;
+    cp.Point_Count = static_cast<int16_t>(c.size());
+    cp.First_Point = Gs.Cell_Point_Count + 1;
+    for (const Cell_Pos& pos : c) {
+      Cell_Point_Append(pos);
+      Vtp1_Line_Point_Uv(s, t, Gs.Cell_Point_Count);
+    }
+    cp.Last_Point = Gs.Cell_Point_Count;
+    ++Gs.Cell_Poly_Count;
+    if (Gs.Cell_Poly_Count > Gs.Cell_Poly_Cap) {
+      Gs.Cell_Poly_Cap = Gs.Cell_Poly_Count;
+      Gs.Cell_Polys.Redim_Preserve(Gs.Cell_Poly_Cap);
+    }
+    Gs.Cell_Polys.Put(Gs.Cell_Poly_Count, cp);
+  });
+}
+
+void Vtp1_Line_Poly_Lines(int32_t p, std::string& out) {
+  const T_Cell_Poly& poly = Gs.Cell_Polys[p];
+  const int32_t n = poly.Last_Point - poly.First_Point + 1;
+  if (n <= 62) {
+    out += "             VTPPolyMethod1 " + std::to_string(n) + ", 0, 1\r\n";
+  } else {
+    out += "             VTPPolyMethod1 63, 0, 1\r\n";
+    out += "             VTPPolyMethod1Ex " + std::to_string(n - 63) + "\r\n";
+  }
+  for (int32_t q = poly.First_Point; q <= poly.Last_Point; ++q) {
+    const T_Cell_Point& c = Gs.Cell_Points[q];
+    out += "               VTPPointXYUV " + std::to_string(c.Cell_X) + ", " + std::to_string(c.Cell_Y) + ", " +
+           std::to_string(c.U) + ", " + std::to_string(c.V) + "\r\n";
+  }
+}
+
+void Vtp1_Lines_Generate() {
+  const std::string output = Vtp1_Lines_Bgl_Path();
+  Generation_Port& port = Gen_Port();
+  port.Set_Compile_Name(output);
+  port.Set_Compile_Step("VTP1 Lines/Fan/Strip : BGLC.exe");
+  port.Refresh();
+  Ui().Set_Screen_Pointer(Pointer_Hourglass);
+
+  Vtp_Texture_List list;
+  Gs.Cell_Poly_Count = 0;
+  Gs.Cell_Poly_Cap = 2;
+  Gs.Cell_Polys.Redim(2);
+  Gs.Cell_Point_Count = 0;
+  Gs.Cell_Point_Cap = 5;
+  Gs.Cell_Points.Redim(5);
+  Vtp1_Release();
+  struct Release_All {
+    ~Release_All() {
+      Vtp1_Release();
+      Gs.Cell_Polys.Release();
+      Gs.Cell_Points.Release();
+      Gs.Cell_Poly_Count = Gs.Cell_Point_Count = 0;
+      Gs.Cell_Poly_Cap = Gs.Cell_Point_Cap = 0;
+      Work_A_Release();
+      Work_B_Release();
+    }
+  } release_all;
+
+  int16_t err = 0;
+  Vtp1_Lines_Prepare(err);
+  if (err != 0) return;
+  Vtp1_Cell_Polys_Build();
+
+  for (int32_t p = 1; p <= Gs.Cell_Poly_Count; ++p) {
+    T_Cell_Poly& poly = Gs.Cell_Polys[p];
+    T_Vtp_Texture_Spec spec;
+    spec.Tex_Kind = 1;
+    spec.Tex_Code = 0;
+    spec.Tex_Type = 4;
+    if (St.Sim_Target == 1) {
+      Own_Line_Textures_Get(poly.Attr->Line_Texture, spec);
+    } else {
+      spec.Tex_Kind = 0;
+      spec.Tex_Code = poly.Attr->Line_Texture;
+    }
+    poly.Tex_Index = poly.Out_Tex_Index = Vtp_Texture_Find_Add(spec, list);
+  }
+  if (Gs.Cell_Poly_Count == 0) return;
+  // The list is counted before anything is written: a source can name 127 textures.
+  if (!Vtp_Polys_Order(list, "More than 127 generated textures in VTP1 Lines_polys, please create an other project"))
+    return;
+  Vtp_Source_Plan src = Vtp_Plan_Source(Vtp_Plan_Build(), list, false);
+  src.Title = ";  Vexmoria Lines VTP1/Fan/Strips : Generated on ";
+  if (St.Sim_Target == 0)
+    for (int32_t k = 1; k <= list.Count; ++k) src.Textures[static_cast<std::size_t>(k) - 1] = Own_Line_Entry(list[k].Tex_Code);
+  src.Piece_Lines = [](int32_t p, std::string& out) { Vtp1_Line_Poly_Lines(p, out); };
+
+  const std::string source = App_Path("Vexmoria$_VTP1Line.ASM");
+  if (!Vtp_Source_Write(source, src)) return;
+  port.Set_Compile_Name(output);
+  port.Set_Compile_Step("BGLC.exe");
+  port.Refresh();
+  Delete_If_Exists(output);
+  Vtp_Source_Compile(source, output, false);
+}
+
+}  // namespace vx

@@ -1,0 +1,563 @@
+// VTP1 lines: band geometry, tiling, preparation, texture coordinates and the source.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "core/grid.h"
+#include "core/state.h"
+#include "core/utils.h"
+#include "generation/generation_port.h"
+#include "generation/vtp1_line_geometry.h"
+#include "generation/vtp1_lines.h"
+#include "platform/files.h"
+#include "tests/generation/gen_test_util.h"
+
+namespace vx {
+namespace {
+
+using test::Pt;
+using test::Ring;
+constexpr double Pi = 3.14159265358979;
+constexpr double Lod13_H = 0.010986328125, Lod13_W = 0.0146484375;
+
+// Metres per pixel of the test map, along y and x, and a tile's length in pixels.
+double Mpp_Y() { return 111164.75 * Lod13_H / 100; }
+double Mpp_X() { return 111319.444 * std::cos(45 * Pi / 180) * Lod13_W / 100; }
+double Tile_Px(int subdiv, int width) { return subdiv * width / ((Mpp_Y() + Mpp_X()) / 2); }
+
+// The test map has about 11 metres per pixel: a band of 100 m is some 9 pixels wide.
+T_Obj_Attr Band(int16_t texture = 4101, int16_t width = 100) {
+  T_Obj_Attr a = New_Object_Attr();
+  a.Surf_Shore = 2;
+  a.Vtp1_Line = 1;
+  a.Line_Texture = texture;
+  a.Largeur = width;
+  a.Fermer_Line = 0;
+  a.Effil_Deb = 0;
+  a.Effil_Fin = 0;
+  a.Land_On_Right = 0;
+  return a;
+}
+
+class Vtp1_Lines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::Reset_Project();
+    test::Set_Test_Calibration();
+    St.Bgl_Name = app_.File("Scènes/base.bgl");
+    app_.Write("Scènes/.keep", "");
+    app_.Write("Resource/OwnLines.txt",
+               "[Texture.4100]\r\nType=1\r\nTextures=one.bmp\r\n[Texture.4101]\r\nType=2\r\nTextures=two.bmp|b.bmp\r\n"
+               "[Texture.4102]\r\nType=3\r\nSize=5\r\nTextures=three.bmp\r\n[Texture.4103]\r\nType=x\r\n"
+               "Textures=two.bmp\r\n");
+    Vtp1_Set_Random([this] { return rng_(gen_); });
+    Gs.Vtp1_Segment_Counter = 0;
+  }
+  void TearDown() override {
+    Vtp1_Set_Random({});
+    Vtp1_Release();
+  }
+  // Prepares and tiles the project's lines; the hierarchy is left in Vh.
+  int16_t Prepare() {
+    int16_t err = 0;
+    Vtp1_Lines_Prepare(err);
+    return err;
+  }
+  struct Tile_Shape {
+    int16_t v_length, variant_max, is_last;
+  };
+  std::vector<int16_t> V_Lengths() {
+    std::vector<int16_t> v;
+    for (std::size_t t = 1; t < Vh.Vtp1_Tiles.size(); ++t) v.push_back(Vh.Vtp1_Tiles[t].V_Length);
+    return v;
+  }
+
+  test::Temp_App_Dir app_;
+  test::Scripted_Ui ui_;
+  test::Recording_Gen_Port port_;
+  Gen_Port_Scope scope_{port_};
+  std::mt19937 gen_{12345};
+  std::uniform_real_distribution<double> rng_{0.0, 1.0};
+};
+
+TEST_F(Vtp1_Lines, AnglePartsBringEveryDirectionOntoPlusY) {
+  struct Case {
+    double dx, dy, a1, a2;
+  };
+  const double t = std::atan(0.5);
+  const std::vector<Case> cases = {{0, 0, 0, 0},          {0, 3, 0, 0},           {0, -1, Pi / 2, Pi / 2},
+                                   {1, 0, Pi / 2, 0},     {-2, 0, -Pi / 2, 0},    {2, 1, Pi / 2 - t, 0},
+                                   {2, -1, t, Pi / 2},    {-2, 1, t - Pi / 2, 0}, {-2, -1, -t, -Pi / 2}};
+  for (const Case& c : cases) {
+    double a1 = 9, a2 = 9;
+    Vector_Angle_Parts(c.dx, c.dy, a1, a2);
+    EXPECT_DOUBLE_EQ(a1, c.a1) << c.dx << "," << c.dy;
+    EXPECT_DOUBLE_EQ(a2, c.a2) << c.dx << "," << c.dy;
+    double x = 0, y = 0;
+    Vector_Rotate_Twice(a1, a2, c.dx, c.dy, x, y);
+    EXPECT_NEAR(x, 0, 1e-12);
+    EXPECT_NEAR(y, std::hypot(c.dx, c.dy), 1e-12);
+    // And the way back.
+    double bx = 0, by = 0;
+    Vector_Rotate_Twice(-a2, -a1, x, y, bx, by);
+    EXPECT_NEAR(bx, c.dx, 1e-12);
+    EXPECT_NEAR(by, c.dy, 1e-12);
+  }
+}
+
+TEST_F(Vtp1_Lines, BandOffsetsLieLeftAndRightOfTravel) {
+  struct Case {
+    const char* name;
+    T_Work_Point a, b;
+    int16_t at_end;
+    double w;
+    T_Work_Point left, right;
+  };
+  const double dy = 10 / Mpp_Y(), dx = 10 / (111319.444 * std::cos((45 - Lod13_H) * Pi / 180) * Lod13_W / 100);
+  const std::vector<Case> cases = {
+      {"no width", {100, 100}, {300, 100}, 1, 0, {300, 100}, {300, 100}},
+      {"eastward: left is north", {100, 100}, {300, 100}, 0, 20, {100, 100 - dy}, {100, 100 + dy}},
+      {"westward", {300, 100}, {100, 100}, 1, 20, {100, 100 + dy}, {100, 100 - dy}},
+      {"southward on the map: left is east", {100, 100}, {100, 300}, 0, 20, {100 + dx, 100}, {100 - dx, 100}},
+      {"northward", {100, 300}, {100, 100}, 1, 20, {100 - dx, 100}, {100 + dx, 100}},
+  };
+  for (const Case& c : cases) {
+    double lx, ly, rx, ry;
+    Band_Offset_Points(c.w, c.a, c.b, c.at_end, lx, ly, rx, ry);
+    // Within a centimetre: the metres per pixel across are taken at the segment's latitude.
+    EXPECT_NEAR(lx, c.left.X, 1e-3) << c.name;
+    EXPECT_NEAR(ly, c.left.Y, 1e-3) << c.name;
+    EXPECT_NEAR(rx, c.right.X, 1e-3) << c.name;
+    EXPECT_NEAR(ry, c.right.Y, 1e-3) << c.name;
+  }
+  // Sloped: both points 10 m from the vertex, on the perpendicular, left of the travel.
+  double lx, ly, rx, ry;
+  Band_Offset_Points(20, {100, 100}, {300, 200}, 0, lx, ly, rx, ry);
+  auto metres = [](double px, double py) { return std::hypot(px * Mpp_X(), py * Mpp_Y()); };
+  EXPECT_NEAR(metres(lx - 100, ly - 100), 10, 1e-3);
+  EXPECT_NEAR(metres(rx - 100, ry - 100), 10, 1e-3);
+  const double dot = (lx - 100) * Mpp_X() * 200 * Mpp_X() + (ly - 100) * Mpp_Y() * 100 * Mpp_Y();
+  EXPECT_LT(std::fabs(dot) / (10 * std::hypot(200 * Mpp_X(), 100 * Mpp_Y())), 1e-3);  // perpendicular
+  // Travelling east-south-east on the map, the left side lies north-north-east.
+  EXPECT_GT(lx, 100);
+  EXPECT_LT(ly, 100);
+}
+
+// A straight eastward two-point line whose band is `tiles` tiles long.
+void Straight_Line(double tiles, int16_t texture, int subdiv, int width = 100) {
+  test::Add_Object({{200, 500}, {200 + tiles * Tile_Px(subdiv, width), 500}}, Band(texture, static_cast<int16_t>(width)));
+}
+
+TEST_F(Vtp1_Lines, WholeAndPartialTilesByRemainder) {
+  struct Case {
+    const char* name;
+    int16_t texture;
+    double tiles;
+    std::vector<int16_t> v_lengths;
+  };
+  const std::vector<Case> cases = {
+      {"type 1, 2.5 tiles: two whole tiles", 4100, 2.5, {256, 256}},
+      {"type 1, 0.3 tile: one whole tile", 4100, 0.3, {256}},
+      {"type 2, 2.5 tiles: two whole and a half", 4101, 2.5, {256, 256, 128}},
+      {"0.3: one quarter", 4101, 0.3, {64}},
+      {"0.7: a half and two eighths", 4101, 0.7, {128, 32, 32}},
+      {"0.15: one eighth", 4101, 0.15, {32}},
+      {"0.05: no tile", 4101, 0.05, {}},
+      {"type 3, 1.9: whole, half, quarter, one eighth", 4102, 1.9, {256, 128, 64, 32}},
+  };
+  for (const Case& c : cases) {
+    test::Reset_Project();
+    Straight_Line(c.tiles, c.texture, c.texture == 4102 ? 8 : 4);
+    ASSERT_EQ(Prepare(), 0) << c.name;
+    std::vector<int16_t> got;
+    for (std::size_t t = 1; t < Vh.Vtp1_Tiles.size(); ++t) got.push_back(Vh.Vtp1_Tiles[t].V_Length);
+    EXPECT_EQ(got, c.v_lengths) << c.name;
+    ASSERT_EQ(Vh.Vtp1_Segments.size(), 2u) << c.name;  // a segment record even without a tile
+    const T_Vtp1_Segment& seg = Vh.Vtp1_Segments[1];
+    if (got.empty()) continue;
+    const T_Vtp1_Tile& last = Vh.Vtp1_Tiles.back();
+    EXPECT_EQ(last.Is_Last, 1) << c.name;
+    EXPECT_DOUBLE_EQ(last.Corner[4].Y, seg.End_Y) << c.name;
+    EXPECT_EQ(Vh.Vtp1_Tiles[1].Is_First, 1) << c.name;
+    for (std::size_t t = 1; t < Vh.Vtp1_Tiles.size(); ++t) {
+      const T_Vtp1_Tile& tile = Vh.Vtp1_Tiles[t];
+      if (tile.V_Length != 256) {
+        EXPECT_EQ(tile.Variant, tile.Subdiv) << c.name;
+      }
+      if (t + 1 < Vh.Vtp1_Tiles.size()) {
+        const double want = Tile_Px(tile.Subdiv, 100) * tile.V_Length / 256;
+        EXPECT_NEAR(tile.Corner[4].Y - tile.Corner[2].Y, want, 1e-6) << c.name << " tile " << t;
+      }
+    }
+  }
+}
+
+TEST_F(Vtp1_Lines, VariantsStayWithinTheTextureColumns) {
+  struct Case {
+    int16_t texture;
+    int16_t subdiv, max_variant;
+  };
+  for (Case c : {Case{4100, 4, 4}, {4101, 4, 3}, {4102, 8, 7}, {4103, 4, 4}, {1200, 4, 3}}) {
+    test::Reset_Project();
+    Straight_Line(40, c.texture, c.subdiv);
+    ASSERT_EQ(Prepare(), 0);
+    std::set<int16_t> seen;
+    for (std::size_t t = 1; t < Vh.Vtp1_Tiles.size(); ++t) {
+      EXPECT_EQ(Vh.Vtp1_Tiles[t].Subdiv, c.subdiv);
+      if (Vh.Vtp1_Tiles[t].V_Length == 256) seen.insert(Vh.Vtp1_Tiles[t].Variant);
+    }
+    EXPECT_EQ(*seen.begin(), 1) << c.texture;
+    EXPECT_EQ(*seen.rbegin(), c.max_variant) << c.texture;
+  }
+}
+
+TEST_F(Vtp1_Lines, ThinEndsFollowTheDrawnDirection) {
+  struct Case {
+    const char* name;
+    int16_t deb, fin, land_on_right;
+    bool thin_first, thin_last;  // in the tiled (possibly reversed) order
+  };
+  for (Case c : {Case{"thin start", 1, 0, 0, true, false}, {"thin end", 0, 1, 0, false, true},
+                 {"reversed: the end's flag thins the start", 0, 1, 1, true, false},
+                 {"reversed: the start's flag thins the end", 1, 0, 1, false, true}}) {
+    test::Reset_Project();
+    T_Obj_Attr a = Band(4101);
+    a.Effil_Deb = c.deb;
+    a.Effil_Fin = c.fin;
+    a.Land_On_Right = c.land_on_right;
+    int32_t o = test::Add_Object({{200, 500}, {900, 500}, {1500, 800}}, a);
+    ASSERT_EQ(Prepare(), 0);
+    EXPECT_EQ(St.Objects[o].Work_C, c.land_on_right);
+    const T_Vtp1_Segment& first = Vh.Vtp1_Segments[1];
+    const T_Vtp1_Segment& last = Vh.Vtp1_Segments.back();
+    EXPECT_EQ(first.Start_Right_X == 0 && first.Start_Right_Y == 0, c.thin_first) << c.name;
+    EXPECT_EQ(std::fabs(last.End_Right_X) < 1e-9, c.thin_last) << c.name;
+    EXPECT_NEAR(std::hypot(first.Origin_X - (c.land_on_right ? 1500 : 200), first.Origin_Y - (c.land_on_right ? 800 : 500)),
+                0, 1e-9)
+        << c.name;
+  }
+}
+
+TEST_F(Vtp1_Lines, ClosedLineStartsAndEndsOnTheClosingMitre) {
+  T_Obj_Attr a = Band(4101);
+  a.Fermer_Line = 1;
+  a.Effil_Deb = 1;  // no effect on a closed line
+  test::Add_Object({{1000, 1000}, {2000, 1000}, {2000, 2000}, {1000, 2000}}, a);
+  ASSERT_EQ(Prepare(), 0);
+  ASSERT_EQ(Vh.Vtp1_Segments.size(), 5u);  // four segments, the last back to the start
+  auto to_map = [](const T_Vtp1_Segment& s, double x, double y) {
+    double mx, my;
+    Vector_Rotate_Twice(-s.Angle_2, -s.Angle_1, x, y, mx, my);
+    return T_Work_Point{mx + s.Origin_X, my + s.Origin_Y};
+  };
+  const T_Vtp1_Segment &f = Vh.Vtp1_Segments[1], &l = Vh.Vtp1_Segments[4];
+  const T_Work_Point fl = to_map(f, f.Start_Left_X, f.Start_Left_Y), ll = to_map(l, l.End_Left_X, l.End_Left_Y);
+  const T_Work_Point fr = to_map(f, f.Start_Right_X, f.Start_Right_Y), lr = to_map(l, l.End_Right_X, l.End_Right_Y);
+  EXPECT_NEAR(fl.X, ll.X, 1e-6);
+  EXPECT_NEAR(fl.Y, ll.Y, 1e-6);
+  EXPECT_NEAR(fr.X, lr.X, 1e-6);
+  EXPECT_NEAR(fr.Y, lr.Y, 1e-6);
+  // The mitre of a square's corner lies on its diagonal, the right (inner) side inside.
+  EXPECT_NEAR((fr.X - 1000) * Mpp_X(), (fr.Y - 1000) * Mpp_Y(), 0.5);  // 50 m; cos(lat) varies
+  EXPECT_GT(fr.X, 1000);
+}
+
+TEST_F(Vtp1_Lines, CoastlineMarkedClosedStaysOpen) {
+  T_Obj_Attr a = Band(4101);
+  a.Fermer_Line = 1;
+  a.Surf_Shore = 3;
+  test::Add_Object({{1000, 1000}, {2000, 1000}, {2000, 2000}}, a);
+  ASSERT_EQ(Prepare(), 0);
+  EXPECT_EQ(Vh.Vtp1_Segments.size(), 3u);
+}
+
+TEST_F(Vtp1_Lines, TileAcrossACellLineGivesTwoPolygonsUnderIt) {
+  // One quarter tile (type 2, 0.3 tile) straddling the LOD13 line x = 300.
+  test::Add_Object({{300 - 0.15 * Tile_Px(4, 100), 550}, {300 + 0.15 * Tile_Px(4, 100), 550}}, Band(4101));
+  ASSERT_EQ(Prepare(), 0);
+  ASSERT_EQ(Vh.Vtp1_Tiles.size(), 2u);
+  EXPECT_EQ(Vh.Vtp1_Tiles[1].First_Poly, 1);
+  EXPECT_EQ(Vh.Vtp1_Tiles[1].Last_Poly, 2);
+  for (int p = 1; p <= 2; ++p) {
+    const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[static_cast<std::size_t>(p)];
+    EXPECT_EQ(tp.Tile, 1);
+    double lo = 1e9, hi = -1e9;
+    for (int32_t q = tp.First_Point; q <= tp.Last_Point; ++q) {
+      lo = std::min(lo, Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)].X);
+      hi = std::max(hi, Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)].X);
+    }
+    EXPECT_TRUE(hi <= 300 + 1e-9 || lo >= 300 - 1e-9) << lo << " " << hi;
+  }
+}
+
+double Poly_Area(const std::vector<T_Work_Point>& p) {
+  double a = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const T_Work_Point &u = p[i], &v = p[(i + 1) % p.size()];
+    a += u.X * v.Y - v.X * u.Y;
+  }
+  return std::fabs(a) / 2;
+}
+
+TEST_F(Vtp1_Lines, RandomLinesKeepTheBandAreaAndEveryPieceInOneCell) {
+  std::mt19937 g(7);
+  std::uniform_real_distribution<double> pos(1200, 5200), turn(-0.9, 0.9), len(300, 900);
+  for (int trial = 0; trial < 40; ++trial) {
+    test::Reset_Project();
+    Ring pts{{pos(g), pos(g)}};
+    double heading = turn(g) * 3;
+    const int n = 2 + trial % 4;
+    for (int k = 1; k < n; ++k) {
+      heading += turn(g);
+      const double l = len(g);
+      Pt next{pts.back().first + l * std::cos(heading), pts.back().second + l * std::sin(heading)};
+      if (next.first < 300 || next.first > 6100 || next.second < 300 || next.second > 6100) {
+        heading += Pi;  // stay on the map, inside the grid's cell lines
+        next = {pts.back().first + l * std::cos(heading), pts.back().second + l * std::sin(heading)};
+      }
+      pts.push_back(next);
+    }
+    const int16_t texture = static_cast<int16_t>(4100 + trial % 4);
+    test::Add_Object(pts, Band(texture, static_cast<int16_t>(30 + 7 * (trial % 25))));
+    ASSERT_EQ(Prepare(), 0) << trial;
+    double quads = 0;
+    for (std::size_t s = 1; s < Vh.Vtp1_Segments.size(); ++s) {
+      const T_Vtp1_Segment& seg = Vh.Vtp1_Segments[s];
+      if (seg.Last_Tile < seg.First_Tile) continue;
+      quads += Poly_Area({{seg.Start_Right_X, seg.Start_Right_Y},
+                          {seg.Start_Left_X, seg.Start_Left_Y},
+                          {seg.End_Left_X, seg.End_Left_Y},
+                          {seg.End_Right_X, seg.End_Right_Y}});
+    }
+    double pieces = 0;
+    for (std::size_t p = 1; p < Vh.Vtp1_Tile_Polys.size(); ++p) {
+      const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[p];
+      std::vector<T_Work_Point> ring(Vh.Vtp1_Tile_Points.begin() + tp.First_Point,
+                                     Vh.Vtp1_Tile_Points.begin() + tp.Last_Point + 1);
+      pieces += Poly_Area(ring);
+      double lo_x = 1e9, hi_x = -1e9, lo_y = 1e9, hi_y = -1e9;
+      for (const T_Work_Point& q : ring) {
+        lo_x = std::min(lo_x, q.X), hi_x = std::max(hi_x, q.X);
+        lo_y = std::min(lo_y, q.Y), hi_y = std::max(hi_y, q.Y);
+      }
+      // The cut takes a vertex within 1/512 of a cell of a line as on it.
+      const double cx = std::floor((lo_x + hi_x) / 200) * 100, cy = std::floor((lo_y + hi_y) / 200) * 100;
+      EXPECT_TRUE(lo_x >= cx - 0.2 && hi_x <= cx + 100.2) << trial << " " << lo_x << " " << hi_x;
+      EXPECT_TRUE(lo_y >= cy - 0.2 && hi_y <= cy + 100.2) << trial << " " << lo_y << " " << hi_y;
+    }
+    EXPECT_NEAR(pieces, quads, 1e-6 * quads + 1e-6) << trial;
+  }
+}
+
+TEST_F(Vtp1_Lines, FailedCutsStopWithTheirMessage) {
+  struct Case {
+    const char* name;
+    Ring quad;
+    double c;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"not met", {{0, 0}, {0, 10}, {5, 10}, {5, 0}}, 20, "Error VTP1_lines_Extract_SubSeg_1"},
+      {"met in one vertex", {{0, 0}, {-5, 10}, {5, 10}}, 0, "Error VTP1_lines_Extract_SubSeg_2"},
+  };
+  for (const Case& c : cases) {
+    test::Fill_Work_A({c.quad});
+    ui_.Answer(IDOK);
+    int16_t err = 0;
+    Vtp1_Quad_Cut(c.c, err);
+    EXPECT_EQ(err, 1) << c.name;
+    ASSERT_FALSE(ui_.boxes.empty());
+    EXPECT_EQ(ui_.boxes.back().Prompt, c.message) << c.name;
+  }
+  // A good cut: the part below the line is set B's object 1, the rest set A's.
+  test::Fill_Work_A({{{0, 0}, {0, 10}, {5, 10}, {5, 0}}});
+  int16_t err = 0;
+  Vtp1_Quad_Cut(4, err);
+  ASSERT_EQ(err, 0);
+  double max_b = -1, min_a = 1e9;
+  for (int32_t q = Gs.Work_Objects_B[1].First_Point; q <= Gs.Work_Objects_B[1].Last_Point; ++q)
+    max_b = std::max(max_b, Gs.Work_Points_B[q].Y);
+  for (int32_t q = Gs.Work_Objects[1].First_Point; q <= Gs.Work_Objects[1].Last_Point; ++q)
+    min_a = std::min(min_a, Gs.Work_Points[q].Y);
+  EXPECT_DOUBLE_EQ(max_b, 4);
+  EXPECT_DOUBLE_EQ(min_a, 4);
+}
+
+// One segment at the origin with no rotation and one tile 0..100 along y, band from x -10
+// (right) to 10 (left); the point's U and V.
+std::pair<int, int> Uv(int16_t subdiv, int16_t variant, int16_t v_length, int16_t sub_variant, double x, double y) {
+  Vh = Vtp1_Hierarchy{};
+  Vh.Vtp1_Segments.push_back(T_Vtp1_Segment{});
+  T_Vtp1_Tile t;
+  t.Subdiv = subdiv;
+  t.Variant = variant;
+  t.V_Length = v_length;
+  t.Sub_Variant = sub_variant;
+  t.Corner[1] = {10, 0};
+  t.Corner[2] = {-10, 0};
+  t.Corner[3] = {10, 100};
+  t.Corner[4] = {-10, 100};
+  Vh.Vtp1_Tiles.push_back(t);
+  Gs.Cell_Points.Redim(1);
+  T_Cell_Point cp;
+  cp.X = x;
+  cp.Y = y;
+  Gs.Cell_Points.Put(1, cp);
+  Vtp1_Line_Point_Uv(1, 1, 1);
+  return {Gs.Cell_Points[1].U, Gs.Cell_Points[1].V};
+}
+
+TEST_F(Vtp1_Lines, TextureCoordinatesOfTheTileGrid) {
+  struct Case {
+    const char* name;
+    int16_t subdiv, variant, v_length, sub_variant;
+    double x, y;
+    int u, v;
+  };
+  const std::vector<Case> cases = {
+      {"right edge of column 2", 4, 2, 256, 1, -10, 50, 64, 128},
+      {"left edge lowered to the column's last", 4, 2, 256, 1, 10, 50, 127, 128},
+      {"whole tile: start 255, end 0", 4, 1, 256, 1, 0, 0, 32, 255},
+      {"whole tile end", 4, 1, 256, 1, 0, 100, 32, 0},
+      {"half tile start", 4, 4, 128, 1, 0, 0, 224, 128},
+      {"quarter tile end", 4, 4, 64, 1, 0, 100, 224, 128},
+      {"quarter tile start", 4, 4, 64, 1, 0, 0, 224, 192},
+      {"eighth 2 end", 4, 4, 32, 2, 0, 100, 224, 224},
+      {"eighth 2 start lowered to 255", 4, 4, 32, 2, 0, 0, 224, 255},
+      {"eighth 1 start", 8, 8, 32, 1, 0, 0, 240, 224},
+      {"type 3 column 7", 8, 7, 256, 1, -10, 100, 192, 0},
+  };
+  for (const Case& c : cases) {
+    auto [u, v] = Uv(c.subdiv, c.variant, c.v_length, c.sub_variant, c.x, c.y);
+    EXPECT_EQ(u, c.u) << c.name;
+    EXPECT_EQ(v, c.v) << c.name;
+  }
+}
+
+TEST_F(Vtp1_Lines, LongPolygonGetsAnExtensionLine) {
+  Gs.Cell_Polys.Redim(1);
+  Gs.Cell_Points.Redim(70);
+  for (int i = 1; i <= 70; ++i) {
+    T_Cell_Point p;
+    p.Cell_X = static_cast<int16_t>(i);
+    Gs.Cell_Points.Put(i, p);
+  }
+  T_Cell_Poly poly;
+  poly.First_Point = 1;
+  poly.Last_Point = 70;
+  Gs.Cell_Polys.Put(1, poly);
+  std::string out;
+  Vtp1_Line_Poly_Lines(1, out);
+  EXPECT_EQ(out.substr(0, out.find("               VTPPointXYUV")),
+            "             VTPPolyMethod1 63, 0, 1\r\n             VTPPolyMethod1Ex 7\r\n");
+  EXPECT_NE(out.find("               VTPPointXYUV 70, 0, 0, 0\r\n"), std::string::npos);
+}
+
+std::vector<std::string> Source_Lines(const std::string& path) {
+  std::vector<std::string> out;
+  std::string text = test::Read_File(path);
+  std::size_t s = 0;
+  for (std::size_t e; (e = text.find("\r\n", s)) != std::string::npos; s = e + 2) out.push_back(text.substr(s, e - s));
+  return out;
+}
+
+TEST_F(Vtp1_Lines, GeneratesTheSourceAndCompilesIt) {
+  test::Install_Standin(app_);
+  T_Obj_Attr a = Band(4101);
+  a.Layer = 8;
+  a.Layer_Vtp2 = 7;
+  a.Text = "Route départementale";
+  test::Add_Object({{210, 250}, {210 + 2.6 * Tile_Px(4, 100), 250}}, a);
+  T_Obj_Attr b = Band(1200);
+  b.Layer = 8;
+  test::Add_Object({{210, 260}, {210 + 1.2 * Tile_Px(4, 100), 260}}, b);
+  Vtp1_Lines_Generate();
+  EXPECT_TRUE(ui_.boxes.empty());
+  const std::string source = App_Path("Vexmoria$_VTP1Line.ASM");
+  EXPECT_EQ(test::Standin_Runs(app_), (std::vector<std::vector<std::string>>{{source, Vtp1_Lines_Bgl_Path()}}));
+  EXPECT_TRUE(File_Exists(app_.File("Scènes/base_8.bgl")));
+  std::vector<std::string> l = Source_Lines(source);
+  ASSERT_GT(l.size(), 10u);
+  EXPECT_EQ(l[1].substr(0, 49), ";  Vexmoria Lines VTP1/Fan/Strips : Generated on ");
+  int layers8 = 0, methods = 0, points = 0;
+  bool text_seen = false;
+  for (const std::string& s : l) {
+    if (s == "        VTPLayer 8, 0") ++layers8;
+    if (s.rfind("        VTPLayer ", 0) == 0) {
+      EXPECT_EQ(s, "        VTPLayer 8, 0");
+    }
+    if (s == ";Route d\xE9partementale") text_seen = true;  // Windows-1252 on disk
+    if (s.rfind("             VTPPolyMethod1 ", 0) == 0) ++methods;
+    if (s.rfind("               VTPPointXYUV ", 0) == 0) {
+      ++points;
+      int x, y, u, v;
+      ASSERT_EQ(std::sscanf(s.c_str(), " VTPPointXYUV %d, %d, %d, %d", &x, &y, &u, &v), 4) << s;
+      EXPECT_TRUE(x >= 0 && x <= 255 && y >= 0 && y <= 255 && u >= 0 && u <= 255 && v >= 0 && v <= 255) << s;
+    }
+  }
+  EXPECT_GE(layers8, 1);
+  EXPECT_TRUE(text_seen);
+  EXPECT_GE(methods, 5);
+  EXPECT_GE(points, 3 * methods);
+  // Flight Simulator 2002: the catalogue entry of 4101 and the number 1200 as its own name.
+  const std::string all = test::Read_File(source);
+  EXPECT_NE(all.find("        VTPTextureName \"two.bmp;b.bmp\"\r\n        VTPTextureType 2, 0, 0, 4\r\n"),
+            std::string::npos);
+  EXPECT_NE(all.find("        VTPTextureName \"1200\"\r\n        VTPTextureType 0, 0, 0, 0\r\n"), std::string::npos);
+  EXPECT_EQ(port_.log.front(), "name:" + Vtp1_Lines_Bgl_Path());
+}
+
+TEST_F(Vtp1_Lines, CombatSimulatorSharesEntriesOfEqualFirstNames) {
+  test::Install_Standin(app_);
+  St.Sim_Target = 1;
+  test::Add_Object({{210, 250}, {210 + 1.2 * Tile_Px(4, 100), 250}}, Band(4101));
+  test::Add_Object({{210, 450}, {210 + 1.2 * Tile_Px(4, 100), 450}}, Band(4103));
+  Vtp1_Lines_Generate();
+  const std::string all = test::Read_File(App_Path("Vexmoria$_VTP1Line.ASM"));
+  std::size_t names = 0;
+  for (std::size_t p = 0; (p = all.find("VTPTextureName", p)) != std::string::npos; ++p) ++names;
+  EXPECT_EQ(names, 1u);
+  EXPECT_NE(all.find("        VTPTextureName \"two.bmp\"\r\n"), std::string::npos);
+  EXPECT_EQ(all.find("VTPTextureType"), std::string::npos);
+}
+
+TEST_F(Vtp1_Lines, ZeroWidthLineIsLeftOutWithAMessage) {
+  test::Install_Standin(app_);
+  int32_t o = test::Add_Object({{210, 250}, {900, 250}}, Band(4101, 0));
+  ui_.Answer(IDOK);
+  Vtp1_Lines_Generate();
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].Prompt.substr(0, 5), "(200)");
+  EXPECT_NE(ui_.boxes[0].Prompt.find(std::to_string(St.Objects[o].Object_Id)), std::string::npos);
+  EXPECT_TRUE(test::Standin_Runs(app_).empty());
+}
+
+TEST_F(Vtp1_Lines, NothingToDrawNothingWritten) {
+  test::Install_Standin(app_);
+  T_Obj_Attr a = Band(4101);
+  a.Vtp1_Line = 0;
+  test::Add_Object({{210, 250}, {900, 250}}, a);
+  Vtp1_Lines_Generate();
+  EXPECT_TRUE(test::Standin_Runs(app_).empty());
+  EXPECT_FALSE(File_Exists(App_Path("Vexmoria$_VTP1Line.ASM")));
+}
+
+TEST_F(Vtp1_Lines, DebugDrawingOnlyWhenAsked) {
+  test::Add_Object({{210, 250}, {900, 250}}, Band(4101));
+  Prepare();
+  EXPECT_TRUE(port_.pic.lines.empty());
+  St.Show_Vtp1_Lines = 1;
+  Vtp1_Release();
+  Prepare();
+  // The split and the cut draw their pieces in green; the tiles' edges follow in red.
+  std::size_t red = 0, edges = 0;
+  for (const auto& line : port_.pic.lines) red += line.Colour == Colour_Red ? 1 : 0;
+  for (std::size_t p = 1; p < Vh.Vtp1_Tile_Polys.size(); ++p)
+    edges += static_cast<std::size_t>(Vh.Vtp1_Tile_Polys[p].Last_Point - Vh.Vtp1_Tile_Polys[p].First_Point + 1);
+  EXPECT_GT(edges, 0u);
+  EXPECT_EQ(red, edges);
+}
+
+}  // namespace
+}  // namespace vx
