@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "core/geometry.h"
@@ -114,6 +116,7 @@ class Ring_Shape {
   void Build(const std::vector<T_Nest_Point>& pts, int32_t first_member, int32_t last_member) {
     xs_.clear();
     ys_.clear();
+    extent_known_ = false;
     for (int32_t m = first_member; m <= last_member; ++m) {
       const T_Nest_Point& p = pts[static_cast<std::size_t>(Nest_Ring_Members[static_cast<std::size_t>(m)].Point)];
       xs_.push_back(p.X);
@@ -125,6 +128,7 @@ class Ring_Shape {
     if (n == 0) return;
     min_x_ = *std::min_element(xs_.begin(), xs_.end());
     max_x_ = *std::max_element(xs_.begin(), xs_.end());
+    extent_known_ = std::all_of(xs_.begin(), xs_.end(), [](double x) { return std::isfinite(x); });
     indexed_ = n >= 32 && std::isfinite(min_x_) && std::isfinite(max_x_) && max_x_ > min_x_;
     if (!indexed_) return;
     bucket_count_ = n / 4;
@@ -147,6 +151,12 @@ class Ring_Shape {
   }
 
   int32_t Vertex_Count() const { return static_cast<int32_t>(xs_.size()); }
+
+  // Contains is false for every point outside [Min_X, Max_X] when Extent_Known (all the
+  // ring's x are finite numbers).
+  bool Extent_Known() const { return extent_known_; }
+  double Min_X() const { return min_x_; }
+  double Max_X() const { return max_x_; }
 
   // The downward ray test: inside when an odd number of edges cross strictly below P.
   bool Contains(double px, double py, double& nearest) const {
@@ -197,6 +207,62 @@ class Ring_Shape {
   double min_x_ = 0, max_x_ = 0, scale_ = 0;
   int32_t bucket_count_ = 0;
   bool indexed_ = false;
+  bool extent_known_ = false;
+};
+
+// The tree's nodes by the x range of their rings, so that a point meets only the rings that
+// can hold it. Candidates come back in node order, the order the search goes through them.
+class Node_Index {
+ public:
+  void Reset(double min_x, double max_x, int32_t expected) {
+    wide_.clear();
+    buckets_.clear();
+    on_ = std::isfinite(min_x) && std::isfinite(max_x) && max_x > min_x && expected > 0;
+    if (!on_) return;
+    min_x_ = min_x;
+    count_ = std::max(1, expected);
+    scale_ = count_ / (max_x - min_x);
+    buckets_.assign(static_cast<std::size_t>(count_), {});
+  }
+
+  void Add(int32_t node, const Ring_Shape& s) {
+    if (!on_ || !s.Extent_Known()) {
+      wide_.push_back(node);
+      return;
+    }
+    int32_t b0 = Bucket(s.Min_X()), b1 = Bucket(s.Max_X());
+    if (b1 - b0 > 8) {
+      wide_.push_back(node);
+      return;
+    }
+    for (int32_t b = b0; b <= b1; ++b) buckets_[static_cast<std::size_t>(b)].push_back(node);
+  }
+
+  // Nodes that may hold a point at x, in rising node order; every node when x is not a number.
+  void Candidates(double x, int32_t node_count, std::vector<int32_t>& out) const {
+    out.clear();
+    if (!on_ || std::isnan(x)) {
+      for (int32_t n = 1; n <= node_count; ++n) out.push_back(n);
+      return;
+    }
+    const std::vector<int32_t>& bucket = buckets_[static_cast<std::size_t>(Bucket(x))];
+    out.reserve(bucket.size() + wide_.size());
+    std::merge(bucket.begin(), bucket.end(), wide_.begin(), wide_.end(), std::back_inserter(out));
+  }
+
+ private:
+  int32_t Bucket(double x) const {
+    double b = std::floor((x - min_x_) * scale_);
+    if (!(b >= 0)) return 0;
+    if (b >= count_ - 1) return count_ - 1;
+    return static_cast<int32_t>(b);
+  }
+
+  bool on_ = false;
+  double min_x_ = 0, scale_ = 0;
+  int32_t count_ = 0;
+  std::vector<std::vector<int32_t>> buckets_;
+  std::vector<int32_t> wide_;
 };
 
 // Any edge of one ring crossing or touching an edge of a later ring (codes 2 and 3).
@@ -372,6 +438,17 @@ void Nest_Tree_Build(const std::vector<T_Nest_Table_Entry>& Nest_Ring_Table, int
   node_of_entry[1] = 1;
   shapes.assign(static_cast<std::size_t>(Nest_Ring_Table_Count) + 1, Ring_Shape{});
   shapes[1].Build(Nest_Sweep_Points, Nest_Ring_Table[1].First_Member, Nest_Ring_Table[1].Last_Member);
+  double min_x = std::numeric_limits<double>::infinity(), max_x = -min_x;
+  for (int32_t k = 1; k <= Nest_Sweep_Count; ++k) {
+    double x = Nest_Sweep_Points[static_cast<std::size_t>(k)].X;
+    if (!std::isfinite(x)) continue;
+    min_x = std::min(min_x, x);
+    max_x = std::max(max_x, x);
+  }
+  Node_Index index;
+  index.Reset(min_x, max_x, Nest_Ring_Table_Count);
+  index.Add(1, shapes[1]);
+  std::vector<int32_t> candidates;
   // Sweep_Ring_Locate: the sweep points in sorted order; the first one met of a ring not
   // yet in the tree is its most western vertex.
   for (int32_t k = 2; k <= Nest_Sweep_Count; ++k) {
@@ -381,13 +458,14 @@ void Nest_Tree_Build(const std::vector<T_Nest_Table_Entry>& Nest_Ring_Table, int
     // Sweep_Container_Find: the innermost ring already in the tree around the point.
     double best = 1E10;
     int32_t container = 0;
-    for (std::size_t n = 1; n < Nest_Tree_Nodes.size(); ++n) {
-      const Ring_Shape& s = shapes[static_cast<std::size_t>(Nest_Tree_Nodes[n].Table_Index)];
+    index.Candidates(p.X, static_cast<int32_t>(Nest_Tree_Nodes.size()) - 1, candidates);
+    for (int32_t n : candidates) {
+      const Ring_Shape& s = shapes[static_cast<std::size_t>(Nest_Tree_Nodes[static_cast<std::size_t>(n)].Table_Index)];
       if (s.Vertex_Count() < 3) continue;
       double nearest = 0;
       if (s.Contains(p.X, p.Y, nearest) && nearest < best) {
         best = nearest;
-        container = Nest_Tree_Nodes[n].Table_Index;
+        container = Nest_Tree_Nodes[static_cast<std::size_t>(n)].Table_Index;
       }
     }
     int32_t n = static_cast<int32_t>(Nest_Tree_Nodes.size());
@@ -401,6 +479,7 @@ void Nest_Tree_Build(const std::vector<T_Nest_Table_Entry>& Nest_Ring_Table, int
     node_of_entry[static_cast<std::size_t>(t)] = n;
     shapes[static_cast<std::size_t>(t)].Build(Nest_Sweep_Points, Nest_Ring_Table[static_cast<std::size_t>(t)].First_Member,
                                               Nest_Ring_Table[static_cast<std::size_t>(t)].Last_Member);
+    index.Add(n, shapes[static_cast<std::size_t>(t)]);
     T_Nest_Tree_Node& pn = Nest_Tree_Nodes[static_cast<std::size_t>(parent)];
     ++pn.Child_Count;
     if (pn.Child_Count > 1) {
