@@ -231,7 +231,7 @@ class Node_Index {
       return;
     }
     int32_t b0 = Bucket(s.Min_X()), b1 = Bucket(s.Max_X());
-    if (b1 - b0 > 8) {
+    if (b1 - b0 > 16) {
       wide_.push_back(node);
       return;
     }
@@ -438,15 +438,33 @@ void Nest_Tree_Build(const std::vector<T_Nest_Table_Entry>& Nest_Ring_Table, int
   node_of_entry[1] = 1;
   shapes.assign(static_cast<std::size_t>(Nest_Ring_Table_Count) + 1, Ring_Shape{});
   shapes[1].Build(Nest_Sweep_Points, Nest_Ring_Table[1].First_Member, Nest_Ring_Table[1].Last_Member);
-  double min_x = std::numeric_limits<double>::infinity(), max_x = -min_x;
+  // The buckets are about as wide as the rings usually are (the median width).
+  constexpr double Inf = std::numeric_limits<double>::infinity();
+  double min_x = Inf, max_x = -Inf;
+  std::vector<double> ring_lo(static_cast<std::size_t>(Nest_Ring_Table_Count) + 1, Inf),
+      ring_hi(static_cast<std::size_t>(Nest_Ring_Table_Count) + 1, -Inf);
   for (int32_t k = 1; k <= Nest_Sweep_Count; ++k) {
     double x = Nest_Sweep_Points[static_cast<std::size_t>(k)].X;
+    int32_t t = entry_of_point[static_cast<std::size_t>(k)];
     if (!std::isfinite(x)) continue;
     min_x = std::min(min_x, x);
     max_x = std::max(max_x, x);
+    ring_lo[static_cast<std::size_t>(t)] = std::min(ring_lo[static_cast<std::size_t>(t)], x);
+    ring_hi[static_cast<std::size_t>(t)] = std::max(ring_hi[static_cast<std::size_t>(t)], x);
+  }
+  std::vector<double> widths;
+  for (int32_t t = 1; t <= Nest_Ring_Table_Count; ++t)
+    if (ring_hi[static_cast<std::size_t>(t)] > ring_lo[static_cast<std::size_t>(t)])
+      widths.push_back(ring_hi[static_cast<std::size_t>(t)] - ring_lo[static_cast<std::size_t>(t)]);
+  int32_t buckets = 1;
+  if (!widths.empty() && max_x > min_x) {
+    auto mid = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
+    std::nth_element(widths.begin(), mid, widths.end());
+    double b = (max_x - min_x) / *mid;
+    buckets = b >= 4.0 * Nest_Ring_Table_Count ? 4 * Nest_Ring_Table_Count : std::max(1, static_cast<int32_t>(b));
   }
   Node_Index index;
-  index.Reset(min_x, max_x, Nest_Ring_Table_Count);
+  index.Reset(min_x, max_x, buckets);
   index.Add(1, shapes[1]);
   std::vector<int32_t> candidates;
   // Sweep_Ring_Locate: the sweep points in sorted order; the first one met of a ring not
