@@ -1,6 +1,7 @@
 #include "generation/holes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -382,6 +383,22 @@ void Poly_Hole_Groups_Build(int16_t& has_rings, int16_t& err_code) {
   Nest_Rings[static_cast<std::size_t>(outer)].Grouped = 1;
   int32_t cursor = 2;
   Ring_Shape shape;
+  // The rings by the x of their first vertex, so that an outer ring meets only those in
+  // its x range; a ring whose x is not a number is met by every outer ring.
+  auto first_point = [&](int32_t c) -> const T_Nest_Point& {
+    return Nest_Points[static_cast<std::size_t>(
+        Nest_Ring_Members[static_cast<std::size_t>(Nest_Rings[static_cast<std::size_t>(c)].First_Member)].Point)];
+  };
+  std::vector<std::pair<double, int32_t>> by_x;
+  std::vector<int32_t> unplaced_x, candidates;
+  for (int32_t c = 1; c <= Nest_Ring_Count; ++c) {
+    double x = first_point(c).X;
+    if (std::isnan(x))
+      unplaced_x.push_back(c);
+    else
+      by_x.push_back({x, c});
+  }
+  std::sort(by_x.begin(), by_x.end());
   for (;;) {
     ++Nest_Group_Count;
     T_Nest_Group group;
@@ -390,12 +407,21 @@ void Poly_Hole_Groups_Build(int16_t& has_rings, int16_t& err_code) {
     const T_Nest_Ring& outer_ring = Nest_Rings[static_cast<std::size_t>(outer)];
     if (Gs.Work_Objects[outer_ring.Work_Index].Point_Count >= 3) {
       shape.Build(Nest_Points, outer_ring.First_Member, outer_ring.Last_Member);
-      for (int32_t c = 1; c <= Nest_Ring_Count; ++c) {
+      candidates.clear();
+      if (shape.Extent_Known()) {
+        auto lo = std::lower_bound(by_x.begin(), by_x.end(), std::make_pair(shape.Min_X(), INT32_MIN));
+        auto hi = std::upper_bound(by_x.begin(), by_x.end(), std::make_pair(shape.Max_X(), INT32_MAX));
+        for (auto it = lo; it < hi; ++it) candidates.push_back(it->second);
+        candidates.insert(candidates.end(), unplaced_x.begin(), unplaced_x.end());
+        std::sort(candidates.begin(), candidates.end());
+      } else {
+        for (int32_t c = 1; c <= Nest_Ring_Count; ++c) candidates.push_back(c);
+      }
+      for (int32_t c : candidates) {
         T_Nest_Ring& ring = Nest_Rings[static_cast<std::size_t>(c)];
         if (c == outer || ring.Grouped) continue;
         // Poly_Contains_Poly: the current position of the ring's first vertex.
-        const T_Nest_Point& p = Nest_Points[static_cast<std::size_t>(
-            Nest_Ring_Members[static_cast<std::size_t>(ring.First_Member)].Point)];
+        const T_Nest_Point& p = first_point(c);
         double nearest = 0;
         if (!shape.Contains(p.X, p.Y, nearest)) continue;
         ring.Grouped = 1;

@@ -48,6 +48,19 @@ Rank_Case Row_Of_Lakes(int lakes) {
   return c;
 }
 
+// A row of separate rings, each with one hole: every hole joins its own ring's group.
+Rank_Case Row_Of_Rings_With_Holes(int rings) {
+  Rank_Case c{"row_of_rings_with_holes", {}, {}, {}};
+  for (int k = 0; k < rings; ++k) {
+    const double x = 300.0 * k;
+    c.rings.push_back(Rect(x, 0, x + 200, 1000));
+    c.rings.push_back(Rect(x + 50, 300, x + 150, 700));
+    c.ranks.insert(c.ranks.end(), {2, 1});
+    c.groups.insert(c.groups.end(), {2 * k + 1, 2 * k + 1});
+  }
+  return c;
+}
+
 class HoleRanks : public ::testing::TestWithParam<Rank_Case> {
  protected:
   void SetUp() override {
@@ -115,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{500, 250}, {700, 250}, {600, 400}}},
                   {2, 1},
                   {1, 1}},
-        Row_Of_Lakes(30)),
+        Row_Of_Lakes(30), Row_Of_Rings_With_Holes(30)),
     [](const ::testing::TestParamInfo<Rank_Case>& info) { return std::string(info.param.name); });
 
 struct Refusal_Case {
