@@ -110,6 +110,14 @@ void Poly_Separate_Equal_X(std::vector<T_Nest_Point>& pts, int32_t n) { Separate
 void Scan_Separate_Equal_Y(std::vector<T_Nest_Point>& pts, int32_t n) { Separate_Equal(pts, n, 0.0001, true); }
 void Scan_Separate_Equal_X(std::vector<T_Nest_Point>& pts, int32_t n) { Separate_Equal(pts, n, 0.0001, false); }
 
+// The bucket of x among `count` buckets of width 1 / scale from min_x, clamped to them.
+int32_t X_Bucket(double x, double min_x, double scale, int32_t count) {
+  double b = std::floor((x - min_x) * scale);
+  if (!(b >= 0)) return 0;
+  if (b >= count - 1) return count - 1;
+  return static_cast<int32_t>(b);
+}
+
 // A ring's vertices as the ray test sees them, with an index of its edges by x for rings
 // tested often. Coordinates come from `pts` at each member's Point.
 class Ring_Shape {
@@ -195,12 +203,7 @@ class Ring_Shape {
   }
 
  private:
-  int32_t Bucket(double x) const {
-    double b = std::floor((x - min_x_) * scale_);
-    if (!(b >= 0)) return 0;
-    if (b >= bucket_count_ - 1) return bucket_count_ - 1;
-    return static_cast<int32_t>(b);
-  }
+  int32_t Bucket(double x) const { return X_Bucket(x, min_x_, scale_, bucket_count_); }
 
   std::vector<double> xs_, ys_;
   std::vector<std::vector<int32_t>> buckets_;
@@ -252,12 +255,7 @@ class Node_Index {
   }
 
  private:
-  int32_t Bucket(double x) const {
-    double b = std::floor((x - min_x_) * scale_);
-    if (!(b >= 0)) return 0;
-    if (b >= count_ - 1) return count_ - 1;
-    return static_cast<int32_t>(b);
-  }
+  int32_t Bucket(double x) const { return X_Bucket(x, min_x_, scale_, count_); }
 
   bool on_ = false;
   double min_x_ = 0, scale_ = 0;
