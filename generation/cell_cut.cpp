@@ -371,7 +371,25 @@ void World_Clip(const World_Edge edges[4], std::vector<Piece>& pieces, bool& cut
 void Cut_Pieces(const Cut_Pass& pass, const std::vector<double>& lines, std::vector<Piece>& pieces) {
   std::vector<Piece> next;
   for (Piece& pc : pieces) Piece_Range(pc, pass.Lat);
-  for (double line : lines) {
+  if (pieces.empty()) return;
+  // The lines are in rising order: those below every piece, and those above every piece
+  // once the pieces stop changing, reach none, so the walk covers the pieces' span only.
+  constexpr double Inf = std::numeric_limits<double>::infinity();
+  double low = Inf, high = -Inf;
+  // A range that is not a number reaches every line.
+  auto widen = [&](const Piece& pc) {
+    double lo = pc.Lo - pass.Tol_Across, hi = pc.Hi + pass.Tol_Across;
+    if (std::isnan(lo) || std::isnan(hi)) {
+      low = -Inf;
+      high = Inf;
+    }
+    low = std::min(low, lo);
+    high = std::max(high, hi);
+  };
+  for (const Piece& pc : pieces) widen(pc);
+  for (auto it = std::lower_bound(lines.begin(), lines.end(), low); it != lines.end(); ++it) {
+    const double line = *it;
+    if (line > high) break;
     bool reached = false;
     for (const Piece& pc : pieces)
       if (!(line < pc.Lo - pass.Tol_Across || line > pc.Hi + pass.Tol_Across)) reached = true;
@@ -395,6 +413,7 @@ void Cut_Pieces(const Cut_Pass& pass, const std::vector<double>& lines, std::vec
       }
     }
     pieces.swap(next);
+    for (const Piece& pc : pieces) widen(pc);
   }
 }
 

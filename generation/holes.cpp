@@ -1,7 +1,10 @@
 #include "generation/holes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "core/geometry.h"
@@ -107,6 +110,14 @@ void Poly_Separate_Equal_X(std::vector<T_Nest_Point>& pts, int32_t n) { Separate
 void Scan_Separate_Equal_Y(std::vector<T_Nest_Point>& pts, int32_t n) { Separate_Equal(pts, n, 0.0001, true); }
 void Scan_Separate_Equal_X(std::vector<T_Nest_Point>& pts, int32_t n) { Separate_Equal(pts, n, 0.0001, false); }
 
+// The bucket of x among `count` buckets of width 1 / scale from min_x, clamped to them.
+int32_t X_Bucket(double x, double min_x, double scale, int32_t count) {
+  double b = std::floor((x - min_x) * scale);
+  if (!(b >= 0)) return 0;
+  if (b >= count - 1) return count - 1;
+  return static_cast<int32_t>(b);
+}
+
 // A ring's vertices as the ray test sees them, with an index of its edges by x for rings
 // tested often. Coordinates come from `pts` at each member's Point.
 class Ring_Shape {
@@ -114,6 +125,7 @@ class Ring_Shape {
   void Build(const std::vector<T_Nest_Point>& pts, int32_t first_member, int32_t last_member) {
     xs_.clear();
     ys_.clear();
+    extent_known_ = false;
     for (int32_t m = first_member; m <= last_member; ++m) {
       const T_Nest_Point& p = pts[static_cast<std::size_t>(Nest_Ring_Members[static_cast<std::size_t>(m)].Point)];
       xs_.push_back(p.X);
@@ -125,6 +137,7 @@ class Ring_Shape {
     if (n == 0) return;
     min_x_ = *std::min_element(xs_.begin(), xs_.end());
     max_x_ = *std::max_element(xs_.begin(), xs_.end());
+    extent_known_ = std::all_of(xs_.begin(), xs_.end(), [](double x) { return std::isfinite(x); });
     indexed_ = n >= 32 && std::isfinite(min_x_) && std::isfinite(max_x_) && max_x_ > min_x_;
     if (!indexed_) return;
     bucket_count_ = n / 4;
@@ -147,6 +160,12 @@ class Ring_Shape {
   }
 
   int32_t Vertex_Count() const { return static_cast<int32_t>(xs_.size()); }
+
+  // Contains is false for every point outside [Min_X, Max_X] when Extent_Known (all the
+  // ring's x are finite numbers).
+  bool Extent_Known() const { return extent_known_; }
+  double Min_X() const { return min_x_; }
+  double Max_X() const { return max_x_; }
 
   // The downward ray test: inside when an odd number of edges cross strictly below P.
   bool Contains(double px, double py, double& nearest) const {
@@ -184,12 +203,7 @@ class Ring_Shape {
   }
 
  private:
-  int32_t Bucket(double x) const {
-    double b = std::floor((x - min_x_) * scale_);
-    if (!(b >= 0)) return 0;
-    if (b >= bucket_count_ - 1) return bucket_count_ - 1;
-    return static_cast<int32_t>(b);
-  }
+  int32_t Bucket(double x) const { return X_Bucket(x, min_x_, scale_, bucket_count_); }
 
   std::vector<double> xs_, ys_;
   std::vector<std::vector<int32_t>> buckets_;
@@ -197,6 +211,57 @@ class Ring_Shape {
   double min_x_ = 0, max_x_ = 0, scale_ = 0;
   int32_t bucket_count_ = 0;
   bool indexed_ = false;
+  bool extent_known_ = false;
+};
+
+// The tree's nodes by the x range of their rings, so that a point meets only the rings that
+// can hold it. Candidates come back in node order, the order the search goes through them.
+class Node_Index {
+ public:
+  void Reset(double min_x, double max_x, int32_t expected) {
+    wide_.clear();
+    buckets_.clear();
+    on_ = std::isfinite(min_x) && std::isfinite(max_x) && max_x > min_x && expected > 0;
+    if (!on_) return;
+    min_x_ = min_x;
+    count_ = std::max(1, expected);
+    scale_ = count_ / (max_x - min_x);
+    buckets_.assign(static_cast<std::size_t>(count_), {});
+  }
+
+  void Add(int32_t node, const Ring_Shape& s) {
+    if (!on_ || !s.Extent_Known()) {
+      wide_.push_back(node);
+      return;
+    }
+    int32_t b0 = Bucket(s.Min_X()), b1 = Bucket(s.Max_X());
+    if (b1 - b0 > 16) {
+      wide_.push_back(node);
+      return;
+    }
+    for (int32_t b = b0; b <= b1; ++b) buckets_[static_cast<std::size_t>(b)].push_back(node);
+  }
+
+  // Nodes that may hold a point at x, in rising node order; every node when x is not a number.
+  void Candidates(double x, int32_t node_count, std::vector<int32_t>& out) const {
+    out.clear();
+    if (!on_ || std::isnan(x)) {
+      for (int32_t n = 1; n <= node_count; ++n) out.push_back(n);
+      return;
+    }
+    const std::vector<int32_t>& bucket = buckets_[static_cast<std::size_t>(Bucket(x))];
+    out.reserve(bucket.size() + wide_.size());
+    std::merge(bucket.begin(), bucket.end(), wide_.begin(), wide_.end(), std::back_inserter(out));
+  }
+
+ private:
+  int32_t Bucket(double x) const { return X_Bucket(x, min_x_, scale_, count_); }
+
+  bool on_ = false;
+  double min_x_ = 0, scale_ = 0;
+  int32_t count_ = 0;
+  std::vector<std::vector<int32_t>> buckets_;
+  std::vector<int32_t> wide_;
 };
 
 // Any edge of one ring crossing or touching an edge of a later ring (codes 2 and 3).
@@ -316,6 +381,22 @@ void Poly_Hole_Groups_Build(int16_t& has_rings, int16_t& err_code) {
   Nest_Rings[static_cast<std::size_t>(outer)].Grouped = 1;
   int32_t cursor = 2;
   Ring_Shape shape;
+  // The rings by the x of their first vertex, so that an outer ring meets only those in
+  // its x range; a ring whose x is not a number is met by every outer ring.
+  auto first_point = [&](int32_t c) -> const T_Nest_Point& {
+    return Nest_Points[static_cast<std::size_t>(
+        Nest_Ring_Members[static_cast<std::size_t>(Nest_Rings[static_cast<std::size_t>(c)].First_Member)].Point)];
+  };
+  std::vector<std::pair<double, int32_t>> by_x;
+  std::vector<int32_t> unplaced_x, candidates;
+  for (int32_t c = 1; c <= Nest_Ring_Count; ++c) {
+    double x = first_point(c).X;
+    if (std::isnan(x))
+      unplaced_x.push_back(c);
+    else
+      by_x.push_back({x, c});
+  }
+  std::sort(by_x.begin(), by_x.end());
   for (;;) {
     ++Nest_Group_Count;
     T_Nest_Group group;
@@ -324,12 +405,21 @@ void Poly_Hole_Groups_Build(int16_t& has_rings, int16_t& err_code) {
     const T_Nest_Ring& outer_ring = Nest_Rings[static_cast<std::size_t>(outer)];
     if (Gs.Work_Objects[outer_ring.Work_Index].Point_Count >= 3) {
       shape.Build(Nest_Points, outer_ring.First_Member, outer_ring.Last_Member);
-      for (int32_t c = 1; c <= Nest_Ring_Count; ++c) {
+      candidates.clear();
+      if (shape.Extent_Known()) {
+        auto lo = std::lower_bound(by_x.begin(), by_x.end(), std::make_pair(shape.Min_X(), INT32_MIN));
+        auto hi = std::upper_bound(by_x.begin(), by_x.end(), std::make_pair(shape.Max_X(), INT32_MAX));
+        for (auto it = lo; it < hi; ++it) candidates.push_back(it->second);
+        candidates.insert(candidates.end(), unplaced_x.begin(), unplaced_x.end());
+        std::sort(candidates.begin(), candidates.end());
+      } else {
+        for (int32_t c = 1; c <= Nest_Ring_Count; ++c) candidates.push_back(c);
+      }
+      for (int32_t c : candidates) {
         T_Nest_Ring& ring = Nest_Rings[static_cast<std::size_t>(c)];
         if (c == outer || ring.Grouped) continue;
         // Poly_Contains_Poly: the current position of the ring's first vertex.
-        const T_Nest_Point& p = Nest_Points[static_cast<std::size_t>(
-            Nest_Ring_Members[static_cast<std::size_t>(ring.First_Member)].Point)];
+        const T_Nest_Point& p = first_point(c);
         double nearest = 0;
         if (!shape.Contains(p.X, p.Y, nearest)) continue;
         ring.Grouped = 1;
@@ -372,6 +462,35 @@ void Nest_Tree_Build(const std::vector<T_Nest_Table_Entry>& Nest_Ring_Table, int
   node_of_entry[1] = 1;
   shapes.assign(static_cast<std::size_t>(Nest_Ring_Table_Count) + 1, Ring_Shape{});
   shapes[1].Build(Nest_Sweep_Points, Nest_Ring_Table[1].First_Member, Nest_Ring_Table[1].Last_Member);
+  // The buckets are about as wide as the rings usually are (the median width).
+  constexpr double Inf = std::numeric_limits<double>::infinity();
+  double min_x = Inf, max_x = -Inf;
+  std::vector<double> ring_lo(static_cast<std::size_t>(Nest_Ring_Table_Count) + 1, Inf),
+      ring_hi(static_cast<std::size_t>(Nest_Ring_Table_Count) + 1, -Inf);
+  for (int32_t k = 1; k <= Nest_Sweep_Count; ++k) {
+    double x = Nest_Sweep_Points[static_cast<std::size_t>(k)].X;
+    int32_t t = entry_of_point[static_cast<std::size_t>(k)];
+    if (!std::isfinite(x)) continue;
+    min_x = std::min(min_x, x);
+    max_x = std::max(max_x, x);
+    ring_lo[static_cast<std::size_t>(t)] = std::min(ring_lo[static_cast<std::size_t>(t)], x);
+    ring_hi[static_cast<std::size_t>(t)] = std::max(ring_hi[static_cast<std::size_t>(t)], x);
+  }
+  std::vector<double> widths;
+  for (int32_t t = 1; t <= Nest_Ring_Table_Count; ++t)
+    if (ring_hi[static_cast<std::size_t>(t)] > ring_lo[static_cast<std::size_t>(t)])
+      widths.push_back(ring_hi[static_cast<std::size_t>(t)] - ring_lo[static_cast<std::size_t>(t)]);
+  int32_t buckets = 1;
+  if (!widths.empty() && max_x > min_x) {
+    auto mid = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
+    std::nth_element(widths.begin(), mid, widths.end());
+    double b = (max_x - min_x) / *mid;
+    buckets = b >= 4.0 * Nest_Ring_Table_Count ? 4 * Nest_Ring_Table_Count : std::max(1, static_cast<int32_t>(b));
+  }
+  Node_Index index;
+  index.Reset(min_x, max_x, buckets);
+  index.Add(1, shapes[1]);
+  std::vector<int32_t> candidates;
   // Sweep_Ring_Locate: the sweep points in sorted order; the first one met of a ring not
   // yet in the tree is its most western vertex.
   for (int32_t k = 2; k <= Nest_Sweep_Count; ++k) {
@@ -381,13 +500,14 @@ void Nest_Tree_Build(const std::vector<T_Nest_Table_Entry>& Nest_Ring_Table, int
     // Sweep_Container_Find: the innermost ring already in the tree around the point.
     double best = 1E10;
     int32_t container = 0;
-    for (std::size_t n = 1; n < Nest_Tree_Nodes.size(); ++n) {
-      const Ring_Shape& s = shapes[static_cast<std::size_t>(Nest_Tree_Nodes[n].Table_Index)];
+    index.Candidates(p.X, static_cast<int32_t>(Nest_Tree_Nodes.size()) - 1, candidates);
+    for (int32_t n : candidates) {
+      const Ring_Shape& s = shapes[static_cast<std::size_t>(Nest_Tree_Nodes[static_cast<std::size_t>(n)].Table_Index)];
       if (s.Vertex_Count() < 3) continue;
       double nearest = 0;
       if (s.Contains(p.X, p.Y, nearest) && nearest < best) {
         best = nearest;
-        container = Nest_Tree_Nodes[n].Table_Index;
+        container = Nest_Tree_Nodes[static_cast<std::size_t>(n)].Table_Index;
       }
     }
     int32_t n = static_cast<int32_t>(Nest_Tree_Nodes.size());
@@ -401,6 +521,7 @@ void Nest_Tree_Build(const std::vector<T_Nest_Table_Entry>& Nest_Ring_Table, int
     node_of_entry[static_cast<std::size_t>(t)] = n;
     shapes[static_cast<std::size_t>(t)].Build(Nest_Sweep_Points, Nest_Ring_Table[static_cast<std::size_t>(t)].First_Member,
                                               Nest_Ring_Table[static_cast<std::size_t>(t)].Last_Member);
+    index.Add(n, shapes[static_cast<std::size_t>(t)]);
     T_Nest_Tree_Node& pn = Nest_Tree_Nodes[static_cast<std::size_t>(parent)];
     ++pn.Child_Count;
     if (pn.Child_Count > 1) {

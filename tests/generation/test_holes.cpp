@@ -31,6 +31,36 @@ struct Rank_Case {
   std::vector<int32_t> groups;  // Work_B per ring (Object_Id = ring number)
 };
 
+// A long outer ring holding a row of lakes, each with an island: enough rings that they
+// are found through their x ranges. Each island hangs below its own lake, not the outer
+// ring; from west to east the island takes the next rank, then its lake.
+Rank_Case Row_Of_Lakes(int lakes) {
+  Rank_Case c{"row_of_lakes_with_islands", {Rect(0, 0, 300.0 * lakes + 200, 1000)}, {2 * lakes + 1}, {1}};
+  for (int k = 0; k < lakes; ++k) {
+    const double x = 100 + 300.0 * k;
+    c.rings.push_back(Rect(x, 100, x + 200, 900));
+    c.rings.push_back(Rect(x + 50, 300, x + 150, 700));
+    c.ranks.push_back(2 * k + 2);
+    c.ranks.push_back(2 * k + 1);
+    c.groups.push_back(1);
+    c.groups.push_back(1);
+  }
+  return c;
+}
+
+// A row of separate rings, each with one hole: every hole joins its own ring's group.
+Rank_Case Row_Of_Rings_With_Holes(int rings) {
+  Rank_Case c{"row_of_rings_with_holes", {}, {}, {}};
+  for (int k = 0; k < rings; ++k) {
+    const double x = 300.0 * k;
+    c.rings.push_back(Rect(x, 0, x + 200, 1000));
+    c.rings.push_back(Rect(x + 50, 300, x + 150, 700));
+    c.ranks.insert(c.ranks.end(), {2, 1});
+    c.groups.insert(c.groups.end(), {2 * k + 1, 2 * k + 1});
+  }
+  return c;
+}
+
 class HoleRanks : public ::testing::TestWithParam<Rank_Case> {
  protected:
   void SetUp() override {
@@ -97,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {{{0, 0}, {1000, 0}, {1000, 500}, {500, 500}, {500, 1000}, {0, 1000}},
                    {{500, 250}, {700, 250}, {600, 400}}},
                   {2, 1},
-                  {1, 1}}),
+                  {1, 1}},
+        Row_Of_Lakes(30), Row_Of_Rings_With_Holes(30)),
     [](const ::testing::TestParamInfo<Rank_Case>& info) { return std::string(info.param.name); });
 
 struct Refusal_Case {
