@@ -540,7 +540,8 @@ std::string Night_Bgl_Path(int16_t counter) {
 void Night_Script_Write(int32_t first, int32_t last) {
   const std::string script = App_Path("TmpRt.Sca"), tmp_bgl = App_Path("Tmp.Bgl");
   std::string error;
-  const bool written = Write_Text_File(script, Night_Script_Text(first, last), &error);
+  // The script is the compiler's working input, rewritten for every cell: it need not reach the disk.
+  const bool written = Write_Scratch_Text_File(script, Night_Script_Text(first, last), &error);
   Ui().Pump_Events();
   ++Night_Bgl_Counter;
   // The compiler's output of an earlier cell must never pass for this cell's.

@@ -163,6 +163,32 @@ bool Make_Dirs(const std::string& path)
   return Folder_Exists(path);
 }
 
+bool Write_Scratch_File(const std::string& path, std::string_view data, std::string* error)
+{
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (error) *error = "cannot create " + path + ": " + Errno_Text(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      if (error) *error = "cannot write " + path + ": " + Errno_Text(err);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    if (error) *error = "cannot write " + path + ": " + Errno_Text(errno);
+    return false;
+  }
+  return true;
+}
+
 bool Write_File_Atomic(const std::string& path, std::string_view data, std::string* error)
 {
   auto fail = [&](const std::string& what) {

@@ -27,4 +27,9 @@ bool Make_Dirs(const std::string& path);
 // and `error` (when given) says why.
 bool Write_File_Atomic(const std::string& path, std::string_view data, std::string* error);
 
+// Writes `data` over `path` in place, without forcing it to disk: for a working file
+// that a tool reads straight after and nothing keeps. False, with `error`, when the
+// file cannot be written whole.
+bool Write_Scratch_File(const std::string& path, std::string_view data, std::string* error);
+
 } // namespace vx
