@@ -280,16 +280,24 @@ void Piece_Rows(const T_Night_Line& nl, double latc, double lonc, std::vector<Lo
     }
     auto run = [&](bool backward, bool left) {
       static constexpr std::string_view first_head = "RRStart( 2 2 ", next_head = "RoadCont( ";
+      constexpr std::size_t line_max = 48;  // the longer head, two numbers and the tail
       const int32_t n = static_cast<int32_t>(buf.size());
-      char line[64];
+      // Lines gather in a block appended at once: one copy per block, not per light.
+      char block[8192];
+      char* p = block;
       for (int32_t k = 0; k < n; ++k) {
+        if (p + line_max > block + sizeof block) {
+          out.append(block, static_cast<std::size_t>(p - block));
+          p = block;
+        }
         const Row_Entry& en = buf[static_cast<std::size_t>(backward ? n - 1 - k : k)];
         const std::string_view head = k == 0 ? first_head : next_head;
-        std::memcpy(line, head.data(), head.size());
-        char* p = Light_Point_Put(line + head.size(), left ? en.LX : en.RX, left ? en.LZ : en.RZ);
+        std::memcpy(p, head.data(), head.size());
+        p = Light_Point_Put(p + head.size(), left ? en.LX : en.RX, left ? en.LZ : en.RZ);
         std::memcpy(p, " )\r\n", 4);
-        out.append(line, static_cast<std::size_t>(p + 4 - line));
+        p += 4;
       }
+      out.append(block, static_cast<std::size_t>(p - block));
     };
     if (R == 1) {
       run(true, true);
