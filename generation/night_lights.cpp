@@ -108,12 +108,12 @@ std::vector<double> Lattice_Lines(double first, double step, double end) {
 
 // Cuts one line at every lattice line, horizontal ones first. A piece that no line comes
 // within the tolerance of is passed on whole, as the pass would leave it.
-void Line_Cut_All(const Piece& line, const std::vector<double>& rows, double ty, const std::vector<double>& cols,
+void Line_Cut_All(Piece&& line, const std::vector<double>& rows, double ty, const std::vector<double>& cols,
                   double tx, std::vector<Piece>& out) {
   // Crossing points lie on the line's segments: every piece stays within the line's extent.
   const Box all = Box_Of(line.data(), static_cast<int32_t>(line.size()));
   std::vector<Boxed_Piece> pieces(1), next;
-  pieces[0].Pts = line;
+  pieces[0].Pts = std::move(line);
   pieces[0].B = all;
   std::vector<Piece> cut;
   for (int pass = 0; pass < 2; ++pass) {
@@ -472,10 +472,8 @@ void Night_Lines_Cut() {
   std::vector<Piece> pieces;
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
     const T_Work_Object& o = Gs.Work_Objects[k];
-    Piece line;
-    line.reserve(static_cast<std::size_t>(o.Point_Count));
-    for (int32_t p = o.First_Point; p <= o.Last_Point; ++p) line.push_back(Gs.Work_Points[p]);
-    Line_Cut_All(line, rows, ty, cols, tx, pieces);
+    Piece line(&Gs.Work_Points[o.First_Point], &Gs.Work_Points[o.First_Point] + (o.Last_Point - o.First_Point + 1));
+    Line_Cut_All(std::move(line), rows, ty, cols, tx, pieces);
     for (const Piece& p : pieces) Work_B_Append_Points(k, p.data(), static_cast<int32_t>(p.size()));
   }
   Work_B_To_A();
