@@ -14,15 +14,24 @@
 namespace vx {
 namespace {
 
-std::string Bench_Dir() {
-  static std::string dir = [] {
+// The program folder of the run (about 40 MB once saved), removed when the program ends.
+struct Bench_Folder {
+  std::string path;
+  Bench_Folder() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "vx_bench_XXXXXX").string();
     char* made = mkdtemp(tmpl.data());
-    std::string d = made ? made : tmpl;
-    std::filesystem::create_directories(d + "/Temp");
-    return d;
-  }();
-  return dir;
+    path = made ? made : tmpl;
+    std::filesystem::create_directories(path + "/Temp");
+  }
+  ~Bench_Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+std::string Bench_Dir() {
+  static Bench_Folder folder;
+  return folder.path;
 }
 
 // Map pixels as the editor makes them: half typed or snapped (few digits), half computed
@@ -111,7 +120,8 @@ void BM_Project_Save(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
   state.counters["MB"] = static_cast<double>(size) / 1e6;
 }
-BENCHMARK(BM_Project_Save)->Unit(benchmark::kMillisecond);
+// MB/s from wall-clock time: a save waits on the disk, which CPU time leaves out.
+BENCHMARK(BM_Project_Save)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Project_Read(benchmark::State& state) {
   Make_Full_Size();
@@ -125,7 +135,7 @@ void BM_Project_Read(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
   state.counters["MB"] = static_cast<double>(size) / 1e6;
 }
-BENCHMARK(BM_Project_Read)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Project_Read)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Class cells grow one element at a time while editing: reading many of them stays linear.
 void BM_Project_Read_Class_Cells(benchmark::State& state) {

@@ -1,11 +1,15 @@
 #include "core/file_format.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
 #include "core/messages.h"
+#include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/state.h"
+#include "platform/files.h"
+#include "platform/text_file.h"
 #include "platform/ui/ui.h"
 
 namespace vx {
@@ -28,8 +32,60 @@ bool File_Version(std::string_view token, double& version) {
 }
 
 bool File_Double_Fits(double v) {
-  // The largest 15-digit decimal below the largest double.
-  return std::fabs(v) <= 1.79769313486231e308;
+  return std::fabs(v) <= Largest_File_Double;
+}
+
+namespace {
+
+std::string Errno_Reason(int err, bool fr) {
+  switch (err) {
+    case ENOSPC: return fr ? "le disque est plein" : "the disk is full";
+    case EDQUOT: return fr ? "le quota du disque est atteint" : "the disk quota is reached";
+    case EACCES:
+    case EPERM: return fr ? "accès refusé" : "access denied";
+    case EROFS: return fr ? "le support est en lecture seule" : "the medium is read-only";
+    case ENOENT:
+    case ENOTDIR: return fr ? "le dossier n'existe pas" : "the folder does not exist";
+    case ENAMETOOLONG: return fr ? "le nom est trop long" : "the name is too long";
+    case EIO: return fr ? "erreur d'entrée-sortie" : "input/output error";
+    case EEXIST:
+    case EISDIR:
+    case ENOTEMPTY: return fr ? "un dossier porte le nom du fichier temporaire" : "a folder has the temporary file's name";
+    default: return (fr ? "erreur système " : "system error ") + std::to_string(err);
+  }
+}
+
+}  // namespace
+
+std::string Save_Failure_Text(const std::string& path) {
+  const bool fr = St.Language != "US";
+  const Save_Failure f = Last_Save_Failure();
+  std::string why;
+  switch (f.Fault) {
+    case Save_Fault::None: break;
+    case Save_Fault::Link_Unresolved: why = fr ? "le lien ne peut pas être suivi" : "the link cannot be followed"; break;
+    case Save_Fault::Dangling_Link: why = fr ? "le lien ne mène à aucun fichier" : "the link leads to no file"; break;
+    case Save_Fault::Not_Regular: why = fr ? "ce n'est pas un fichier ordinaire" : "it is not a plain file"; break;
+    case Save_Fault::Busy: why = fr ? "un autre enregistrement de ce fichier est en cours" : "another save of this file is running"; break;
+    case Save_Fault::Create_Temp:
+      why = (fr ? "le fichier temporaire ne peut pas être créé : " : "the temporary file cannot be created: ") +
+            Errno_Reason(f.Errno, fr);
+      break;
+    case Save_Fault::Not_Representable:
+      why = fr ? "un caractère ne peut pas être écrit dans ce fichier" : "a character cannot be written to this file";
+      break;
+    case Save_Fault::Write:
+    case Save_Fault::Replace: why = Errno_Reason(f.Errno, fr); break;
+  }
+  return why.empty() ? path : path + "\r\n" + why;
+}
+
+bool Format_Text_Save(const std::string& path, std::string_view utf8_text) {
+  std::string refused_char;
+  if (Write_Text_File(path, utf8_text, nullptr, &refused_char)) return true;
+  if (!refused_char.empty()) Msg_Extra(msg::Text_Not_Storable, refused_char);
+  else Msg_Extra(msg::Save_Failed, Save_Failure_Text(path));
+  return false;
 }
 
 void File_Msg(int16_t n, const std::string& extra) {

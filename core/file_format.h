@@ -24,6 +24,14 @@ bool File_Version(std::string_view token, double& version);
 // that whatever was read can be saved and read again.
 bool File_Double_Fits(double v);
 
+// The detail line of message 35 for a failed Write_File_Atomic or Write_Text_File of
+// `path`, in the chosen language: the path and why (Last_Save_Failure).
+std::string Save_Failure_Text(const std::string& path);
+
+// Writes one of the format's text files (Write_Text_File) and says why when it cannot:
+// message 36 with the character Windows-1252 has not, else 35 with Save_Failure_Text.
+bool Format_Text_Save(const std::string& path, std::string_view utf8_text);
+
 // Shows numbered message n, with `extra` on a line of its own when not empty, and keeps the
 // answer in Msg_Answer.
 void File_Msg(int16_t n, const std::string& extra = {});

@@ -262,6 +262,20 @@ void Num_Append(std::string& out, int32_t v) {
   out.append(buf, std::to_chars(p, buf + sizeof buf, v).ptr);
 }
 void Num_Append(std::string& out, int16_t v) { Num_Append(out, static_cast<int32_t>(v)); }
+
+bool Num_Writable(double v) {
+  if (!std::isfinite(v)) return false;
+  if (std::fabs(v) < 1e308) return true;
+  // Rounded to 15 digits the text may lie past the largest double: read it back.
+  char buf[48];
+  const double back = Val(std::string_view(buf, static_cast<std::size_t>(Put_Signed(buf, v, 15, true) - buf)));
+  return std::fabs(back) <= Largest_File_Double;
+}
+bool Num_Writable(float v) { return std::isfinite(v); }
+std::string Num_Refused_Text(double v) {
+  char buf[48];
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
 void Num_Append(std::string& out, uint8_t v) { Num_Append(out, static_cast<int32_t>(v)); }
 
 namespace {
@@ -351,8 +365,11 @@ bool Val_To_I16(std::string_view s, int16_t& out) { return Dbl_To_I16(Val(s), ou
 bool Val_To_I32(std::string_view s, int32_t& out) { return Dbl_To_I32(Val(s), out); }
 bool Val_To_U8(std::string_view s, uint8_t& out) { return Dbl_To_U8(Val(s), out); }
 bool Val_To_F32(std::string_view s, float& out) {
+  // Up to the midpoint between the largest single and the next power of two the text
+  // rounds to the largest single: "3.4028235E+38" is how it is often written.
+  static const double limit = static_cast<double>(std::numeric_limits<float>::max()) + std::ldexp(1.0, 103);
   double v = Val(s);
-  if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) return false;
+  if (!std::isfinite(v) || std::fabs(v) >= limit) return false;
   out = static_cast<float>(v);
   return true;
 }
@@ -432,9 +449,30 @@ std::string Trim(std::string_view s) {
 }
 
 std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  std::string u;
+  u.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b >= 'a' && b <= 'z') {
+      u += static_cast<char>(b - 'a' + 'A');
+      continue;
+    }
+    // The accented letters of Windows-1252 as UTF-8 two-byte sequences, whole: a
+    // character is never cut or half changed.
+    if ((b == 0xC3 || b == 0xC5) && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+      const auto c = static_cast<unsigned char>(s[i + 1]);
+      const unsigned cp = ((b & 0x1Fu) << 6) | (c & 0x3Fu);
+      unsigned up = cp;
+      if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) up = cp - 0x20;
+      else if (cp == 0xFF) up = 0x178;
+      else if (cp == 0x153 || cp == 0x161 || cp == 0x17E) up = cp - 1;
+      u += static_cast<char>(0xC0 | (up >> 6));
+      u += static_cast<char>(0x80 | (up & 0x3F));
+      ++i;
+      continue;
+    }
+    u += static_cast<char>(b);
+  }
   return u;
 }
 

@@ -22,6 +22,16 @@ void Num_Append(std::string& out, int32_t v);
 void Num_Append(std::string& out, int16_t v);
 void Num_Append(std::string& out, uint8_t v);
 
+// The largest 15-digit decimal below the largest double: the largest a file may carry.
+inline constexpr double Largest_File_Double = 1.79769313486231e308;
+
+// True when Num_Text(v) reads back (Val, Val_To_F32) as a number the readers take (at most
+// Largest_File_Double): not for NaN, infinities, nor doubles whose 15-digit text lies beyond.
+bool Num_Writable(double v);
+bool Num_Writable(float v);
+// A number that Num_Writable refuses, as a message shows it ("1.7976931348623157e+308", "nan").
+std::string Num_Refused_Text(double v);
+
 // The leading number of a field: optional sign, digits, ".", digits, exponent (E or D).
 // Stops at the first character that cannot continue it; no number gives 0.
 double Val(std::string_view s);
@@ -56,6 +66,8 @@ std::string Trim_Var(int32_t v);
 
 // Blanks (not tabs) off both ends, as the original trims text.
 std::string Trim(std::string_view s);
+// ASCII and the accented letters Windows-1252 has (UTF-8), as the system's upper-casing;
+// other bytes are kept as they are.
 std::string Upper(std::string_view s);
 
 }  // namespace vx

@@ -16,6 +16,7 @@
 #include "core/text_records.h"
 #include "core/utils.h"
 #include "platform/files.h"
+#include "platform/text_file.h"
 
 namespace vx {
 namespace {
@@ -357,30 +358,6 @@ void Commit(Project& p) {
   St.Mesh_Confirmed = p.Mesh_Confirmed;
 }
 
-// The whole file in one read: a project file can be tens of megabytes.
-bool Read_Whole_File(const std::string& path, std::string& data) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  data.clear();
-  if (ok) data.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (ok) {
-    if (done == data.size()) data.resize(done + 65536);  // the file grew meanwhile
-    ssize_t n = ::read(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  data.resize(done);
-  return ok;
-}
-
 void Remove_If_Exists(const std::string& path) {
   if (File_Exists(path)) std::remove(path.c_str());
 }
@@ -411,12 +388,12 @@ void Project_Read(const std::string& Path) {
   St.Project_Read_Failed = 0;
   Text_File f;
   std::string data;
-  if (!Read_Whole_File(Path, data)) {
+  if (!Read_User_File(Path, data)) {
     St.Project_Read_Failed = 1;
     File_Msg(msg::File_Unreadable, Path);
     return;
   }
-  f.Open_Text(std::move(data));
+  f.Open_Text(Decode_Text_File_Bytes(data));
   Project p;
   p.Params = static_cast<const T_Project_Params&>(St);  // keeps Project_File; every field the file carries is replaced
   Read_Fault fault = Project_Reader(f).Read(p);
@@ -428,6 +405,12 @@ void Project_Read(const std::string& Path) {
       default: File_Msg(msg::File_Damaged, Path); break;
     }
     return;
+  }
+  // A relative map path is the project's own: it lies beside the project file.
+  std::string& map = p.Params.Map_Bitmap;
+  if (!map.empty() && map.front() != '/') {
+    const std::size_t slash = Path.rfind('/');
+    if (slash != std::string::npos) map = Path.substr(0, slash + 1) + map;
   }
   Commit(p);
   Build_Previews();

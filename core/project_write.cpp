@@ -1,6 +1,7 @@
 // The project file writer: one function per record, building the whole text in memory.
 #include <algorithm>
 #include <string_view>
+#include <type_traits>
 
 #include "core/file_format.h"
 #include "core/messages.h"
@@ -9,6 +10,7 @@
 #include "core/project_file.h"
 #include "core/state.h"
 #include "platform/files.h"
+#include "platform/text_file.h"
 #include "platform/ui/progress.h"
 #include "platform/ui/ui.h"
 
@@ -37,6 +39,8 @@ class Project_Writer {
   std::string& Text() { return t_; }
   const std::string& Problem() const { return problem_; }
   bool Chain_Broken() const { return chain_broken_; }
+  // The first number that cannot be stored; empty when all can.
+  const std::string& Number_Refused() const { return number_refused_; }
 
  private:
   static std::size_t Size_Estimate();
@@ -44,12 +48,21 @@ class Project_Writer {
   void End() { t_ += File_Line_End; }
   void Blanks(std::size_t n) { t_.append(n, ' '); }
   template <typename T>
-  void N(T v) { Num_Append(t_, v); }
+  void N(T v) {
+    Check_Number(v);
+    Num_Append(t_, v);
+  }
   // " " + N(v), the way every further number of a line is joined.
   template <typename T>
   void Nj(T v) {
     t_ += ' ';
-    Num_Append(t_, v);
+    N(v);
+  }
+  // A value whose text would not read back (too close to the largest double, not a number).
+  template <typename T>
+  void Check_Number(T v) {
+    if constexpr (std::is_floating_point_v<T>)
+      if (!Num_Writable(v) && number_refused_.empty()) number_refused_ = Num_Refused_Text(static_cast<double>(v));
   }
   // A quoted string; `closed` false leaves the closing quote out (records 0120). where()
   // names the record for the message, built only when the text cannot be stored.
@@ -91,6 +104,7 @@ class Project_Writer {
   std::string t_;
   std::string problem_;
   bool chain_broken_ = false;
+  std::string number_refused_;
 };
 
 std::size_t Project_Writer::Size_Estimate() {
@@ -439,6 +453,10 @@ bool Project_File_Text(const std::string& target, const std::string& origin, std
   Project_Writer w(target, origin, save_date);
   bool ok = w.Objects_Stage() && w.Cells_Stage() && w.Images_Stage();
   problem = w.Problem();
+  if (ok && !w.Number_Refused().empty()) {
+    ok = false;
+    problem = w.Number_Refused();
+  }
   text = ok ? std::move(w.Text()) : std::string();
   return ok;
 }
@@ -453,7 +471,7 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
   const std::string origin = Mode == 1 ? St.Project_File : std::string();
 
   bool built = false, written = false, chain_broken = false;
-  std::string problem, error;
+  std::string problem, error, refused_char, number_refused;
   const std::time_t date = std::time(nullptr);
   {
     Long_Operation busy;
@@ -472,7 +490,8 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
     // Only paint and timer events run here, so the image count cannot change under us.
     Ui().Pump_Events();
     built = built && w.Images_Stage();
-    if (built) written = Write_File_Atomic(target, w.Text(), &error);
+    number_refused = w.Number_Refused();
+    if (built && number_refused.empty()) written = Write_Text_File(target, w.Text(), &error, &refused_char);
     problem = w.Problem();
     chain_broken = w.Chain_Broken();
     Ui().Pump_Events();
@@ -486,8 +505,16 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
     Msg_Extra(msg::Save_Failed, target + "\r\n" + problem);
     return false;
   }
+  if (!number_refused.empty()) {
+    Msg_Extra(msg::Number_Not_Storable, target + "\r\n" + number_refused);
+    return false;
+  }
+  if (!written && !refused_char.empty()) {
+    Msg_Extra(msg::Text_Not_Storable, refused_char);
+    return false;
+  }
   if (!written) {
-    Msg_Extra(msg::Save_Failed, target + "\r\n" + error);
+    Msg_Extra(msg::Save_Failed, Save_Failure_Text(target));
     return false;
   }
   St.Save_Date = date;

@@ -1,5 +1,7 @@
 #include "core/ref_file.h"
 
+#include <type_traits>
+
 
 #include "core/file_format.h"
 #include "core/messages.h"
@@ -129,7 +131,10 @@ bool Ref_File_Write(const std::string& path, const T_Obj_Attr& attr, const std::
   }
   t += "      ";
   const T_Obj_Attr& a = attr;
-  auto n = [&t](auto v) {
+  std::string number_refused;
+  auto n = [&t, &number_refused](auto v) {
+    if constexpr (std::is_floating_point_v<decltype(v)>)
+      if (!Num_Writable(v) && number_refused.empty()) number_refused = Num_Refused_Text(static_cast<double>(v));
     t += ' ';
     Num_Append(t, v);
   };
@@ -160,13 +165,11 @@ bool Ref_File_Write(const std::string& path, const T_Obj_Attr& attr, const std::
     t += "     \"" + tex + "\"";
     t += File_Line_End;
   }
-  std::string error, bad_char;
-  if (!Write_Text_File(path, t, &error, &bad_char)) {
-    if (!bad_char.empty()) Msg_Extra(msg::Text_Not_Storable, bad_char);
-    else Msg_Extra(msg::Save_Failed, path + "\r\n" + error);
+  if (!number_refused.empty()) {
+    Msg_Extra(msg::Number_Not_Storable, path + "\r\n" + number_refused);
     return false;
   }
-  return true;
+  return Format_Text_Save(path, t);
 }
 
 }  // namespace vx

@@ -1,19 +1,18 @@
 #include "core/text_records.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "core/state.h"
+#include "platform/files.h"
+#include "platform/text_file.h"
 
 namespace vx {
 
 bool Text_File::Open(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   pos_ = 0;
-  return !in.bad();
+  if (!Read_User_File(path, data_)) return false;
+  data_ = Decode_Text_File_Bytes(data_);
+  return true;
 }
 
 void Text_File::Open_Text(std::string text) {
@@ -27,7 +26,8 @@ bool Text_File::Read_Line(std::string_view& line) {
   const void* nl = std::memchr(base, '\n', data_.size() - pos_);
   std::size_t len = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) : data_.size() - pos_;
   pos_ += len + (nl ? 1 : 0);
-  if (len > 0 && base[len - 1] == '\r') --len;
+  // CR LF, LF and CR CR LF all end a line alike: no CR stays in the text.
+  while (len > 0 && base[len - 1] == '\r') --len;
   line = std::string_view(base, len);
   return true;
 }

@@ -3,8 +3,11 @@
 #include <cstring>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "core/numbers.h"
 #include "core/state.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/ui/ui.h"
 
@@ -85,9 +88,11 @@ void Folder_Pick(int16_t& cancelled, std::string& folder) {
 
 void Bmp_Is_8_Or_24(const std::string& path, uint8_t& err_flag) {
   err_flag = 0;
-  std::ifstream in(path, std::ios::binary);
   unsigned char head[54];
-  if (!in || !in.read(reinterpret_cast<char*>(head), sizeof head)) {
+  int fd = Open_User_File(path);
+  bool whole = fd >= 0 && ::read(fd, head, sizeof head) == static_cast<ssize_t>(sizeof head);
+  if (fd >= 0) ::close(fd);
+  if (!whole) {
     err_flag = 1;  // unreadable or too short for its two headers
     return;
   }

@@ -62,6 +62,10 @@ bool Frm_PtGrid::Alt_Validate() {
   const int32_t i = St.Alt_Point_Index;
   if (!v || !(*v > -999 && *v < 30000) || i < 1 || i > St.Alt_Point_Count) {
     St.Msg_Answer = Msg(msg::Value_Refused);
+    // The message box took the keyboard: give it back to the box, text selected.
+    activateWindow();
+    Alt->setFocus(Qt::OtherFocusReason);
+    Alt->selectAll();
     return false;
   }
   T_Alt_Point& p = St.Alt_Points[i];

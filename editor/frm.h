@@ -132,6 +132,7 @@ class Frm : public QMainWindow {
   void Map_Redraw();
   void Map_Tiles_Draw();
   void Map_Tiles_Load();
+  void Tile_Grid_Check();
   void Map_Tiles_Delete();
   void Cmd_AffBmp_Click();
   void Cmd_AffTexture_Click();

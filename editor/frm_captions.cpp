@@ -8,11 +8,13 @@
 #include "core/state.h"
 #include "editor/frm.h"
 #include "platform/qt/picture_box.h"
+#include "platform/qt/qt_locale.h"
 
 namespace vx {
 
 void Frm::Apply_Language_Captions() {
   const bool en = St.Language == "US";
+  Use_Qt_Translation(!en);
   auto t = [en](const char* fr, const char* us) { return QString::fromUtf8(en ? us : fr); };
   Mnu_File->setTitle(t("Fichiers", "Files"));
   Mnu_File_Close->setText(t("Fermer", "Close"));

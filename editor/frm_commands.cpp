@@ -109,7 +109,11 @@ void Frm::Mnu_File_Open_Click() {
     req = File_Dialog_Request{};
     req.Action = Dialog_Open;
     req.Title = Us() ? "Loading a file" : "Chargement d'un Projet";
-    req.Init_Dir = St.Project_File;
+    // The last project's folder, and no name in the box.
+    std::string folder, last_name;
+    uint8_t split_err = 0;
+    Path_Split(St.Project_File, folder, last_name, split_err);
+    req.Init_Dir = split_err == 0 ? folder : std::string();
     req.File_Name.clear();
     req.Filter = Project_Filter;
     if (!Ui().File_Dialog(req)) {
@@ -235,6 +239,21 @@ void Frm::Cmd_ColourGrid_Click() {
   Pic->setFocus();
 }
 
+// The tiles are cut from the map as it is now: when its grid is not the one the project
+// recorded, say so and draw with the map's.
+void Frm::Tile_Grid_Check() {
+  int32_t across = 0, down = 0;
+  if (!Map_Tile_Grid(St.Map_Bitmap, St.Tile_Size, across, down)) return;
+  if (across == St.Tiles_Across && down == St.Tiles_Down && across * down == St.Tile_Count) return;
+  const std::string grid = Us() ? "Map: " : "Carte : ";
+  Msg_Extra(msg::Tile_Grid_Differs, St.Map_Bitmap + "\r\n" + grid + std::to_string(across) + " x " +
+                                        std::to_string(down) + (Us() ? ", project: " : ", projet : ") +
+                                        std::to_string(St.Tiles_Across) + " x " + std::to_string(St.Tiles_Down));
+  St.Tiles_Across = static_cast<int16_t>(across);
+  St.Tiles_Down = static_cast<int16_t>(down);
+  St.Tile_Count = static_cast<int16_t>(across * down);
+}
+
 void Frm::Project_Open(const std::string& path) {
   Project_Read(path);
   if (St.Project_Read_Failed == 1) {
@@ -256,6 +275,7 @@ void Frm::Project_Open(const std::string& path) {
     Ui().Set_Screen_Pointer(Pointer_Default);
     return;
   }
+  Tile_Grid_Check();
   View_Reset();
   Map_Tiles_Load();
   MRU_Update(path, 1);

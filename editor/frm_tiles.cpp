@@ -4,6 +4,7 @@
 #include "editor/frm.h"
 #include "editor/tile_image.h"
 #include "editor/imaging_calls.h"
+#include "imaging/map_import.h"
 #include "platform/files.h"
 #include "platform/ui/progress.h"
 #include "platform/ui/ui.h"
@@ -40,6 +41,8 @@ void Frm::Map_Tiles_Delete() {
     std::string f = Tile_File(k);
     if (File_Exists(f)) std::remove(f.c_str());
   }
+  // Tiles of another grid (a cancelled wizard, a map that changed) go too.
+  Tiles_Cut_Delete();
   St.Tile_Count = 0;
   St.Tiles_Across = 0;
   St.Tiles_Down = 0;

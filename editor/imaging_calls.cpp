@@ -12,11 +12,8 @@ std::string Tile_File(int32_t k) {
 }
 
 int16_t Map_Import_Failure_Message(const std::string& map_path, int32_t tile_size) {
-  Mapped_File f;
-  if (!f.Open(map_path)) return msg::File_Unreadable;
-  Map_Bmp_Info info;
-  if (Map_Bmp_Read_Headers(f.Bytes(), tile_size, info) != Bmp_Fault::None) return msg::Map_Not_8_Or_24;
-  return msg::Save_Failed;
+  const int16_t n = Map_File_Message(map_path, tile_size);
+  return n != 0 ? n : msg::Save_Failed;
 }
 
 }  // namespace vx

@@ -1,7 +1,8 @@
 #include "editor/layer_class_cells.h"
 
 #include <cstdio>
-#include <fstream>
+#include <optional>
+#include <sstream>
 
 #include "core/grid.h"
 #include "core/numbers.h"
@@ -11,6 +12,7 @@
 #include "editor/map_surface.h"
 #include "imaging/texture.h"
 #include "platform/files.h"
+#include "platform/text_file.h"
 
 namespace vx {
 
@@ -45,11 +47,13 @@ void Preview_File_Reset() {
 }  // namespace
 
 bool Land_Class_Texture(const std::string& lc_list_path, int32_t cls, int32_t& texture) {
-  std::ifstream in(lc_list_path, std::ios::binary);
-  if (!in) return false;
+  // The catalogue is one of the format's text files: read through the one text boundary.
+  const std::optional<std::string> text = Read_Text_File(lc_list_path, nullptr);
+  if (!text) return false;
+  std::istringstream in(*text);
   std::string line;
   while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     if (Val(line.substr(0, 3)) != cls) continue;
     const double t = Val(line.size() > 4 ? std::string_view(line).substr(4, 3) : std::string_view());
     return Dbl_To_I32(t, texture);

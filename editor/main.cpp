@@ -6,8 +6,11 @@
 #include "dialogs/frm_ptgrid.h"
 #include "dialogs/register_dialogs.h"
 #include "editor/frm.h"
+#include "core/numbers.h"
+#include "imaging/map_import.h"
 #include "platform/qt/picture_box.h"
 #include "platform/qt/display_check.h"
+#include "platform/qt/qt_locale.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/single_instance.h"
@@ -26,6 +29,8 @@ int main(int argc, char** argv) {
 
   vx::Qt_Ui ui;
   vx::Set_Ui(&ui);
+  // Text boxes and labels use the user's separator; files keep "." whatever the locale.
+  vx::Set_Decimal_Separator(vx::Locale_Decimal_Separator());
   // Held for the life of the process: a second start finds the lock taken.
   vx::Single_Instance instance(vx::Default_Instance_Lock_Path("vexmoria"));
 
@@ -50,6 +55,8 @@ int main(int argc, char** argv) {
   env.Raster_Caps = vx::Display_Raster_Caps;
   if (!frm.Form_Load(env)) return 0;
   int rc = QApplication::exec();
+  // No tile this run cut outlives it.
+  vx::Tiles_Cut_Delete();
   vx::Unregister_All_Dialogs();
   vx::Set_Ui(nullptr);
   return rc;

@@ -125,11 +125,7 @@ std::string Bgl_Base() {
 bool Lwm_Source_Write(const std::string& path, const Lwm_Source_Plan& plan) {
   const Lwm_Bounds b = Lwm_Header_Bounds(St.Grid_North_Lat, St.Grid_South_Lat, St.Grid_East_Lon, St.Grid_West_Lon);
   const std::string text = Lwm_Asm_Text(plan, b, File_Date_Text(std::time(nullptr)));
-  if (!Write_Text_File(path, text, nullptr)) {
-    Msg_Extra(msg::Save_Failed, path);
-    return false;
-  }
-  return true;
+  return Format_Text_Save(path, text);
 }
 
 bool Lwm_Source_Compile(const std::string& source, const std::string& output, const std::string& not_started) {

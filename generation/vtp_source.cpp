@@ -143,11 +143,7 @@ bool Vtp_Source_Write(const std::string& path, const Vtp_Source_Plan& plan) {
                                       N(overflow.Col13) + " " + N(overflow.Row13) + " : " +
                                       N(overflow.Layer_Count));
   }
-  if (!Write_Text_File(path, text, nullptr)) {
-    Msg_Extra(msg::Save_Failed, path);
-    return false;
-  }
-  return true;
+  return Format_Text_Save(path, text);
 }
 
 std::string Bglc_Command(const std::string& source, const std::string& output, bool one_blank) {

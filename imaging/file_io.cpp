@@ -7,8 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+
+#include "platform/files.h"
 
 namespace vx {
 
@@ -23,10 +24,10 @@ void Mapped_File::Close() {
 
 bool Mapped_File::Open(const std::string& path, bool populate) {
   Close();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = Open_User_File(path);
   if (fd < 0) return false;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return false;
   }
@@ -79,12 +80,13 @@ bool File_Out::Begin_In_Place(const std::string& path) {
 
 bool File_Out::Begin(const std::string& path) {
   Abandon();
-  static std::atomic<unsigned> serial{0};
   in_place_ = false;
   written_ = 0;
   path_ = path;
-  temp_ = path + ".~" + std::to_string(::getpid()) + "_" + std::to_string(serial++);
-  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // One temporary name per target: a write killed midway leaves one file the next replaces.
+  temp_ = Save_Temp_Path(path);
+  ::unlink(temp_.c_str());
+  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   return fd_ >= 0;
 }
 

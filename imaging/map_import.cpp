@@ -1,9 +1,13 @@
 #include "imaging/map_import.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
+#include <set>
 #include <vector>
 
+#include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/state.h"
 #include "core/utils.h"
@@ -81,6 +85,11 @@ struct Frame_Shown {
   ~Frame_Shown() { owner.Set_Frame_Visible(false); }
 };
 
+std::set<std::string>& Tiles_Cut() {
+  static std::set<std::string> tiles;
+  return tiles;
+}
+
 // Both cutters. Each tile is written straight from the source rows by gathered writes, so
 // no tile buffer is filled and memory stays at the mapped map; the zero fill comes from
 // one zero row.
@@ -132,6 +141,7 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
       File_Out out;
       const std::string path = Map_Tile_File(Tile_Suffix_Of(static_cast<int32_t>(c), static_cast<int32_t>(r)));
       if (!out.Begin_In_Place(path)) return false;
+      Tiles_Cut().insert(path);
       iov.clear();
       iov.push_back({head.data(), head.size()});
       auto flush = [&] {
@@ -203,6 +213,43 @@ Bmp_Fault Map_Bmp_Read_Headers(std::span<const uint8_t> file, int32_t tile_size,
   info.Info = ih;
   info.Pixels = px;
   return Bmp_Fault::None;
+}
+
+int16_t Map_Fault_Message(Bmp_Fault fault) {
+  switch (fault) {
+    case Bmp_Fault::None: return 0;
+    case Bmp_Fault::Not_Bmp:
+    case Bmp_Fault::Bad_Bit_Count: return msg::Map_Not_8_Or_24;
+    case Bmp_Fault::Compressed: return msg::Map_Compressed;
+    case Bmp_Fault::Too_Large: return msg::Map_Too_Large;
+    case Bmp_Fault::Bad_Colour_Table:
+    case Bmp_Fault::Too_Short:
+    case Bmp_Fault::Bad_Size:
+    case Bmp_Fault::Bad_Layout:
+    case Bmp_Fault::Pixels_Beyond_File: return msg::File_Damaged;
+  }
+  return msg::File_Damaged;
+}
+
+void Tiles_Cut_Delete() {
+  for (const std::string& t : Tiles_Cut()) ::unlink(t.c_str());
+  Tiles_Cut().clear();
+}
+
+bool Map_Tile_Grid(const std::string& map_path, int32_t tile_size, int32_t& across, int32_t& down) {
+  Mapped_File f;
+  Map_Bmp_Info info;
+  if (!f.Open(map_path) || Map_Bmp_Read_Headers(f.Bytes(), tile_size, info) != Bmp_Fault::None) return false;
+  across = static_cast<int32_t>(Ceil_Div(info.Pixels.Width, tile_size));
+  down = static_cast<int32_t>(Ceil_Div(info.Pixels.Rows, tile_size));
+  return true;
+}
+
+int16_t Map_File_Message(const std::string& map_path, int32_t tile_size) {
+  Mapped_File f;
+  if (!f.Open(map_path)) return msg::File_Unreadable;
+  Map_Bmp_Info info;
+  return Map_Fault_Message(Map_Bmp_Read_Headers(f.Bytes(), tile_size, info));
 }
 
 void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t& err_flag) {

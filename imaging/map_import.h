@@ -40,6 +40,20 @@ Bmp_Fault Map_Bmp_Read_Headers(std::span<const uint8_t> file, int32_t tile_size,
 // err_flag 0 when every tile file was written; 1 when the bitmap was refused (any check of
 // Map_Bmp_Read_Headers) or a tile could not be written. A refused map touches neither the
 // owner nor any file. The hourglass shows while it runs.
+// The message a map file gets: 0 when it can be cut into tiles; File_Unreadable when it
+// cannot be opened; Map_Not_8_Or_24 for another kind of file or depth; Map_Compressed;
+// Map_Too_Large; File_Damaged for a truncated or inconsistent bitmap.
+int16_t Map_Fault_Message(Bmp_Fault fault);
+int16_t Map_File_Message(const std::string& map_path, int32_t tile_size);
+
+// The tile grid a map is cut into at tile_size: false when its headers cannot be cut.
+bool Map_Tile_Grid(const std::string& map_path, int32_t tile_size, int32_t& across, int32_t& down);
+
+// Removes every tile file this run of the program has cut that is still there: at the
+// close of a project and at the end of the program, so that no tile outlives its run
+// (a cancelled wizard, a grid that differed from the project's).
+void Tiles_Cut_Delete();
+
 void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t& err_flag);
 
 // The cutters, one per depth. `pixels` is the source pixel block, `stride` bytes per row;

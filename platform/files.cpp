@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <sys/file.h>
+
 #include <cerrno>
-#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -64,23 +67,6 @@ std::optional<std::string> Find_Name_No_Case(const std::string& dir, const std::
   }
   ::closedir(d);
   return best;
-}
-
-std::string Temp_Suffix()
-{
-  static std::atomic<unsigned long long> counter{0};
-  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  auto now = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  unsigned long long x =
-      now ^ (static_cast<unsigned long long>(::getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ull);
-  std::string s;
-  for (int i = 0; i < 6; ++i) {
-    x ^= x >> 29;
-    x *= 0xBF58476D1CE4E5B9ull;
-    x ^= x >> 32;
-    s += letters[x % (sizeof(letters) - 1)];
-  }
-  return s;
 }
 
 std::string Errno_Text(int err)
@@ -195,27 +181,137 @@ bool Write_Scratch_File(const std::string& path, std::string_view data, std::str
   return true;
 }
 
+namespace {
+
+constexpr std::string_view Save_Temp_Suffix = ".~vxtmp";
+
+std::string Dir_Of(const std::string& path)
+{
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// FNV-1a: a stable tag for a name that had to be shortened.
+std::string Name_Tag(std::string_view name)
+{
+  std::uint32_t h = 2166136261u;
+  for (char c : name) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 16777619u;
+  }
+  char buf[9];
+  std::snprintf(buf, sizeof buf, "%08x", h);
+  return buf;
+}
+
+} // namespace
+
+std::string Save_Temp_Path(const std::string& path)
+{
+  std::size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.size() + Save_Temp_Suffix.size() <= NAME_MAX) return dir + name + std::string(Save_Temp_Suffix);
+  // Too long for one more suffix: keep a prefix (whole UTF-8 characters) and tell names
+  // that share it apart by a tag of the full name.
+  std::string tag = "~" + Name_Tag(name);
+  std::size_t keep = NAME_MAX - Save_Temp_Suffix.size() - tag.size();
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return dir + name.substr(0, keep) + tag + std::string(Save_Temp_Suffix);
+}
+
+std::optional<std::string> Resolve_Final_Links(const std::string& path)
+{
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::vector<char> buf(static_cast<std::size_t>(PATH_MAX) + 1);
+    ssize_t n = ::readlink(current.c_str(), buf.data(), buf.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) return std::nullopt;
+    std::string target(buf.data(), static_cast<std::size_t>(n));
+    current = target.front() == '/' ? target : Path_Join(Dir_Of(current), target);
+  }
+  return std::nullopt;
+}
+
+namespace {
+thread_local Save_Failure last_save_failure;
+} // namespace
+
+Save_Failure Last_Save_Failure()
+{
+  return last_save_failure;
+}
+
+void Set_Last_Save_Failure(Save_Failure failure)
+{
+  last_save_failure = failure;
+}
+
 bool Write_File_Atomic(const std::string& path, std::string_view data, std::string* error)
 {
+  last_save_failure = {};
+  Save_Fault fault = Save_Fault::None;
+  int fault_errno = 0;
   auto fail = [&](const std::string& what) {
     if (error) *error = what;
+    last_save_failure = {fault == Save_Fault::None ? Save_Fault::Write : fault, fault_errno};
     return false;
   };
+  auto set = [&](Save_Fault f, int err) {
+    fault = f;
+    fault_errno = err;
+  };
+
+  // Through a link the file it points to is replaced, never the link itself.
+  std::optional<std::string> resolved = Resolve_Final_Links(path);
+  if (!resolved) {
+    set(Save_Fault::Link_Unresolved, 0);
+    return fail("cannot follow the link " + path);
+  }
+  const std::string& target = *resolved;
 
   // The new file keeps the permissions of the one it replaces.
   struct stat old_st;
-  bool had_old = ::stat(path.c_str(), &old_st) == 0 && S_ISREG(old_st.st_mode);
-
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = path + ".tmp" + Temp_Suffix();
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+  bool had_old = false;
+  if (::lstat(target.c_str(), &old_st) == 0) {
+    if (!S_ISREG(old_st.st_mode)) {
+      set(Save_Fault::Not_Regular, 0);
+      return fail("cannot replace " + path + ": not a regular file");
+    }
+    had_old = true;
+  } else if (errno != ENOENT) {
+    set(Save_Fault::Replace, errno);
+    return fail("cannot replace " + path + ": " + Errno_Text(errno));
+  } else if (target != path) {
+    set(Save_Fault::Dangling_Link, 0);
+    return fail("cannot replace " + path + ": the link points to nothing");
   }
-  if (fd < 0) return fail("cannot create a temporary file beside " + path + ": " + Errno_Text(errno));
+
+  const std::string temp = Save_Temp_Path(target);
+  // A leftover that another save still holds locked is that save's: leave it be.
+  int old_fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (old_fd >= 0) {
+    bool busy = ::flock(old_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(old_fd);
+    if (busy) {
+      set(Save_Fault::Busy, 0);
+      return fail("cannot replace " + path + ": another save of it is running");
+    }
+  }
+  ::unlink(temp.c_str());
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    set(Save_Fault::Create_Temp, errno);
+    return fail("cannot create a temporary file beside " + path + ": " + Errno_Text(errno));
+  }
+  ::flock(fd, LOCK_EX | LOCK_NB);
 
   auto abandon = [&](const std::string& what, int err) {
+    if (fault == Save_Fault::None) set(Save_Fault::Write, err);
     if (fd >= 0) ::close(fd);
     ::unlink(temp.c_str());
     return fail(what + ": " + Errno_Text(err));
@@ -233,20 +329,77 @@ bool Write_File_Atomic(const std::string& path, std::string_view data, std::stri
     done += static_cast<std::size_t>(n);
   }
   if (::fsync(fd) != 0) return abandon("cannot flush " + temp, errno);
-  int closed = ::close(fd);
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    set(Save_Fault::Replace, errno);
+    return abandon("cannot replace " + path, fault_errno);
+  }
+  int closed = ::close(fd);  // after the rename, so the lock covers the whole save
   fd = -1;
-  if (closed != 0) return abandon("cannot write " + temp, errno);
-  if (::rename(temp.c_str(), path.c_str()) != 0) return abandon("cannot replace " + path, errno);
+  (void)closed;
 
   // Make the rename itself durable; the data is already safe, so a failure here is not reported.
-  std::size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = ::open(Dir_Of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }
   return true;
+}
+
+int Open_User_File(const std::string& path)
+{
+  if (path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
+  // The file may have been swapped for a pipe since the check: opening non-blocking
+  // cannot hang, and the second check sees what was really opened.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+bool Read_User_File(const std::string& path, std::string& data, std::string* error)
+{
+  data.clear();
+  int fd = Open_User_File(path);
+  if (fd < 0) {
+    if (error) *error = errno == EINVAL ? "not a regular file" : Errno_Text(errno);
+    return false;
+  }
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0;
+  if (ok) data.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  int err = 0;
+  while (ok) {
+    if (done == data.size()) data.resize(done + 65536);  // the file grew meanwhile
+    ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = errno;
+      ok = n == 0;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  data.resize(ok ? done : 0);
+  if (!ok && error) *error = err ? Errno_Text(err) : "read error";
+  return ok;
 }
 
 } // namespace vx

@@ -24,12 +24,47 @@ bool Make_Dirs(const std::string& path);
 
 // Writes `data` to a new file beside `path` and renames it over `path` once it is
 // complete on disk. On failure the old file is untouched, the temporary file is gone
-// and `error` (when given) says why.
+// and `error` (when given) says why. A symbolic link is followed and its target replaced
+// (a dangling link or one to a folder is refused); the new file keeps the old one's
+// permissions. The temporary name is fixed per target (Save_Temp_Path), so a save that
+// was killed midway leaves at most one leftover, which the next save replaces.
 bool Write_File_Atomic(const std::string& path, std::string_view data, std::string* error);
 
 // Writes `data` over `path` in place, without forcing it to disk: for a working file
 // that a tool reads straight after and nothing keeps. False, with `error`, when the
 // file cannot be written whole.
 bool Write_Scratch_File(const std::string& path, std::string_view data, std::string* error);
+
+// Why the latest Write_File_Atomic of this thread failed, for messages in the user's
+// language (its `error` text is English, for logs and tests).
+enum class Save_Fault {
+  None, Link_Unresolved, Dangling_Link, Not_Regular, Busy, Create_Temp, Write, Replace,
+  Not_Representable  // Write_Text_File: a character the file's code page has not
+};
+struct Save_Failure {
+  Save_Fault Fault = Save_Fault::None;
+  int Errno = 0;  // the system's error code where there is one
+};
+Save_Failure Last_Save_Failure();
+void Set_Last_Save_Failure(Save_Failure failure);  // for writers built on Write_File_Atomic
+
+// The temporary file Write_File_Atomic uses for `path` (after following links): in the
+// same folder, and never longer than the file system allows for one name.
+std::string Save_Temp_Path(const std::string& path);
+
+// Follows a chain of symbolic links at the end of `path` (relative targets against the
+// link's folder). Returns `path` itself when it is no link; empty when the chain is too
+// long or cannot be read.
+std::optional<std::string> Resolve_Final_Links(const std::string& path);
+
+// Opens a file the user named, for reading. Anything but a regular file (a named pipe, a
+// device, a folder, a link to one of these) is refused without blocking: it is checked
+// before the open, opened non-blocking and checked again. Returns the descriptor (blocking
+// mode restored, close-on-exec set), or -1 with errno set (EINVAL for a file of the wrong kind).
+int Open_User_File(const std::string& path);
+
+// Reads the whole of a user-named file (through Open_User_File). False when it cannot be
+// opened or read; `error` (when given) says why.
+bool Read_User_File(const std::string& path, std::string& data, std::string* error = nullptr);
 
 } // namespace vx

@@ -1,13 +1,12 @@
 #include "platform/profile.h"
 
 #include "platform/files.h"
+#include "platform/text_file.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -49,14 +48,7 @@ Read_Status Read_Whole_File(const std::string& path, std::string& content)
 {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? Read_Status::Missing : Read_Status::Failed;
-  if (!S_ISREG(st.st_mode)) return Read_Status::Failed;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Read_Status::Failed;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return Read_Status::Failed;
-  content = ss.str();
-  return Read_Status::Ok;
+  return Read_User_File(path, content) ? Read_Status::Ok : Read_Status::Failed;
 }
 
 bool Is_Line_End(const std::string& end)
@@ -82,6 +74,7 @@ std::vector<Line> Split_Lines(const std::string& content)
     if (!line.text.empty() && line.text.back() == '\r') {
       line.text.pop_back();
       line.end = line.end.empty() ? "\r" : "\r\n";
+      while (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
     }
     lines.push_back(std::move(line));
   }
@@ -135,6 +128,7 @@ std::string Profile_Get(const std::string& file, const std::string& section, con
   std::string result = def;
   std::string content;
   if (Read_Whole_File(file, content) == Read_Status::Ok) {
+    content = Decode_Text_File_Bytes(content);
     bool in_section = false;
     bool section_seen = false;
     for (const Line& line : Split_Lines(content)) {
@@ -172,7 +166,8 @@ bool Profile_Set(const std::string& file, const std::string& section, const std:
   std::string content;
   Read_Status status = Read_Whole_File(file, content);
   if (status == Read_Status::Failed) return false;
-  std::vector<Line> lines = Split_Lines(content);
+  const bool was_utf8 = Is_Utf8_With_Non_Ascii(content);
+  std::vector<Line> lines = Split_Lines(Decode_Text_File_Bytes(content));
 
   std::string eol = "\r\n";
   for (const Line& line : lines) {
@@ -225,7 +220,10 @@ bool Profile_Set(const std::string& file, const std::string& section, const std:
     out += line.text;
     out += line.end;
   }
-  return Write_File_Atomic(file, out, nullptr);
+  // The file keeps its encoding: Windows-1252 as the format's files, unless it already is
+  // UTF-8 or holds a character Windows-1252 has not (a path in another script).
+  std::optional<std::string> bytes = was_utf8 ? std::nullopt : Utf8_To_Cp1252(out);
+  return Write_File_Atomic(file, bytes ? *bytes : out, nullptr);
 }
 
 } // namespace vx

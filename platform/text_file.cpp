@@ -1,11 +1,8 @@
 #include "platform/text_file.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/files.h"
 
@@ -152,6 +149,7 @@ bool Write_Cp1252(const std::string& path, std::string_view utf8_text, std::stri
   if (!bytes) {
     if (bad_char) *bad_char = bad;
     if (error) *error = "character not representable in Windows-1252: " + bad;
+    Set_Last_Save_Failure({Save_Fault::Not_Representable, 0});
     return false;
   }
   return write(path, *bytes, error);
@@ -172,18 +170,9 @@ bool Write_Scratch_Text_File(const std::string& path, std::string_view utf8_text
 
 std::optional<std::string> Read_Text_File(const std::string& path, std::string* error)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = std::strerror(errno);
-    return std::nullopt;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
-    if (error) *error = "read error";
-    return std::nullopt;
-  }
-  return Decode_Text_File_Bytes(ss.str());
+  std::string bytes;
+  if (!Read_User_File(path, bytes, error)) return std::nullopt;
+  return Decode_Text_File_Bytes(bytes);
 }
 
 }  // namespace vx

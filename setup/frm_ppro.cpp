@@ -62,11 +62,8 @@ QLabel* Path_Label(QWidget* parent, const char* name) {
 // Why a map that passed its checks when chosen could not be cut: it has changed since, it
 // cannot be read, or its tiles could not be written.
 int16_t Import_Failure_Message(const std::string& map_path) {
-  Mapped_File f;
-  if (!f.Open(map_path)) return msg::File_Unreadable;
-  Map_Bmp_Info info;
-  if (Map_Bmp_Read_Headers(f.Bytes(), St.Tile_Size, info) != Bmp_Fault::None) return msg::Map_Not_8_Or_24;
-  return msg::Save_Failed;
+  const int16_t n = Map_File_Message(map_path, St.Tile_Size);
+  return n != 0 ? n : msg::Save_Failed;
 }
 
 // The map's size from a header the program can cut into tiles: a positive width and height
@@ -477,7 +474,9 @@ void Frm_PPro::Carte_DblClick() {
     Bmp_Is_8_Or_24(path, err);
     int32_t width = 0, height = 0;
     if (err != 0 || !Map_Size_Read(path, width, height)) {
-      St.Msg_Answer = Msg(msg::Map_Not_8_Or_24);
+      // Say what is wrong with it: another depth, compressed, too large or damaged.
+      const int16_t n = Map_File_Message(path, St.Tile_Size);
+      St.Msg_Answer = Msg(n != 0 ? n : msg::Map_Not_8_Or_24);
       continue;
     }
     e.Map_Width = width;

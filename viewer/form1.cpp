@@ -164,6 +164,12 @@ void Form1::Show_Load_Failure() {
 void Form1::File1_Click() {
   const QString name = File1->File_Name();
   if (name.isEmpty()) return;
+  // The click is handled during the mouse press, before the list selects the row: select
+  // it now, so the clicked file shows chosen behind a palette dialog.
+  if (QListWidgetItem* item = File1->currentItem(); item && !item->isSelected()) {
+    item->setSelected(true);
+    File1->viewport()->update();
+  }
   const std::string full = Folder_File_Join(S_Path(File1->Path()), S_Path(name));
 
   Analyse_Hooks hooks;

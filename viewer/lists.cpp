@@ -59,7 +59,10 @@ bool Dir_List::Set_Path(const QString& path) {
   const QString clean = QDir::cleanPath(QDir(path).absolutePath());
   QDir d(clean);
   if (!d.exists() || !d.isReadable()) return false;
-  const QStringList subs = d.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+  // Qt lists a link to a device or a pipe among the folders: keep what really is one.
+  QStringList subs;
+  for (const QFileInfo& fi : d.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+    if (fi.isDir()) subs << fi.fileName();
 
   const bool changed = clean != path_;
   path_ = clean;
@@ -97,7 +100,10 @@ bool File_List::Set_Path(const QString& path) {
   QDir d(path);
   if (!d.exists() || !d.isReadable()) return false;
   // Regular files only: FIFOs and devices are not pictures and may block a reader.
-  const QStringList files = d.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+  // Links to such files are listed by Qt too: keep what resolves to a regular file.
+  QStringList files;
+  for (const QFileInfo& fi : d.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase))
+    if (fi.isFile()) files << fi.fileName();
   path_ = path;
   filling_ = true;
   clear();

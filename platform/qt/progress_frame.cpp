@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "platform/qt/qt_text.h"
+#include "platform/qt/qt_ui.h"
 
 namespace vx {
 
@@ -13,6 +14,7 @@ Progress_Frame::Progress_Frame(QWidget* frame, QLabel* title, QLabel* percent, Q
 void Progress_Frame::Set_Frame_Visible(bool visible) {
   if (!frame_) return;
   frame_->setVisible(visible);
+  Set_Operation_Frame(visible ? frame_.data() : nullptr);
   if (visible) frame_->raise();
 }
 

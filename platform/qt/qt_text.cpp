@@ -1,33 +1,49 @@
 #include "platform/qt/qt_text.h"
 
-#include <QStringDecoder>
+#include <QFile>
+
+#include "platform/text_file.h"
 
 namespace vx {
 namespace {
 
-// 0x80..0x9F of Windows-1252; the rest of the upper half is Latin-1.
-const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+// Length of the valid UTF-8 sequence at i, 0 when the byte starts none.
+std::size_t Utf8_Sequence(const std::string& s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+  if (len == 0 || i + len > s.size()) return 0;
+  // The shared validator settles overlong forms, surrogates and the upper limit.
+  return Is_Utf8_With_Non_Ascii(std::string_view(s).substr(i, len)) || len == 1 ? len : 0;
+}
 
 }  // namespace
 
 QString To_Q(const std::string& s) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString out = utf8(QByteArrayView(s.data(), static_cast<qsizetype>(s.size())));
-  if (!utf8.hasError()) return out;
-  out.clear();
+  QString out;
   out.reserve(static_cast<qsizetype>(s.size()));
-  for (unsigned char c : s) {
-    if (c >= 0x80 && c <= 0x9F)
-      out.append(QChar(kCp1252High[c - 0x80]));
-    else
-      out.append(QChar(static_cast<char16_t>(c)));
+  std::size_t run = 0;  // start of the current valid UTF-8 run
+  std::size_t i = 0;
+  auto flush = [&](std::size_t end) {
+    if (end > run) out += QString::fromUtf8(s.data() + run, static_cast<qsizetype>(end - run));
+  };
+  while (i < s.size()) {
+    std::size_t len = Utf8_Sequence(s, i);
+    if (len > 0) {
+      i += len;
+      continue;
+    }
+    flush(i);
+    out += QString::fromStdString(Cp1252_To_Utf8(std::string_view(s).substr(i, 1)));
+    run = ++i;
   }
+  flush(i);
   return out;
 }
 
 std::string From_Q(const QString& s) { return s.toStdString(); }
+
+QString Path_To_Q(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+std::string Path_From_Q(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 }  // namespace vx

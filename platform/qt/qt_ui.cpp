@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 
 #include "platform/qt/qt_text.h"
@@ -69,8 +70,9 @@ int Qt_Ui::Message_Box(const std::string& prompt, int flags, const std::string& 
 }
 
 bool Qt_Ui::File_Dialog(File_Dialog_Request& req) {
-  QString start = To_Q(req.Init_Dir);
-  if (!req.File_Name.empty()) start = start.isEmpty() ? To_Q(req.File_Name) : start + "/" + To_Q(req.File_Name);
+  QString start = Path_To_Q(req.Init_Dir);
+  if (!req.File_Name.empty())
+    start = start.isEmpty() ? Path_To_Q(req.File_Name) : start + "/" + Path_To_Q(req.File_Name);
   QString chosen = req.Action == Dialog_Save_As
                        ? QFileDialog::getSaveFileName(QApplication::activeWindow(), To_Q(req.Title), start,
                                                       Qt_Filter(req.Filter), nullptr,
@@ -78,11 +80,66 @@ bool Qt_Ui::File_Dialog(File_Dialog_Request& req) {
                        : QFileDialog::getOpenFileName(QApplication::activeWindow(), To_Q(req.Title), start,
                                                       Qt_Filter(req.Filter));
   if (chosen.isEmpty()) return false;
-  req.File_Name = From_Q(chosen);
+  req.File_Name = Path_From_Q(chosen);
   return true;
 }
 
-void Qt_Ui::Pump_Events() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+namespace {
+
+QPointer<QWidget> operation_frame;
+
+bool Is_User_Input(const QEvent* e) {
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::ContextMenu:
+    case QEvent::NativeGesture:
+      return true;
+    case QEvent::Close:
+      return e->spontaneous();  // the window's close box; closing in code still works
+    default:
+      return false;
+  }
+}
+
+// While a long operation lets events run, input to the program's windows is dropped, not
+// queued: clicks made meanwhile must not act once it ends.
+class Input_Dropper final : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (!Is_User_Input(e)) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && operation_frame && (w == operation_frame || operation_frame->isAncestorOf(w))) return false;
+    if (e->type() == QEvent::Close) e->ignore();
+    return true;
+  }
+};
+
+}  // namespace
+
+void Set_Operation_Frame(QWidget* frame) { operation_frame = frame; }
+
+void Qt_Ui::Pump_Events() {
+  Input_Dropper dropper;
+  QCoreApplication::instance()->installEventFilter(&dropper);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // Input the window system had not handed over yet is dropped as well.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::instance()->removeEventFilter(&dropper);
+}
 
 void Qt_Ui::Set_Screen_Pointer(int shape) {
   if (pointer_overridden_) {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace vx {
 
 class Qt_Ui final : public Ui_Port {
@@ -16,6 +18,10 @@ class Qt_Ui final : public Ui_Port {
  private:
   bool pointer_overridden_ = false;
 };
+
+// The one widget (with its children) that keeps receiving input while Pump_Events runs:
+// the running operation's own frame. nullptr: none.
+void Set_Operation_Frame(QWidget* frame);
 
 // "Name (*.a)|*.a|All (*.*)|*.*" as the handlers write filters, in Qt's form.
 QString Qt_Filter(const std::string& filter);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 
 #include "core/numbers.h"
 
@@ -41,6 +43,70 @@ TEST(Num_Text, RoundTripsThroughVal) {
     double back = Val(Num_Text(v));
     EXPECT_NEAR(back, v, std::fabs(v) * 1e-14) << v;
   }
+}
+
+// Whatever the writer is allowed to write, the reader takes back.
+TEST(Num_Writable, ExactlyWhatReadsBack) {
+  const double dmax = std::numeric_limits<double>::max();
+  struct Case {
+    double v;
+    bool writable;
+  } cases[] = {
+      {0.0, true},
+      {-9999.0, true},
+      {1.79769313486231e308, true},
+      {std::nextafter(1.797693134862315e308, 0.0), true},
+      {dmax, false},
+      {-dmax, false},
+      {std::numeric_limits<double>::infinity(), false},
+      {std::numeric_limits<double>::quiet_NaN(), false},
+      {std::numeric_limits<double>::denorm_min(), true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Num_Writable(c.v), c.writable) << Num_Refused_Text(c.v);
+    if (c.writable) {
+      EXPECT_TRUE(std::isfinite(Val(Num_Text(c.v)))) << Num_Text(c.v);
+    } else if (std::isfinite(c.v)) {
+      EXPECT_FALSE(std::isfinite(Val(Num_Text(c.v)))) << Num_Text(c.v);
+    }
+  }
+  // Near the top, the rule and a real read-back agree on random doubles.
+  std::mt19937_64 rng(39);
+  for (int k = 0; k < 2000; ++k) {
+    const double v = dmax - std::ldexp(static_cast<double>(rng() % (1ull << 40)), 971 - 40 + 8);
+    EXPECT_EQ(Num_Writable(v), std::fabs(Val(Num_Text(v))) <= Largest_File_Double) << Num_Refused_Text(v);
+  }
+  const float fmax = std::numeric_limits<float>::max();
+  EXPECT_TRUE(Num_Writable(fmax));
+  EXPECT_FALSE(Num_Writable(std::numeric_limits<float>::quiet_NaN()));
+  EXPECT_EQ(Num_Refused_Text(std::numeric_limits<double>::quiet_NaN()), "nan");
+}
+
+TEST(Val_To_F32, TakesEveryTextOfTheLargestSingle) {
+  struct Case {
+    const char* text;
+    bool ok;
+    float v;
+  } cases[] = {
+      {"3.402823E+38", true, 3.402823e38f},
+      {"3.4028235E+38", true, std::numeric_limits<float>::max()},
+      {"-3.4028235E+38", true, -std::numeric_limits<float>::max()},
+      {"3.40282356779733661637539395458142568447e38", false, 0},  // exactly the midpoint: infinity
+      {"3.4028236E+38", false, 0},
+      {"1e39", false, 0},
+      {"1e999", false, 0},
+      {"1.5", true, 1.5f},
+  };
+  for (const Case& c : cases) {
+    float out = 0;
+    EXPECT_EQ(Val_To_F32(c.text, out), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(out, c.v) << c.text;
+    }
+  }
+  float out = 0;
+  ASSERT_TRUE(Val_To_F32(Num_Text(std::numeric_limits<float>::max()), out));
+  EXPECT_EQ(out, 3.402823e38f);
 }
 
 TEST(Val, LeadingNumberOfAField) {
@@ -118,6 +184,29 @@ TEST(Str_To_Dbl, AcceptsEitherSeparatorAndRefusesNonNumbers) {
   EXPECT_EQ(Trim_Var(0.5), "0.5");
   EXPECT_EQ(Trim_Var(std::string_view("  a b  ")), "a b");
   EXPECT_EQ(Trim_Var(int32_t{-7}), "-7");
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST(Upper, AccentedLettersWholeAndOtherBytesKept) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"projet.lwm", "PROJET.LWM"},
+      {"dossier \xc3\xa9t\xc3\xa9", "DOSSIER \xc3\x89T\xc3\x89"},               // été
+      {"\xc3\xa0\xc3\xa7\xc3\xb1\xc3\xbf", "\xc3\x80\xc3\x87\xc3\x91\xc5\xb8"},  // àçñÿ
+      {"\xc5\x93uvre \xc5\xa1 \xc5\xbe", "\xc5\x92UVRE \xc5\xa0 \xc5\xbd"},       // œ š ž
+      {"\xc3\xb7 \xc3\x9f", "\xc3\xb7 \xc3\x9f"},                                // ÷ ß stay
+      {"\xe2\x82\xac \xce\xb1", "\xe2\x82\xac \xce\xb1"},                          // € α stay
+      {"cut \xc3", "CUT \xc3"},                                                  // a cut sequence
+      {"\xc3" "a\xc5" "b", "\xc3" "A\xc5" "B"},                                   // lead bytes alone
+      {"\xe9t\xe9", "\xe9T\xe9"},                                                // not UTF-8: kept
+  };
+  for (const Case& c : cases) EXPECT_EQ(Upper(c.in), c.out) << c.in;
 }
 
 }  // namespace

@@ -2,7 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
+#include "platform/text_file.h"
+#include "platform/files.h"
+#include "core/file_format.h"
+#include "core/msg_numbers.h"
+#include "core/numbers.h"
 #include "core/project_file.h"
 #include "core/state.h"
 #include "platform/ui/ui.h"
@@ -115,7 +121,7 @@ TEST_F(Project_Read_Test, ASaveReadsBackToTheSameFile) {
   test::Make_Sample_Project(path);
   test::Scripted_Ui ui;
   ASSERT_TRUE(Project_Save(0, ""));
-  std::string first = test::Read_File(path);
+  std::string first = Decode_Text_File_Bytes(test::Read_File(path));
   Project_Read(path);
   ASSERT_EQ(St.Project_Read_Failed, 0);
   St.Project_Is_Open = 1;
@@ -231,6 +237,33 @@ TEST_F(Project_Read_Test, TheLargestAltitudeThatFitsSurvivesSaveAndRead) {
   Project_Read(path);
   ASSERT_EQ(St.Project_Read_Failed, 0);
   EXPECT_EQ(St.Objects[2].Attr.Alti, -1.79769313486231e308);
+}
+
+TEST_F(Project_Read_Test, ANumberItsTextCouldNotGiveBackRefusesTheSave) {
+  Sample_Text();
+  St.Project_Is_Open = 1;
+  test::Scripted_Ui ok_ui;
+  ASSERT_TRUE(Project_Save(0, ""));
+  const std::string before = test::Read_File(path);
+  for (double alti : {std::numeric_limits<double>::max(), -std::numeric_limits<double>::infinity(),
+                      std::numeric_limits<double>::quiet_NaN()}) {
+    St.Objects[2].Attr.Alti = alti;
+    test::Scripted_Ui ui;
+    ui.Answer(IDOK);
+    EXPECT_FALSE(Project_Save(0, "")) << alti;
+    ASSERT_EQ(ui.boxes.size(), 1u) << alti;
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(39)");
+    EXPECT_NE(ui.boxes[0].Prompt.find(Num_Refused_Text(alti)), std::string::npos) << ui.boxes[0].Prompt;
+    EXPECT_EQ(test::Read_File(path), before);
+  }
+  St.Objects[2].Attr.Alti = 1;
+  St.Alt_Points[1].Alt = std::numeric_limits<float>::infinity();
+  test::Scripted_Ui ui;
+  ui.Answer(IDOK);
+  EXPECT_FALSE(Project_Save(0, ""));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(39)");
+  EXPECT_EQ(test::Read_File(path), before);
 }
 
 TEST_F(Project_Read_Test, AMissingOrWrongRecordCodeIsMessage31) {
@@ -497,6 +530,127 @@ TEST_F(Project_Read_Test, PreviewsGoThroughTheSinkOnlyAfterASuccessfulRead) {
   Project_Read(path);
   EXPECT_EQ(St.Project_Read_Failed, 0);
   EXPECT_EQ(St.Image_Count, 2);
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// Accented texts and map path, in UTF-8 inside and in Windows-1252 on disk.
+const std::string Accents_Utf8 = "\xc3\xa9 \xc3\xa8 \xc3\xa0 \xc3\xa7 \xc5\x93 \xe2\x82\xac";
+const std::string Accents_1252 = "\xe9 \xe8 \xe0 \xe7 \x9c \x80";
+
+class Project_Encoding_Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = app.File("projet \xc3\xa9t\xc3\xa9.LWM");
+    test::Make_Sample_Project(path);
+    St.Map_Bitmap = "/cartes/" + Accents_Utf8 + ".bmp";
+    St.Objects[2].Attr.Text = "Route " + Accents_Utf8;
+  }
+  // The project's text as written for the fixed sample date, in UTF-8.
+  std::string Utf8_Text() {
+    std::string text, problem;
+    EXPECT_TRUE(Project_File_Text(path, "", test::Sample_Date(), text, problem)) << problem;
+    return text;
+  }
+  void Write(const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+  void Read_Back() {
+    Project_Arrays_Reset();
+    test::Scripted_Ui ui;
+    Project_Read(path);
+    ASSERT_EQ(St.Project_Read_Failed, 0);
+    EXPECT_TRUE(ui.boxes.empty());
+    St.Project_Is_Open = 1;
+  }
+  test::Temp_App_Dir app;
+  std::string path;
+};
+
+TEST_F(Project_Encoding_Test, AWindows1252FileReadsToUtf8AndSavesBackByteIdentical) {
+  const std::string utf8 = Utf8_Text();
+  const std::string bytes = Utf8_To_Cp1252(utf8).value();
+  ASSERT_NE(bytes.find("0020 \"/cartes/" + Accents_1252 + ".bmp\"\r\n"), std::string::npos);
+  ASSERT_NE(bytes.find("\"Route " + Accents_1252 + "\"\r\n"), std::string::npos);
+  Write(bytes);
+  Read_Back();
+  EXPECT_EQ(St.Map_Bitmap, "/cartes/" + Accents_Utf8 + ".bmp");
+  EXPECT_EQ(St.Objects[2].Attr.Text, "Route " + Accents_Utf8);
+
+  // Shown in a message, the path is the UTF-8 text.
+  test::Scripted_Ui ui;
+  ui.Answer(IDOK);
+  File_Msg(msg::File_Damaged, St.Map_Bitmap);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_NE(ui.boxes[0].Prompt.find("/cartes/" + Accents_Utf8 + ".bmp"), std::string::npos);
+
+  ASSERT_TRUE(Project_Save(0, ""));
+  std::string saved = test::Read_File(path), problem, expected;
+  ASSERT_TRUE(Project_File_Text(path, "", St.Save_Date, expected, problem));
+  EXPECT_EQ(saved, Utf8_To_Cp1252(expected).value());
+  // Everything after the header line (the save date) is the file that was read; only
+  // the slot count differs, as the read compacted the vertices.
+  const std::string read = Replace_Once(bytes, "0100  3  3  5", "0100  3  3  3");
+  EXPECT_EQ(saved.substr(saved.find('\n')), read.substr(read.find('\n')));
+}
+
+TEST_F(Project_Encoding_Test, AUtf8FileFromAnEarlierBuildIsReadAndSavedAsWindows1252) {
+  const std::string utf8 = Utf8_Text();
+  Write(utf8);
+  Read_Back();
+  EXPECT_EQ(St.Map_Bitmap, "/cartes/" + Accents_Utf8 + ".bmp");
+  EXPECT_EQ(St.Objects[2].Attr.Text, "Route " + Accents_Utf8);
+  ASSERT_TRUE(Project_Save(0, ""));
+  const std::string saved = test::Read_File(path);
+  EXPECT_NE(saved.find("0020 \"/cartes/" + Accents_1252 + ".bmp\"\r\n"), std::string::npos);
+  EXPECT_EQ(saved.find("\xc3\xa9"), std::string::npos);
+}
+
+TEST_F(Project_Encoding_Test, ACharacterWindows1252HasNotRefusesTheSaveWith36) {
+  ASSERT_TRUE(Project_Save(0, ""));
+  const std::string before = test::Read_File(path);
+  struct Case {
+    std::string text;
+    std::string refused;
+  };
+  const Case cases[] = {
+      {"Z\xc3\xbcrich \xe2\x80\x94 \xce\xa9", "\xce\xa9"},     // Greek capital omega
+      {"\xe6\x9d\xb1\xe4\xba\xac", "\xe6\x9d\xb1"},            // CJK
+      {"emoji \xf0\x9f\x9b\xa9", "\xf0\x9f\x9b\xa9"},          // outside the BMP
+  };
+  for (const Case& c : cases) {
+    St.Objects[2].Attr.Text = c.text;
+    test::Scripted_Ui ui;
+    ui.Answer(IDOK);
+    EXPECT_FALSE(Project_Save(0, "")) << c.text;
+    ASSERT_EQ(ui.boxes.size(), 1u) << c.text;
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(36)") << c.text;
+    EXPECT_NE(ui.boxes[0].Prompt.find(c.refused), std::string::npos) << c.text;
+    EXPECT_EQ(test::Read_File(path), before) << c.text;
+  }
+}
+
+TEST_F(Project_Encoding_Test, LinesEndingCrCrLfReadAsCrLf) {
+  const std::string bytes = Utf8_To_Cp1252(Utf8_Text()).value();
+  Write(bytes);
+  Read_Back();
+  const std::string expected = test::Project_Dump();
+  std::string doubled;
+  for (char c : bytes) {
+    if (c == '\n') doubled += '\r';
+    doubled += c;
+  }
+  for (const std::string& variant : {doubled, Replace_Once(bytes, "\r\n", "\r\r\r\n")}) {
+    Write(variant);
+    Read_Back();
+    EXPECT_EQ(test::Project_Dump(), expected);
+    // The texts of unclosed quotes hold no CR: the project saves again.
+    test::Scripted_Ui ui;
+    EXPECT_TRUE(Project_Save(0, ""));
+    EXPECT_TRUE(ui.boxes.empty());
+  }
 }
 
 }  // namespace

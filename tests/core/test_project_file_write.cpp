@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/text_file.h"
+#include "platform/files.h"
 #include "core/file_format.h"
 #include "core/project_file.h"
 #include "core/state.h"
@@ -170,7 +172,8 @@ class Project_Save_Test : public ::testing::Test {
   std::string Expected(const std::string& target, const std::string& origin) {
     std::string text, problem;
     EXPECT_TRUE(Project_File_Text(target, origin, St.Save_Date, text, problem)) << problem;
-    return text;
+    // On disk the file is Windows-1252.
+    return Utf8_To_Cp1252(text).value_or("not Windows-1252");
   }
   test::Temp_App_Dir app;
   test::Recording_Progress progress;
@@ -245,11 +248,12 @@ TEST_F(Project_Save_Test, NoOpenProjectWritesNothingAndShowsNothing) {
 }
 
 TEST_F(Project_Save_Test, AFailedWriteKeepsThePreviousFileAndNamesIt) {
-  // A name that fits the file system but leaves no room for the temporary suffix.
-  std::string target = app.File(std::string(250, 'p'));
+  // The temporary file's place is taken by a folder that cannot be removed.
+  std::string target = app.File("blocked.LWM");
   {
     std::ofstream(target, std::ios::binary) << "previous";
   }
+  std::filesystem::create_directories(Save_Temp_Path(target) + "/inside");
   St.Project_File = target;
   std::time_t before = St.Save_Date = 12345;
   test::Scripted_Ui ui;
@@ -347,6 +351,54 @@ TEST_F(Project_Save_Test, WritesPointUsedAsTheSlotCountAndOnlyLiveImagesAndAltit
   EXPECT_EQ(text.find("-12.25"), std::string::npos);
   EXPECT_EQ(text.find("gone.bmp"), std::string::npos);
   EXPECT_NE(text.find("0200  3  1  1\r\n     -3.25  .75  2000\r\nEnd\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// Message 35 says why in the chosen language, and a link's target is what gets saved.
+TEST(Project_Save_Failure, TheReasonIsInTheChosenLanguage) {
+  test::Temp_App_Dir app;
+  const std::string path = app.File("sample.LWM");
+  test::Make_Sample_Project(path);
+  std::filesystem::create_directories(app.File("folder"));
+  std::filesystem::create_symlink("nowhere.LWM", app.File("dangling.LWM"));
+  std::filesystem::create_symlink("folder", app.File("to_folder.LWM"));
+  struct Case {
+    const char* language;
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"FR", "dangling.LWM", "le lien ne mène à aucun fichier"},
+      {"US", "dangling.LWM", "the link leads to no file"},
+      {"FR", "to_folder.LWM", "ce n'est pas un fichier ordinaire"},
+      {"US", "to_folder.LWM", "it is not a plain file"},
+  };
+  for (const Case& c : cases) {
+    St.Language = c.language;
+    St.Project_File = app.File(c.name);
+    test::Scripted_Ui ui;
+    ui.Answer(IDOK);
+    EXPECT_FALSE(Project_Save(0, "")) << c.name;
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    const std::string& p = ui.boxes[0].Prompt;
+    EXPECT_NE(p.find(St.Language == "US" ? "(535)" : "(35)"), std::string::npos) << p;
+    EXPECT_NE(p.find(app.File(c.name) + "\r\n" + c.reason), std::string::npos) << p;
+    EXPECT_FALSE(std::filesystem::exists(app.File("nowhere.LWM")));
+    EXPECT_TRUE(std::filesystem::is_empty(app.File("folder")));
+  }
+  St.Language = "FR";
+  // Through a link to a file the file is saved and the link stays.
+  std::ofstream(path, std::ios::binary) << "old";
+  std::filesystem::create_symlink("sample.LWM", app.File("link.LWM"));
+  St.Project_File = app.File("link.LWM");
+  test::Scripted_Ui ui;
+  ASSERT_TRUE(Project_Save(0, ""));
+  EXPECT_TRUE(std::filesystem::is_symlink(app.File("link.LWM")));
+  EXPECT_NE(test::Read_File(path).find("0000 V4.0"), std::string::npos);
 }
 
 }  // namespace

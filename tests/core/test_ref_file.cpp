@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
+#include "platform/text_file.h"
+#include "platform/files.h"
 #include "core/ref_file.h"
 #include "core/settings.h"
 #include "core/state.h"
@@ -202,11 +205,17 @@ TEST_F(Ref_File_Test, TextsTheFormatCannotHoldAreRefusedAndTheOldFileStays) {
   struct Case {
     const char* name;
     void (*spoil)(T_Obj_Attr&, std::string&);
+    const char* message;
   } cases[] = {
-      {"quote in the name", [](T_Obj_Attr&, std::string& n) { n = "a \"b\""; }},
-      {"line feed in the text", [](T_Obj_Attr& a, std::string&) { a.Text = "a\nb"; }},
-      {"carriage return in the nesting code", [](T_Obj_Attr& a, std::string&) { a.Imbrication = "AB\r_1"; }},
-      {"quote in the last texture", [](T_Obj_Attr& a, std::string&) { a.Textures[5] = "\"x"; }},
+      {"quote in the name", [](T_Obj_Attr&, std::string& n) { n = "a \"b\""; }, "(36)"},
+      {"line feed in the text", [](T_Obj_Attr& a, std::string&) { a.Text = "a\nb"; }, "(36)"},
+      {"carriage return in the nesting code", [](T_Obj_Attr& a, std::string&) { a.Imbrication = "AB\r_1"; }, "(36)"},
+      {"quote in the last texture", [](T_Obj_Attr& a, std::string&) { a.Textures[5] = "\"x"; }, "(36)"},
+      {"a character Windows-1252 has not", [](T_Obj_Attr& a, std::string&) { a.Text = "\xce\xa9 ohm"; }, "(36)"},
+      {"an altitude whose text reads back as infinity",
+       [](T_Obj_Attr& a, std::string&) { a.Alti = std::numeric_limits<double>::max(); }, "(39)"},
+      {"an altitude that is not a number",
+       [](T_Obj_Attr& a, std::string&) { a.Alti = std::numeric_limits<double>::quiet_NaN(); }, "(39)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,14 +226,29 @@ TEST_F(Ref_File_Test, TextsTheFormatCannotHoldAreRefusedAndTheOldFileStays) {
     ui.Answer(IDOK);
     EXPECT_FALSE(Ref_File_Write(path, a, name, test::Sample_Date()));
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(36)");
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), c.message);
     EXPECT_EQ(test::Read_File(path), "old preset");
   }
 }
 
+TEST_F(Ref_File_Test, AccentedTextsAreWrittenAsWindows1252AndReadBack) {
+  T_Obj_Attr a = Distinct_Attr();
+  a.Text = "\xc3\xa9 \xc3\xa8 \xc3\xa0 \xc3\xa7 \xc5\x93 \xe2\x82\xac";
+  test::Scripted_Ui ui;
+  ASSERT_TRUE(Ref_File_Write(path, a, "pr\xc3\xa9r\xc3\xa9glage", test::Sample_Date()));
+  const std::string bytes = test::Read_File(path);
+  EXPECT_NE(bytes.find("      \"pr\xe9r\xe9glage\"\r\n      \"\xe9 \xe8 \xe0 \xe7 \x9c \x80\"\r\n"), std::string::npos);
+  Read_Ref_File(path);
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(St.Attr_Edit.Text, a.Text);
+  EXPECT_EQ(St.Ref_Name, "pr\xc3\xa9r\xc3\xa9glage");
+}
+
 TEST_F(Ref_File_Test, AFailedWriteNamesTheFileAndKeepsTheOldOne) {
-  std::string target = app.File("Resource/" + std::string(250, 'r'));
+  std::string target = app.File("Resource/blocked.ref");
   std::ofstream(target, std::ios::binary) << "old preset";
+  // The temporary file's place is taken by a folder that cannot be removed.
+  std::filesystem::create_directories(Save_Temp_Path(target) + "/inside");
   test::Scripted_Ui ui;
   ui.Answer(IDOK);
   EXPECT_FALSE(Ref_File_Write(target, Distinct_Attr(), "n", test::Sample_Date()));

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "editor/imaging_calls.h"
 #include "editor/view.h"
+#include "imaging/map_import.h"
 #include "platform/qt/picture_box.h"
 #include "platform/ui/progress.h"
 #include "platform/qt/qt_text.h"
@@ -23,6 +24,9 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+
+#include <filesystem>
+#include <fstream>
 
 namespace vx {
 namespace {
@@ -224,6 +228,11 @@ TEST_F(Commands_Test, OpenRefusesAnInvalidNameAndAsksAgain) {
   EXPECT_EQ(ui.file_dialogs[0].Title, "Loading a file");
   EXPECT_EQ(ui.file_dialogs[0].Filter, "Vexmoria (*.LWM)|*.LWM");
   EXPECT_EQ(ui.file_dialogs[0].Action, Dialog_Open);
+  // The box starts empty, in the last project's folder (no file path given as a folder).
+  EXPECT_EQ(ui.file_dialogs[0].File_Name, "");
+  EXPECT_TRUE(std::filesystem::is_directory(ui.file_dialogs[0].Init_Dir) || ui.file_dialogs[0].Init_Dir.empty())
+      << ui.file_dialogs[0].Init_Dir;
+  EXPECT_EQ(ui.file_dialogs[1].Init_Dir, "");  // still no project after the refusal
   EXPECT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 6), "(501) ");
   EXPECT_EQ(St.Project_Is_Open, 1);
@@ -253,7 +262,7 @@ TEST_F(Commands_Test, AMapThatCannotBeImportedLeavesNoHalfOpenProject) {
   struct Case {
     const char* map_content;  // nullptr: no map file
     const char* message;
-  } cases[] = {{nullptr, "(38) "}, {"BM too short to be a bitmap", "(10) "}};
+  } cases[] = {{nullptr, "(38) "}, {"BM too short to be a bitmap", "(34) "}};
   for (const Case& c : cases) {
     std::filesystem::remove(app.File("demo/Demo_Map.bmp"));
     if (c.map_content) app.Write("demo/Demo_Map.bmp", c.map_content);
@@ -515,6 +524,55 @@ TEST_F(Commands_Test, DeletingTilesRemovesFilesAndPictures) {
   // A second call finds nothing to do.
   frm->Map_Tiles_Delete();
   EXPECT_EQ(frm->WPic.size(), 1u);
+}
+
+// Tile files in the program's temporary folder.
+int Tile_Files(const std::string& temp) {
+  int n = 0;
+  if (!std::filesystem::exists(temp)) return 0;
+  for (const auto& e : std::filesystem::directory_iterator(temp))
+    n += e.path().filename().string().rfind("$$$_", 0) == 0;
+  return n;
+}
+
+TEST_F(Commands_Test, AGridThatDiffersFromTheProjectIsSaidAndTheMapsIsUsed) {
+  const std::string path = Demo_Copy();
+  std::string text = test::Read_File(path);
+  const std::size_t at = text.find("0062  2  1  2");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 13, "0062  8  4  2");
+  std::ofstream(path, std::ios::binary) << text;
+  ui.Answer(IDOK);
+  ASSERT_TRUE(Start("\"" + path + "\""));
+  ASSERT_EQ(St.Project_Is_Open, 1);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(42) ");
+  EXPECT_NE(ui.boxes[0].Prompt.find("2 x 1"), std::string::npos) << ui.boxes[0].Prompt;
+  EXPECT_EQ(St.Tiles_Across, 2);
+  EXPECT_EQ(St.Tiles_Down, 1);
+  EXPECT_EQ(St.Tile_Count, 2);
+  EXPECT_EQ(frm->WPic.size(), 2u);
+  EXPECT_FALSE(frm->WPic[1].isNull());
+  // Closing the project leaves no tile behind, of this grid or of another one cut before.
+  const std::string temp = std::filesystem::path(Demo_Tile(0)).parent_path().string();
+  St.Tile_Size = 1000;
+  int16_t err = 1;
+  Map_Bmp_Import(Main_Progress(), St.Map_Bitmap, err);  // 3 x 2 tiles of another size
+  ASSERT_EQ(err, 0);
+  St.Tile_Size = 2000;
+  EXPECT_GT(Tile_Files(temp), 2);
+  ui.Answer(IDNO);  // not saved
+  frm->Mnu_File_Close_Click();
+  EXPECT_EQ(Tile_Files(temp), 0);
+}
+
+TEST_F(Commands_Test, ARelativeMapPathIsTheProjectFoldersNotTheWorkingFolders) {
+  const std::string path = Demo_Copy();
+  test::Cwd_Guard elsewhere(app.Path());
+  ASSERT_TRUE(Start("\"" + path + "\""));
+  ASSERT_EQ(St.Project_Is_Open, 1);
+  EXPECT_EQ(St.Map_Bitmap, app.File("demo/Demo_Map.bmp"));
+  EXPECT_FALSE(frm->WPic[0].isNull());
 }
 
 TEST_F(Commands_Test, SetupMenuEntriesShowTheirDialogs) {

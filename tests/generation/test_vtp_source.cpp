@@ -183,7 +183,9 @@ TEST_F(VtpFiles, ASourceThatCannotBeWrittenIsReported) {
   ui_.Answer(IDOK);
   EXPECT_FALSE(Vtp_Source_Write(path, Drawn_Plan()));
   ASSERT_EQ(ui_.boxes.size(), 1u);
-  EXPECT_EQ(ui_.boxes[0].Prompt, "(35) Le fichier n'a pas pu être écrit ; l'ancien fichier est conservé.\r\n" + path);
+  // The reason comes in the box's language.
+  EXPECT_EQ(ui_.boxes[0].Prompt, "(35) Le fichier n'a pas pu être écrit. S'il existait déjà, il est conservé tel quel.\r\n" +
+                                     path + "\r\nce n'est pas un fichier ordinaire");
 }
 
 TEST_F(VtpFiles, CompileCommandLine) {

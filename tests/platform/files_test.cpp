@@ -1,9 +1,16 @@
 #include "platform/files.h"
+#include "platform/text_file.h"
 
 #include "test_support.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <random>
 
 namespace vx {
 namespace {
@@ -176,6 +183,144 @@ TEST(Write_Scratch_File, ReplacesTheWholeFileAndReportsFailure)
   Write_Text(dir / "folder/inside.txt", "old");
   EXPECT_FALSE(Write_Scratch_File(dir / "folder", "new", nullptr));
   EXPECT_EQ(Read_Text(dir / "folder/inside.txt"), "old");
+}
+
+TEST(Write_File_Atomic, ThroughLinksReplacesTheTarget)
+{
+  Temp_Dir dir;
+  Write_Text(dir / "real/project.lwm", "old");
+  ASSERT_EQ(::chmod((dir / "real/project.lwm").c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("real/project.lwm", (dir / "relative").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "relative").c_str(), (dir / "chain").c_str()), 0);
+
+  for (const char* link : {"relative", "chain"}) {
+    std::string error;
+    const std::string text = std::string("new through ") + link;
+    ASSERT_TRUE(Write_File_Atomic(dir / link, text, &error)) << link << ": " << error;
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / link).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << link << " was replaced by a file";
+    EXPECT_EQ(Read_Text(dir / "real/project.lwm"), text);
+    ASSERT_EQ(::stat((dir / "real/project.lwm").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
+  EXPECT_EQ(Entry_Count(dir / "real"), 1);
+  EXPECT_EQ(Entry_Count(dir.Path()), 3);
+}
+
+TEST(Write_File_Atomic, RefusesLinksToNothingOrToAFolder)
+{
+  Temp_Dir dir;
+  std::filesystem::create_directories(dir / "folder");
+  ASSERT_EQ(::symlink("nowhere.lwm", (dir / "dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("folder", (dir / "to_folder").c_str()), 0);
+  ASSERT_EQ(::symlink("loop_b", (dir / "loop_a").c_str()), 0);
+  ASSERT_EQ(::symlink("loop_a", (dir / "loop_b").c_str()), 0);
+  for (const char* name : {"dangling", "to_folder", "loop_a"}) {
+    std::string error;
+    EXPECT_FALSE(Write_File_Atomic(dir / name, "data", &error)) << name;
+    EXPECT_FALSE(error.empty()) << name;
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "nowhere.lwm"));
+  EXPECT_EQ(Entry_Count(dir / "folder"), 0);
+  EXPECT_EQ(Entry_Count(dir.Path()), 5);
+}
+
+TEST(Write_File_Atomic, NamesUpToTheSystemLimitSave)
+{
+  Temp_Dir dir;
+  // 'e' acute is two bytes: the shortened temporary name must not split it.
+  for (std::size_t len : {240u, 246u, 250u, 254u, 255u}) {
+    std::string name;
+    while (name.size() + 2 <= len - 4) name += "\xc3\xa9";
+    while (name.size() < len - 4) name += 'x';
+    name += ".LWM";
+    ASSERT_EQ(name.size(), len);
+    const std::string path = dir / name;
+    std::string error;
+    ASSERT_TRUE(Write_File_Atomic(path, "one", &error)) << len << ": " << error;
+    ASSERT_TRUE(Write_File_Atomic(path, "two", &error)) << len << ": " << error;
+    EXPECT_EQ(Read_Text(path), "two");
+    const std::string temp = Save_Temp_Path(path);
+    EXPECT_LE(temp.size() - dir.Path().size() - 1, 255u);
+    EXPECT_EQ(temp.substr(0, dir.Path().size() + 1), dir.Path() + "/");
+    EXPECT_TRUE(Is_Utf8_With_Non_Ascii(temp)) << len;  // no character cut in two
+    std::filesystem::remove(path);
+  }
+  // Two long names that share their first 250 bytes get different temporary files.
+  const std::string a(250, 'a');
+  EXPECT_NE(Save_Temp_Path(dir / (a + "one")), Save_Temp_Path(dir / (a + "two")));
+  EXPECT_EQ(Entry_Count(dir.Path()), 0);
+}
+
+// A save killed at a random point leaves the old or the new file whole and at most one
+// leftover, which the next save replaces.
+TEST(Write_File_Atomic, KilledSavesLeaveOneLeftoverAtMost)
+{
+  Temp_Dir dir;
+  const std::string path = dir / "killed.LWM";
+  const std::string old_text(1 << 20, 'o');
+  const std::string new_text(3 << 20, 'n');
+  ASSERT_TRUE(Write_File_Atomic(path, old_text, nullptr));
+  std::mt19937 rng(12);
+  for (int round = 0; round < 6; ++round) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (;;) Write_File_Atomic(path, new_text, nullptr);
+    }
+    timespec delay{0, static_cast<long>(std::uniform_int_distribution<int>(0, 20000000)(rng))};
+    ::nanosleep(&delay, nullptr);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const std::string now = Read_Text(path);
+    EXPECT_TRUE(now == old_text || now == new_text) << "round " << round << ": " << now.size() << " bytes";
+    EXPECT_LE(Entry_Count(dir.Path()), 2);
+  }
+  ASSERT_TRUE(Write_File_Atomic(path, "final", nullptr));
+  EXPECT_EQ(Read_Text(path), "final");
+  EXPECT_EQ(Entry_Count(dir.Path()), 1);
+}
+
+TEST(Open_User_File, RefusesWhatIsNotARegularFileWithoutBlocking)
+{
+  Temp_Dir dir;
+  Write_Text(dir / "plain.txt", "plain");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_directories(dir / "folder");
+  ASSERT_EQ(::symlink("/dev/zero", (dir / "zero").c_str()), 0);
+  ASSERT_EQ(::symlink("pipe", (dir / "to_pipe").c_str()), 0);
+  ASSERT_EQ(::symlink("plain.txt", (dir / "to_plain").c_str()), 0);
+
+  struct Case {
+    std::string path;
+    bool opens;
+  };
+  const Case cases[] = {
+      {dir / "plain.txt", true}, {dir / "to_plain", true},   {dir / "pipe", false},
+      {dir / "to_pipe", false},  {dir / "folder", false},    {dir / "zero", false},
+      {"/dev/null", false},      {dir / "missing", false},   {"", false},
+  };
+  for (const Case& c : cases) {
+    int fd = Open_User_File(c.path);
+    EXPECT_EQ(fd >= 0, c.opens) << c.path;
+    if (fd >= 0) {
+      EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << c.path;
+      EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << c.path;
+      ::close(fd);
+    }
+    std::string data = "stale", error;
+    EXPECT_EQ(Read_User_File(c.path, data, &error), c.opens) << c.path;
+    if (c.opens) EXPECT_EQ(data, "plain") << c.path;
+    else {
+      EXPECT_EQ(data, "") << c.path;
+      EXPECT_FALSE(error.empty()) << c.path;
+    }
+  }
 }
 
 } // namespace

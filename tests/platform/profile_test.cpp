@@ -215,5 +215,34 @@ TEST(Profile_Set, SuccessiveWritesBuildTheSettingsFile)
   EXPECT_EQ(Read_Text(file), "[Vexmoria]\r\nDerApt1=/p/1\r\nderapt2=\r\nDerApt3=/p/3\r\nDerApt4=/p/4\r\n");
 }
 
+// Settings files written by the Windows program are Windows-1252; values come out as UTF-8
+// and a write keeps the file's own encoding.
+TEST(Profile, EncodingOfTheFileIsKept)
+{
+  Temp_Dir dir;
+  struct Case {
+    const char* name;
+    std::string before;      // bytes on disk
+    std::string value;       // UTF-8 value written
+    std::string after;       // bytes on disk afterwards
+  } cases[] = {
+      {"Windows-1252 stays so", "[V]\r\nA=caf\xe9\r\n", "\xc5\x93uvre", "[V]\r\nA=caf\xe9\r\nB=\x9cuvre\r\n"},
+      {"UTF-8 stays so", "[V]\r\nA=caf\xc3\xa9\r\n", "\xc5\x93uvre", "[V]\r\nA=caf\xc3\xa9\r\nB=\xc5\x93uvre\r\n"},
+      {"ASCII takes Windows-1252", "[V]\r\nA=cafe\r\n", "\xc3\xa9t\xc3\xa9", "[V]\r\nA=cafe\r\nB=\xe9t\xe9\r\n"},
+      {"what Windows-1252 has not goes UTF-8", "[V]\r\nA=caf\xe9\r\n", "\xce\xa9",
+       "[V]\r\nA=caf\xc3\xa9\r\nB=\xce\xa9\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir / "Vexmoria.Ini";
+    Write_Text(path, c.before);
+    EXPECT_EQ(Profile_Get(path, "V", "A", "", 0).substr(0, 3), "caf") << c.name;
+    ASSERT_TRUE(Profile_Set(path, "V", "B", c.value)) << c.name;
+    EXPECT_EQ(Read_Text(path), c.after) << c.name;
+    EXPECT_EQ(Profile_Get(path, "V", "B", "", 0), c.value) << c.name;
+  }
+  Write_Text(dir / "old.ini", "[V]\r\nA=caf\xe9\r\n");
+  EXPECT_EQ(Profile_Get(dir / "old.ini", "V", "A", "", 0), "caf\xc3\xa9");
+}
+
 } // namespace
 } // namespace vx

@@ -296,17 +296,22 @@ TEST_F(PProTest, OnlyAnEightOrTwentyFourBitMapThatCanBeCutIsTaken) {
   truncated.resize(truncated.size() - 10);
   Bmp_Spec not_bm = spec(4, 4, 24);
   not_bm.Mark[0] = 'X';
+  Bmp_Spec rle8 = spec(4, 4, 8);
+  rle8.Compression = 1;  // BI_RLE8
+  rle8.Extra.assign(1024, 0);
+  // Each says what is wrong: another depth (10), damaged or truncated (34), compressed (40).
   const std::vector<Case> cases = {
       {"16 bits", Make_Bmp(spec(4, 4, 16)), "(10)"},
       {"32 bits", Make_Bmp(spec(4, 4, 32)), "(10)"},
       {"not a bitmap", Make_Bmp(not_bm), "(10)"},
-      {"zero width", Make_Bmp(spec(0, 4, 24)), "(10)"},
-      {"negative width", Make_Bmp(spec(-4, 4, 24)), "(10)"},
-      {"zero height", Make_Bmp(spec(4, 0, 24)), "(10)"},
+      {"8 bits run-length compressed", Make_Bmp(rle8), "(40)"},
+      {"zero width", Make_Bmp(spec(0, 4, 24)), "(34)"},
+      {"negative width", Make_Bmp(spec(-4, 4, 24)), "(34)"},
+      {"zero height", Make_Bmp(spec(4, 0, 24)), "(34)"},
       {"negative height", Make_Bmp(spec(4, -4, 24)), "(10)"},
-      {"oversized", Make_Bmp(huge), "(10)"},
-      {"pixels missing", truncated, "(10)"},
-      {"shorter than its headers", test::Bytes(30, 'B'), "(10)"},
+      {"oversized", Make_Bmp(huge), "(34)"},
+      {"pixels missing", truncated, "(34)"},
+      {"shorter than its headers", test::Bytes(30, 'B'), "(34)"},
   };
   Frm_PPro d;
   for (const Case& c : cases) {
@@ -327,7 +332,7 @@ TEST_F(PProTest, OnlyAnEightOrTwentyFourBitMapThatCanBeCutIsTaken) {
   ui.Answer(IDOK);
   ui.Answer_File("");
   d.Carte_DblClick();
-  EXPECT_EQ(Box(), "(10)");
+  EXPECT_EQ(Box(), "(41)");
   St.Tile_Size = 2000;
   // A path that is not there.
   ui.boxes.clear();
@@ -471,7 +476,7 @@ TEST_F(PProTest, AMapThatCannotBeCutIsNotCalibrated) {
   test::Write_Bytes(map, test::Bytes(30, 'B'));
   ui.Answer(IDOK);
   d.Cmd_CadCarte->click();
-  EXPECT_EQ(Box(), "(10)");
+  EXPECT_EQ(Box(), "(34)");  // now truncated: damaged, not of another depth
   EXPECT_NE(ui.boxes.back().Prompt.find(map), std::string::npos) << "the message names the map";
   // Its tiles cannot be written.
   Map_File("map.bmp", 300, 200);

@@ -4,7 +4,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -81,6 +83,72 @@ TEST(Qt_Text, Windows1252FallbackForBytesThatAreNotUtf8) {
   EXPECT_EQ(To_Q("r\xc3\xa9pertoire"), QString::fromUtf8("répertoire"));
   EXPECT_EQ(To_Q("r\xe9pertoire \x80"), QString::fromUtf8("répertoire €"));
   EXPECT_EQ(From_Q(QString::fromUtf8("Création")), "Cr\xc3\xa9" "ation");
+}
+
+TEST(Qt_Text, AStrayByteDoesNotGarbleTheUtf8AroundIt) {
+  struct Case {
+    std::string bytes;
+    const char* shown;
+  } cases[] = {
+      // A French message (UTF-8) holding a path read from an old file (Windows-1252).
+      {"apport\xc3\xa9" "es \xc3\xa0 C:\\cartes\\\xe9t\xe9.bmp", "apportées à C:\\cartes\\été.bmp"},
+      {"\xc5\x93uvre \x9c \xe2\x82\xac \x80", "œuvre œ € €"},
+      {"cut \xc3", "cut Ã"},                       // a sequence cut short
+      {"overlong \xc0\xaf", "overlong À¯"},        // never decoded as '/'
+      {"surrogate \xed\xa0\x80", "surrogate í\u00a0€"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(To_Q(c.bytes), QString::fromUtf8(c.shown)) << c.bytes;
+}
+
+TEST(Qt_Text, PathsGoThroughFileNameCoding) {
+  const std::string path = "/tmp/\xc3\xa9t\xc3\xa9/carte \xc5\x93.bmp";
+  EXPECT_EQ(Path_To_Q(path), QString::fromUtf8("/tmp/été/carte œ.bmp"));
+  EXPECT_EQ(Path_From_Q(Path_To_Q(path)), path);
+}
+
+// Clicks and keys that arrive while a long operation pumps events are dropped, except on
+// the operation's own frame; paint and timer events still run.
+TEST(Qt_Ui, PumpDropsInputOutsideTheOperationFrame) {
+  struct Counter : QWidget {
+    int presses = 0, keys = 0;
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void keyPressEvent(QKeyEvent*) override { ++keys; }
+  };
+  QWidget window;
+  auto* map = new Counter;
+  auto* frame = new QWidget;
+  auto* in_frame = new Counter;
+  map->setParent(&window);
+  frame->setParent(&window);
+  in_frame->setParent(frame);
+  window.show();
+  Qt_Ui ui;
+  bool timer_ran = false;
+  Set_Operation_Frame(frame);
+  {
+    Long_Operation busy;
+    for (QWidget* target : {static_cast<QWidget*>(map), static_cast<QWidget*>(in_frame)}) {
+      QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1),
+                                                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+      QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+    }
+    QTimer::singleShot(0, [&] { timer_ran = true; });
+    ui.Pump_Events();
+  }
+  Set_Operation_Frame(nullptr);
+  EXPECT_TRUE(timer_ran);
+  EXPECT_EQ(in_frame->presses, 1);
+  EXPECT_EQ(in_frame->keys, 1);
+  // Once the operation has ended nothing that was dropped comes back.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(map->presses, 0);
+  EXPECT_EQ(map->keys, 0);
+  // Outside a pump, input reaches the map again.
+  QCoreApplication::postEvent(map, new QMouseEvent(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1),
+                                                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(map->presses, 1);
 }
 
 }  // namespace

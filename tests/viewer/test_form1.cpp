@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <deque>
+#include <sys/stat.h>
 #include <filesystem>
 
 #include "bmp_fixtures.h"
@@ -37,6 +38,10 @@ class TekvueWindow : public ::testing::Test {
     Form1_Seam seam;
     seam.Open_File = [this](const Open_File_Request& r, std::string& chosen) {
       dialogs.push_back(r);
+      // What the list shows behind the dialog: the selected entries.
+      QStringList shown;
+      for (const QListWidgetItem* item : form->File1->selectedItems()) shown << item->text();
+      selected_behind_dialog.push_back(shown);
       if (answers.empty()) {
         ADD_FAILURE() << "unexpected palette dialog";
         return false;
@@ -85,6 +90,7 @@ class TekvueWindow : public ::testing::Test {
   std::deque<std::string> answers;  // "" = cancel
   std::vector<Open_File_Request> dialogs;
   std::vector<std::string> messages;
+  std::vector<QStringList> selected_behind_dialog;
 };
 
 }  // namespace
@@ -135,6 +141,7 @@ TEST_F(TekvueWindow, RawTextureNeedsPaletteAndChoosingOneRedraws) {
   Click("tex.r8");
   EXPECT_EQ(messages, std::vector<std::string>{"Selectionner une palette"});
   EXPECT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(selected_behind_dialog.back(), QStringList{"tex.r8"});
   EXPECT_TRUE(Pic_Empty());
   EXPECT_EQ(LRes_Back(), QColor(255, 0, 0));
   EXPECT_EQ(Text(), "Image 100x50 24 bits");  // the previous text stays
@@ -311,4 +318,25 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
+}
+
+TEST_F(TekvueWindow, OnlyFoldersAndRegularFilesAreListed) {
+  ASSERT_EQ(::mkfifo((dir / "pipe.bmp").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero");
+  fs::create_symlink("/dev/null", dir / "null.bmp");
+  fs::create_symlink(dir / "pipe.bmp", dir / "to_pipe.bmp");
+  fs::create_symlink(dir / "sub", dir / "to_sub");
+  fs::create_symlink(dir / "pic100.bmp", dir / "to_pic.bmp");
+  ASSERT_TRUE(form->Dir1->Set_Path(Q_Path(dir.Path())));
+  ASSERT_TRUE(form->File1->Set_Path(Q_Path(dir.Path())));
+  QStringList folders;
+  for (int k = 0; k < form->Dir1->count(); ++k) {
+    const QString at = form->Dir1->item(k)->data(Qt::UserRole).toString();
+    if (at.startsWith(Q_Path(dir.Path()) + "/")) folders << at.mid(Q_Path(dir.Path()).size() + 1);
+  }
+  EXPECT_EQ(folders, (QStringList{"sub", "to_sub"}));
+  QStringList names;
+  for (int k = 0; k < form->File1->count(); ++k) names << form->File1->item(k)->text();
+  EXPECT_EQ(names, (QStringList{"big.bmp", "fake.gif", "fs5.pal", "junk.dat", "night.pal", "pic100.bmp", "tex.r8",
+                                "to_pic.bmp"}));
 }
