@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "core/geometry.h"
@@ -107,12 +108,12 @@ std::vector<double> Lattice_Lines(double first, double step, double end) {
 
 // Cuts one line at every lattice line, horizontal ones first. A piece that no line comes
 // within the tolerance of is passed on whole, as the pass would leave it.
-void Line_Cut_All(const Piece& line, const std::vector<double>& rows, double ty, const std::vector<double>& cols,
+void Line_Cut_All(Piece&& line, const std::vector<double>& rows, double ty, const std::vector<double>& cols,
                   double tx, std::vector<Piece>& out) {
   // Crossing points lie on the line's segments: every piece stays within the line's extent.
   const Box all = Box_Of(line.data(), static_cast<int32_t>(line.size()));
   std::vector<Boxed_Piece> pieces(1), next;
-  pieces[0].Pts = line;
+  pieces[0].Pts = std::move(line);
   pieces[0].B = all;
   std::vector<Piece> cut;
   for (int pass = 0; pass < 2; ++pass) {
@@ -182,12 +183,64 @@ struct Row_Entry {
   double LX, LZ, RX, RZ;
 };
 
-void Piece_Rows(const T_Night_Line& nl, double latc, double lonc, std::string& out) {
+// A point in metres east and north of the area centre; `c` is the cosine of its latitude.
+struct Local_Point {
+  double X, Z;
+};
+
+Local_Point To_Local(double lat, double lon, double c, const T_Work_Point& p) {
+  double la, lo;
+  Pixel_To_LatLon(p.X, p.Y, la, lo);
+  return {(lo - lon) * 111319.444 * c, (la - lat) * 111164.75};
+}
+
+// The side points of a segment between two local points (see Light_Offset_Points).
+void Local_Offset_Points(double d, Local_Point a, Local_Point b, int16_t at_end, double& left_x, double& left_z,
+                         double& right_x, double& right_z) {
+  double x1 = a.X, z1 = a.Z, x2 = b.X, z2 = b.Z;
+  if (std::fabs(x1 - x2) < 0.01) x2 = x1;
+  if (std::fabs(z1 - z2) < 0.01) z2 = z1;
+  const double px = at_end == 1 ? x2 : x1, pz = at_end == 1 ? z2 : z1;
+  if (d == 0) {
+    left_x = right_x = px;
+    left_z = right_z = pz;
+    return;
+  }
+  if (x1 == x2) {
+    const bool north = z2 >= z1;
+    left_x = north ? px - d : px + d;
+    right_x = north ? px + d : px - d;
+    left_z = right_z = pz;
+    return;
+  }
+  if (z1 == z2) {
+    const bool east = x2 > x1;
+    left_z = east ? pz + d : pz - d;
+    right_z = east ? pz - d : pz + d;
+    left_x = right_x = px;
+    return;
+  }
+  Side_Points(x1, z1, x2, z2, px, pz, d, left_x, left_z, right_x, right_z);
+}
+
+// Writes "x 0 z" of a light at `p` and returns the end of the text.
+char* Light_Point_Put(char* p, double x, double z) {
+  p = std::to_chars(p, p + 11, Round_Sym(x)).ptr;  // a 32-bit integer takes at most 11 characters
+  std::memcpy(p, " 0 ", 3);
+  return std::to_chars(p + 3, p + 14, Round_Sym(z)).ptr;
+}
+
+void Piece_Rows(const T_Night_Line& nl, double latc, double lonc, std::vector<Local_Point>& L,
+                std::vector<Row_Entry>& buf, std::string& out) {
   int16_t R = 1, K = 0;
   Light_Code_Rows(nl.Attr->Line_Texture, R, K);
   const int16_t H = R == 1 ? 1 : static_cast<int16_t>(R / 2);
   const bool drive_right = nl.Attr->Drive_Right == 1;
-  std::vector<Row_Entry> buf;
+  // Every row goes through the same points: each is placed once.
+  const double c = std::cos(latc * Pi / 180);
+  L.clear();
+  for (int32_t i = nl.First_Point; i <= nl.Last_Point; ++i) L.push_back(To_Local(latc, lonc, c, Nd.Night_Points[i]));
+  const int32_t last = nl.Last_Point - nl.First_Point;
   buf.reserve(static_cast<std::size_t>(nl.Point_Count) + 10);
   for (int16_t r = 1; r <= H; ++r) {
     const double w = nl.Attr->Largeur * 0.66;
@@ -197,26 +250,25 @@ void Piece_Rows(const T_Night_Line& nl, double latc, double lonc, std::string& o
       D = K == 0 ? u * (2 * r - 1) : u * (3 * r - 1.5);
     }
     buf.clear();
-    int32_t a = nl.First_Point, b = a + 1;
-    const auto& P = Nd.Night_Points;
+    int32_t a = 0, b = 1;
     Row_Entry S{}, E{};
-    Light_Offset_Points(latc, lonc, D, P[a], P[b], 0, S.LX, S.LZ, S.RX, S.RZ);
+    Local_Offset_Points(D, L[a], L[b], 0, S.LX, S.LZ, S.RX, S.RZ);
     buf.push_back(S);
-    Light_Offset_Points(latc, lonc, D, P[a], P[b], 1, E.LX, E.LZ, E.RX, E.RZ);
+    Local_Offset_Points(D, L[a], L[b], 1, E.LX, E.LZ, E.RX, E.RZ);
     for (;;) {
       if (R == 1) {
         // A single row runs on the line itself: each entry is the end of its own segment.
-        Light_Offset_Points(latc, lonc, D, P[a], P[b], 1, E.LX, E.LZ, E.RX, E.RZ);
+        Local_Offset_Points(D, L[a], L[b], 1, E.LX, E.LZ, E.RX, E.RZ);
         buf.push_back({E.LX, E.LZ, E.LX, E.LZ});
-        if (b == nl.Last_Point) break;
+        if (b == last) break;
       } else {
-        if (b == nl.Last_Point) {
+        if (b == last) {
           buf.push_back(E);
           break;
         }
         Row_Entry S2{}, E2{}, M{};
-        Light_Offset_Points(latc, lonc, D, P[b], P[b + 1], 0, S2.LX, S2.LZ, S2.RX, S2.RZ);
-        Light_Offset_Points(latc, lonc, D, P[b], P[b + 1], 1, E2.LX, E2.LZ, E2.RX, E2.RZ);
+        Local_Offset_Points(D, L[b], L[b + 1], 0, S2.LX, S2.LZ, S2.RX, S2.RZ);
+        Local_Offset_Points(D, L[b], L[b + 1], 1, E2.LX, E2.LZ, E2.RX, E2.RZ);
         Mitre_Point(S.LX, S.LZ, E.LX, E.LZ, S2.LX, S2.LZ, E2.LX, E2.LZ, M.LX, M.LZ);
         Mitre_Point(S.RX, S.RZ, E.RX, E.RZ, S2.RX, S2.RZ, E2.RX, E2.RZ, M.RX, M.RZ);
         buf.push_back(M);
@@ -227,13 +279,25 @@ void Piece_Rows(const T_Night_Line& nl, double latc, double lonc, std::string& o
       b = a + 1;
     }
     auto run = [&](bool backward, bool left) {
+      static constexpr std::string_view first_head = "RRStart( 2 2 ", next_head = "RoadCont( ";
+      constexpr std::size_t line_max = 48;  // the longer head, two numbers and the tail
       const int32_t n = static_cast<int32_t>(buf.size());
+      // Lines gather in a block appended at once: one copy per block, not per light.
+      char block[8192];
+      char* p = block;
       for (int32_t k = 0; k < n; ++k) {
+        if (p + line_max > block + sizeof block) {
+          out.append(block, static_cast<std::size_t>(p - block));
+          p = block;
+        }
         const Row_Entry& en = buf[static_cast<std::size_t>(backward ? n - 1 - k : k)];
-        out += k == 0 ? "RRStart( 2 2 " : "RoadCont( ";
-        Light_Point_Append(out, left ? en.LX : en.RX, left ? en.LZ : en.RZ);
-        out += " )\r\n";
+        const std::string_view head = k == 0 ? first_head : next_head;
+        std::memcpy(p, head.data(), head.size());
+        p = Light_Point_Put(p + head.size(), left ? en.LX : en.RX, left ? en.LZ : en.RZ);
+        std::memcpy(p, " )\r\n", 4);
+        p += 4;
       }
+      out.append(block, static_cast<std::size_t>(p - block));
     };
     if (R == 1) {
       run(true, true);
@@ -300,12 +364,8 @@ std::string Script_Num(double v) {
 double Round_6_Decimals(double x) { return Round_Sym(x * 1000000) / 1000000.0; }
 
 void Light_Point_Append(std::string& out, double x, double z) {
-  char a[12], b[12];  // a 32-bit integer takes at most 11 characters
-  char* end_a = std::to_chars(a, a + sizeof a, Round_Sym(x)).ptr;
-  char* end_b = std::to_chars(b, b + sizeof b, Round_Sym(z)).ptr;
-  out.append(a, end_a);
-  out.append(" 0 ");
-  out.append(b, end_b);
+  char text[32];
+  out.append(text, Light_Point_Put(text, x, z));
 }
 
 std::string Light_Point_Text(double x, double z) {
@@ -316,35 +376,9 @@ std::string Light_Point_Text(double x, double z) {
 
 void Light_Offset_Points(double lat, double lon, double d, const T_Work_Point& a, const T_Work_Point& b,
                          int16_t at_end, double& left_x, double& left_z, double& right_x, double& right_z) {
-  double lat1, lon1, lat2, lon2;
-  Pixel_To_LatLon(a.X, a.Y, lat1, lon1);
-  Pixel_To_LatLon(b.X, b.Y, lat2, lon2);
   const double c = std::cos(lat * Pi / 180);
-  double x1 = (lon1 - lon) * 111319.444 * c, z1 = (lat1 - lat) * 111164.75;
-  double x2 = (lon2 - lon) * 111319.444 * c, z2 = (lat2 - lat) * 111164.75;
-  if (std::fabs(x1 - x2) < 0.01) x2 = x1;
-  if (std::fabs(z1 - z2) < 0.01) z2 = z1;
-  const double px = at_end == 1 ? x2 : x1, pz = at_end == 1 ? z2 : z1;
-  if (d == 0) {
-    left_x = right_x = px;
-    left_z = right_z = pz;
-    return;
-  }
-  if (x1 == x2) {
-    const bool north = z2 >= z1;
-    left_x = north ? px - d : px + d;
-    right_x = north ? px + d : px - d;
-    left_z = right_z = pz;
-    return;
-  }
-  if (z1 == z2) {
-    const bool east = x2 > x1;
-    left_z = east ? pz + d : pz - d;
-    right_z = east ? pz - d : pz + d;
-    left_x = right_x = px;
-    return;
-  }
-  Side_Points(x1, z1, x2, z2, px, pz, d, left_x, left_z, right_x, right_z);
+  Local_Offset_Points(d, To_Local(lat, lon, c, a), To_Local(lat, lon, c, b), at_end, left_x, left_z, right_x,
+                      right_z);
 }
 
 void Side_Points(double x1, double y1, double x2, double y2, double cx, double cy, double d, double& left_x,
@@ -438,10 +472,8 @@ void Night_Lines_Cut() {
   std::vector<Piece> pieces;
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
     const T_Work_Object& o = Gs.Work_Objects[k];
-    Piece line;
-    line.reserve(static_cast<std::size_t>(o.Point_Count));
-    for (int32_t p = o.First_Point; p <= o.Last_Point; ++p) line.push_back(Gs.Work_Points[p]);
-    Line_Cut_All(line, rows, ty, cols, tx, pieces);
+    Piece line(&Gs.Work_Points[o.First_Point], &Gs.Work_Points[o.First_Point] + (o.Last_Point - o.First_Point + 1));
+    Line_Cut_All(std::move(line), rows, ty, cols, tx, pieces);
     for (const Piece& p : pieces) Work_B_Append_Points(k, p.data(), static_cast<int32_t>(p.size()));
   }
   Work_B_To_A();
@@ -484,10 +516,18 @@ void Night_Lines_Group() {
 }
 
 std::string Night_Script_Text(int32_t first, int32_t last) {
+  std::string out;
+  Night_Script_Text_Into(first, last, out);
+  return out;
+}
+
+void Night_Script_Text_Into(int32_t first, int32_t last, std::string& out) {
   const T_Night_Line& f = Nd.Night_Lines[static_cast<std::size_t>(first)];
   const double N = 90 - f.Row8 * Lod8_Height + 0.1, S = N - Lod8_Height - 0.2;
   const double W = f.Col8 * Lod8_Width - 180 - 0.1, E = W + Lod8_Width + 0.2;
-  std::string out;
+  out.clear();
+  std::vector<Local_Point> local;
+  std::vector<Row_Entry> entries;
   // About 30 bytes a light; reserved once, as a cell's script can run to many megabytes.
   std::size_t lights = 0;
   for (int32_t i = first; i <= last; ++i) {
@@ -522,12 +562,11 @@ std::string Night_Script_Text(int32_t first, int32_t last) {
       Ui().Pump_Events();
       const T_Night_Line& nl = Nd.Night_Lines[static_cast<std::size_t>(i)];
       if (nl.Point_Count < 2) continue;
-      Piece_Rows(nl, latc, lonc, out);
+      Piece_Rows(nl, latc, lonc, local, entries, out);
     }
     out += ":TagReturn\r\n    Return\r\nEndA\r\n";
     g = ge + 1;
   }
-  return out;
 }
 
 std::string Night_Bgl_Path(int16_t counter) {
@@ -540,7 +579,9 @@ std::string Night_Bgl_Path(int16_t counter) {
 void Night_Script_Write(int32_t first, int32_t last) {
   const std::string script = App_Path("TmpRt.Sca"), tmp_bgl = App_Path("Tmp.Bgl");
   std::string error;
-  const bool written = Write_Text_File(script, Night_Script_Text(first, last), &error);
+  // The script is the compiler's working input, rewritten for every cell: it need not reach the disk.
+  Night_Script_Text_Into(first, last, Nd.Script_Text);
+  const bool written = Write_Scratch_Text_File(script, Nd.Script_Text, &error);
   Ui().Pump_Events();
   ++Night_Bgl_Counter;
   // The compiler's output of an earlier cell must never pass for this cell's.

@@ -14,6 +14,8 @@ namespace vx {
 struct Night_Data {
   std::vector<T_Night_Line> Night_Lines;
   std::vector<T_Work_Point> Night_Points;
+  // The script being written, kept from cell to cell so that its room is reused.
+  std::string Script_Text;
 };
 extern Night_Data Nd;
 // Number of the last night-light output file of this generation.
@@ -29,6 +31,8 @@ void Night_Lines_Group();
 void Night_Script_Write(int32_t first, int32_t last);
 // The script text of pieces first..last.
 std::string Night_Script_Text(int32_t first, int32_t last);
+// The same text, written over `out` (whose room is kept).
+void Night_Script_Text_Into(int32_t first, int32_t last, std::string& out);
 // The cell's output file: Bgl_Name without its extension, "_9", the counter ("000").
 std::string Night_Bgl_Path(int16_t counter);
 

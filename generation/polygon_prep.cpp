@@ -98,7 +98,9 @@ int32_t Ring_Remove_Repeats(std::vector<T_Work_Point>& r, int32_t m) {
 // closing triple is not tested again.
 int32_t Ring_Remove_Collinear(std::vector<T_Work_Point>& r, int32_t m) {
   // r[1..m] and the first point again at m + 1.
-  std::vector<T_Work_Point> in(r.begin(), r.begin() + m + 1);
+  std::vector<T_Work_Point> in;
+  in.reserve(static_cast<std::size_t>(m) + 2);
+  in.assign(r.begin(), r.begin() + m + 1);
   in.push_back(r[1]);
   std::vector<T_Work_Point> out;
   out.reserve(static_cast<std::size_t>(m) + 1);

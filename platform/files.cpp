@@ -149,6 +149,38 @@ bool Make_Dirs(const std::string& path)
   return Folder_Exists(path);
 }
 
+bool Write_Scratch_File(const std::string& path, std::string_view data, std::string* error)
+{
+  // A new file rather than the old one cut short: truncating a file the system has not yet
+  // written out makes it write the old data before the new (ext4 does so on close).
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM) {
+    if (error) *error = "cannot replace " + path + ": " + Errno_Text(errno);
+    return false;
+  }
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (error) *error = "cannot create " + path + ": " + Errno_Text(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      if (error) *error = "cannot write " + path + ": " + Errno_Text(err);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    if (error) *error = "cannot write " + path + ": " + Errno_Text(errno);
+    return false;
+  }
+  return true;
+}
+
 namespace {
 
 constexpr std::string_view Save_Temp_Suffix = ".~vxtmp";

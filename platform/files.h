@@ -30,6 +30,11 @@ bool Make_Dirs(const std::string& path);
 // was killed midway leaves at most one leftover, which the next save replaces.
 bool Write_File_Atomic(const std::string& path, std::string_view data, std::string* error);
 
+// Writes `data` over `path` in place, without forcing it to disk: for a working file
+// that a tool reads straight after and nothing keeps. False, with `error`, when the
+// file cannot be written whole.
+bool Write_Scratch_File(const std::string& path, std::string_view data, std::string* error);
+
 // Why the latest Write_File_Atomic of this thread failed, for messages in the user's
 // language (its `error` text is English, for logs and tests).
 enum class Save_Fault {

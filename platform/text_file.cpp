@@ -1,6 +1,8 @@
 #include "platform/text_file.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/files.h"
 
@@ -51,6 +53,20 @@ std::size_t Utf8_Decode_One(std::string_view s, std::size_t i, char32_t& cp)
   return len;
 }
 
+// Length of the run of ASCII bytes starting at `i`, eight bytes at a time.
+std::size_t Ascii_Run(std::string_view s, std::size_t i)
+{
+  const std::size_t start = i;
+  while (i + 8 <= s.size()) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (w & 0x8080808080808080ull) break;
+    i += 8;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i - start;
+}
+
 }  // namespace
 
 std::optional<std::string> Utf8_To_Cp1252(std::string_view utf8, std::string* bad_char)
@@ -59,11 +75,9 @@ std::optional<std::string> Utf8_To_Cp1252(std::string_view utf8, std::string* ba
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
     // ASCII runs (all of a generated script) are the same in both encodings.
-    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-      std::size_t e = i + 1;
-      while (e < utf8.size() && static_cast<unsigned char>(utf8[e]) < 0x80) ++e;
-      out.append(utf8.data() + i, e - i);
-      i = e;
+    if (std::size_t run = Ascii_Run(utf8, i); run > 0) {
+      out.append(utf8.data() + i, run);
+      i += run;
       continue;
     }
     char32_t cp = 0;
@@ -122,9 +136,14 @@ std::string Decode_Text_File_Bytes(std::string_view bytes)
   return Cp1252_To_Utf8(bytes);
 }
 
-bool Write_Text_File(const std::string& path, std::string_view utf8_text, std::string* error,
-                     std::string* bad_char)
+namespace {
+
+template <typename Writer>
+bool Write_Cp1252(const std::string& path, std::string_view utf8_text, std::string* error, std::string* bad_char,
+                  Writer write)
 {
+  // Pure ASCII is the same in both encodings: written as it stands, without a copy.
+  if (Ascii_Run(utf8_text, 0) == utf8_text.size()) return write(path, utf8_text, error);
   std::string bad;
   auto bytes = Utf8_To_Cp1252(utf8_text, &bad);
   if (!bytes) {
@@ -133,7 +152,20 @@ bool Write_Text_File(const std::string& path, std::string_view utf8_text, std::s
     Set_Last_Save_Failure({Save_Fault::Not_Representable, 0});
     return false;
   }
-  return Write_File_Atomic(path, *bytes, error);
+  return write(path, *bytes, error);
+}
+
+}  // namespace
+
+bool Write_Text_File(const std::string& path, std::string_view utf8_text, std::string* error,
+                     std::string* bad_char)
+{
+  return Write_Cp1252(path, utf8_text, error, bad_char, Write_File_Atomic);
+}
+
+bool Write_Scratch_Text_File(const std::string& path, std::string_view utf8_text, std::string* error)
+{
+  return Write_Cp1252(path, utf8_text, error, nullptr, Write_Scratch_File);
 }
 
 std::optional<std::string> Read_Text_File(const std::string& path, std::string* error)

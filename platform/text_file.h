@@ -29,6 +29,9 @@ std::string Decode_Text_File_Bytes(std::string_view bytes);
 bool Write_Text_File(const std::string& path, std::string_view utf8_text, std::string* error,
                      std::string* bad_char = nullptr);
 
+// The same conversion, written with Write_Scratch_File: for a tool's working input.
+bool Write_Scratch_Text_File(const std::string& path, std::string_view utf8_text, std::string* error);
+
 // Reads a whole text file and returns it as UTF-8 (Decode_Text_File_Bytes); empty when
 // it cannot be read, with `error` saying why.
 std::optional<std::string> Read_Text_File(const std::string& path, std::string* error);

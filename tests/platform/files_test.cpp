@@ -164,6 +164,27 @@ TEST(Write_File_Atomic, FailureLeavesWhatWasThere)
   EXPECT_FALSE(Write_File_Atomic(dir / "target", "new", nullptr));
 }
 
+TEST(Write_Scratch_File, ReplacesTheWholeFileAndReportsFailure)
+{
+  Temp_Dir dir;
+  const std::string path = dir / "TmpRt.Sca";
+  std::string error;
+  const std::string big(1 << 20, 'q');
+  ASSERT_TRUE(Write_Scratch_File(path, big, &error)) << error;
+  EXPECT_EQ(Read_Text(path), big);
+  // A shorter text leaves nothing of the longer one behind.
+  ASSERT_TRUE(Write_Scratch_File(path, std::string_view("a\0b", 3), &error)) << error;
+  EXPECT_EQ(Read_Text(path), std::string("a\0b", 3));
+  ASSERT_TRUE(Write_Scratch_File(path, "", nullptr));
+  EXPECT_EQ(Read_Text(path), "");
+
+  EXPECT_FALSE(Write_Scratch_File(dir / "missing/out.txt", "data", &error));
+  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+  Write_Text(dir / "folder/inside.txt", "old");
+  EXPECT_FALSE(Write_Scratch_File(dir / "folder", "new", nullptr));
+  EXPECT_EQ(Read_Text(dir / "folder/inside.txt"), "old");
+}
+
 TEST(Write_File_Atomic, ThroughLinksReplacesTheTarget)
 {
   Temp_Dir dir;

@@ -78,5 +78,29 @@ TEST(Text_File, WritesWindows1252AndRefusesBeforeTouchingTheFile)
   EXPECT_EQ(Read_Text(path), "\x9Cuvre \x80");
 }
 
+TEST(Text_File, FindsANonAsciiCharacterAtAnyPlaceInALongText)
+{
+  // ASCII is scanned several bytes at a time: a character at any offset must still be met.
+  Temp_Dir dir;
+  const std::string path = dir / "scan.txt";
+  const std::string ascii(37, 'x');
+  ASSERT_TRUE(Write_Text_File(path, ascii, nullptr));
+  EXPECT_EQ(Read_Text(path), ascii);
+  for (std::size_t at = 0; at <= ascii.size(); ++at) {
+    std::string utf8 = ascii, cp = ascii;
+    utf8.insert(at, "Ã©");
+    cp.insert(at, "é");
+    EXPECT_EQ(Utf8_To_Cp1252(utf8).value_or("refused"), cp) << at;
+    ASSERT_TRUE(Write_Text_File(path, utf8, nullptr)) << at;
+    EXPECT_EQ(Read_Text(path), cp) << at;
+    ASSERT_TRUE(Write_Scratch_Text_File(path, utf8, nullptr)) << at;
+    EXPECT_EQ(Read_Text(path), cp) << at;
+    std::string bad_text = ascii;
+    bad_text.insert(at, "\xE2\x88\x9A");
+    EXPECT_FALSE(Write_Scratch_Text_File(path, bad_text, nullptr)) << at;
+    EXPECT_EQ(Read_Text(path), cp) << at;
+  }
+}
+
 }  // namespace
 }  // namespace vx
