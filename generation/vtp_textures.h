@@ -53,12 +53,12 @@ struct Vtp_Texture_List {
   void Cut_Back(int32_t count);
 };
 
-// The name of the entry a spec asks for: "" for a numbered texture; otherwise slot 0 (the
+// The name of the entry a texture request asks for: "" for a numbered texture; otherwise slot 0 (the
 // default name when it is empty), then ";" and each further slot up to the last non-empty
 // one, an empty slot repeating the nearest non-empty slot before it.
 std::string Vtp_Texture_Name(const T_Vtp_Texture_Spec& spec);
 
-// Position (1-based) of the entry equal to the spec's in all four fields; appended when
+// Position (1-based) of the entry equal to the request in all four fields; appended when
 // there is none.
 int32_t Vtp_Texture_Find_Add(const T_Vtp_Texture_Spec& spec, Vtp_Texture_List& list);
 
