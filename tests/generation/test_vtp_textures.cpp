@@ -53,7 +53,7 @@ TEST(VtpTextureList, FindAddKeepsOneEntryPerTexture) {
   EXPECT_EQ(Vtp_Texture_Find_Add(Named({"A.bmp", "", "", "", "", ""}), list), 3);     // other case
   EXPECT_EQ(Vtp_Texture_Find_Add(Numbered(135), list), 4);
   EXPECT_EQ(Vtp_Texture_Find_Add(Numbered(136), list), 5);
-  // A numbered spec of kind 0 and a named spec with the same code differ by their kind.
+  // A numbered request of kind 0 and a named request with the same code differ by their kind.
   T_Vtp_Texture_Spec kind2 = Named({"", "", "", "", "", ""});
   EXPECT_EQ(Vtp_Texture_Find_Add(kind2, list), 6);
   kind2.Tex_Kind = 2;
