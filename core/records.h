@@ -65,6 +65,10 @@ struct T_Own_Line {
 // The values the object dialog gives a new object.
 T_Obj_Attr New_Object_Attr();
 
+// True when a line is drawn closed: every kind but a coastline, with Fermer_Line 1. The
+// editor's insertion and the generation's cleaning share this rule.
+inline bool Line_Is_Closed(const T_Obj_Attr& attr) { return attr.Surf_Shore != 3 && attr.Fermer_Line == 1; }
+
 struct T_Object {
   int32_t Object_Id = 0;
   T_Obj_Attr Attr;

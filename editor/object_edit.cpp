@@ -77,7 +77,7 @@ double Segment_Ends_Mean_Distance(int32_t p1, int32_t p2, double x, double y) {
 bool Object_Is_Closed(int32_t obj) {
   const T_Obj_Attr& a = St.Objects[obj].Attr;
   if (a.Surf_Shore < 2) return true;
-  return a.Surf_Shore != 3 && a.Fermer_Line == 1;
+  return Line_Is_Closed(a);
 }
 
 int32_t Nearest_Object(double x, double y) {

@@ -4,8 +4,6 @@
 
 namespace vx {
 
-bool Line_Is_Closed(const T_Obj_Attr& attr) { return attr.Surf_Shore != 3 && attr.Fermer_Line == 1; }
-
 int32_t Line_Points_Clean(const T_Object& ob, std::vector<T_Work_Point>& r) {
   Object_Chain(ob, r);
   const bool closed = Line_Is_Closed(ob.Attr);

@@ -10,9 +10,6 @@
 
 namespace vx {
 
-// True when the line is drawn closed: every kind but a coastline, with Fermer_Line 1.
-bool Line_Is_Closed(const T_Obj_Attr& attr);
-
 // The vertices of ob in r[1..m] (r[0] unused), returns m, cleaned so: a point equal to the
 // next one goes, and a point exactly on the line through its kept
 // neighbours. A closed line is cleaned round its closing vertex and gets its first point
