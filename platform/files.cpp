@@ -74,6 +74,21 @@ std::string Errno_Text(int err)
   return std::strerror(err);
 }
 
+// Writes all of `data` to `fd`, retrying after signals; 0, or the errno of the failing write.
+int Write_All(int fd, std::string_view data)
+{
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 } // namespace
 
 std::optional<std::string> Find_Case_Insensitive(const std::string& base_dir, const std::string& relative)
@@ -162,17 +177,10 @@ bool Write_Scratch_File(const std::string& path, std::string_view data, std::str
     if (error) *error = "cannot create " + path + ": " + Errno_Text(errno);
     return false;
   }
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      if (error) *error = "cannot write " + path + ": " + Errno_Text(err);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+  if (int err = Write_All(fd, data); err != 0) {
+    ::close(fd);
+    if (error) *error = "cannot write " + path + ": " + Errno_Text(err);
+    return false;
   }
   if (::close(fd) != 0) {
     if (error) *error = "cannot write " + path + ": " + Errno_Text(errno);
@@ -319,15 +327,7 @@ bool Write_File_Atomic(const std::string& path, std::string_view data, std::stri
 
   if (had_old && ::fchmod(fd, old_st.st_mode & 07777) != 0) return abandon("cannot set the mode of " + temp, errno);
 
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return abandon("cannot write " + temp, errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (int err = Write_All(fd, data); err != 0) return abandon("cannot write " + temp, err);
   if (::fsync(fd) != 0) return abandon("cannot flush " + temp, errno);
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     set(Save_Fault::Replace, errno);
