@@ -42,6 +42,15 @@ std::string Path_Join(const std::string& dir, const std::string& name)
   return dir + "/" + name;
 }
 
+// The folder part of `path`: "." for a bare name, "/" for a name at the root.
+std::string Dir_Of(const std::string& path)
+{
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
 std::string Strip_Trailing_Slashes(std::string dir)
 {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
@@ -123,13 +132,7 @@ std::string App_Dir()
   for (;;) {
     ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
     if (n < 0) return ".";
-    if (static_cast<std::size_t>(n) < buf.size()) {
-      std::string exe(buf.data(), static_cast<std::size_t>(n));
-      std::size_t slash = exe.rfind('/');
-      if (slash == std::string::npos) return ".";
-      if (slash == 0) return "/";
-      return exe.substr(0, slash);
-    }
+    if (static_cast<std::size_t>(n) < buf.size()) return Dir_Of(std::string(buf.data(), static_cast<std::size_t>(n)));
     buf.resize(buf.size() * 2);
   }
 }
@@ -192,14 +195,6 @@ bool Write_Scratch_File(const std::string& path, std::string_view data, std::str
 namespace {
 
 constexpr std::string_view Save_Temp_Suffix = ".~vxtmp";
-
-std::string Dir_Of(const std::string& path)
-{
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 // FNV-1a: a stable tag for a name that had to be shortened.
 std::string Name_Tag(std::string_view name)
@@ -333,9 +328,8 @@ bool Write_File_Atomic(const std::string& path, std::string_view data, std::stri
     set(Save_Fault::Replace, errno);
     return abandon("cannot replace " + path, fault_errno);
   }
-  int closed = ::close(fd);  // after the rename, so the lock covers the whole save
+  ::close(fd);  // after the rename, so the lock covers the whole save
   fd = -1;
-  (void)closed;
 
   // Make the rename itself durable; the data is already safe, so a failure here is not reported.
   int dfd = ::open(Dir_Of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
