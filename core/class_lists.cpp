@@ -6,7 +6,6 @@
 #include "core/text_records.h"
 #include "core/utils.h"
 #include "platform/files.h"
-#include "platform/text_file.h"
 
 namespace vx {
 
@@ -52,11 +51,8 @@ Class_List Class_List_Read(const std::string& path, Class_Line_Rule rule, Class_
   Class_List out;
   if (!File_Exists(path)) return out;
   out.File_Found = true;
-  std::string error;
-  std::optional<std::string> text = Read_Text_File(path, &error);
-  if (!text) return out;
   Text_File f;
-  f.Open_Text(std::move(*text));
+  if (!f.Open(path)) return out;
   std::string_view line;
   while (f.Read_Line(line)) {
     if (line.empty()) continue;

@@ -9,7 +9,6 @@
 #include "core/utils.h"
 #include "platform/files.h"
 #include "platform/profile.h"
-#include "platform/text_file.h"
 
 namespace vx {
 namespace {
@@ -50,11 +49,8 @@ Own_Lines_Catalogue Own_Lines_Read(const std::string& path) {
   Own_Lines_Catalogue cat;
   if (!File_Exists(path)) return cat;
   cat.Found = true;
-  std::string error;
-  std::optional<std::string> text = Read_Text_File(path, &error);
-  if (!text) return cat;
   Text_File f;
-  f.Open_Text(std::move(*text));
+  if (!f.Open(path)) return cat;
   std::optional<std::string_view> line = Next_Significant(f);
   while (line) {
     if (!line->starts_with("[Texture.")) {

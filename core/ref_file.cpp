@@ -11,7 +11,6 @@
 #include "core/state.h"
 #include "core/text_records.h"
 #include "platform/files.h"
-#include "platform/text_file.h"
 
 namespace vx {
 namespace {
@@ -69,20 +68,9 @@ Ref_Fault Read_Ref(Text_File& f, T_Obj_Attr& a, std::string& name) {
 
 }  // namespace
 
-namespace {
-// Presets are Windows-1252 on disk (UTF-8 when an earlier build wrote them).
-bool Ref_Open(const std::string& path, Text_File& f) {
-  std::string error;
-  std::optional<std::string> text = Read_Text_File(path, &error);
-  if (!text) return false;
-  f.Open_Text(std::move(*text));
-  return true;
-}
-}  // namespace
-
 Ref_Fault Ref_File_Parse(const std::string& path, T_Obj_Attr& attr, std::string& name) {
   Text_File f;
-  if (!Ref_Open(path, f)) return Ref_Fault::Damaged;
+  if (!f.Open(path)) return Ref_Fault::Damaged;
   T_Obj_Attr a;
   std::string n;
   Ref_Fault fault = Read_Ref(f, a, n);
@@ -96,7 +84,7 @@ Ref_Fault Ref_File_Parse(const std::string& path, T_Obj_Attr& attr, std::string&
 void Read_Ref_File(const std::string& Path) {
   if (!File_Exists(Path)) return;
   Text_File f;
-  if (!Ref_Open(Path, f)) {
+  if (!f.Open(Path)) {
     File_Msg(msg::File_Unreadable, Path);
     return;
   }

@@ -8,7 +8,6 @@
 #include "core/state.h"
 #include "core/text_records.h"
 #include "core/utils.h"
-#include "platform/text_file.h"
 
 namespace vx {
 
@@ -27,11 +26,8 @@ Ref_Listing Ref_List(const std::string& dir) {
   const std::string folder = dir.ends_with('/') ? dir : dir + "/";
   for (const std::string& file : files) {
     const std::string path = folder + file;
-    std::string error;
-    std::optional<std::string> text = Read_Text_File(path, &error);
-    if (!text) continue;
     Text_File f;
-    f.Open_Text(std::move(*text));
+    if (!f.Open(path)) continue;
     // The header line and the name line must be there.
     if (!Line_Read_Next(f) || !Line_Read_Next(f)) continue;
     Line_Next_Quoted_Field();

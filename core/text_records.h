@@ -9,7 +9,7 @@ namespace vx {
 // A text file read whole; lines end in CRLF or LF.
 class Text_File {
  public:
-  bool Open(const std::string& path);  // false when it cannot be read
+  bool Open(const std::string& path);  // decoded to UTF-8 (Read_Text_File); false when unreadable
   void Open_Text(std::string text);    // for reading text already in memory
   bool Eof() const { return pos_ >= data_.size(); }
   // The next line without its line end; false at the end of the file.

@@ -42,6 +42,15 @@ std::string Path_Join(const std::string& dir, const std::string& name)
   return dir + "/" + name;
 }
 
+// The folder part of `path`: "." for a bare name, "/" for a name at the root.
+std::string Dir_Of(const std::string& path)
+{
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
 std::string Strip_Trailing_Slashes(std::string dir)
 {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
@@ -72,6 +81,21 @@ std::optional<std::string> Find_Name_No_Case(const std::string& dir, const std::
 std::string Errno_Text(int err)
 {
   return std::strerror(err);
+}
+
+// Writes all of `data` to `fd`, retrying after signals; 0, or the errno of the failing write.
+int Write_All(int fd, std::string_view data)
+{
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
 }
 
 } // namespace
@@ -108,13 +132,7 @@ std::string App_Dir()
   for (;;) {
     ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
     if (n < 0) return ".";
-    if (static_cast<std::size_t>(n) < buf.size()) {
-      std::string exe(buf.data(), static_cast<std::size_t>(n));
-      std::size_t slash = exe.rfind('/');
-      if (slash == std::string::npos) return ".";
-      if (slash == 0) return "/";
-      return exe.substr(0, slash);
-    }
+    if (static_cast<std::size_t>(n) < buf.size()) return Dir_Of(std::string(buf.data(), static_cast<std::size_t>(n)));
     buf.resize(buf.size() * 2);
   }
 }
@@ -162,17 +180,10 @@ bool Write_Scratch_File(const std::string& path, std::string_view data, std::str
     if (error) *error = "cannot create " + path + ": " + Errno_Text(errno);
     return false;
   }
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      if (error) *error = "cannot write " + path + ": " + Errno_Text(err);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+  if (int err = Write_All(fd, data); err != 0) {
+    ::close(fd);
+    if (error) *error = "cannot write " + path + ": " + Errno_Text(err);
+    return false;
   }
   if (::close(fd) != 0) {
     if (error) *error = "cannot write " + path + ": " + Errno_Text(errno);
@@ -184,14 +195,6 @@ bool Write_Scratch_File(const std::string& path, std::string_view data, std::str
 namespace {
 
 constexpr std::string_view Save_Temp_Suffix = ".~vxtmp";
-
-std::string Dir_Of(const std::string& path)
-{
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 // FNV-1a: a stable tag for a name that had to be shortened.
 std::string Name_Tag(std::string_view name)
@@ -319,23 +322,14 @@ bool Write_File_Atomic(const std::string& path, std::string_view data, std::stri
 
   if (had_old && ::fchmod(fd, old_st.st_mode & 07777) != 0) return abandon("cannot set the mode of " + temp, errno);
 
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return abandon("cannot write " + temp, errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (int err = Write_All(fd, data); err != 0) return abandon("cannot write " + temp, err);
   if (::fsync(fd) != 0) return abandon("cannot flush " + temp, errno);
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     set(Save_Fault::Replace, errno);
     return abandon("cannot replace " + path, fault_errno);
   }
-  int closed = ::close(fd);  // after the rename, so the lock covers the whole save
+  ::close(fd);  // after the rename, so the lock covers the whole save
   fd = -1;
-  (void)closed;
 
   // Make the rename itself durable; the data is already safe, so a failure here is not reported.
   int dfd = ::open(Dir_Of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

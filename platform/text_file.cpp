@@ -117,6 +117,12 @@ std::string Cp1252_To_Utf8(std::string_view bytes)
   return out;
 }
 
+std::size_t Utf8_Sequence_Length(std::string_view s, std::size_t i)
+{
+  char32_t cp = 0;
+  return Utf8_Decode_One(s, i, cp);
+}
+
 bool Is_Utf8_With_Non_Ascii(std::string_view bytes)
 {
   bool non_ascii = false;

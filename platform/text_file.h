@@ -20,6 +20,10 @@ std::string Cp1252_To_Utf8(std::string_view bytes);
 // such a file was written by an earlier build that stored UTF-8.
 bool Is_Utf8_With_Non_Ascii(std::string_view bytes);
 
+// Length of the valid UTF-8 sequence starting at `i` (1 for ASCII); 0 when none starts
+// there (a malformed or cut-short sequence, an overlong form, a surrogate, past U+10FFFF).
+std::size_t Utf8_Sequence_Length(std::string_view s, std::size_t i);
+
 // A file's bytes as UTF-8 text by the rule above.
 std::string Decode_Text_File_Bytes(std::string_view bytes);
 

@@ -8,23 +8,14 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/counting_ui.h"
 #include "core/state.h"
 #include "platform/files.h"
 #include "platform/ui/ui.h"
 
 namespace vx::fuzz {
 
-class Silent_Ui final : public Ui_Port {
- public:
-  int Message_Box(const std::string&, int, const std::string&) override {
-    ++boxes;
-    return IDOK;
-  }
-  bool File_Dialog(File_Dialog_Request&) override { return false; }
-  void Pump_Events() override {}
-  void Set_Screen_Pointer(int) override {}
-  int boxes = 0;
-};
+using Silent_Ui = bench::Counting_Ui;
 
 struct Fuzz_App {
   std::string dir;
