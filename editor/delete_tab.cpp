@@ -63,9 +63,6 @@ void Frm::Cmd_Sup_Route_Ou_Pt_Click() {
       if (Point_Valid(St.Sel_Point)) Point_Unlink(St.Sel_Object, St.Sel_Point);
       St.Point_Selected = 0;
       St.Sel_Point = 0;
-      St.Tool_Insert_Point = 0;
-      St.Tool_Extend = 0;
-      St.Tool_Select_Point = 0;
       vx::Selection_Reset_Short();
       Map_Redraw();
     }
@@ -75,11 +72,6 @@ void Frm::Cmd_Sup_Route_Ou_Pt_Click() {
   if (!whole_object) return;
   Object_Delete(St.Sel_Object);
   St.Object_Selected = 0;
-  St.Tool_Select_Object = 0;
-  St.New_Object = 0;
-  St.Tool_Extend = 0;
-  St.Tool_Insert_Point = 0;
-  St.Tool_Select_Point = 0;
   vx::Selection_Reset_Short();
   St.Redraw_One_Pending = 0;
   St.Redraw_Object = 0;

@@ -15,4 +15,13 @@ std::string Comment_Text(const std::string& text) {
   return out;
 }
 
+void Source_Head(std::string& out, const std::string& title_line) {
+  const std::string dashes = ";" + std::string(50, '-') + "\r\n";
+  out += dashes;
+  out += title_line + "\r\n";
+  out += dashes;
+  out += "include TDFMacros.inc\r\n";
+  out += "include TDFHeaders.inc\r\n";
+}
+
 }  // namespace vx

@@ -14,4 +14,8 @@ void Literal_Box(const std::string& text);
 // become blanks, so the text cannot end the comment and start a statement.
 std::string Comment_Text(const std::string& text);
 
+// The opening lines of a generated source (CR LF ended): its title line between two dashed
+// comment lines, then the two include lines.
+void Source_Head(std::string& out, const std::string& title_line);
+
 }  // namespace vx

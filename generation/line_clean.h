@@ -1,7 +1,7 @@
 #pragma once
 // The cleaning shared by the line generators that lay something along a drawn line (night
-// lights, VTP1 bands): the object's vertices, without repeats and exactly collinear points,
-// closed when the object asks for it.
+// lights, VTP1 bands, shorelines): the object's vertices, without repeats and exactly
+// collinear points, closed when the object asks for it.
 #include <cstdint>
 #include <vector>
 
@@ -13,8 +13,8 @@ namespace vx {
 // True when the line is drawn closed: every kind but a coastline, with Fermer_Line 1.
 bool Line_Is_Closed(const T_Obj_Attr& attr);
 
-// The vertices of ob in r[1..m] (r[0] unused), returns m, cleaned as the shorelines are:
-// a point equal to the next one goes, and a point exactly on the line through its kept
+// The vertices of ob in r[1..m] (r[0] unused), returns m, cleaned so: a point equal to the
+// next one goes, and a point exactly on the line through its kept
 // neighbours. A closed line is cleaned round its closing vertex and gets its first point
 // again at the end; an open line keeps both ends, so its last segment stays. Returns 0
 // when fewer than two points remain.

@@ -38,13 +38,8 @@ Lwm_Bounds Lwm_Header_Bounds(double north_lat, double south_lat, double east_lon
 }
 
 std::string Lwm_Asm_Text(const Lwm_Source_Plan& plan, const Lwm_Bounds& b, const std::string& date_time) {
-  const std::string dashes50 = ";" + std::string(50, '-');
   std::string out;
-  Line(out, dashes50);
-  Line(out, plan.Title + date_time);
-  Line(out, dashes50);
-  Line(out, "include TDFMacros.inc");
-  Line(out, "include TDFHeaders.inc");
+  Source_Head(out, plan.Title + date_time);
   Line(out, "BGLHeader " + N(b.N) + ", " + N(b.S) + ", " + N(b.E) + ", " + N(b.W) + ", LWMHeader , TerrainHeaderStart");
   Line(out, "LWMHeader   label   word");
   Line(out, "    LWMFileHeader " + plan.Header_Value + ", LWMIndexStart, LWMStart, LWMEnd");

@@ -14,6 +14,7 @@
 #include "generation/exchange_order.h"
 #include "generation/generation_port.h"
 #include "generation/line_catalogue.h"
+#include "generation/line_clean.h"
 #include "generation/lwm_source.h"
 #include "generation/polygon_prep.h"
 #include "platform/files.h"
@@ -215,14 +216,10 @@ void Shorelines_Generate() {
     const T_Object& ob = St.Objects[k];
     const T_Obj_Attr& a = ob.Attr;
     if (a.Surf_Shore == 0 || a.Vtp1_Line == 1 || ob.Point_Count < 2) continue;
-    Object_Chain(ob, p);
-    const bool closed = a.Surf_Shore != 3 && a.Fermer_Line == 1;
-    int32_t n = Line_Clean(p, static_cast<int32_t>(p.size()) - 1, closed);
+    const int32_t n = Line_Points_Clean(ob, p);
     if (n < 2) continue;
-    p.resize(static_cast<std::size_t>(n) + 1);
-    if (closed) p.push_back(p[1]);
     if (a.Land_On_Right == 1) std::reverse(p.begin() + 1, p.end());
-    Work_A_Append_Object(ob, p, static_cast<int32_t>(p.size()) - 1);
+    Work_A_Append_Object(ob, p, n);
   }
   if (Gs.Work_Object_Count > 0) {
     Shorelines_Cut();

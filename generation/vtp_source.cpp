@@ -75,14 +75,9 @@ Vtp_Bounds Vtp_Header_Bounds(const std::vector<Vtp_Cell_Out>& cells) {
 
 std::string Vtp_Asm_Text(const Vtp_Source_Plan& plan, const std::string& date_time, int16_t sim_target,
                          Vtp_Layer_Overflow* overflow) {
-  const std::string dashes50 = ";" + std::string(50, '-');
   const std::string dashes46 = ";" + std::string(46, '-');
   std::string out;
-  Line(out, dashes50);
-  Line(out, plan.Title + date_time);
-  Line(out, dashes50);
-  Line(out, "include TDFMacros.inc");
-  Line(out, "include TDFHeaders.inc");
+  Source_Head(out, plan.Title + date_time);
   Vtp_Bounds b = Vtp_Header_Bounds(plan.Cells);
   Line(out, "BGLHeader " + N(b.N) + ", " + N(b.S) + ", " + N(b.E) + ", " + N(b.W) + ", TerrainHeaderStart, VTPHeader");
   Line(out, "VTPHeader   label   word");

@@ -206,6 +206,15 @@ inline void Project_Empty() {
   St.Object_Count = 1;
 }
 
+// A fresh state: an empty project on a 1000 x 1000 map, viewed as View_Place places it.
+inline void Map_Fresh(int32_t pic_w, int32_t pic_h, double zoom, double left_x, double top_y) {
+  St = State{};
+  Project_Empty();
+  St.Map_Width = 1000;
+  St.Map_Height = 1000;
+  View_Place(pic_w, pic_h, zoom, left_x, top_y);
+}
+
 // Adds an object through its vertices (map pixels) chained in order; returns its index.
 inline int32_t Object_Make(const std::vector<std::pair<double, double>>& vertices, T_Obj_Attr attr = {}) {
   const int32_t o = Object_Add();

@@ -18,11 +18,7 @@ using test::Object_Make;
 class Layer_Objects_Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    St = State{};
-    test::Project_Empty();
-    St.Map_Width = 1000;
-    St.Map_Height = 1000;
-    test::View_Place(200, 150, 1.0, 0, 0);
+    test::Map_Fresh(200, 150, 1.0, 0, 0);
   }
   Fake_Surface s{200, 150};
 };

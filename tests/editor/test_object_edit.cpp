@@ -18,12 +18,8 @@ using Pts = std::vector<std::pair<double, double>>;
 class Object_Edit_Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    St = State{};
-    test::Project_Empty();
-    St.Map_Width = 1000;
-    St.Map_Height = 1000;
     // Zoom 2 with map (100, 50) at the top-left: view = 2 x (map - origin).
-    test::View_Place(400, 300, 2.0, 100, 50);
+    test::Map_Fresh(400, 300, 2.0, 100, 50);
   }
   // Map position whose view position is (vx, vy).
   static std::pair<double, double> Map_Of(double vx, double vy) { return {100 + vx / 2, 50 + vy / 2}; }

@@ -34,11 +34,7 @@ std::ostream& operator<<(std::ostream& os, const Flags& f) {
 class Selection_Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    St = State{};
-    test::Project_Empty();
-    St.Map_Width = 1000;
-    St.Map_Height = 1000;
-    test::View_Place(200, 150, 1.0, 0, 0);
+    test::Map_Fresh(200, 150, 1.0, 0, 0);
     St.Map_Displayed = 1;
   }
   // An object of `points` vertices at (10,10), (50,10), (90,10), selected.
