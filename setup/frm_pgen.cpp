@@ -9,8 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QPainter>
-#include <QPixmap>
 #include <QVBoxLayout>
 
 #include "core/messages.h"
@@ -22,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/qt/qt_text.h"
 #include "platform/ui/ui.h"
+#include "setup/dialog_controls.h"
 
 namespace vx {
 
@@ -47,18 +46,7 @@ Frm_PGen::Frm_PGen(std::function<void()> apply_captions, QWidget* parent)
   Cmd_Cancel->setObjectName("Cmd_Cancel");
   Cmd_Help = new QPushButton(this);
   Cmd_Help->setObjectName("Cmd_Help");
-  QPixmap help(16, 16);
-  help.fill(Qt::transparent);
-  {
-    QPainter p(&help);
-    QFont f = p.font();
-    f.setPixelSize(14);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(QColor(0, 60, 200));
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, "?");
-  }
-  Cmd_Help->setIcon(QIcon(help));
+  Cmd_Help->setIcon(Help_Icon());
   // Enter validates the box it is typed in; it never presses a button.
   for (QPushButton* b : {Cmd_OK, Cmd_Cancel, Cmd_Help}) {
     b->setAutoDefault(false);

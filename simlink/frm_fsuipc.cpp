@@ -14,6 +14,7 @@
 #include "core/coordinates.h"
 #include "core/state.h"
 #include "editor/frm.h"
+#include "editor/object_edit.h"
 #include "editor/view.h"
 #include "platform/qt/picture_box.h"
 #include "platform/ui/ui.h"
@@ -223,22 +224,18 @@ void Frm_FSUIPC::Track_Append(double x, double y) {
     Cmd_start->setEnabled(true);
     return;
   }
-  const int32_t n = Point_Add();
   T_Object& o = St.Objects[s];
-  T_Point& p = St.Points[n];
-  if (o.Point_Count == 0) {
-    o.First_Point = n;
-    o.Last_Point = n;
-    p.Prev = 0;
-  } else {
-    St.Points[o.Last_Point].Next = n;
-    p.Prev = o.Last_Point;
-    p.Next = 0;
-    o.Last_Point = n;
+  if (o.Point_Count != 0) {
+    Point_Append_At_End(s, o.Last_Point, x, y);
+    return;
   }
+  const int32_t n = Point_Add();
+  T_Point& p = St.Points[n];
+  o.First_Point = n;
+  o.Last_Point = n;
   p.X = x;
   p.Y = y;
-  ++o.Point_Count;
+  o.Point_Count = 1;
 }
 
 void Frm_FSUIPC::Form_Unload() {

@@ -3,8 +3,9 @@
 // registry.
 #include <QColor>
 #include <QImage>
-#include <cstdlib>
 #include <string>
+
+#include "tests/platform/test_support.h"
 
 namespace vx::test {
 
@@ -18,22 +19,10 @@ inline void Write_Bmp24(const std::string& path, int w, int h, QColor c) {
 // Points the registry at an empty prefix so that no simulator is found.
 class No_Simulator {
  public:
-  explicit No_Simulator(const std::string& prefix) {
-    const char* old = std::getenv("WINEPREFIX");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("WINEPREFIX", prefix.c_str(), 1);
-  }
-  ~No_Simulator() {
-    if (had_) setenv("WINEPREFIX", old_.c_str(), 1);
-    else unsetenv("WINEPREFIX");
-  }
-  No_Simulator(const No_Simulator&) = delete;
-  No_Simulator& operator=(const No_Simulator&) = delete;
+  explicit No_Simulator(const std::string& prefix) : env_("WINEPREFIX", prefix.c_str()) {}
 
  private:
-  bool had_ = false;
-  std::string old_;
+  Scoped_Env env_;
 };
 
 }  // namespace vx::test

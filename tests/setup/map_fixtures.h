@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QWidget>
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "tests/imaging/bmp_builders.h"
@@ -71,11 +70,6 @@ inline void Mouse_Move(QWidget* w, QPoint pos) {
   QMouseEvent e(QEvent::MouseMove, QPointF(pos), QPointF(w->mapToGlobal(pos)), Qt::NoButton, Qt::NoButton,
                 Qt::NoModifier);
   QApplication::sendEvent(w, &e);
-}
-
-inline void Write_Bytes(const std::string& path, const Bytes& b) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                               static_cast<std::streamsize>(b.size()));
 }
 
 }  // namespace vx::test

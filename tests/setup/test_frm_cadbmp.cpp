@@ -39,7 +39,7 @@ class CadBmpTest : public ::testing::Test {
   void Map(int32_t w, int32_t h, int32_t tile_size) {
     St.Tile_Size = tile_size;
     const std::string path = app.File("map.bmp");
-    test::Write_Bytes(path, test::Map_Bmp_24(w, h));
+    test::Put_File(path, test::Map_Bmp_24(w, h));
     test::Recording_Progress progress;
     int16_t err = 1;
     Map_Bmp_Import(progress, path, err);
@@ -219,7 +219,7 @@ TEST_F(CadBmpTest, TwelveTilesAcrossAreTwelveFiles) {
 TEST_F(CadBmpTest, EightBitTilesAreShownWithTheirColours) {
   St.Tile_Size = 100;
   const std::string path = app.File("map8.bmp");
-  test::Write_Bytes(path, test::Map_Bmp_8(150, 120));
+  test::Put_File(path, test::Map_Bmp_8(150, 120));
   test::Recording_Progress progress;
   int16_t err = 1;
   Map_Bmp_Import(progress, path, err);

@@ -43,7 +43,7 @@ class PProTest : public ::testing::Test {
 
   std::string Map_File(const std::string& name, int32_t w, int32_t h) {
     const std::string path = app.File(name);
-    test::Write_Bytes(path, test::Map_Bmp_24(w, h));
+    test::Put_File(path, test::Map_Bmp_24(w, h));
     return path;
   }
   // The number a message box showed, as "(N)".
@@ -315,7 +315,7 @@ TEST_F(PProTest, OnlyAnEightOrTwentyFourBitMapThatCanBeCutIsTaken) {
   };
   Frm_PPro d;
   for (const Case& c : cases) {
-    test::Write_Bytes(app.File("bad.bmp"), c.file);
+    test::Put_File(app.File("bad.bmp"), c.file);
     ui.boxes.clear();
     ui.Answer_File(app.File("bad.bmp"));
     ui.Answer(IDOK);
@@ -326,7 +326,7 @@ TEST_F(PProTest, OnlyAnEightOrTwentyFourBitMapThatCanBeCutIsTaken) {
   }
   // A tile grid too large for 16-bit tile numbers: 200 x 200 tiles of one pixel.
   St.Tile_Size = 1;
-  test::Write_Bytes(app.File("bad.bmp"), test::Map_Bmp_24(200, 200));
+  test::Put_File(app.File("bad.bmp"), test::Map_Bmp_24(200, 200));
   ui.boxes.clear();
   ui.Answer_File(app.File("bad.bmp"));
   ui.Answer(IDOK);
@@ -355,7 +355,7 @@ TEST_F(PProTest, ChosenMapPutsThePointsOnItsCorners) {
     d.Cmd_Next_Projet->click();
     for (bool eight : {false, true}) {
       const std::string path = app.File(eight ? "map8.bmp" : "map.bmp");
-      test::Write_Bytes(path, eight ? test::Map_Bmp_8(2000, 1000) : test::Map_Bmp_24(2000, 1000));
+      test::Put_File(path, eight ? test::Map_Bmp_8(2000, 1000) : test::Map_Bmp_24(2000, 1000));
       ui.Answer_File(path);
       d.Carte_DblClick();
       const T_Project_Params& e = St.Project_Params_Edit;
@@ -473,7 +473,7 @@ TEST_F(PProTest, AMapThatCannotBeCutIsNotCalibrated) {
   d.Carte_DblClick();
   Calibration_Never();
   // Changed on disk since it was chosen.
-  test::Write_Bytes(map, test::Bytes(30, 'B'));
+  test::Put_File(map, test::Bytes(30, 'B'));
   ui.Answer(IDOK);
   d.Cmd_CadCarte->click();
   EXPECT_EQ(Box(), "(34)");  // now truncated: damaged, not of another depth

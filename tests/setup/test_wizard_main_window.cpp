@@ -46,7 +46,7 @@ class Wizard_Main_Test : public ::testing::Test {
   }
   std::string Map_File(int32_t w, int32_t h) {
     const std::string path = app.File("scan.bmp");
-    test::Write_Bytes(path, test::Map_Bmp_24(w, h));
+    test::Put_File(path, test::Map_Bmp_24(w, h));
     return path;
   }
   // Runs `user` on the modal dialog of that class once it is shown.
