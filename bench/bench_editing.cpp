@@ -12,7 +12,7 @@
 #include "core/grid.h"
 #include "core/state.h"
 #include "editor/frm.h"
-#include "editor/layer_images.h"
+#include "map/layer_images.h"
 #include "platform/qt/picture_box.h"
 
 namespace {

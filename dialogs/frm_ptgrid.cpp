@@ -11,7 +11,7 @@
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/state.h"
-#include "editor/view.h"
+#include "map/view.h"
 #include "platform/qt/qt_text.h"
 #include "platform/ui/ui.h"
 #include "setup/dialog_controls.h"

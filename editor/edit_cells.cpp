@@ -2,7 +2,7 @@
 // the pointer or a new one; a double-click opens the dialog of the cell under the mouse.
 #include "core/state.h"
 #include "editor/frm.h"
-#include "editor/layer_alt_points.h"
+#include "map/layer_alt_points.h"
 #include "platform/ui/ui.h"
 
 namespace vx {

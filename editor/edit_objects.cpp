@@ -2,10 +2,10 @@
 // what the armed sub-tool needs; moves keep the rubber bands on the pointer.
 #include "core/state.h"
 #include "editor/frm.h"
-#include "editor/layer_objects.h"
-#include "editor/object_edit.h"
-#include "editor/selection.h"
-#include "editor/view.h"
+#include "map/layer_objects.h"
+#include "map/object_edit.h"
+#include "map/selection.h"
+#include "map/view.h"
 #include "platform/ui/ui.h"
 
 namespace vx {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/map_surface.h"
+#include "map/map_surface.h"
 
 class QAction;
 class QFrame;

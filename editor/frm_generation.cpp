@@ -6,7 +6,7 @@
 #include <QToolButton>
 
 #include "editor/frm.h"
-#include "editor/view.h"
+#include "map/view.h"
 #include "generation/generation_command.h"
 #include "platform/qt/picture_box.h"
 #include "platform/qt/qt_text.h"

@@ -1,12 +1,12 @@
 // The map layers and the object selection steps as the window's commands call them; the
 // work is done on the window's map surface by the plain layer code.
 #include "editor/frm.h"
-#include "editor/layer_alt_points.h"
-#include "editor/layer_class_cells.h"
-#include "editor/layer_grid.h"
-#include "editor/layer_images.h"
-#include "editor/layer_objects.h"
-#include "editor/selection.h"
+#include "map/layer_alt_points.h"
+#include "map/layer_class_cells.h"
+#include "map/layer_grid.h"
+#include "map/layer_images.h"
+#include "map/layer_objects.h"
+#include "map/selection.h"
 
 namespace vx {
 

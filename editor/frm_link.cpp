@@ -2,7 +2,7 @@
 // shows the link window beside the map.
 #include "core/state.h"
 #include "editor/frm.h"
-#include "editor/selection.h"
+#include "map/selection.h"
 #include "platform/ui/ui.h"
 #include "simlink/fsuipc.h"
 

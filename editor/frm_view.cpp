@@ -3,8 +3,8 @@
 
 #include "core/state.h"
 #include "editor/frm.h"
-#include "editor/redraw.h"
-#include "editor/view.h"
+#include "map/redraw.h"
+#include "map/view.h"
 #include "platform/qt/picture_box.h"
 #include "platform/ui/ui.h"
 

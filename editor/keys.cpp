@@ -4,9 +4,9 @@
 
 #include "core/state.h"
 #include "editor/frm.h"
-#include "editor/layer_images.h"
-#include "editor/object_edit.h"
-#include "editor/selection.h"
+#include "map/layer_images.h"
+#include "map/object_edit.h"
+#include "map/selection.h"
 #include "platform/qt/picture_box.h"
 #include "platform/ui/ui.h"
 

@@ -21,7 +21,7 @@
 #include "setup/frm_modcad.h"
 #include "setup/frm_pgen.h"
 #include "setup/frm_ppro.h"
-#include "simlink/frm_fsuipc.h"
+#include "editor/frm_fsuipc.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -24,7 +24,7 @@
 #include "dialogs/frm_lod.h"
 #include "dialogs/frm_lod8.h"
 #include "dialogs/frm_ptgrid.h"
-#include "editor/view.h"
+#include "map/view.h"
 #include "platform/qt/picture_box.h"
 #include "platform/ui/ui.h"
 #include "tests/dialogs/dialog_test_util.h"

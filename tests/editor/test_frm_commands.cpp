@@ -8,7 +8,7 @@
 #include "core/project_file.h"
 #include "core/settings.h"
 #include "editor/imaging_calls.h"
-#include "editor/view.h"
+#include "map/view.h"
 #include "imaging/map_import.h"
 #include "platform/qt/picture_box.h"
 #include "platform/ui/progress.h"

@@ -3,11 +3,11 @@
 #include <QLabel>
 
 #include "core/numbers.h"
-#include "editor/layer_alt_points.h"
-#include "editor/layer_objects.h"
+#include "map/layer_alt_points.h"
+#include "map/layer_objects.h"
 #include "platform/qt/picture_box.h"
 #include "tests/editor/frm_fixture.h"
-#include "tests/editor/layer_fixture.h"
+#include "tests/map/layer_fixture.h"
 
 namespace vx {
 namespace {

@@ -7,12 +7,12 @@
 
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
-#include "editor/view.h"
-#include "editor/layer_objects.h"
+#include "map/view.h"
+#include "map/layer_objects.h"
 #include "platform/qt/picture_box.h"
-#include "tests/editor/chain_check.h"
+#include "tests/map/chain_check.h"
 #include "tests/editor/frm_fixture.h"
-#include "tests/editor/layer_fixture.h"
+#include "tests/map/layer_fixture.h"
 
 namespace vx {
 namespace {

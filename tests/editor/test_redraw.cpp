@@ -4,8 +4,8 @@
 #include <random>
 
 #include "core/state.h"
-#include "editor/redraw.h"
-#include "editor/view.h"
+#include "map/redraw.h"
+#include "map/view.h"
 
 namespace vx {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/state.h"
-#include "editor/view.h"
+#include "map/view.h"
 
 namespace vx {
 namespace {

@@ -1,4 +1,4 @@
-#include "editor/layer_images.h"
+#include "map/layer_images.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,9 +6,9 @@
 #include "core/messages.h"
 #include "core/msg_numbers.h"
 #include "core/state.h"
-#include "editor/layer_objects.h"
-#include "editor/map_surface.h"
-#include "editor/view.h"
+#include "map/layer_objects.h"
+#include "map/map_surface.h"
+#include "map/view.h"
 #include "platform/ui/win_codes.h"
 
 namespace vx {

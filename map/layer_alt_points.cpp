@@ -1,12 +1,12 @@
-#include "editor/layer_alt_points.h"
+#include "map/layer_alt_points.h"
 
 #include <algorithm>
 
 #include "core/numbers.h"
 #include "core/state.h"
 #include "core/utils.h"
-#include "editor/map_surface.h"
-#include "editor/view.h"
+#include "map/map_surface.h"
+#include "map/view.h"
 
 namespace vx {
 

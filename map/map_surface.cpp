@@ -1,4 +1,4 @@
-#include "editor/map_surface.h"
+#include "map/map_surface.h"
 
 #include <algorithm>
 #include <cmath>

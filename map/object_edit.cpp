@@ -1,12 +1,12 @@
-#include "editor/object_edit.h"
+#include "map/object_edit.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/geometry.h"
 #include "core/state.h"
-#include "editor/layer_objects.h"
-#include "editor/view.h"
+#include "map/layer_objects.h"
+#include "map/view.h"
 
 namespace vx {
 

@@ -4,11 +4,11 @@
 #include <random>
 
 #include "core/numbers.h"
-#include "editor/layer_objects.h"
-#include "editor/object_edit.h"
-#include "editor/readout.h"
-#include "tests/editor/chain_check.h"
-#include "tests/editor/layer_fixture.h"
+#include "map/layer_objects.h"
+#include "map/object_edit.h"
+#include "map/readout.h"
+#include "tests/map/chain_check.h"
+#include "tests/map/layer_fixture.h"
 
 namespace vx {
 namespace {

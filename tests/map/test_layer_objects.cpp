@@ -6,8 +6,8 @@
 #include <random>
 
 #include "core/numbers.h"
-#include "editor/layer_objects.h"
-#include "tests/editor/layer_fixture.h"
+#include "map/layer_objects.h"
+#include "tests/map/layer_fixture.h"
 
 namespace vx {
 namespace {

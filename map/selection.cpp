@@ -1,8 +1,8 @@
-#include "editor/selection.h"
+#include "map/selection.h"
 
 #include "core/state.h"
-#include "editor/layer_objects.h"
-#include "editor/map_surface.h"
+#include "map/layer_objects.h"
+#include "map/map_surface.h"
 
 namespace vx {
 

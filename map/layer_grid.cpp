@@ -1,11 +1,11 @@
-#include "editor/layer_grid.h"
+#include "map/layer_grid.h"
 
 #include <cmath>
 
 #include "core/grid.h"
 #include "core/numbers.h"
 #include "core/utils.h"
-#include "editor/view.h"
+#include "map/view.h"
 
 namespace vx {
 

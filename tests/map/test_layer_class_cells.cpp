@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "core/numbers.h"
-#include "editor/layer_class_cells.h"
-#include "editor/layer_grid.h"
-#include "editor/view.h"
-#include "tests/editor/layer_fixture.h"
+#include "map/layer_class_cells.h"
+#include "map/layer_grid.h"
+#include "map/view.h"
+#include "tests/map/layer_fixture.h"
 #include "tests/support/scripted_ui.h"
 
 namespace vx {

@@ -2,9 +2,9 @@
 // of the polygons bound to a texture.
 #include <gtest/gtest.h>
 
-#include "editor/layer_images.h"
+#include "map/layer_images.h"
 #include "platform/ui/win_codes.h"
-#include "tests/editor/layer_fixture.h"
+#include "tests/map/layer_fixture.h"
 #include "tests/support/scripted_ui.h"
 
 namespace vx {

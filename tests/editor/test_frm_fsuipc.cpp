@@ -9,9 +9,9 @@
 
 #include "core/project_file.h"
 #include "core/state.h"
-#include "editor/view.h"
+#include "map/view.h"
 #include "platform/qt/picture_box.h"
-#include "simlink/frm_fsuipc.h"
+#include "editor/frm_fsuipc.h"
 #include "tests/editor/frm_fixture.h"
 #include "tests/simlink/loop_transport.h"
 

@@ -1,4 +1,4 @@
-#include "editor/layer_class_cells.h"
+#include "map/layer_class_cells.h"
 
 #include <cstdio>
 #include <optional>
@@ -8,8 +8,8 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "core/utils.h"
-#include "editor/layer_grid.h"
-#include "editor/map_surface.h"
+#include "map/layer_grid.h"
+#include "map/map_surface.h"
 #include "imaging/texture.h"
 #include "platform/files.h"
 #include "platform/text_file.h"

@@ -1,4 +1,4 @@
-#include "editor/readout.h"
+#include "map/readout.h"
 
 #include <cmath>
 

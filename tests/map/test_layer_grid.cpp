@@ -6,8 +6,8 @@
 #include <map>
 
 #include "core/numbers.h"
-#include "editor/layer_grid.h"
-#include "tests/editor/layer_fixture.h"
+#include "map/layer_grid.h"
+#include "tests/map/layer_fixture.h"
 
 namespace vx {
 namespace {

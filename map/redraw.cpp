@@ -1,10 +1,10 @@
-#include "editor/redraw.h"
+#include "map/redraw.h"
 
 #include <algorithm>
 
 #include "core/numbers.h"
 #include "core/state.h"
-#include "editor/view.h"
+#include "map/view.h"
 
 namespace vx {
 

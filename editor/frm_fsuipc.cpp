@@ -1,4 +1,4 @@
-#include "simlink/frm_fsuipc.h"
+#include "editor/frm_fsuipc.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -14,8 +14,8 @@
 #include "core/coordinates.h"
 #include "core/state.h"
 #include "editor/frm.h"
-#include "editor/object_edit.h"
-#include "editor/view.h"
+#include "map/object_edit.h"
+#include "map/view.h"
 #include "platform/qt/picture_box.h"
 #include "platform/ui/ui.h"
 #include "simlink/fsuipc.h"

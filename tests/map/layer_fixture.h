@@ -14,7 +14,7 @@
 
 #include "core/grid.h"
 #include "core/state.h"
-#include "editor/map_surface.h"
+#include "map/map_surface.h"
 #include "platform/ui/line_raster.h"
 
 namespace vx::test {

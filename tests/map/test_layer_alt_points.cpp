@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/numbers.h"
-#include "editor/layer_alt_points.h"
-#include "tests/editor/layer_fixture.h"
+#include "map/layer_alt_points.h"
+#include "tests/map/layer_fixture.h"
 
 namespace vx {
 namespace {

@@ -1,9 +1,9 @@
 // The exits of the object sub-tools: what each step leaves set, hidden and drawn red.
 #include <gtest/gtest.h>
 
-#include "editor/layer_objects.h"
-#include "editor/selection.h"
-#include "tests/editor/layer_fixture.h"
+#include "map/layer_objects.h"
+#include "map/selection.h"
+#include "tests/map/layer_fixture.h"
 
 namespace vx {
 namespace {

@@ -1,10 +1,10 @@
-#include "editor/layer_objects.h"
+#include "map/layer_objects.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "editor/map_surface.h"
-#include "editor/view.h"
+#include "map/map_surface.h"
+#include "map/view.h"
 
 namespace vx {
 

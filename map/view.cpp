@@ -1,4 +1,4 @@
-#include "editor/view.h"
+#include "map/view.h"
 
 #include <cmath>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/state.h"
-#include "editor/map_surface.h"
+#include "map/map_surface.h"
 
 namespace vx {
 
