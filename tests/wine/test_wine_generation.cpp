@@ -86,7 +86,8 @@ class Wine_Generation : public ::testing::Test {
                       "/v \"EXE Path\" /t REG_SZ /d \"C:\\Program Files (x86)\\Microsoft Games\\FS2002\" /f /reg:32"),
           std::string("wine reg add \"HKLM\\Software\\Microsoft\\Microsoft Games\\Flight Simulator\\7.0\" "
                       "/v path /t REG_SZ /d \"C:\\FS2000\" /f /reg:64"),
-          std::string("wineserver -w")}) {  // the server writes the registry files as it ends
+          std::string("wineserver -w"),  // the server writes the registry files as it ends
+          std::string("wineserver -p30")}) {  // then one server for all runs (gone 30 s after the last)
       setup_error = Run_Command(cmd);
       if (!setup_error.empty()) return;
     }
