@@ -48,6 +48,12 @@ bool Is_Native(const std::string& path)
   return (n >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) || (n >= 2 && head[0] == '#' && head[1] == '!');
 }
 
+// A Windows program: this layer starts it through wine.
+bool Needs_Wine(const std::string& program)
+{
+  return Ends_With_Exe(program) && File_Exists(program) && !Is_Native(program);
+}
+
 // A Windows program copied without its execute bit is still found, for wine to run.
 std::string Find_On_Path(const std::string& name, bool accept_exe)
 {
@@ -249,8 +255,7 @@ std::string Arg_For_Windows_Program(const std::string& arg)
 
 bool Runs_Under_Wine(const std::string& program)
 {
-  return Ends_With_Exe(program) && File_Exists(program) && !Is_Native(program) &&
-         !Find_On_Path("wine", false).empty();
+  return Needs_Wine(program) && !Find_On_Path("wine", false).empty();
 }
 
 std::string Path_For_Program(const std::string& program, const std::string& path)
@@ -278,7 +283,7 @@ Run_Result Process_Run_Wait(const std::string& cmd_line)
   }
   args[0] = program;
 
-  if (Ends_With_Exe(program) && File_Exists(program) && !Is_Native(program)) {
+  if (Needs_Wine(program)) {
     std::string wine = Find_On_Path("wine", false);
     if (wine.empty()) {
       Run_Result r;
