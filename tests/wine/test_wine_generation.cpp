@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "core/project_file.h"
@@ -71,6 +72,9 @@ class Wine_Generation : public ::testing::Test {
     }
     root = tmpl;
     prefix = root + "/prefix";
+    // Wine keeps its server's folder in TMPDIR: inside ours, it goes with it.
+    if (const char* t = std::getenv("TMPDIR")) old_tmpdir = t;
+    ::setenv("TMPDIR", root.c_str(), 1);
     // No display: wine stays headless. No menu entries written into the user's home.
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
@@ -100,6 +104,10 @@ class Wine_Generation : public ::testing::Test {
     if (!prefix.empty()) Run_Command("wineserver -k");
     std::error_code ec;
     if (!root.empty()) fs::remove_all(root, ec);
+    if (old_tmpdir)
+      ::setenv("TMPDIR", old_tmpdir->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
   }
 
   void SetUp() override { ASSERT_TRUE(setup_error.empty()) << setup_error; }
@@ -246,6 +254,7 @@ class Wine_Generation : public ::testing::Test {
   }
 
   static inline std::string setup_error, root, prefix, drive_c;
+  static inline std::optional<std::string> old_tmpdir;
 
   test::Temp_App_Dir app_;
   test::Scripted_Ui ui_;
