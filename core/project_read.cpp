@@ -12,6 +12,7 @@
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/project_file.h"
+#include "core/project_paths.h"
 #include "core/state.h"
 #include "core/text_records.h"
 #include "core/utils.h"
@@ -406,13 +407,8 @@ void Project_Read(const std::string& Path) {
     }
     return;
   }
-  // A relative map path is the project's own: it lies beside the project file.
-  std::string& map = p.Params.Map_Bitmap;
-  if (!map.empty() && map.front() != '/') {
-    const std::size_t slash = Path.rfind('/');
-    if (slash != std::string::npos) map = Path.substr(0, slash + 1) + map;
-  }
   Commit(p);
+  Project_Paths_Resolve(Path);
   Build_Previews();
 }
 

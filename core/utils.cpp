@@ -34,8 +34,9 @@ void Path_Split(const std::string& full_path, std::string& folder, std::string& 
     err_flag = 1;
     return;
   }
-  std::size_t p = s.rfind('/');
-  if (p != std::string::npos && p + 1 == s.size()) {
+  // "\" separates as on Windows (paths of projects written there); "/" too.
+  std::size_t p = s.find_last_of("/\\");
+  if (p != std::string::npos && (p + 1 == s.size() || (p == 0 && s[0] == '\\'))) {
     err_flag = 1;
     return;
   }

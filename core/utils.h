@@ -9,7 +9,7 @@
 namespace vx {
 
 int16_t File_Name_Valid(const std::string& name);
-// Splits at the last "/". Outputs change only when err_flag is 0.
+// Splits at the last "/" or "\\". Outputs change only when err_flag is 0.
 void Path_Split(const std::string& full_path, std::string& folder, std::string& file_name, uint8_t& err_flag);
 // Splits at the first "."; the extension in upper case.
 void File_Ext_Split(const std::string& file_name, std::string& base_name, std::string& ext);

@@ -15,6 +15,7 @@
 #include "generation/night_lights.h"
 #include "generation/tool_files.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/text_file.h"
 #include "platform/ui/ui.h"
 
@@ -130,7 +131,8 @@ std::string Class_Area_Name(const Class_Twin& twin, int16_t col5, int16_t row5) 
 
 std::string Resample_Control_Text(const Class_Twin& twin, int16_t col5, int16_t row5) {
   const double N = 90 - row5 * Lod5_Height, S = N - Lod5_Height, W = col5 * Lod5_Width - 180, E = W + Lod5_Width;
-  const std::string temp = "\"" + Temp_Dir() + "/\"";
+  // The folder as the resampling tool itself is given paths (Windows form under wine).
+  const std::string temp = "\"" + Path_For_Program(App_Path("ResampleV11.exe"), Temp_Dir() + "/") + "\"";
   std::string t;
   auto line = [&t](const std::string& l) { t += l + "\r\n"; };
   line("[Destination]");

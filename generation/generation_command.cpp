@@ -76,14 +76,16 @@ std::vector<std::string> Previous_Outputs() {
   add(St.Bgl_Name_Excl);
   const std::string base = Output_Base();
   for (const char* suffix : {"_2", "_3", "_5", "_7", "_8", "_9"}) add(base + suffix + ".bgl");
-  fs::path base_path(base);
-  fs::path folder = base_path.parent_path();
-  const std::string stem = base_path.filename().string();
+  // A name written on Windows may hold "\" between its folders.
+  const std::size_t sep = base.find_last_of("/\\");
+  const std::string folder = sep == std::string::npos ? std::string() : base.substr(0, sep == 0 ? 1 : sep);
+  const std::string stem = sep == std::string::npos ? base : base.substr(sep + 1);
   std::error_code ec;
   std::vector<std::string> lights;
-  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec), end; !ec && it != end;
+       it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (Is_Night_Light_Name(name, stem)) lights.push_back((folder / name).string());
+    if (Is_Night_Light_Name(name, stem)) lights.push_back(sep == std::string::npos ? name : base.substr(0, sep + 1) + name);
   }
   std::sort(lights.begin(), lights.end());
   for (const std::string& l : lights) add(l);

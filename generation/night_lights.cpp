@@ -592,7 +592,8 @@ void Night_Script_Write(int32_t first, int32_t last) {
     return;
   }
   std::optional<std::string> bytes = Read_File_Bytes(tmp_bgl);
-  if (!bytes || !Write_File_Atomic(Night_Bgl_Path(Night_Bgl_Counter), *bytes, &error)) {
+  const std::string target = Night_Bgl_Path(Night_Bgl_Counter);
+  if (!bytes || !Output_Folder_Exists(target) || !Write_File_Atomic(target, *bytes, &error)) {
     Literal_Box("error during Scasm generation");
     return;
   }

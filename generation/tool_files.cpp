@@ -21,6 +21,13 @@ bool Delete_If_Exists(const std::string& path) {
   return !std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
+bool Output_Folder_Exists(const std::string& path) {
+  const std::size_t sep = path.find_last_of("/\\");
+  if (sep == std::string::npos) return true;
+  std::error_code ec;
+  return std::filesystem::is_directory(sep == 0 ? std::string("/") : path.substr(0, sep), ec);
+}
+
 std::string Quoted_Command(const std::string& program, std::initializer_list<std::string> args) {
   std::string cmd = "\"" + program + "\"";
   for (const std::string& a : args) cmd += " \"" + a + "\"";

@@ -10,6 +10,10 @@ namespace vx {
 std::optional<std::string> Read_File_Bytes(const std::string& path);
 // Deletes the file when it exists; true when it is gone afterwards.
 bool Delete_If_Exists(const std::string& path);
+// Whether the folder of an output file exists; its folder is taken at the last "/" or "\\"
+// (a name written on Windows), and a bare name lies in the current folder. A copy into a
+// folder that is not there must fail, never make a file named after the whole path.
+bool Output_Folder_Exists(const std::string& path);
 // A Windows-style command line of the program and its arguments, each between double
 // quotes, so that folders with blanks stay one argument.
 std::string Quoted_Command(const std::string& program, std::initializer_list<std::string> args);

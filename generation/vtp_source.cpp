@@ -142,7 +142,8 @@ bool Vtp_Source_Write(const std::string& path, const Vtp_Source_Plan& plan) {
 }
 
 std::string Bglc_Command(const std::string& source, const std::string& output, bool one_blank) {
-  return App_Path("bglc.exe") + (one_blank ? " " : "  ") + "\"" + source + "\"" + " " + "\"" + output + "\"";
+  // The compiler's path is quoted too: a program folder may hold blanks.
+  return "\"" + App_Path("bglc.exe") + "\"" + (one_blank ? " " : "  ") + "\"" + source + "\"" + " " + "\"" + output + "\"";
 }
 
 bool Vtp_Source_Compile(const std::string& source, const std::string& output, bool one_blank) {

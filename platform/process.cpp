@@ -48,6 +48,12 @@ bool Is_Native(const std::string& path)
   return (n >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) || (n >= 2 && head[0] == '#' && head[1] == '!');
 }
 
+// A Windows program: this layer starts it through wine.
+bool Needs_Wine(const std::string& program)
+{
+  return Ends_With_Exe(program) && File_Exists(program) && !Is_Native(program);
+}
+
 // A Windows program copied without its execute bit is still found, for wine to run.
 std::string Find_On_Path(const std::string& name, bool accept_exe)
 {
@@ -136,13 +142,32 @@ std::vector<std::string> Command_Line_Split(const std::string& cmd_line)
   // The program name: CreateProcess skips leading blanks, and quotes only group.
   while (i < n && Is_Blank(cmd_line[i])) ++i;
   if (i == n) return args;
+  const std::size_t start = i;
   std::string program;
-  bool in_quotes = false;
+  bool in_quotes = false, quoted = false;
   for (; i < n && (in_quotes || !Is_Blank(cmd_line[i])); ++i) {
     if (cmd_line[i] == '"') {
       in_quotes = !in_quotes;
+      quoted = true;
     } else {
       program += cmd_line[i];
+    }
+  }
+  // An unquoted path with blanks: Windows tries each longer prefix ending at a blank, in
+  // order, and runs the first that names a file.
+  if (!quoted && !File_Exists(program)) {
+    for (std::size_t end = i; end < n;) {
+      std::size_t next = end;
+      while (next < n && Is_Blank(cmd_line[next])) ++next;
+      while (next < n && !Is_Blank(cmd_line[next]) && cmd_line[next] != '"') ++next;
+      if (next < n && cmd_line[next] == '"') break;
+      std::string candidate = cmd_line.substr(start, next - start);
+      if (File_Exists(candidate)) {
+        program = std::move(candidate);
+        i = next;
+        break;
+      }
+      end = next;
     }
   }
   args.push_back(program);
@@ -181,17 +206,61 @@ std::vector<std::string> Command_Line_Split(const std::string& cmd_line)
   return args;
 }
 
-std::string Arg_For_Windows_Program(const std::string& arg)
+namespace {
+
+// Whether winepath should see `arg`: an existing file or folder, or an absolute path.
+bool Is_Path_Arg(const std::string& arg)
 {
   struct stat st;
-  if (arg.empty() || (arg.front() != '/' && ::stat(arg.c_str(), &st) != 0)) return arg;
+  return !arg.empty() && (arg.front() == '/' || ::stat(arg.c_str(), &st) == 0);
+}
+
+// The path arguments among `args` in the form winepath -w gives, converted in one run of
+// winepath (it starts wine, which is slow); the others, or all when winepath is missing or
+// fails, unchanged.
+std::vector<std::string> Args_For_Windows_Program(std::vector<std::string> args)
+{
+  std::vector<std::size_t> paths;
+  for (std::size_t k = 0; k < args.size(); ++k)
+    if (Is_Path_Arg(args[k]) && args[k].find('\n') == std::string::npos) paths.push_back(k);
+  if (paths.empty()) return args;
   std::string winepath = Find_On_Path("winepath", false);
-  if (winepath.empty()) return arg;
+  if (winepath.empty()) return args;
+  std::vector<std::string> cmd{winepath, "-w"};
+  for (std::size_t k : paths) cmd.push_back(args[k]);
   std::string out;
-  Run_Result r = Spawn_Wait({winepath, "-w", arg}, &out);
-  if (!r.started || r.exit_code != 0) return arg;
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out.empty() ? arg : out;
+  Run_Result r = Spawn_Wait(cmd, &out);
+  if (!r.started || r.exit_code != 0) return args;
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0; pos < out.size();) {
+    std::size_t nl = out.find('\n', pos);
+    if (nl == std::string::npos) nl = out.size();
+    std::string line = out.substr(pos, nl - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    pos = nl + 1;
+  }
+  if (lines.size() != paths.size()) return args;
+  for (std::size_t j = 0; j < paths.size(); ++j)
+    if (!lines[j].empty()) args[paths[j]] = lines[j];
+  return args;
+}
+
+} // namespace
+
+std::string Arg_For_Windows_Program(const std::string& arg)
+{
+  return Args_For_Windows_Program({arg}).front();
+}
+
+bool Runs_Under_Wine(const std::string& program)
+{
+  return Needs_Wine(program) && !Find_On_Path("wine", false).empty();
+}
+
+std::string Path_For_Program(const std::string& program, const std::string& path)
+{
+  return Runs_Under_Wine(program) ? Arg_For_Windows_Program(path) : path;
 }
 
 Run_Result Process_Run_Wait(const std::string& cmd_line)
@@ -214,15 +283,16 @@ Run_Result Process_Run_Wait(const std::string& cmd_line)
   }
   args[0] = program;
 
-  if (Ends_With_Exe(program) && File_Exists(program) && !Is_Native(program)) {
+  if (Needs_Wine(program)) {
     std::string wine = Find_On_Path("wine", false);
     if (wine.empty()) {
       Run_Result r;
       r.error = "cannot start " + program + ": it needs wine, which is not on the PATH";
       return r;
     }
+    std::vector<std::string> rest = Args_For_Windows_Program({args.begin() + 1, args.end()});
     std::vector<std::string> wine_args{wine, program};
-    for (std::size_t k = 1; k < args.size(); ++k) wine_args.push_back(Arg_For_Windows_Program(args[k]));
+    wine_args.insert(wine_args.end(), rest.begin(), rest.end());
     return Spawn_Wait(wine_args, nullptr);
   }
   return Spawn_Wait(args, nullptr);

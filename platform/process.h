@@ -8,7 +8,9 @@ namespace vx {
 // Splits a Windows command line into arguments as the Microsoft C runtime does:
 // blanks and tabs separate, double quotes group, backslashes escape only quotes,
 // and "" inside quotes gives a literal quote. The program name (first argument)
-// takes quotes but no escapes, as on Windows.
+// takes quotes but no escapes, as on Windows; an unquoted one that names no file is
+// extended, blank by blank, to the first longer prefix that names a file (a program
+// folder with blanks), as Windows' process start does.
 std::vector<std::string> Command_Line_Split(const std::string& cmd_line);
 
 struct Run_Result {
@@ -26,5 +28,13 @@ Run_Result Process_Run_Wait(const std::string& cmd_line);
 // folder, or anything starting with '/') in the Windows form `winepath -w` gives;
 // anything else, or when winepath is unavailable, unchanged.
 std::string Arg_For_Windows_Program(const std::string& arg);
+
+// True when Process_Run_Wait starts `program` (a path) through wine: a Windows ".exe"
+// that cannot run natively, with wine on the PATH.
+bool Runs_Under_Wine(const std::string& program);
+
+// A path to write into a file that `program` reads (a control file): in the form the
+// program is given its arguments, the Windows form when it runs under wine.
+std::string Path_For_Program(const std::string& program, const std::string& path);
 
 } // namespace vx

@@ -334,18 +334,28 @@ std::string Wine_Prefix()
   return prefix;
 }
 
-std::string Windows_Path_To_Linux(const std::string& win_path)
+bool Is_Windows_Drive_Path(const std::string& p)
 {
-  const std::string& p = win_path;
-  bool drive_path = p.size() >= 2 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) &&
-                    p[1] == ':' && (p.size() == 2 || p[2] == '\\' || p[2] == '/');
-  if (!drive_path) return win_path;
-  std::string prefix = Wine_Prefix();
-  if (prefix.empty()) return win_path;
-  std::string result = prefix + "/dosdevices/" + Ascii_Lower(p[0]) + ":";
-  if (!Folder_Exists(result)) return win_path;
+  return p.size() >= 2 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' &&
+         (p.size() == 2 || p[2] == '\\' || p[2] == '/');
+}
 
-  // Components below the first missing one are kept as written.
+namespace {
+
+// The prefix's link for the drive of `p` (a drive path); empty when it has no such drive.
+std::string Drive_Link(const std::string& p)
+{
+  std::string prefix = Wine_Prefix();
+  if (prefix.empty()) return {};
+  std::string link = prefix + "/dosdevices/" + Ascii_Lower(p[0]) + ":";
+  return Folder_Exists(link) ? link : std::string();
+}
+
+// The components of drive path `p` after its drive, below `root`, each existing one
+// spelled as on disk; those below the first missing one are kept as written.
+std::string Below_Drive(const std::string& root, const std::string& p)
+{
+  std::string result = root;
   bool resolving = true;
   std::size_t pos = 2;
   while (pos < p.size()) {
@@ -360,11 +370,32 @@ std::string Windows_Path_To_Linux(const std::string& win_path)
       result = *found;
     } else {
       resolving = false;
-      result += "/" + part;
+      result += (result.back() == '/' ? "" : "/") + part;
     }
   }
-  if (p.size() > 2 && (p.back() == '\\' || p.back() == '/')) result += "/";
+  if (p.size() > 2 && (p.back() == '\\' || p.back() == '/') && result.back() != '/') result += "/";
   return result;
+}
+
+} // namespace
+
+std::string Windows_Path_To_Linux(const std::string& win_path)
+{
+  if (!Is_Windows_Drive_Path(win_path)) return win_path;
+  std::string link = Drive_Link(win_path);
+  return link.empty() ? win_path : Below_Drive(link, win_path);
+}
+
+std::optional<std::string> Windows_Path_To_Linux_Folder(const std::string& win_path)
+{
+  if (!Is_Windows_Drive_Path(win_path)) return std::nullopt;
+  std::string link = Drive_Link(win_path);
+  if (link.empty()) return std::nullopt;
+  char* real = ::realpath(link.c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string root = real;
+  std::free(real);
+  return Below_Drive(root, win_path);
 }
 
 } // namespace vx

@@ -25,4 +25,13 @@ std::string Wine_Prefix();
 // the prefix does not have, is returned unchanged.
 std::string Windows_Path_To_Linux(const std::string& win_path);
 
+// "C:\\..." or "C:/..." (or "C:" alone): a path on a Windows drive.
+bool Is_Windows_Drive_Path(const std::string& path);
+
+// As Windows_Path_To_Linux, but below the drive's own folder rather than its link
+// ("<prefix>/drive_c/...", "/home/..." for Z:): the path a Linux program shows and
+// keeps. nullopt for anything that is not a drive path or names a drive the prefix
+// does not have.
+std::optional<std::string> Windows_Path_To_Linux_Folder(const std::string& win_path);
+
 } // namespace vx

@@ -41,6 +41,15 @@ TEST(Path_Split, Table) {
       {"   ", 1, "keep", "keep"},
       {"/maps/a+b.bmp", 1, "keep", "keep"},
       {"/maps/noext", 1, "keep", "keep"},
+      // Paths written on Windows split at "\\".
+      {"C:\\maps\\a.bmp", 0, "C:\\maps", "a.bmp"},
+      {"C:\\users\\Pilote\\Mes cartes\\004b2su1.bmp", 0, "C:\\users\\Pilote\\Mes cartes", "004b2su1.bmp"},
+      {"C:\\a.bmp", 0, "C:", "a.bmp"},
+      {"C:/maps\\sub/a.bmp", 0, "C:/maps\\sub", "a.bmp"},
+      {"/home/u/maps\\a.bmp", 0, "/home/u/maps", "a.bmp"},
+      {"C:\\maps\\", 1, "keep", "keep"},
+      {"\\a.bmp", 1, "keep", "keep"},
+      {"C:\\maps\\a+b.bmp", 1, "keep", "keep"},
   };
   for (const Case& c : cases) {
     std::string folder = "keep", name = "keep";

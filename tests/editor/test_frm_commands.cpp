@@ -663,3 +663,47 @@ TEST_F(Commands_Test, ToolDialogsChangeTheProjectAndRedraw) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+// A project written on Windows names its map on a Windows drive: it opens through the Wine
+// prefix's drives, and a drive the prefix lacks gives the missing map's message with the
+// path as the project writes it.
+TEST_F(Commands_Test, AProjectWrittenOnWindowsOpensThroughThePrefixsDrives) {
+  const std::string demo = Demo_Copy();
+  const std::string prefix = app.File("wine");
+  std::filesystem::create_directories(prefix + "/dosdevices");
+  std::filesystem::create_directory_symlink(app.File("demo"), prefix + "/dosdevices/c:");
+  setenv("WINEPREFIX", prefix.c_str(), 1);
+  struct Unset {
+    ~Unset() { unsetenv("WINEPREFIX"); }
+  } unset;
+  const std::string text = test::Read_File(demo);
+  const std::string relative = "0020 \"Demo_Map.bmp\"";
+  const std::size_t at = text.find(relative);
+  ASSERT_NE(at, std::string::npos);
+  auto with_map = [&](const std::string& map) {
+    return std::string(text).replace(at, relative.size(), "0020 \"" + map + "\"");
+  };
+  app.Write("demo/WinD.LWM", with_map("D:\\Cartes\\Demo_Map.bmp"));
+  app.Write("demo/WinC.LWM", with_map("C:\\DEMO_MAP.BMP"));
+  ASSERT_TRUE(Start());
+
+  ui.Answer_File(app.File("demo/WinD.LWM"));
+  ui.Answer(IDOK);
+  frm->Mnu_File_Open_Click();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt, "(38) Le fichier n'a pas pu être lu.\r\nD:\\Cartes\\Demo_Map.bmp");
+  EXPECT_EQ(St.Project_Is_Open, 0);
+
+  ui.boxes.clear();
+  ui.Answer_File(app.File("demo/WinC.LWM"));
+  frm->Mnu_File_Open_Click();
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(St.Project_Is_Open, 1);
+  EXPECT_EQ(St.Map_Bitmap, std::filesystem::canonical(app.File("demo")).string() + "/Demo_Map.bmp");
+}
+
+}  // namespace
+}  // namespace vx

@@ -81,6 +81,28 @@ TEST_F(Class_Rasters, ControlFileOfTheAreaAtTheOrigin) {
             std::string::npos);
 }
 
+// A resampling tool that runs under wine reads its folders in the Windows form its
+// arguments take: a Windows tool may append names to them with "\\".
+TEST_F(Class_Rasters, UnderWineTheControlFileNamesTheTempFolderAsWindowsDoes) {
+  namespace fs = std::filesystem;
+  const std::string bin = app_.File("bin");
+  fs::create_directories(bin);
+  app_.Write("bin/wine", "#!/bin/sh\nexit 0\n");
+  app_.Write("bin/winepath", "#!/bin/sh\n[ \"$1\" = -w ] || exit 2\nshift\n"
+                             "for p in \"$@\"; do printf 'Z:%s\\n' \"$p\" | tr / '\\\\'; done\n");
+  for (const char* f : {"bin/wine", "bin/winepath"}) fs::permissions(app_.File(f), fs::perms::owner_all);
+  app_.Write("ResampleV11.exe", "MZ a Windows program");
+  const char* old = std::getenv("PATH");
+  const std::string saved = old ? old : "";
+  setenv("PATH", (bin + ":" + saved).c_str(), 1);
+  const std::string text = Resample_Control_Text(Land_Twin, 49, 15);
+  setenv("PATH", saved.c_str(), 1);
+  std::string temp = "Z:" + Temp_Dir() + "/";
+  for (char& c : temp) c = c == '/' ? '\\' : c;
+  EXPECT_NE(text.find("\r\nDestDir = \"" + temp + "\"\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nSourceDir = \"" + temp + "\"\r\n"), std::string::npos) << text;
+}
+
 TEST_F(Class_Rasters, CornerCellsSetTheirBytesAndTheEdgesStayEmpty) {
   Add_LC(392, 128, 0, 0, 7);    // NW corner of area (49, 16)
   Add_LC(399, 135, 31, 31, 9);  // its last row and column

@@ -454,6 +454,22 @@ TEST_F(Night_Lights, CompilerLeavingNoOutputNeverCopiesAStaleOne) {
   EXPECT_FALSE(File_Exists(app_.File("Scènes/base_9001.bgl")));
 }
 
+// A BGL name on a drive that the Wine prefix lacks stays as written: the copy fails with
+// the generator's message and never makes a file named after the whole path.
+TEST_F(Night_Lights, ABglNameInAMissingFolderIsNotCopiedBesideUs) {
+  test::Install_Standin(app_, "scasm.exe");
+  const std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(app_.Path());
+  St.Bgl_Name = "D:\\Scenery\\base.bgl";
+  test::Add_Object({{100, 100}, {300, 100}}, Lit());
+  ui_.Answer(IDOK);
+  Night_Lights_Generate();
+  std::filesystem::current_path(cwd);
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].Prompt, "error during Scasm generation");
+  EXPECT_FALSE(std::filesystem::exists(app_.File("D:\\Scenery\\base_9001.bgl")));
+}
+
 TEST_F(Night_Lights, MissingCompilerUsesUpTheNumberAndGoesOn) {
   test::Add_Object({{100, 100}, {300, 100}}, Lit());
   test::Add_Object({{3300, 3300}, {3500, 3300}}, Lit());

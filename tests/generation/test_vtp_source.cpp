@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 
 #include "core/state.h"
 #include "core/utils.h"
@@ -189,8 +190,26 @@ TEST_F(VtpFiles, ASourceThatCannotBeWrittenIsReported) {
 }
 
 TEST_F(VtpFiles, CompileCommandLine) {
-  EXPECT_EQ(Bglc_Command("/a/s.ASM", "/b/o.bgl", false), App_Path("bglc.exe") + "  \"/a/s.ASM\" \"/b/o.bgl\"");
-  EXPECT_EQ(Bglc_Command("/a/s.ASM", "/b/o.bgl", true), App_Path("bglc.exe") + " \"/a/s.ASM\" \"/b/o.bgl\"");
+  const std::string bglc = "\"" + App_Path("bglc.exe") + "\"";
+  EXPECT_EQ(Bglc_Command("/a/s.ASM", "/b/o.bgl", false), bglc + "  \"/a/s.ASM\" \"/b/o.bgl\"");
+  EXPECT_EQ(Bglc_Command("/a/s.ASM", "/b/o.bgl", true), bglc + " \"/a/s.ASM\" \"/b/o.bgl\"");
+}
+
+// A program folder whose path holds blanks and accents, as a user's own folders do.
+TEST_F(VtpFiles, TheCompilerStartsFromAProgramFolderWithBlanks) {
+  namespace fs = std::filesystem;
+  const std::string bin = app_.File("Mes programmes/Vexmoria été/bin");
+  fs::create_directories(bin);
+  fs::copy_file(VX_COMPILER_STANDIN, bin + "/bglc.exe");
+  St.App_Dir = bin;
+  const std::string source = app_.File("Mes cartes/s.ASM"), output = app_.File("Mes cartes/o_5.bgl");
+  app_.Write("Mes cartes/s.ASM", "src");
+  for (bool one_blank : {false, true}) {
+    EXPECT_TRUE(Vtp_Source_Compile(source, output, one_blank));
+    EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes[0].Prompt;
+    EXPECT_EQ(test::Read_File(output), "stand-in output of " + source + "\n");
+    fs::remove(output);
+  }
 }
 
 TEST_F(VtpFiles, CompileRunsTheCompilerOnTheSourceAndOutput) {

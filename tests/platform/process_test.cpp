@@ -49,6 +49,38 @@ TEST(Command_Line_Split, WindowsRules)
   for (const Split_Case& c : Split_Cases) EXPECT_EQ(Command_Line_Split(c.line), c.expected) << c.line;
 }
 
+// An unquoted program path with blanks: the first longer prefix that names a file.
+TEST(Command_Line_Split, UnquotedProgramPathWithBlanks)
+{
+  Temp_Dir dir;
+  const std::string d = dir.Path();
+  Write_Text(d + "/Mes programmes/Vexmoria été/bin/bglc.exe", "x");
+  Write_Text(d + "/a", "x");                 // the first word names a file: no search
+  Write_Text(d + "/a b c", "x");
+  Write_Text(d + "/Tools x/run", "x");       // "Tools" is a folder, not a program
+  std::filesystem::create_directories(d + "/Tools");
+  Write_Text(d + "/p q", "x");               // Windows takes the first match, not the longest
+  Write_Text(d + "/p q r", "x");
+  Write_Text(d + "/two  blanks", "x");
+
+  const struct {
+    std::string line;
+    Args expected;
+  } cases[] = {
+      {d + "/Mes programmes/Vexmoria été/bin/bglc.exe  \"s 1.ASM\" \"o.bgl\"",
+       {d + "/Mes programmes/Vexmoria été/bin/bglc.exe", "s 1.ASM", "o.bgl"}},
+      {d + "/Mes programmes/Vexmoria été/bin/bglc.exe", {d + "/Mes programmes/Vexmoria été/bin/bglc.exe"}},
+      {d + "/a b c", {d + "/a", "b", "c"}},
+      {d + "/Tools x/run -v", {d + "/Tools x/run", "-v"}},
+      {d + "/p q r s", {d + "/p q", "r", "s"}},
+      {d + "/two  blanks x", {d + "/two  blanks", "x"}},
+      {d + "/missing dir/prog x", {d + "/missing", "dir/prog", "x"}},      // nothing found: as split
+      {d + "/Mes \"programmes\"/x", {d + "/Mes", "programmes/x"}},        // a quote ends the search
+      {"\"" + d + "/Mes programmes/Vexmoria\" été/bin/bglc.exe", {d + "/Mes programmes/Vexmoria", "été/bin/bglc.exe"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Command_Line_Split(c.line), c.expected) << c.line;
+}
+
 std::string Quoted(const std::string& s)
 {
   return "\"" + s + "\"";
@@ -119,6 +151,18 @@ TEST_F(Process_Test, ArgumentsArriveAsSplitAndFolderIsInherited)
   EXPECT_EQ(Recorded(out), expected);
 }
 
+TEST_F(Process_Test, UnquotedProgramInAFolderWithBlanksStarts)
+{
+  const std::string program = dir / "Mes programmes/Vexmoria été/recorder";
+  std::filesystem::create_directories(dir / "Mes programmes/Vexmoria été");
+  std::filesystem::copy_file(VX_ARGV_RECORDER, program);
+  Run_Result r = Process_Run_Wait(program + "  \"a b\" c");
+  ASSERT_TRUE(r.started) << r.error;
+  Args got = Recorded(out);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(Args(got.begin() + 1, got.end()), (Args{"a b", "c"}));
+}
+
 TEST_F(Process_Test, ProgramsThatCannotStart)
 {
   Write_Text(dir / "not_executable", "#!/bin/sh\nexit 0\n");
@@ -143,8 +187,10 @@ protected:
   {
     std::filesystem::create_directories(bin);
     std::filesystem::copy_file(VX_ARGV_RECORDER, bin + "/wine");
-    // Prints "Z:" and the path with backslashes, as winepath -w does for the Unix root.
-    Write_Text(bin + "/winepath", "#!/bin/sh\n[ \"$1\" = -w ] || exit 2\nprintf 'Z:%s\\n' \"$2\" | tr / '\\\\'\n");
+    // Prints "Z:" and each path with backslashes, one a line, as winepath -w does for the
+    // Unix root; counts its runs.
+    Write_Text(bin + "/winepath", "#!/bin/sh\n[ \"$1\" = -w ] || exit 2\nshift\necho x >> \"$0.runs\"\n"
+                                  "for p in \"$@\"; do printf 'Z:%s\\n' \"$p\" | tr / '\\\\'; done\n");
     ASSERT_EQ(::chmod((bin + "/winepath").c_str(), 0755), 0);
     Write_Text(exe, "MZ not a native program");
     Write_Text(dir / "data/in.txt", "x");
@@ -171,6 +217,23 @@ TEST_F(Wine_Test, WindowsProgramRunsUnderWineWithWindowsPaths)
   ASSERT_FALSE(got.empty());
   got.erase(got.begin());
   EXPECT_EQ(got, (Args{exe, windows_form(in), "Z:\\out\\not\\yet.bgl", "-v", "two words"}));
+  EXPECT_EQ(Read_Text(bin + "/winepath.runs"), "x\n");  // one run of winepath for all paths
+}
+
+// Paths that a Windows program reads in a control file take the form of its arguments.
+TEST_F(Wine_Test, PathForProgram)
+{
+  const std::string native = dir / "Tools/native.exe";
+  std::filesystem::copy_file(VX_ARGV_RECORDER, native);
+  EXPECT_TRUE(Runs_Under_Wine(exe));
+  EXPECT_EQ(Path_For_Program(exe, "/app/Temp/"), "Z:\\app\\Temp\\");
+  EXPECT_FALSE(Runs_Under_Wine(native));
+  EXPECT_EQ(Path_For_Program(native, "/app/Temp/"), "/app/Temp/");
+  EXPECT_FALSE(Runs_Under_Wine(dir / "Tools/missing.exe"));
+  EXPECT_EQ(Path_For_Program(dir / "Tools/missing.exe", "/app/Temp/"), "/app/Temp/");
+  Scoped_Env no_wine("PATH", (dir / "empty").c_str());
+  EXPECT_FALSE(Runs_Under_Wine(exe));
+  EXPECT_EQ(Path_For_Program(exe, "/app/Temp/"), "/app/Temp/");
 }
 
 TEST_F(Wine_Test, NativeExeRunsDirectly)

@@ -1,0 +1,316 @@
+// The whole generation under real wine, as a Linux user runs the outside tools: the five
+// tools are Windows programs of our own (windows_tool.c, built with mingw-w64) that open
+// every file they are given through the Windows file API and check what they receive. One
+// Wine prefix, made here, serves every run; the simulator's key is written into its
+// registry by wine itself.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "core/project_file.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/utils.h"
+#include "generation/class_rasters.h"
+#include "generation/generation_command.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "tests/generation/gen_test_util.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const Tools[] = {"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"};
+
+std::string On_Path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
+  return {};
+}
+
+// Runs a command line through the process layer (no shell); "" when it ran and exited 0.
+std::string Run_Command(const std::string& cmd) {
+  Run_Result r = Process_Run_Wait(cmd);
+  if (!r.started) return cmd + ": " + r.error;
+  if (r.exit_code != 0) return cmd + ": exit code " + std::to_string(r.exit_code);
+  return {};
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(test::Read_File(path));
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+class Wine_Generation : public ::testing::Test {
+ protected:
+  // The prefix, once for every test of the program; removed at the end.
+  static void SetUpTestSuite() {
+    for (const char* p : {"wine", "wineboot", "wineserver", "winepath"})
+      if (On_Path(p).empty()) setup_error += std::string(p) + " is not on the PATH (scripts/setup-deps installs it). ";
+    if (!setup_error.empty()) return;
+    std::string tmpl = (fs::temp_directory_path() / "vx_wine_XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) {
+      setup_error = "cannot make a temporary folder";
+      return;
+    }
+    root = tmpl;
+    prefix = root + "/prefix";
+    // Wine keeps its server's folder in TMPDIR: inside ours, it goes with it.
+    if (const char* t = std::getenv("TMPDIR")) old_tmpdir = t;
+    ::setenv("TMPDIR", root.c_str(), 1);
+    // No display: wine stays headless. No menu entries written into the user's home.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("WINEPREFIX", prefix.c_str(), 1);
+    ::setenv("WINEDEBUG", "-all", 1);
+    ::setenv("WINEDLLOVERRIDES", "mscoree=;mshtml=;winemenubuilder.exe=d", 1);
+    setup_error = Run_Command("wineboot -i");
+    if (!setup_error.empty()) return;
+    // As a 32-bit installer writes it (the registry's 32-bit view), and an older one in the
+    // 64-bit view.
+    for (const std::string& cmd :
+         {std::string("wine reg add \"HKLM\\Software\\Microsoft\\Microsoft Games\\Flight Simulator\\8.0\" "
+                      "/v \"EXE Path\" /t REG_SZ /d \"C:\\Program Files (x86)\\Microsoft Games\\FS2002\" /f /reg:32"),
+          std::string("wine reg add \"HKLM\\Software\\Microsoft\\Microsoft Games\\Flight Simulator\\7.0\" "
+                      "/v path /t REG_SZ /d \"C:\\FS2000\" /f /reg:64"),
+          std::string("wineserver -w"),  // the server writes the registry files as it ends
+          std::string("wineserver -p30")}) {  // then one server for all runs (gone 30 s after the last)
+      setup_error = Run_Command(cmd);
+      if (!setup_error.empty()) return;
+    }
+    std::error_code ec;
+    drive_c = fs::canonical(prefix + "/drive_c", ec).string();
+    if (ec) setup_error = "the prefix has no drive_c";
+  }
+
+  static void TearDownTestSuite() {
+    if (!prefix.empty()) Run_Command("wineserver -k");
+    std::error_code ec;
+    if (!root.empty()) fs::remove_all(root, ec);
+    if (old_tmpdir)
+      ::setenv("TMPDIR", old_tmpdir->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+
+  void SetUp() override { ASSERT_TRUE(setup_error.empty()) << setup_error; }
+
+  // A program folder as the build makes it, with the Windows tools in place of the others.
+  void Install_Program(const std::string& dir) {
+    fs::create_directories(dir + "/Temp");
+    fs::copy(VX_SOURCE_DIR "/resources/Resource", dir + "/Resource", fs::copy_options::recursive);
+    for (const char* t : Tools) fs::copy_file(std::string(VX_WINE_TOOLS_DIR) + "/" + t, dir + "/" + t);
+    St.App_Dir = dir;
+    St.Ini_File = dir + "/Resource/Vexmoria.Ini";
+    St.Msg_File = dir + "/Resource/FicErr.txt";
+    Set_App_Dir(dir);
+  }
+
+  // The demo project in `dir`, with what the ten generators need added, its paths in Linux
+  // form, or in Windows form (drive C: of the prefix) when `windows` is set. Returns the
+  // project file.
+  std::string Write_Project(const std::string& dir, bool windows) {
+    fs::create_directories(dir + "/Classes");
+    fs::create_directories(dir + "/Rasters");
+    fs::create_directories(dir + "/Textures");
+    for (const char* f : {"Demo.LWM", "Demo_Map.bmp", "Demo_Texture.bmp"})
+      fs::copy_file(std::string(VX_DEMO_DIR) + "/" + f, dir + "/" + f);
+    fs::copy_file(std::string(VX_DEMO_DIR) + "/Demo_Texture.bmp", dir + "/Textures/Herbe.bmp");
+    const std::string project = dir + "/Demo.LWM";
+    Project_Read(project);
+    EXPECT_EQ(St.Project_Read_Failed, 0);
+    St.Project_File = project;
+    St.Project_Is_Open = 1;
+    St.Bgl_Name = dir + "/Demo.bgl";
+    St.Bgl_Name_Excl = dir + "/Demo_Excl.bgl";
+    St.Class_Bgl_Dir = dir + "/Classes";
+    St.Raw_Dir = dir + "/Rasters";
+    St.Use_Raw_Files = 1;
+    St.Reuse_Raw_Files = 1;
+    St.Images[1].Texture_File = dir + "/Demo_Texture.bmp";
+
+    T_Obj_Attr shore = New_Object_Attr();  // a lake with a shore: the wide lines
+    shore.Surf_Shore = 1;
+    shore.Line_Texture = 1024;
+    shore.Largeur = 20;
+    test::Add_Object({{300, 300}, {520, 300}, {520, 460}, {300, 460}}, shore);
+    T_Obj_Attr linked = New_Object_Attr();  // VTP1 polygon on the placed image's texture
+    linked.Lwm_Vtp2 = 2;
+    linked.Attrib = 1;
+    linked.Vtp1_Spec_Nor = 0;
+    linked.Linked_Image = St.Images[1].Image_Id;
+    test::Add_Object({{700, 760}, {840, 760}, {840, 880}, {700, 880}}, linked);
+    T_Obj_Attr own = New_Object_Attr();  // VTP1 polygon with its own texture file
+    own.Lwm_Vtp2 = 2;
+    own.Attrib = 1;
+    own.Vtp1_Spec_Nor = 1;
+    own.Land_Class_Opt = 1;
+    own.Textures[0] = dir + "/Textures/Herbe.bmp";
+    const int32_t own_object = test::Add_Object({{1000, 1000}, {1150, 1000}, {1150, 1150}, {1000, 1150}}, own);
+    T_Obj_Attr vtp2 = New_Object_Attr();  // VTP2 polygon of a land class
+    vtp2.Lwm_Vtp2 = 1;
+    vtp2.Attrib = 1;
+    vtp2.Land_Class = 135;
+    test::Add_Object({{1300, 900}, {1500, 900}, {1500, 1100}, {1300, 1100}}, vtp2);
+    T_Obj_Attr lit = New_Object_Attr();  // a lit road: the night lights
+    lit.Surf_Shore = 2;
+    lit.Line_Night = 1;
+    lit.Line_Texture = 1134;
+    lit.Largeur = 20;
+    lit.Fermer_Line = 0;
+    test::Add_Object({{1200, 200}, {1600, 250}, {1900, 300}}, lit);
+    T_Obj_Attr road = New_Object_Attr();  // a textured VTP1 line
+    road.Surf_Shore = 2;
+    road.Vtp1_Line = 1;
+    road.Line_Texture = 1024;
+    road.Largeur = 20;
+    road.Fermer_Line = 0;
+    test::Add_Object({{200, 1000}, {600, 1050}, {900, 1000}}, road);
+
+    if (windows) {
+      for (std::string* p : {&St.Map_Bitmap, &St.Bgl_Name, &St.Bgl_Name_Excl, &St.Class_Bgl_Dir, &St.Raw_Dir,
+                             &St.Images[1].Texture_File, &St.Objects[own_object].Attr.Textures[0]})
+        *p = Windows_Form(*p);
+    }
+    std::string text, problem;
+    EXPECT_TRUE(Project_File_Text(project, "", std::time(nullptr), text, problem)) << problem;
+    std::ofstream(project, std::ios::binary) << text;
+    return project;
+  }
+
+  // "<drive_c>/users/x" -> "C:\users\x".
+  static std::string Windows_Form(const std::string& linux_path) {
+    EXPECT_EQ(linux_path.compare(0, drive_c.size(), drive_c), 0) << linux_path;
+    std::string w = "C:" + linux_path.substr(drive_c.size());
+    for (char& c : w) c = c == '/' ? '\\' : c;
+    return w;
+  }
+
+  // Opens the project as the main window does and runs the generation command.
+  void Open_And_Generate(const std::string& project) {
+    Project_Arrays_Reset();
+    Project_Read(project);
+    ASSERT_EQ(St.Project_Read_Failed, 0);
+    ASSERT_TRUE(File_Exists(St.Map_Bitmap)) << St.Map_Bitmap;
+    St.Project_File = project;
+    St.Project_Is_Open = 1;
+    Generation_Command(port_);
+  }
+
+  // Every output of the generation is there; every tool ran, and each run ended well.
+  void Expect_Every_Output(const std::string& dir) {
+    EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes[0].Prompt;
+    for (const char* f : {"Demo_Excl.bgl", "Demo_2.bgl", "Demo_3.bgl", "Demo_9.bgl", "Demo_7.bgl", "Demo_5.bgl",
+                          "Demo_9001.bgl", "Demo_8.bgl"})
+      EXPECT_TRUE(File_Exists(dir + "/" + f)) << f;
+    EXPECT_EQ(test::Read_File(dir + "/Demo_3.bgl").rfind("bglc stand-in output of ", 0), 0u);
+    EXPECT_EQ(test::Read_File(dir + "/Demo_9001.bgl").rfind("scasm stand-in output of ", 0), 0u);
+    // One class BGL and one general raster per LOD5 area of the demo's class cells.
+    for (const Class_Twin* twin : {&Land_Twin, &Water_Twin}) {
+      const bool land = twin == &Land_Twin;
+      std::vector<T_Class_Sample> s = land ? Class_Samples_Build(&St.LC_Cells[0], St.LC_Cell_Count)
+                                           : Class_Samples_Build(&St.WC_Cells[0], St.WC_Cell_Count);
+      ASSERT_FALSE(s.empty());
+      const std::string area = Class_Area_Name(*twin, s[0].Col5, s[0].Row5);
+      EXPECT_EQ(test::Read_File(dir + "/Classes/" + area + ".bgl").size(), 257u * 257u) << area;
+      EXPECT_TRUE(File_Exists(dir + "/Rasters/" + area + ".Raw")) << area;
+    }
+    for (const char* t : Tools) {
+      const std::vector<std::string> log = Lines(App_Path(t) + ".log");
+      int runs = 0;
+      for (std::size_t i = 0; i < log.size(); ++i) {
+        EXPECT_EQ(log[i].rfind("fail", 0), std::string::npos) << t << ": " << log[i];
+        if (log[i].rfind("run ", 0) == 0) {
+          ++runs;
+          // Each run's last line is "ok".
+          std::size_t j = i + 1;
+          while (j < log.size() && log[j].rfind("run ", 0) != 0) ++j;
+          EXPECT_EQ(log[j - 1], "ok") << t;
+        }
+      }
+      EXPECT_GT(runs, 0) << t << " never ran";
+    }
+    // The VTP1 source names the texture files by their names only.
+    const std::string vtp1 = test::Read_File(App_Path("Vexmoria$_VTP1.ASM"));
+    EXPECT_NE(vtp1.find("Herbe.bmp"), std::string::npos);
+    EXPECT_NE(vtp1.find("Demo_Texture.bmp"), std::string::npos);
+  }
+
+  static inline std::string setup_error, root, prefix, drive_c;
+  static inline std::optional<std::string> old_tmpdir;
+
+  test::Temp_App_Dir app_;
+  test::Scripted_Ui ui_;
+  test::Recording_Gen_Port port_;
+};
+
+TEST_F(Wine_Generation, SimulatorFolderFromThePrefixRegistry) {
+  const std::string fs2002 = drive_c + "/Program Files (x86)/Microsoft Games/FS2002";
+  fs::create_directories(fs2002 + "/Scenery");
+  fs::create_directories(drive_c + "/FS2000/Scenery");
+  std::string path;
+  int16_t version = 0;
+  FS_Path_From_Registry(path, version);
+  EXPECT_EQ(version, 2);
+  EXPECT_EQ(path, fs2002 + "/");
+  fs::remove_all(fs2002);
+  FS_Path_From_Registry(path, version);
+  EXPECT_EQ(version, 1);
+  EXPECT_EQ(path, drive_c + "/FS2000/");
+  fs::remove_all(drive_c + "/FS2000");
+}
+
+TEST_F(Wine_Generation, PlainFolders) {
+  Install_Program(app_.File("bin"));
+  const std::string dir = app_.File("maps");
+  Open_And_Generate(Write_Project(dir, false));
+  Expect_Every_Output(dir);
+}
+
+TEST_F(Wine_Generation, FoldersWithBlanksAndAccents) {
+  Install_Program(app_.File("Mes programmes/Vexmoria été"));
+  const std::string dir = app_.File("Mes cartes/été");
+  Open_And_Generate(Write_Project(dir, false));
+  Expect_Every_Output(dir);
+}
+
+// A project written on Windows: its paths name drive C: of the prefix.
+TEST_F(Wine_Generation, ProjectWrittenOnWindows) {
+  Install_Program(app_.File("bin"));
+  const std::string dir = drive_c + "/users/Pilote/Documents/Win";
+  const std::string project = Write_Project(dir, true);
+  EXPECT_NE(test::Read_File(project).find("0020 \"C:\\users\\Pilote\\Documents\\Win\\Demo_Map.bmp\""),
+            std::string::npos);
+  Open_And_Generate(project);
+  EXPECT_EQ(St.Bgl_Name, dir + "/Demo.bgl");
+  Expect_Every_Output(dir);
+  // The tools were given the paths on drive C:, as Windows programs see them.
+  const std::vector<std::string> bglc = Lines(App_Path("bglc.exe.log"));
+  EXPECT_NE(std::find(bglc.begin(), bglc.end(), "write C:\\users\\Pilote\\Documents\\Win\\Demo_3.bgl"), bglc.end());
+  // The next save writes the Linux paths.
+  std::string text, problem;
+  ASSERT_TRUE(Project_File_Text(project, "", std::time(nullptr), text, problem)) << problem;
+  EXPECT_NE(text.find("0020 \"" + dir + "/Demo_Map.bmp\""), std::string::npos);
+  EXPECT_NE(text.find("0030 \"" + dir + "/Demo.bgl\""), std::string::npos);
+  fs::remove_all(drive_c + "/users/Pilote");
+}
+
+}  // namespace
+}  // namespace vx
