@@ -11,7 +11,7 @@ namespace vx {
 bool Text_File::Open(const std::string& path) {
   pos_ = 0;
   if (!Read_User_File(path, data_)) return false;
-  data_ = Decode_Text_File_Bytes(data_);
+  Decode_Text_File_In_Place(data_);
   return true;
 }
 
