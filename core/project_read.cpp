@@ -227,6 +227,12 @@ bool Project_Reader::Objects(Project& p) {
   if (!Code("0100") || !Count(p.Objects.Count, 9) || !Nums(p.Object_Id_Counter, written_slots)) return false;
   // Element 1 is the blank object that every file carries.
   if (p.Objects.Count < 1 || written_slots < 0) return Fail(Read_Fault::Damaged);
+  // Room for what the counts announce, as far as the file can hold it in the writer's
+  // shortest lines (an object block takes 153 bytes, a vertex line 13): the arrays are then
+  // filled without being moved, and a damaged count reserves no more than the file's size.
+  const int64_t size = static_cast<int64_t>(f_.Size());
+  p.Objects.Arr.Reserve(static_cast<int32_t>(std::min<int64_t>(p.Objects.Count, size / 153)));
+  p.Points.Arr.Reserve(static_cast<int32_t>(std::min<int64_t>(written_slots, size / 13)));
   for (int32_t i = 1; i <= p.Objects.Count; ++i)
     if (!Object(p, Grow(p.Objects, i, p.Objects.Count))) return false;
   p.Objects.Cap = p.Objects.Count;
