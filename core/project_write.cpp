@@ -94,10 +94,11 @@ class Project_Writer {
     N(v);
   }
   // A value whose text would not read back (too close to the largest double, not a number).
+  // Ordinary magnitudes pass at once.
   template <typename T>
   void Check_Number(T v) {
     if constexpr (std::is_floating_point_v<T>)
-      if (!(std::fabs(v) < T{1e30}) && !Num_Writable(v) && number_refused_.empty())  // ordinary values pass at once
+      if (!(std::fabs(v) < T{1e30}) && !Num_Writable(v) && number_refused_.empty())
         number_refused_ = Num_Refused_Text(static_cast<double>(v));
   }
   // A quoted string; `closed` false leaves the closing quote out (records 0120). where()

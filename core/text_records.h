@@ -1,6 +1,7 @@
 #pragma once
 // The shared line reader of the project and reference files and of the resource lists.
-// The current line and field live in the state block (Line_Buf, Line_Len, Line_Pos, Field_Buf).
+// The current line and field live in the state block (Line_Buf, Line_Len, Line_Pos, Field_Buf);
+// the project reader, which reads the most, takes the same fields from views of its lines.
 #include <string>
 #include <string_view>
 
