@@ -23,6 +23,10 @@ class Arr1 {
     if (want > data_.capacity()) data_.reserve(std::max(want, data_.capacity() * 2));
     data_.resize(want);
   }
+  // Room for elements 1..cap without changing what exists (a hint: growing past it works).
+  void Reserve(int32_t cap) {
+    if (cap > 0) data_.reserve(static_cast<std::size_t>(cap) + 1);
+  }
   T& operator[](int32_t i) {
     assert(i >= 0 && static_cast<std::size_t>(i) < data_.size());
     return data_[static_cast<std::size_t>(i)];

@@ -1,5 +1,6 @@
 #include "core/numbers.h"
 
+#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -118,157 +119,135 @@ std::string Num_Text(uint8_t v) { return Num_Text(static_cast<int32_t>(v)); }
 
 namespace {
 
-// Significant digits of a > 0 rounded to `digits` (trailing zeros dropped) into mant, and the
-// decimal exponent. The correctly rounded fixed-precision conversion is slow, so it is done
-// from the shortest round-trip form where that is exact:
-// - with no more digits than asked, the shortest form is the rounded one (a double's half-ulp
-//   is below half a unit of the 15th digit);
-// - with more, no rounding midpoint lies strictly between the value and its shortest form (it
-//   would be a shorter or closer round-trip form), so rounding that form's digits gives the
-//   same result, unless the form itself ends exactly on a midpoint.
-int Sig_Digits(double a, int digits, bool try_shortest, char* mant, int& exp10) {
-  char buf[64];
-  for (int pass = try_shortest ? 0 : 1; pass < 2; ++pass) {
-    auto res = pass == 0 ? std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific)
-                         : std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, digits - 1);
-    const char* end = res.ptr;
-    const char* e = buf;
-    int n = 0;
-    while (e < end && *e != 'e') {
-      if (*e != '.') mant[n++] = *e;
-      ++e;
-    }
-    const char* q = e + 1;
-    bool neg = *q == '-';
-    ++q;
-    int x = 0;
-    for (; q < end; ++q) x = x * 10 + (*q - '0');
-    exp10 = neg ? -x : x;
-    if (pass == 0 && n > digits) {
-      char next = mant[digits];
-      if (next == '5' && n == digits + 1) continue;  // exactly on a midpoint: round the value itself
-      n = digits;
-      if (next >= '5') {
-        int k = n - 1;
-        while (k >= 0 && mant[k] == '9') mant[k--] = '0';
-        if (k >= 0) {
-          ++mant[k];
-        } else {
-          mant[0] = '1';
-          ++exp10;
-        }
-      }
-    }
-    while (n > 1 && mant[n - 1] == '0') --n;
-    return n;
-  }
-  return 0;  // not reached
+// 10^0 .. 10^22: every one an exact double.
+constexpr double Exact_Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// 10^-5 .. 10^16, for finding a magnitude's decade.
+constexpr double Decades[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
+                              1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+constexpr int Decades_From = -5;
+
+constexpr char Two_Digits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// v < 10^8 as exactly eight digits.
+void Put_8_Digits(char* d, uint32_t v) {
+  const uint32_t hi = v / 10000, lo = v % 10000;
+  std::memcpy(d, Two_Digits + 2 * (hi / 100), 2);
+  std::memcpy(d + 2, Two_Digits + 2 * (hi % 100), 2);
+  std::memcpy(d + 4, Two_Digits + 2 * (lo / 100), 2);
+  std::memcpy(d + 6, Two_Digits + 2 * (lo % 100), 2);
 }
 
-// Magnitudes that are a decimal of at most 15 digits with few decimals, the usual
-// coordinates and altitudes: when m / 10^k gives back a exactly, that decimal is a rounded to
-// 15 digits (any decimal of at most 15 digits that reads back as a is). Only for the plain
-// range .0001 <= a < 1e15. Returns nullptr when a is not such a decimal.
-char* Put_Short_Decimal(char* p, double a) {
-  static constexpr double pow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-  static constexpr uint64_t ipow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-  if (a < 1e-4) return nullptr;
-  for (int k = 0; k < 8; ++k) {
-    double r = a * pow10[k];
-    if (r >= 1e15) return nullptr;
-    auto m = static_cast<uint64_t>(r);
-    if (static_cast<double>(m) != r || m == 0 || static_cast<double>(m) / pow10[k] != a) continue;
-    uint64_t whole = m / ipow10[k], frac = m % ipow10[k];
-    if (whole != 0) p = std::to_chars(p, p + 20, whole).ptr;
-    if (frac != 0) {
-      int len = k;
-      while (frac % 10 == 0) {
-        frac /= 10;
-        --len;
-      }
-      *p++ = '.';
-      char* end = p + len;
-      for (char* q = end; q > p; frac /= 10) *--q = static_cast<char>('0' + frac % 10);
-      p = end;
-    }
-    return p;
+// The plain form (1E-4 <= a < 10^digits) of a > 0 rounded to `digits` significant digits,
+// from the integer m = a * 10^k rounded to the nearest (k puts `digits` digits in m). The
+// product is exact up to one rounding; a fused multiply-add gives a * 10^k - m exactly
+// rounded, and when that stays below one half, m is the correctly rounded value. Returns
+// nullptr otherwise (exponent form, a rounding midpoint, a carry into the next decade): the
+// caller then takes the long way. Writes up to Num_Max_Len bytes at p, past the end it returns.
+char* Put_Plain(char* p, double a, int digits) {
+  if (!(a >= 1e-4 && a < Exact_Pow10[digits])) return nullptr;
+  // The decade x of a (10^x <= a < 10^(x+1)): log10(2) ~ 1233 / 4096 gives it or one less.
+  const int e2 = static_cast<int>(std::bit_cast<uint64_t>(a) >> 52) - 1023;
+  int x = (e2 * 1233) >> 12;
+  while (x > -4 && a < Decades[x - Decades_From]) --x;
+  while (x < digits - 1 && a >= Decades[x + 1 - Decades_From]) ++x;
+  const int k = digits - 1 - x;
+  const double scale = Exact_Pow10[k];
+  double m = (a * scale + 0x1p52) - 0x1p52;  // an integer next to a * 10^k, below 2^52
+  // The product's rounding may have carried m past a midpoint: one step back then.
+  double r = std::fma(a, scale, -m);
+  if (!(std::fabs(r) < 0.5)) {
+    m += r > 0 ? 1 : -1;
+    r = std::fma(a, scale, -m);
+    if (!(std::fabs(r) < 0.5)) return nullptr;  // a midpoint: the long way rounds it to even
   }
-  return nullptr;
-}
-
-// The sign position and magnitude as Signed_Text writes them.
-char* Put_Signed(char* p, double v, int digits, bool try_shortest) {
-  *p++ = v < 0 ? '-' : ' ';
-  double a = std::fabs(v);
-  if (a == 0 || !std::isfinite(a)) {
-    *p++ = '0';
-    return p;
-  }
-  if (digits == 15) {
-    if (char* end = Put_Short_Decimal(p, a)) return end;
-  }
-  char mant[32];
-  int exp10 = 0;
-  // Subnormals have a coarser ulp: the shortest form is not the rounded one there.
-  int n = Sig_Digits(a, digits, try_shortest && a >= std::numeric_limits<double>::min(), mant, exp10);
-  if (exp10 < -4 || exp10 >= digits) {
-    *p++ = mant[0];
-    if (n > 1) {
-      *p++ = '.';
-      std::memcpy(p, mant + 1, static_cast<std::size_t>(n - 1));
-      p += n - 1;
-    }
-    *p++ = 'E';
-    *p++ = exp10 < 0 ? '-' : '+';
-    int x = exp10 < 0 ? -exp10 : exp10;
-    if (x < 10) *p++ = '0';
-    return std::to_chars(p, p + 8, x).ptr;
-  }
-  if (exp10 < 0) {
-    *p++ = '.';
-    for (int k = 0; k < -exp10 - 1; ++k) *p++ = '0';
-    std::memcpy(p, mant, static_cast<std::size_t>(n));
+  if (m < Exact_Pow10[digits - 1] || m >= Exact_Pow10[digits]) return nullptr;
+  // Its digits, exactly `digits` of them; d's spare room lets every copy below be 16 bytes.
+  char d[32];
+  const auto mi = static_cast<uint64_t>(m);
+  Put_8_Digits(d, static_cast<uint32_t>(mi / 100000000));
+  Put_8_Digits(d + 8, static_cast<uint32_t>(mi % 100000000));
+  const char* first = d + 16 - digits;
+  int n = digits;
+  while (first[n - 1] == '0') --n;  // m >= 10^(digits-1): its first digit is not 0
+  if (x < 0) {
+    std::memcpy(p, ".000", 4);
+    p += -x;
+    std::memcpy(p, first, 16);
     return p + n;
   }
-  int int_len = exp10 + 1;
-  if (n <= int_len) {
-    std::memcpy(p, mant, static_cast<std::size_t>(n));
-    p += n;
-    for (int k = n; k < int_len; ++k) *p++ = '0';
-    return p;
-  }
-  std::memcpy(p, mant, static_cast<std::size_t>(int_len));
+  const int int_len = x + 1;
+  std::memcpy(p, first, 16);
   p += int_len;
+  if (n <= int_len) return p;
   *p++ = '.';
-  std::memcpy(p, mant + int_len, static_cast<std::size_t>(n - int_len));
+  std::memcpy(p, first + int_len, 16);
   return p + (n - int_len);
+}
+
+// The number text of a double at `digits` significant digits. Most numbers take the plain
+// form above; the rest come from one std::to_chars call, whose general form at that
+// precision is the format's layout already (plain from 1E-4 up to 10^digits, the exponent
+// form beyond, no trailing zeros, at least two exponent digits, correctly rounded): what
+// remains is the sign position, no zero before the point and a capital E.
+char* Put_Float(char* p, double v, int digits) {
+  const double a = std::fabs(v);
+  *p = v < 0 ? '-' : ' ';
+  if (!std::isfinite(a)) {
+    p[1] = '0';
+    return p + 2;
+  }
+  if (char* end = Put_Plain(p + 1, a, digits)) return end;
+  char* end = std::to_chars(p + 1, p + Num_Max_Len, a, std::chars_format::general, digits).ptr;
+  if (p[1] == '0' && end - p > 2) {  // "0.5": the point comes first
+    std::memmove(p + 1, p + 2, static_cast<std::size_t>(end - p - 2));
+    --end;
+  }
+  if (end - p >= 5) {
+    if (end[-4] == 'e') end[-4] = 'E';
+    else if (end[-5] == 'e') end[-5] = 'E';
+  }
+  return end;
+}
+
+char* Put_Int(char* p, int32_t v) {
+  if (v >= 0) *p++ = ' ';
+  return std::to_chars(p, p + 11, v).ptr;
 }
 
 }  // namespace
 
+char* Num_Put(char* p, double v) { return Put_Float(p, v, 15); }
+// Through the double: its 7-digit rounding is the float's.
+char* Num_Put(char* p, float v) { return Put_Float(p, static_cast<double>(v), 7); }
+char* Num_Put(char* p, int32_t v) { return Put_Int(p, v); }
+char* Num_Put(char* p, int16_t v) { return Put_Int(p, v); }
+char* Num_Put(char* p, uint8_t v) { return Put_Int(p, v); }
+
 void Num_Append(std::string& out, double v) {
-  char buf[48];
-  out.append(buf, Put_Signed(buf, v, 15, true));
+  char buf[Num_Max_Len];
+  out.append(buf, Num_Put(buf, v));
 }
 void Num_Append(std::string& out, float v) {
-  // A float's half-ulp can exceed half a unit of the 7th digit: always round explicitly.
-  char buf[48];
-  out.append(buf, Put_Signed(buf, static_cast<double>(v), 7, false));
+  char buf[Num_Max_Len];
+  out.append(buf, Num_Put(buf, v));
 }
 void Num_Append(std::string& out, int32_t v) {
-  char buf[16];
-  char* p = buf;
-  if (v >= 0) *p++ = ' ';
-  out.append(buf, std::to_chars(p, buf + sizeof buf, v).ptr);
+  char buf[Num_Max_Len];
+  out.append(buf, Num_Put(buf, v));
 }
 void Num_Append(std::string& out, int16_t v) { Num_Append(out, static_cast<int32_t>(v)); }
+void Num_Append(std::string& out, uint8_t v) { Num_Append(out, static_cast<int32_t>(v)); }
 
 bool Num_Writable(double v) {
   if (!std::isfinite(v)) return false;
   if (std::fabs(v) < 1e308) return true;
   // Rounded to 15 digits the text may lie past the largest double: read it back.
-  char buf[48];
-  const double back = Val(std::string_view(buf, static_cast<std::size_t>(Put_Signed(buf, v, 15, true) - buf)));
+  char buf[Num_Max_Len];
+  const double back = Val(std::string_view(buf, static_cast<std::size_t>(Num_Put(buf, v) - buf)));
   return std::fabs(back) <= Largest_File_Double;
 }
 bool Num_Writable(float v) { return std::isfinite(v); }
@@ -276,7 +255,6 @@ std::string Num_Refused_Text(double v) {
   char buf[48];
   return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
-void Num_Append(std::string& out, uint8_t v) { Num_Append(out, static_cast<int32_t>(v)); }
 
 namespace {
 

@@ -15,7 +15,15 @@ std::string Num_Text(float v);   // up to 7
 std::string Num_Text(int32_t v);
 std::string Num_Text(int16_t v);
 std::string Num_Text(uint8_t v);
-// The same text appended to out, without temporaries (the file writers' hot path).
+// The same text written at p, which must have room for Num_Max_Len characters (the text is
+// shorter; the bytes after it may be overwritten). Returns the end of the text.
+inline constexpr std::size_t Num_Max_Len = 48;
+char* Num_Put(char* p, double v);
+char* Num_Put(char* p, float v);
+char* Num_Put(char* p, int32_t v);
+char* Num_Put(char* p, int16_t v);
+char* Num_Put(char* p, uint8_t v);
+// The same text appended to out.
 void Num_Append(std::string& out, double v);
 void Num_Append(std::string& out, float v);
 void Num_Append(std::string& out, int32_t v);

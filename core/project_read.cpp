@@ -66,15 +66,21 @@ class Project_Reader {
     if (fault_ == Read_Fault::None) fault_ = f;
     return false;
   }
-  bool Line() { return Line_Read_Next(f_) || Fail(Read_Fault::Damaged); }
-  // The line where record `code` must stand.
-  bool Code(const char* code) {
-    if (!Line()) return false;
-    return St.Line_Buf.compare(0, 4, code) == 0 || Fail(Read_Fault::Record);
+  // The next non-empty line, its fields searched from column 5 on as Line_Read_Next sets
+  // them. The line stays a view into the file's text: no field is copied.
+  bool Line() {
+    if (!f_.Read_Non_Empty_Line(line_)) return Fail(Read_Fault::Damaged);
+    pos_ = 4;
+    return true;
   }
+  // The line where record `code` must stand.
+  bool Code(std::string_view code) {
+    if (!Line()) return false;
+    return line_.substr(0, 4) == code || Fail(Read_Fault::Record);
+  }
+  std::string_view Field() { return Next_Field(line_, pos_); }
   bool Num(double& out) {
-    Line_Next_Field();
-    double v = Val(St.Field_Buf);
+    double v = Val(Field());
     if (!File_Double_Fits(v)) return Fail(Read_Fault::Damaged);
     out = v;
     return true;
@@ -85,8 +91,7 @@ class Project_Reader {
   bool Num(uint8_t& out) { return Field_Into(Val_To_U8, out); }
   template <typename Conv, typename T>
   bool Field_Into(Conv conv, T& out) {
-    Line_Next_Field();
-    return conv(St.Field_Buf, out) || Fail(Read_Fault::Damaged);
+    return conv(Field(), out) || Fail(Read_Fault::Damaged);
   }
   template <typename... T>
   bool Nums(T&... out) {
@@ -94,8 +99,7 @@ class Project_Reader {
   }
   // The quoted field of the current line.
   bool Str_Here(std::string& out) {
-    Line_Next_Quoted_Field();
-    out = St.Field_Buf;
+    out.assign(Next_Quoted_Field(line_, pos_));
     return true;
   }
   bool Str(std::string& out) { return Line() && Str_Here(out); }
@@ -106,9 +110,14 @@ class Project_Reader {
     if (n < 0 || n * lines_each * 2 - 1 > static_cast<int64_t>(f_.Size())) return Fail(Read_Fault::Damaged);
     return true;
   }
+  // Element i of a table whose elements up to `last` are still to be read. The table grows
+  // towards `last` a megabyte at a time, so a damaged count costs no more than that.
   template <typename T>
-  static T& Grow(Table<T>& t, int32_t i) {
-    t.Arr.Redim_Preserve(i);  // amortised: Arr1 reserves geometrically
+  static T& Grow(Table<T>& t, int32_t i, int32_t last) {
+    if (i > t.Arr.Allocated()) {
+      constexpr int32_t step = std::max<int32_t>(1, (1 << 20) / static_cast<int32_t>(sizeof(T)));
+      t.Arr.Redim_Preserve(std::max(i, static_cast<int32_t>(std::min<int64_t>(last, int64_t{i} + step - 1))));
+    }
     return t.Arr[i];
   }
 
@@ -124,14 +133,15 @@ class Project_Reader {
   bool Alt_Points(Project& p);
 
   Text_File& f_;
+  std::string_view line_;
+  std::size_t pos_ = 0;
   Read_Fault fault_ = Read_Fault::None;
   double version_ = 0;
 };
 
 bool Project_Reader::Header() {
   if (!Line()) return false;
-  Line_Next_Field();
-  if (!File_Version(St.Field_Buf, version_) || version_ > 4.0) return Fail(Read_Fault::Version);
+  if (!File_Version(Field(), version_) || version_ > 4.0) return Fail(Read_Fault::Version);
   return Line();  // record 0002: where a Save As came from
 }
 
@@ -196,10 +206,11 @@ bool Project_Reader::Object(Project& p, T_Object& o) {
   // Vertices are renumbered in file order: one contiguous run per object.
   o.First_Point = o.Last_Point = 0;
   int32_t& n = p.Points.Count;
+  const int32_t last = n + o.Point_Count;
   for (int32_t k = 1; k <= o.Point_Count; ++k) {
     if (!Line()) return false;
     ++n;
-    T_Point& pt = Grow(p.Points, n);
+    T_Point& pt = Grow(p.Points, n, last);
     if (!Nums(pt.X, pt.Y)) return false;
     if (k == 1) {
       o.First_Point = n;
@@ -217,8 +228,14 @@ bool Project_Reader::Objects(Project& p) {
   if (!Code("0100") || !Count(p.Objects.Count, 9) || !Nums(p.Object_Id_Counter, written_slots)) return false;
   // Element 1 is the blank object that every file carries.
   if (p.Objects.Count < 1 || written_slots < 0) return Fail(Read_Fault::Damaged);
+  // Room for what the counts announce, as far as the file can hold it in the writer's
+  // shortest lines (an object block takes 153 bytes, a vertex line 13): the arrays are then
+  // filled without being moved, and a damaged count reserves no more than the file's size.
+  const int64_t size = static_cast<int64_t>(f_.Size());
+  p.Objects.Arr.Reserve(static_cast<int32_t>(std::min<int64_t>(p.Objects.Count, size / 153)));
+  p.Points.Arr.Reserve(static_cast<int32_t>(std::min<int64_t>(written_slots, size / 13)));
   for (int32_t i = 1; i <= p.Objects.Count; ++i)
-    if (!Object(p, Grow(p.Objects, i))) return false;
+    if (!Object(p, Grow(p.Objects, i, p.Objects.Count))) return false;
   p.Objects.Cap = p.Objects.Count;
   const int32_t n = p.Points.Count;
   int64_t cap = written_slots == 0 ? 10 : std::min<int64_t>(written_slots, int64_t{n} + Point_Spare_Max);
@@ -231,7 +248,7 @@ bool Project_Reader::Lod_Areas(Project& p) {
   Table<T_Lod_Area>& t = p.Lod_Areas;
   if (!Code("0120") || !Count(t.Count, 8)) return false;
   for (int32_t i = 1; i <= t.Count; ++i) {
-    T_Lod_Area& a = Grow(t, i);
+    T_Lod_Area& a = Grow(t, i, t.Count);
     if (!Line() || !Nums(a.Alti, a.Attrib, a.Key.Col13, a.Key.Row13, a.Key.Col8, a.Key.Row8, a.Fill_1x1,
                          a.Invert_Mask, a.Invert_Mask_Value, a.Custom, a.Land_Class_Opt, a.Land_Class, a.Layer))
       return false;
@@ -249,7 +266,7 @@ bool Project_Reader::Excl_Areas(Project& p) {
   const int layers = version_ >= 4.0 ? 101 : 64;
   if (!Code("0140") || !Count(t.Count, 1 + layers)) return false;
   for (int32_t i = 1; i <= t.Count; ++i) {
-    T_Excl_Area& a = Grow(t, i);
+    T_Excl_Area& a = Grow(t, i, t.Count);
     if (!Line() || !Nums(a.Key.Col8, a.Key.Row8, a.Key.Col13, a.Key.Row13)) return false;
     for (int k = 0; k < layers; ++k)
       if (!Line() || !Num(a.Excl_Layer[static_cast<std::size_t>(k)])) return false;
@@ -263,7 +280,7 @@ bool Project_Reader::Lod8_Cells(Project& p) {
   Table<T_Lod8_Cell>& t = p.Lod8_Cells;
   if (!Code("0150") || !Count(t.Count, 1)) return false;
   for (int32_t i = 1; i <= t.Count; ++i) {
-    T_Lod8_Cell& c = Grow(t, i);
+    T_Lod8_Cell& c = Grow(t, i, t.Count);
     if (!Line() || !Nums(c.Alti, c.Attrib, c.Col8, c.Row8)) return false;
   }
   t.Cap = t.Count + 3;
@@ -274,7 +291,7 @@ bool Project_Reader::Lod8_Cells(Project& p) {
 bool Project_Reader::Class_Cells(const char* code, Table<T_Class_Cell>& t) {
   if (!Code(code) || !Count(t.Count, 1)) return false;
   for (int32_t i = 1; i <= t.Count; ++i) {
-    T_Class_Cell& c = Grow(t, i);
+    T_Class_Cell& c = Grow(t, i, t.Count);
     if (!Line() || !Nums(c.Key.Col8, c.Key.Row8, c.Key.Col13, c.Key.Row13, c.Class)) return false;
   }
   t.Cap = t.Count + 1;
@@ -286,7 +303,7 @@ bool Project_Reader::Images(Project& p) {
   Table<T_Placed_Image>& t = p.Images;
   if (!Code("0180") || !Count(t.Count, 7)) return false;
   for (int32_t i = 1; i <= t.Count; ++i) {
-    T_Placed_Image& im = Grow(t, i);
+    T_Placed_Image& im = Grow(t, i, t.Count);
     im.In_Use = 1;
     if (!Str(im.Texture_File)) return false;
     for (std::string& s : im.Season_Textures)
@@ -311,7 +328,7 @@ bool Project_Reader::Alt_Points(Project& p) {
   if (version_ >= 1.5) {
     if (!Code("0200") || !Nums(p.Mesh_Lod, p.Mesh_Confirmed) || !Count(t.Count, 1)) return false;
     for (int32_t i = 1; i <= t.Count; ++i) {
-      T_Alt_Point& pt = Grow(t, i);
+      T_Alt_Point& pt = Grow(t, i, t.Count);
       pt.In_Use = 1;
       if (!Line() || !Nums(pt.Alt, pt.X, pt.Y)) return false;
     }
@@ -394,7 +411,8 @@ void Project_Read(const std::string& Path) {
     File_Msg(msg::File_Unreadable, Path);
     return;
   }
-  f.Open_Text(Decode_Text_File_Bytes(data));
+  Decode_Text_File_In_Place(data);
+  f.Open_Text(std::move(data));
   Project p;
   p.Params = static_cast<const T_Project_Params&>(St);  // keeps Project_File; every field the file carries is replaced
   Read_Fault fault = Project_Reader(f).Read(p);

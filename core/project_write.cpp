@@ -1,5 +1,7 @@
 // The project file writer: one function per record, building the whole text in memory.
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 
@@ -36,7 +38,10 @@ class Project_Writer {
   bool Cells_Stage();
   bool Images_Stage();
 
-  std::string& Text() { return t_; }
+  std::string& Text() {
+    Flush();
+    return t_;
+  }
   const std::string& Problem() const { return problem_; }
   bool Chain_Broken() const { return chain_broken_; }
   // The first number that cannot be stored; empty when all can.
@@ -45,33 +50,65 @@ class Project_Writer {
  private:
   static std::size_t Size_Estimate();
 
-  void End() { t_ += File_Line_End; }
-  void Blanks(std::size_t n) { t_.append(n, ' '); }
+  // Each line is put together in line_ and appended to the text whole; a text longer than
+  // what is left of line_ goes straight after what is there.
+  void Flush() {
+    t_.append(line_, static_cast<std::size_t>(p_ - line_));
+    p_ = line_;
+  }
+  void Room(std::size_t n) {
+    if (static_cast<std::size_t>(line_ + sizeof line_ - p_) < n) Flush();
+  }
+  void Put(char c) {
+    Room(1);
+    *p_++ = c;
+  }
+  void Put(std::string_view s) {
+    Room(s.size());
+    if (s.size() > sizeof line_) {
+      t_.append(s);
+      return;
+    }
+    std::memcpy(p_, s.data(), s.size());
+    p_ += s.size();
+  }
+  void End() {
+    Put(File_Line_End);
+    Flush();
+  }
+  void Blanks(std::size_t n) {
+    Room(n);
+    std::memset(p_, ' ', n);
+    p_ += n;
+  }
   template <typename T>
   void N(T v) {
     Check_Number(v);
-    Num_Append(t_, v);
+    Room(Num_Max_Len);
+    p_ = Num_Put(p_, v);
   }
   // " " + N(v), the way every further number of a line is joined.
   template <typename T>
   void Nj(T v) {
-    t_ += ' ';
+    Put(' ');
     N(v);
   }
   // A value whose text would not read back (too close to the largest double, not a number).
+  // Ordinary magnitudes pass at once.
   template <typename T>
   void Check_Number(T v) {
     if constexpr (std::is_floating_point_v<T>)
-      if (!Num_Writable(v) && number_refused_.empty()) number_refused_ = Num_Refused_Text(static_cast<double>(v));
+      if (!(std::fabs(v) < T{1e30}) && !Num_Writable(v) && number_refused_.empty())
+        number_refused_ = Num_Refused_Text(static_cast<double>(v));
   }
   // A quoted string; `closed` false leaves the closing quote out (records 0120). where()
   // names the record for the message, built only when the text cannot be stored.
   template <typename Where>
   bool Q(const std::string& s, bool closed, const Where& where) {
     if (!Text_Storable(s) && problem_.empty()) problem_ = where() + (French() ? " : " : ": ") + s;
-    t_ += '"';
-    t_ += s;
-    if (closed) t_ += '"';
+    Put('"');
+    Put(s);
+    if (closed) Put('"');
     return problem_.empty();
   }
   template <typename Where>
@@ -102,6 +139,8 @@ class Project_Writer {
   const std::string& origin_;
   std::time_t date_;
   std::string t_;
+  char line_[1024];
+  char* p_ = line_;
   std::string problem_;
   bool chain_broken_ = false;
   std::string number_refused_;
@@ -124,25 +163,25 @@ bool Project_Writer::Header() {
   for (const std::string* p : {&target_, &origin_})
     if (p->find_first_of("\r\n") != std::string::npos && problem_.empty())
       problem_ = (French() ? "Nom de fichier : " : "File name: ") + *p;
-  t_ += "0000 V4.0  (4.10) ";
-  t_ += File_Date_Text(date_);
-  t_ += ' ';
-  t_ += target_;
+  Put("0000 V4.0  (4.10) ");
+  Put(File_Date_Text(date_));
+  Put(' ');
+  Put(target_);
   End();
   return problem_.empty();
 }
 
 void Project_Writer::Origin() {
-  t_ += "0002         ";
+  Put("0002         ");
   if (!origin_.empty()) {
-    t_ += " issu de ";
-    t_ += origin_;
+    Put(" issu de ");
+    Put(origin_);
   }
   End();
 }
 
 void Project_Writer::Rec_0010() {
-  t_ += "0010 ";
+  Put("0010 ");
   for (double v : {St.Map_North_Lat, St.Map_West_Lon, St.Map_South_Lat, St.Map_East_Lon, St.Cal_NW_Lat,
                    St.Cal_NW_Lon, St.Cal_SE_Lat, St.Cal_SE_Lon, St.Grid_North_Lat, St.Grid_West_Lon,
                    St.Grid_South_Lat, St.Grid_East_Lon})
@@ -152,21 +191,21 @@ void Project_Writer::Rec_0010() {
 
 bool Project_Writer::Rec_0017_To_0031() {
   auto where = [] { return std::string(French() ? "Paramètres du projet" : "Project parameters"); };
-  t_ += "0017 ";
+  Put("0017 ");
   N(St.Use_Raw_Files);
   Nj(St.Reuse_Raw_Files);
   End();
   bool ok = true;
   auto string_record = [&](const char* code, const std::string& s) {
-    t_ += code;
-    t_ += ' ';
+    Put(code);
+    Put(' ');
     ok = Q(s, true, where) && ok;
     End();
   };
   string_record("0018", St.Raw_Dir);
   string_record("0019", St.Class_Bgl_Dir);
   string_record("0020", St.Map_Bitmap);
-  t_ += "0021 ";
+  Put("0021 ");
   N(St.Map_Width);
   Nj(St.Map_Height);
   End();
@@ -176,7 +215,7 @@ bool Project_Writer::Rec_0017_To_0031() {
 }
 
 void Project_Writer::Rec_0040() {
-  t_ += "0040 ";
+  Put("0040 ");
   for (int16_t v : {St.NW_Row8, St.NW_Col8, St.SE_Row8, St.SE_Col8, St.NW_Row13, St.NW_Col13, St.SE_Row13,
                     St.SE_Col13, St.Grid_North_Row13, St.Grid_North_Row8, St.Grid_West_Col13,
                     St.Grid_West_Col8, St.Grid_South_Row13, St.Grid_South_Row8, St.Grid_East_Col13,
@@ -186,7 +225,7 @@ void Project_Writer::Rec_0040() {
 }
 
 void Project_Writer::Rec_0060_To_0063() {
-  t_ += "0060 ";
+  Put("0060 ");
   N(St.Cal_NW_X);
   Nj(St.Cal_NW_Y);
   Nj(St.Cal_SE_X);
@@ -196,16 +235,16 @@ void Project_Writer::Rec_0060_To_0063() {
   Nj(St.Grid_East_X);
   Nj(St.Grid_South_Y);
   End();
-  t_ += "0061 ";
+  Put("0061 ");
   N(St.Cal_NW_Set);
   Nj(St.Cal_SE_Set);
   End();
-  t_ += "0062 ";
+  Put("0062 ");
   N(St.Tile_Count);
   Nj(St.Tiles_Down);
   Nj(St.Tiles_Across);
   End();
-  t_ += "0063 ";
+  Put("0063 ");
   N(St.Alt_Unit);
   Nj(St.Delta_Alt);
   Nj(St.Sim_Target);
@@ -277,7 +316,7 @@ bool Project_Writer::Object_Block(int32_t i) {
 }
 
 bool Project_Writer::Rec_0100() {
-  t_ += "0100 ";
+  Put("0100 ");
   N(St.Object_Count);
   Nj(St.Object_Id_Counter);
   Nj(St.Points_Used);
@@ -288,7 +327,7 @@ bool Project_Writer::Rec_0100() {
 }
 
 bool Project_Writer::Rec_0120() {
-  t_ += "0120 ";
+  Put("0120 ");
   N(St.Lod_Area_Count);
   End();
   bool ok = true;
@@ -323,7 +362,7 @@ bool Project_Writer::Rec_0120() {
 }
 
 void Project_Writer::Rec_0140() {
-  t_ += "0140 ";
+  Put("0140 ");
   N(St.Excl_Area_Count);
   End();
   for (int32_t i = 1; i <= St.Excl_Area_Count; ++i) {
@@ -343,7 +382,7 @@ void Project_Writer::Rec_0140() {
 }
 
 void Project_Writer::Rec_0150() {
-  t_ += "0150 ";
+  Put("0150 ");
   N(St.Lod8_Cell_Count);
   End();
   for (int32_t i = 1; i <= St.Lod8_Cell_Count; ++i) {
@@ -358,8 +397,8 @@ void Project_Writer::Rec_0150() {
 }
 
 void Project_Writer::Class_Cells(const char* code, const Arr1<T_Class_Cell>& cells, int32_t count) {
-  t_ += code;
-  t_ += ' ';
+  Put(code);
+  Put(' ');
   N(count);
   End();
   for (int32_t i = 1; i <= count; ++i) {
@@ -377,7 +416,7 @@ void Project_Writer::Class_Cells(const char* code, const Arr1<T_Class_Cell>& cel
 bool Project_Writer::Rec_0180() {
   int32_t live = 0;
   for (int32_t i = 1; i <= St.Image_Count; ++i) live += St.Images[i].In_Use == 1;
-  t_ += "0180 ";
+  Put("0180 ");
   N(live);
   End();
   bool ok = true;
@@ -403,7 +442,7 @@ bool Project_Writer::Rec_0180() {
 void Project_Writer::Rec_0200() {
   int32_t live = 0;
   for (int32_t i = 1; i <= St.Alt_Point_Count; ++i) live += St.Alt_Points[i].In_Use == 1;
-  t_ += "0200 ";
+  Put("0200 ");
   N(St.Mesh_Lod);
   Nj(St.Mesh_Confirmed);
   Nj(live);
@@ -441,7 +480,7 @@ bool Project_Writer::Cells_Stage() {
 bool Project_Writer::Images_Stage() {
   bool ok = Rec_0180();
   Rec_0200();
-  t_ += "End";
+  Put("End");
   End();
   return ok;
 }

@@ -1,5 +1,6 @@
 #include "core/text_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/state.h"
@@ -11,7 +12,7 @@ namespace vx {
 bool Text_File::Open(const std::string& path) {
   pos_ = 0;
   if (!Read_User_File(path, data_)) return false;
-  data_ = Decode_Text_File_Bytes(data_);
+  Decode_Text_File_In_Place(data_);
   return true;
 }
 
@@ -32,16 +33,19 @@ bool Text_File::Read_Line(std::string_view& line) {
   return true;
 }
 
+bool Text_File::Read_Non_Empty_Line(std::string_view& line) {
+  while (Read_Line(line))
+    if (!line.empty()) return true;
+  return false;
+}
+
 bool Line_Read_Next(Text_File& f) {
   std::string_view line;
-  while (f.Read_Line(line)) {
-    if (line.empty()) continue;
-    St.Line_Buf.assign(line);
-    St.Line_Len = static_cast<int32_t>(line.size());
-    St.Line_Pos = 5;
-    return true;
-  }
-  return false;
+  if (!f.Read_Non_Empty_Line(line)) return false;
+  St.Line_Buf.assign(line);
+  St.Line_Len = static_cast<int32_t>(line.size());
+  St.Line_Pos = 5;
+  return true;
 }
 
 bool Line_Read_Blank_Seps(Text_File& f) {
@@ -52,35 +56,59 @@ bool Line_Read_Blank_Seps(Text_File& f) {
   return true;
 }
 
+std::string_view Next_Field(std::string_view line, std::size_t& pos) {
+  if (pos >= line.size()) return {};
+  std::size_t p = pos;
+  while (p < line.size() && line[p] == ' ') ++p;
+  const std::size_t start = p;
+  while (p < line.size() && line[p] != ' ') ++p;
+  pos = p;
+  return line.substr(start, p - start);
+}
+
+std::string_view Next_Quoted_Field(std::string_view line, std::size_t& pos) {
+  if (pos >= line.size()) return {};
+  const std::size_t open = line.find('"', pos);
+  if (open == std::string_view::npos) {
+    pos = line.size();
+    return {};
+  }
+  const std::size_t close = std::min(line.find('"', open + 1), line.size());
+  pos = close;
+  return line.substr(open + 1, close - open - 1);
+}
+
+namespace {
+
+// Line_Buf as far as Line_Len says, and Line_Pos as a 0-based position.
+std::string_view Current_Line() {
+  const std::size_t len = St.Line_Len < 0 ? 0 : static_cast<std::size_t>(St.Line_Len);
+  return std::string_view(St.Line_Buf).substr(0, len);
+}
+std::size_t Current_Pos() { return St.Line_Pos < 1 ? 0 : static_cast<std::size_t>(St.Line_Pos - 1); }
+
+}  // namespace
+
 void Line_Next_Field() {
-  St.Field_Buf.clear();
-  const std::string& b = St.Line_Buf;
-  int32_t p = St.Line_Pos;
-  if (p < 1) p = 1;
-  if (p > St.Line_Len) return;
-  while (p <= St.Line_Len && b[static_cast<std::size_t>(p - 1)] == ' ') ++p;
-  int32_t start = p;
-  while (p <= St.Line_Len && b[static_cast<std::size_t>(p - 1)] != ' ') ++p;
-  St.Field_Buf.assign(b, static_cast<std::size_t>(start - 1), static_cast<std::size_t>(p - start));
-  St.Line_Pos = p;
+  const std::string_view line = Current_Line();
+  std::size_t pos = Current_Pos();
+  if (pos >= line.size()) {
+    St.Field_Buf.clear();
+    return;
+  }
+  St.Field_Buf.assign(Next_Field(line, pos));
+  St.Line_Pos = static_cast<int32_t>(pos + 1);
 }
 
 void Line_Next_Quoted_Field() {
-  St.Field_Buf.clear();
-  const std::string& b = St.Line_Buf;
-  int32_t p = St.Line_Pos;
-  if (p < 1) p = 1;
-  if (p > St.Line_Len) return;
-  while (p <= St.Line_Len && b[static_cast<std::size_t>(p - 1)] != '"') ++p;
-  if (p > St.Line_Len) {
-    St.Line_Pos = p;
+  const std::string_view line = Current_Line();
+  std::size_t pos = Current_Pos();
+  if (pos >= line.size()) {
+    St.Field_Buf.clear();
     return;
   }
-  ++p;  // past the opening quote
-  int32_t start = p;
-  while (p <= St.Line_Len && b[static_cast<std::size_t>(p - 1)] != '"') ++p;
-  St.Field_Buf.assign(b, static_cast<std::size_t>(start - 1), static_cast<std::size_t>(p - start));
-  St.Line_Pos = p;
+  St.Field_Buf.assign(Next_Quoted_Field(line, pos));
+  St.Line_Pos = static_cast<int32_t>(pos + 1);
 }
 
 }  // namespace vx

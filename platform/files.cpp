@@ -380,8 +380,16 @@ bool Read_User_File(const std::string& path, std::string& data, std::string* err
   std::size_t done = 0;
   int err = 0;
   while (ok) {
-    if (done == data.size()) data.resize(done + 65536);  // the file grew meanwhile
-    ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+    ssize_t n;
+    if (done == data.size()) {
+      // At the size fstat gave: a small read tells the end from a file that grew meanwhile,
+      // without moving (and so for a moment doubling) what was read.
+      char more[4096];
+      n = ::read(fd, more, sizeof more);
+      if (n > 0) data.append(more, static_cast<std::size_t>(n));
+    } else {
+      n = ::read(fd, data.data() + done, data.size() - done);
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       err = errno;

@@ -128,7 +128,7 @@ std::string Profile_Get(const std::string& file, const std::string& section, con
   std::string result = def;
   std::string content;
   if (Read_Whole_File(file, content) == Read_Status::Ok) {
-    content = Decode_Text_File_Bytes(content);
+    content = Decode_Settings_Bytes(content);
     bool in_section = false;
     bool section_seen = false;
     for (const Line& line : Split_Lines(content)) {
@@ -166,8 +166,10 @@ bool Profile_Set(const std::string& file, const std::string& section, const std:
   std::string content;
   Read_Status status = Read_Whole_File(file, content);
   if (status == Read_Status::Failed) return false;
-  const bool was_utf8 = Is_Utf8_With_Non_Ascii(content);
-  std::vector<Line> lines = Split_Lines(Decode_Text_File_Bytes(content));
+  // A byte-order mark declares UTF-8: it stays, and so does the encoding.
+  const bool had_bom = content.starts_with("\xEF\xBB\xBF");
+  const bool was_utf8 = had_bom || Is_Utf8_With_Non_Ascii(content);
+  std::vector<Line> lines = Split_Lines(Decode_Settings_Bytes(content));
 
   std::string eol = "\r\n";
   for (const Line& line : lines) {
@@ -215,7 +217,7 @@ bool Profile_Set(const std::string& file, const std::string& section, const std:
     lines.push_back(Line{new_text, eol});
   }
 
-  std::string out;
+  std::string out = had_bom ? "\xEF\xBB\xBF" : "";
   for (const Line& line : lines) {
     out += line.text;
     out += line.end;

@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -53,18 +54,173 @@ std::size_t Utf8_Decode_One(std::string_view s, std::size_t i, char32_t& cp)
   return len;
 }
 
-// Length of the run of ASCII bytes starting at `i`, eight bytes at a time.
+uint64_t Load_Word(const char* p)
+{
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+constexpr uint64_t High_Bits = 0x8080808080808080ull;
+
+// Offset of the first byte of a word (in memory order) whose high bit is set; `high` != 0.
+std::size_t First_High(uint64_t high)
+{
+  if constexpr (std::endian::native == std::endian::little) return static_cast<std::size_t>(std::countr_zero(high)) / 8;
+  else return static_cast<std::size_t>(std::countl_zero(high)) / 8;
+}
+// Offset from the end of the last such byte: 0 for the word's last byte.
+std::size_t Last_High(uint64_t high)
+{
+  if constexpr (std::endian::native == std::endian::little) return static_cast<std::size_t>(std::countl_zero(high)) / 8;
+  else return static_cast<std::size_t>(std::countr_zero(high)) / 8;
+}
+
+// Length of the run of ASCII bytes starting at `i`, sixteen bytes at a time.
 std::size_t Ascii_Run(std::string_view s, std::size_t i)
 {
-  const std::size_t start = i;
-  while (i + 8 <= s.size()) {
-    uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    if (w & 0x8080808080808080ull) break;
+  const char* p = s.data();
+  const std::size_t n = s.size(), start = i;
+  while (i + 16 <= n) {
+    const uint64_t a = Load_Word(p + i) & High_Bits, b = Load_Word(p + i + 8) & High_Bits;
+    if ((a | b) != 0) return i - start + (a != 0 ? First_High(a) : 8 + First_High(b));
+    i += 16;
+  }
+  if (i + 8 <= n) {
+    const uint64_t a = Load_Word(p + i) & High_Bits;
+    if (a != 0) return i - start + First_High(a);
     i += 8;
   }
-  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
   return i - start;
+}
+
+// Length of the run of ASCII bytes that ends just before `end`, not reaching below `begin`.
+std::size_t Ascii_Run_Back(const char* p, std::size_t begin, std::size_t end)
+{
+  std::size_t i = end;
+  while (i >= begin + 8) {
+    const uint64_t a = Load_Word(p + i - 8) & High_Bits;
+    if (a != 0) return end - i + Last_High(a);
+    i -= 8;
+  }
+  while (i > begin && static_cast<unsigned char>(p[i - 1]) < 0x80) --i;
+  return end - i;
+}
+
+// True for the characters Windows-1252 has: what Cp1252_To_Utf8 gives and Utf8_To_Cp1252 takes.
+bool In_Cp1252(char32_t cp)
+{
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return true;
+  for (char32_t c : High_Block)
+    if (c == cp) return true;
+  return false;
+}
+
+// Length in UTF-8 of the character that Windows-1252 byte `b` stands for.
+std::size_t Cp1252_Length(char b)
+{
+  const auto u = static_cast<unsigned char>(b);
+  if (u < 0x80) return 1;
+  return u >= 0xA0 || High_Block[u - 0x80] < 0x800 ? 2 : 3;
+}
+
+struct Scan_Result {
+  std::size_t first_high;  // first non-ASCII byte; the size when there is none
+  bool utf8;               // valid UTF-8 whose characters all pass
+  std::size_t cp1252_size; // the size of the text read as Windows-1252
+};
+
+// One pass that decides the encoding and sizes the Windows-1252 reading. `any_char`: every
+// valid UTF-8 character passes; else only those Windows-1252 has.
+Scan_Result Scan(std::string_view s, bool any_char)
+{
+  const std::size_t n = s.size();
+  Scan_Result r{Ascii_Run(s, 0), true, n};
+  std::size_t i = r.first_high;
+  while (i < n) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      i += Ascii_Run(s, i);
+      continue;
+    }
+    if (r.utf8) {
+      char32_t cp = 0;
+      const std::size_t len = Utf8_Decode_One(s, i, cp);
+      if (len > 0 && (any_char || In_Cp1252(cp))) {
+        for (std::size_t k = 0; k < len; ++k) r.cp1252_size += Cp1252_Length(s[i + k]) - 1;
+        i += len;
+        continue;
+      }
+      r.utf8 = false;
+    }
+    r.cp1252_size += Cp1252_Length(s[i]) - 1;
+    ++i;
+  }
+  return r;
+}
+
+// Converts the Windows-1252 bytes p[first, n) to UTF-8 ending at p + out_size (>= n), back
+// to front so that every byte is read before its place is written. p[0, first) is ASCII.
+void Cp1252_Widen_In_Place(char* p, std::size_t first, std::size_t n, std::size_t out_size)
+{
+  char* d = p + out_size;
+  std::size_t i = n;
+  while (i > first && d != p + i) {  // d == p + i: the rest is ASCII, already in its place
+    const auto b = static_cast<unsigned char>(p[i - 1]);
+    if (b < 0x80) {
+      const std::size_t run = Ascii_Run_Back(p, first, i);
+      i -= run;
+      d -= run;
+      std::memmove(d, p + i, run);
+      continue;
+    }
+    --i;
+    const char32_t cp = b < 0xA0 ? High_Block[b - 0x80] : b;
+    *--d = static_cast<char>(0x80 | (cp & 0x3F));
+    if (cp < 0x800) {
+      *--d = static_cast<char>(0xC0 | (cp >> 6));
+    } else {
+      *--d = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *--d = static_cast<char>(0xE0 | (cp >> 12));
+    }
+  }
+}
+
+// UTF-8 as a byte-order mark declares it: valid sequences stay, a stray byte is taken as
+// the Windows-1252 character, so the text is valid UTF-8 whatever followed the mark.
+void Utf8_Keep_Valid(std::string& s)
+{
+  if (Scan(s, true).utf8) return;
+  std::string out;
+  out.reserve(s.size() + s.size() / 8);
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp = 0;
+    std::size_t len = Utf8_Decode_One(s, i, cp);
+    if (len > 0) {
+      out.append(s, i, len);
+      i += len;
+    } else {
+      out += Cp1252_To_Utf8(std::string_view(s).substr(i, 1));
+      ++i;
+    }
+  }
+  s = std::move(out);
+}
+
+constexpr std::string_view Utf8_Bom = "\xEF\xBB\xBF";
+
+void Decode_In_Place(std::string& s, bool any_char)
+{
+  if (s.starts_with(Utf8_Bom)) {
+    s.erase(0, Utf8_Bom.size());
+    Utf8_Keep_Valid(s);
+    return;
+  }
+  const Scan_Result r = Scan(s, any_char);
+  if (r.first_high == s.size() || r.utf8) return;
+  const std::size_t n = s.size();
+  s.resize(r.cp1252_size);
+  Cp1252_Widen_In_Place(s.data(), r.first_high, n, r.cp1252_size);
 }
 
 }  // namespace
@@ -125,21 +281,24 @@ std::size_t Utf8_Sequence_Length(std::string_view s, std::size_t i)
 
 bool Is_Utf8_With_Non_Ascii(std::string_view bytes)
 {
-  bool non_ascii = false;
-  for (std::size_t i = 0; i < bytes.size();) {
-    char32_t cp = 0;
-    std::size_t len = Utf8_Decode_One(bytes, i, cp);
-    if (len == 0) return false;
-    if (len > 1) non_ascii = true;
-    i += len;
-  }
-  return non_ascii;
+  const Scan_Result r = Scan(bytes, true);
+  return r.utf8 && r.first_high < bytes.size();
 }
 
 std::string Decode_Text_File_Bytes(std::string_view bytes)
 {
-  if (Is_Utf8_With_Non_Ascii(bytes)) return std::string(bytes);
-  return Cp1252_To_Utf8(bytes);
+  std::string s(bytes);
+  Decode_In_Place(s, false);
+  return s;
+}
+
+void Decode_Text_File_In_Place(std::string& bytes) { Decode_In_Place(bytes, false); }
+
+std::string Decode_Settings_Bytes(std::string_view bytes)
+{
+  std::string s(bytes);
+  Decode_In_Place(s, true);
+  return s;
 }
 
 namespace {
@@ -178,7 +337,8 @@ std::optional<std::string> Read_Text_File(const std::string& path, std::string* 
 {
   std::string bytes;
   if (!Read_User_File(path, bytes, error)) return std::nullopt;
-  return Decode_Text_File_Bytes(bytes);
+  Decode_Text_File_In_Place(bytes);
+  return bytes;
 }
 
 }  // namespace vx

@@ -16,16 +16,25 @@ std::optional<std::string> Utf8_To_Cp1252(std::string_view utf8, std::string* ba
 // control characters of the same value, so every byte sequence converts and converts back.
 std::string Cp1252_To_Utf8(std::string_view bytes);
 
-// True when the bytes are valid UTF-8 as a whole and hold at least one non-ASCII byte:
-// such a file was written by an earlier build that stored UTF-8.
+// True when the bytes are valid UTF-8 as a whole and hold at least one non-ASCII byte.
 bool Is_Utf8_With_Non_Ascii(std::string_view bytes);
 
 // Length of the valid UTF-8 sequence starting at `i` (1 for ASCII); 0 when none starts
 // there (a malformed or cut-short sequence, an overlong form, a surrogate, past U+10FFFF).
 std::size_t Utf8_Sequence_Length(std::string_view s, std::size_t i);
 
-// A file's bytes as UTF-8 text by the rule above.
+// A format file's bytes as UTF-8 text. A file that starts with the UTF-8 byte-order mark is
+// UTF-8 (the mark dropped; a byte that starts no valid sequence is taken as Windows-1252).
+// A file that is valid UTF-8 as a whole, holds a non-ASCII byte and decodes only to
+// characters Windows-1252 has is UTF-8 (earlier builds and Linux editors wrote such files).
+// Any other is Windows-1252, so that a save gives back its bytes unchanged.
 std::string Decode_Text_File_Bytes(std::string_view bytes);
+// The same in place: ASCII and such UTF-8 are left as they are, without a copy.
+void Decode_Text_File_In_Place(std::string& bytes);
+
+// A settings file's bytes as UTF-8 text: as above, except that valid UTF-8 is UTF-8 whatever
+// its characters (the settings writer stores a path in another script so).
+std::string Decode_Settings_Bytes(std::string_view bytes);
 
 // Converts `utf8_text` to Windows-1252 and writes it atomically (Write_File_Atomic).
 // A character Windows-1252 cannot hold refuses the write before anything is touched:

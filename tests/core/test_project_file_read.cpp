@@ -632,6 +632,46 @@ TEST_F(Project_Encoding_Test, ACharacterWindows1252HasNotRefusesTheSaveWith36) {
   }
 }
 
+TEST_F(Project_Encoding_Test, Windows1252WhoseBytesFormUtf8SavesBackByteIdentical) {
+  // "CAF\xc9\xbb" (CAF, E acute, right guillemet) is also the UTF-8 of CAF and U+027B, a
+  // character Windows-1252 has not: read as UTF-8, no save would be possible.
+  path = app.File("plan.LWM");
+  St.Project_File = path;
+  St.Map_Bitmap = "/cartes/plan.bmp";
+  St.Objects[2].Attr.Text = "CAF\xc3\x89\xc2\xbb";
+  const std::string bytes = Utf8_To_Cp1252(Utf8_Text()).value();
+  ASSERT_NE(bytes.find("\"CAF\xc9\xbb\"\r\n"), std::string::npos);
+  Write(bytes);
+  Read_Back();
+  EXPECT_EQ(St.Objects[2].Attr.Text, "CAF\xc3\x89\xc2\xbb");
+  test::Scripted_Ui ui;
+  ASSERT_TRUE(Project_Save(0, ""));
+  EXPECT_TRUE(ui.boxes.empty());
+  const std::string saved = test::Read_File(path);
+  const std::string read = Replace_Once(bytes, "0100  3  3  5", "0100  3  3  3");
+  EXPECT_EQ(saved.substr(saved.find('\n')), read.substr(read.find('\n')));
+}
+
+TEST_F(Project_Encoding_Test, AFileStartingWithAByteOrderMarkIsUtf8) {
+  const std::string utf8 = Utf8_Text();
+  Write(utf8);
+  Read_Back();
+  const std::string expected = test::Project_Dump();
+  Write("\xef\xbb\xbf" + utf8);
+  Read_Back();
+  EXPECT_EQ(test::Project_Dump(), expected);
+  EXPECT_EQ(St.Map_Bitmap, "/cartes/" + Accents_Utf8 + ".bmp");
+  test::Scripted_Ui ui;
+  ASSERT_TRUE(Project_Save(0, ""));
+  const std::string saved = test::Read_File(path);
+  EXPECT_EQ(saved.substr(0, 9), "0000 V4.0");
+  EXPECT_NE(saved.find("0020 \"/cartes/" + Accents_1252 + ".bmp\"\r\n"), std::string::npos);
+  // The mark says UTF-8 even for a character Windows-1252 has not.
+  Write("\xef\xbb\xbf" + Replace_Once(utf8, "/cartes/" + Accents_Utf8, "/cartes/\xce\xa9"));
+  Read_Back();
+  EXPECT_EQ(St.Map_Bitmap, "/cartes/\xce\xa9.bmp");
+}
+
 TEST_F(Project_Encoding_Test, LinesEndingCrCrLfReadAsCrLf) {
   const std::string bytes = Utf8_To_Cp1252(Utf8_Text()).value();
   Write(bytes);

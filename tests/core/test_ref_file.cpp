@@ -244,6 +244,37 @@ TEST_F(Ref_File_Test, AccentedTextsAreWrittenAsWindows1252AndReadBack) {
   EXPECT_EQ(St.Ref_Name, "pr\xc3\xa9r\xc3\xa9glage");
 }
 
+// Presets written by hand or by other programs: a Windows-1252 text whose bytes happen to
+// form UTF-8 (C9 BB), and a file that starts with a UTF-8 byte-order mark.
+TEST_F(Ref_File_Test, EncodingsOfPresetsFromElsewhereReadAndSaveBack) {
+  struct Case {
+    const char* name;
+    std::string prefix, text_bytes;
+    std::string text;        // read, UTF-8
+    std::string text_saved;  // the text as a save writes it
+  } cases[] = {
+      {"Windows-1252 that forms UTF-8", "", "CAF\xc9\xbb", "CAF\xc3\x89\xc2\xbb", "CAF\xc9\xbb"},
+      {"byte-order mark, ASCII", "\xef\xbb\xbf", "road", "road", "road"},
+      {"byte-order mark, UTF-8", "\xef\xbb\xbf", "CAF\xc3\x89\xc2\xbb", "CAF\xc3\x89\xc2\xbb", "CAF\xc9\xbb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto file = [](const std::string& text) {
+      return Crlf_Lines({"0000 V4.008/07/2003 14:05:09", "      \"n\"", "      \"" + text + "\"", "      \"\"",
+                         Default_Numbers, "     \"\"", "     \"\"", "     \"\"", "     \"\"", "     \"\"", "     \"\""});
+    };
+    Write(c.prefix + file(c.text_bytes));
+    test::Scripted_Ui ui;
+    Read_Ref_File(path);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(St.Attr_Edit.Text, c.text);
+    EXPECT_EQ(St.Last_Ref_File, path);
+    ASSERT_TRUE(Ref_File_Write(path, St.Attr_Edit, St.Ref_Name, test::Sample_Date()));
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(test::Read_File(path), file(c.text_saved));
+  }
+}
+
 TEST_F(Ref_File_Test, AFailedWriteNamesTheFileAndKeepsTheOldOne) {
   std::string target = app.File("Resource/blocked.ref");
   std::ofstream(target, std::ios::binary) << "old preset";

@@ -231,6 +231,8 @@ TEST(Profile, EncodingOfTheFileIsKept)
       {"ASCII takes Windows-1252", "[V]\r\nA=cafe\r\n", "\xc3\xa9t\xc3\xa9", "[V]\r\nA=cafe\r\nB=\xe9t\xe9\r\n"},
       {"what Windows-1252 has not goes UTF-8", "[V]\r\nA=caf\xe9\r\n", "\xce\xa9",
        "[V]\r\nA=caf\xc3\xa9\r\nB=\xce\xa9\r\n"},
+      {"a byte-order mark is read past and kept", "\xef\xbb\xbf[V]\r\nA=caf\xc3\xa9\r\n", "\xc5\x93uvre",
+       "\xef\xbb\xbf[V]\r\nA=caf\xc3\xa9\r\nB=\xc5\x93uvre\r\n"},
   };
   for (const Case& c : cases) {
     const std::string path = dir / "Vexmoria.Ini";
