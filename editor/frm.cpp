@@ -382,7 +382,7 @@ bool Frm::eventFilter(QObject* watched, QEvent* e) {
       auto* k = static_cast<QKeyEvent*>(e);
       // Each press reaches the filter once per receiver on its way up; take it at the focus.
       if (w == QApplication::focusWidget() || (QApplication::focusWidget() == nullptr && w == this)) {
-        int code = Windows_Key_Code(k->key());
+        int code = Windows_Key_Code(k->key(), k->modifiers());
         if (code != 0) Form_KeyDown(code, Windows_Shift(k->modifiers()));
       }
     }

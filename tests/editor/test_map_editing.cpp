@@ -1,8 +1,11 @@
 // Editing on the map with mouse and keyboard, driven as a user would: presses, releases and
 // the Windows double-click sequence in view coordinates, with the record dialogs scripted.
 // The view is placed so that view and map coordinates coincide.
+#include <QApplication>
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <map>
 
 #include "core/msg_numbers.h"
@@ -54,6 +57,22 @@ class Editing_Test : public test::Frm_Test {
     frm->Pic_MouseUp(Button_Left, 0, x, y);
     frm->Pic_DblClick();
     frm->Pic_MouseUp(Button_Left, 0, x, y);
+  }
+  // What the window system delivers: the event goes to the widget under the pointer, at a
+  // position of the map picture.
+  QPoint In_Window(double x, double y) const {
+    return frm->Pic->mapTo(frm.get(), QPoint(static_cast<int>(x), static_cast<int>(y)));
+  }
+  void Window_Move(double x, double y) { QTest::mouseMove(frm->windowHandle(), In_Window(x, y)); }
+  void Window_Press(double x, double y) {
+    QTest::mousePress(frm->windowHandle(), Qt::LeftButton, {}, In_Window(x, y));
+    QTest::mouseRelease(frm->windowHandle(), Qt::LeftButton, {}, In_Window(x, y));
+  }
+  // Keys reach the focused map picture of the active main window.
+  void Window_Key(int key, Qt::KeyboardModifiers mods = {}) {
+    QApplication::setActiveWindow(frm.get());
+    frm->Pic->setFocus();
+    QTest::keyClick(frm->Pic, static_cast<Qt::Key>(key), mods);
   }
   void Objects_Mode() {
     frm->Cmd_Saisie_Routes_Click();
@@ -428,6 +447,31 @@ TEST_F(Editing_Test, AltShortcutsPickAtTheMouse) {
   Mark_Picture();
   frm->Form_KeyDown('E', Shift_Alt);
   EXPECT_FALSE(Redrawn_Since_Marked());
+}
+
+// Alt with the keypad's plus or minus zooms; the main keyboard's plus and minus are other keys.
+TEST_F(Editing_Test, AltPlusAndMinusZoomFromTheKeypadOnly) {
+  double out = 1, in = 1;
+  ASSERT_TRUE(Zoom_Out_Step(out));
+  ASSERT_TRUE(Zoom_In_Step(in));
+  struct Case {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers mods;
+    double zoom;
+  } cases[] = {
+      {"main minus", Qt::Key_Minus, Qt::AltModifier, 1},
+      {"main plus", Qt::Key_Plus, Qt::AltModifier, 1},
+      {"keypad minus", Qt::Key_Minus, Qt::AltModifier | Qt::KeypadModifier, out},
+      {"keypad plus", Qt::Key_Plus, Qt::AltModifier | Qt::KeypadModifier, in},
+      {"keypad minus without Alt", Qt::Key_Minus, Qt::KeypadModifier, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    St.Zoom = 1;
+    Window_Key(c.key, c.mods);
+    EXPECT_DOUBLE_EQ(St.Zoom, c.zoom);
+  }
 }
 
 TEST_F(Editing_Test, MouseMoveReadoutAndBandsWithoutRedraw) {
