@@ -265,6 +265,8 @@ void Frm::Build_Picture() {
 
   LPtGrid = Make_Label(Pic, "LPtGrid", 81, 12);
   Set_Back(LPtGrid, 0xC0FFFF);
+  // It follows just beside the pointer: every move, press and release belongs to the map.
+  LPtGrid->setAttribute(Qt::WA_TransparentForMouseEvents);
   LPtGrid->setVisible(false);
 
   WPic.resize(1);

@@ -657,6 +657,44 @@ TEST_F(Texture_Test, AFailedModificationKeepsTheOldTexture) {
   EXPECT_EQ(St.Images[1].X1, 268);
 }
 
+// The altitude read-out follows 5 pixels right of and below the pointer, so a quick move
+// lands on it: the map must still see the move, for the read-out, the press and Delete.
+TEST_F(Editing_Test, AltitudeLabelLetsTheMouseThrough) {
+  St.Mesh_Confirmed = 1;
+  frm->Cmd_TrtMesh_Click();
+  ASSERT_EQ(St.Mode_Alt_Points, 1);
+  Register_Dialog("Frm_PtGrid", [] {
+    T_Alt_Point& p = St.Alt_Points[St.Alt_Point_Index];
+    if (p.In_Use == 0) {
+      Screen_To_Img(St.Mouse_View_X, St.Mouse_View_Y, p.X, p.Y);
+      p.In_Use = 1;
+    }
+    p.Alt = 1234.5f;
+    St.PtGrid_Result = 0;
+  });
+  // Each move lands on the label the move before placed.
+  for (const auto& [x, y] : Pts{{340, 200}, {345, 205}, {350, 210}}) {
+    Window_Move(x, y);
+    EXPECT_EQ(St.Mouse_View_X, x);
+    EXPECT_EQ(St.Mouse_View_Y, y);
+    EXPECT_EQ(frm->LPtGrid->pos(), QPoint(static_cast<int>(x) + 5, static_cast<int>(y) + 5));
+  }
+  Window_Press(350, 210);
+  ASSERT_EQ(St.Alt_Point_Count, 1);
+  EXPECT_EQ(St.Alt_Points[1].X, 350);
+  EXPECT_EQ(St.Alt_Points[1].Y, 210);
+
+  // Away from the point, then back onto it across the label: the read-out finds it.
+  Window_Move(300, 200);
+  EXPECT_EQ(St.Alt_Point_Index, 0);
+  Window_Move(345, 205);
+  Window_Move(350, 210);
+  EXPECT_EQ(St.Alt_Point_Index, 1);
+  EXPECT_TRUE(frm->LPtGrid->text().startsWith("Altitude= 1234"));
+  Window_Key(Qt::Key_Delete);
+  EXPECT_EQ(St.Alt_Points[1].In_Use, 0);
+}
+
 TEST_F(Editing_Test, AltitudePoints) {
   St.Mesh_Confirmed = 1;
   frm->Cmd_TrtMesh_Click();
