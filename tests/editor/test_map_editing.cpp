@@ -8,8 +8,11 @@
 #include <QWindow>
 #include <map>
 
+#include "core/coordinates.h"
+#include "core/grid.h"
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
+#include "map/readout.h"
 #include "map/view.h"
 #include "map/layer_objects.h"
 #include "platform/qt/picture_box.h"
@@ -499,6 +502,52 @@ TEST_F(Editing_Test, MouseMoveReadoutAndBandsWithoutRedraw) {
                     frm->L_CustomBmp})
     EXPECT_TRUE(l->text().isEmpty());
   EXPECT_EQ(frm->Ln1->X2(), 460);
+}
+
+// Every read-out holds the longest text it can show, in its own font and with either
+// decimal separator; the status row keeps its order with 2 pixels between neighbours.
+TEST_F(Editing_Test, ReadOutsHoldTheirLongestTexts) {
+  struct Case {
+    QLabel* label;
+    std::string text;
+  };
+  std::vector<Case> cases;
+  const char kept = Decimal_Separator();
+  for (char sep : {',', '.'}) {
+    Set_Decimal_Separator(sep);
+    for (float alt : {1234.5f, -998.9999f, 29999.99f, -8888888.f, -0.0008888888f, -8.888888e-38f, -3.402823e38f})
+      cases.push_back({frm->LPtGrid, "Altitude= " + Trim_Var(alt)});
+    for (double deg : {-89.99999999, -88.8888888})
+      cases.push_back({frm->LLatDec, Degrees_Cut_7(deg)});
+    for (double deg : {-179.99999999, -178.8888888})
+      cases.push_back({frm->LLonDec, Degrees_Cut_7(deg)});
+  }
+  Set_Decimal_Separator(kept);
+  // Map pixels of a 5-digit map, and of the grid's margin west of and above it.
+  for (int32_t v : {99999, -99999, 999999, -999999, -888888})
+    cases.push_back({frm->L_MouseBmp, "Mouse " + std::to_string(v) + "x" + std::to_string(v)});
+  for (double deg : {-89.9999999, -88.8888})
+    cases.push_back({frm->LLat, Format_Lat_DMS(deg)});
+  for (double deg : {-179.9999999, -178.8888})
+    cases.push_back({frm->LLon, Format_Lon_DMS(deg)});
+  cases.push_back({frm->L_NumCell_Area, "C: 767-511  A: 31-31  x,y 255-255"});
+  cases.push_back({frm->L_NumCell_Area, "C: 688-488  A: 28-28  x,y 248-248"});
+  std::string key;
+  ASSERT_TRUE(Cell_Key_Digits(767, 511, 31, 31, key));
+  cases.push_back({frm->L_CustomBmp, key + "xx.Bmp"});
+  for (const Case& c : cases) {
+    c.label->setText(QString::fromStdString(c.text));
+    const QSize need = c.label->sizeHint();
+    EXPECT_LE(need.width(), c.label->width()) << c.label->objectName().toStdString() << " " << c.text;
+    EXPECT_LE(need.height(), c.label->height()) << c.label->objectName().toStdString() << " " << c.text;
+  }
+
+  QLabel* row[] = {frm->L_MouseBmp, frm->LLat,      frm->LLon,           frm->L_LLatDec, frm->LLatDec,
+                   frm->L_LLonDec,  frm->LLonDec,   frm->L_NumCell_Area, frm->L_CustomBmp};
+  EXPECT_EQ(row[0]->x(), 2);
+  for (std::size_t i = 1; i < std::size(row); ++i)
+    EXPECT_EQ(row[i]->x(), row[i - 1]->x() + row[i - 1]->width() + 2) << row[i]->objectName().toStdString();
+  for (QLabel* l : row) EXPECT_EQ(l->y() + l->height(), frm->L_MouseBmp->parentWidget()->height());
 }
 
 TEST_F(Editing_Test, CellDialogsOpenInsideTheGridExceptExclusions) {
