@@ -27,6 +27,11 @@ Frm_PtGrid::Frm_PtGrid(QWidget* map_view, QWidget* parent) : QDialog(parent), ma
   h->setContentsMargins(4, 4, 4, 4);
   h->addWidget(Label1);
   h->addWidget(Alt);
+  // A very small box beside the clicked point, in the main window's small dialog font.
+  QFont small = font();
+  small.setPixelSize(11);
+  setFont(small);
+  setFixedSize(Client_Width, Client_Height);
   Form_Load();
 }
 
@@ -37,7 +42,6 @@ QPoint Frm_PtGrid::Placement(int w, int h, int view_w, int view_h, double mx, do
 }
 
 void Frm_PtGrid::Form_Load() {
-  adjustSize();
   if (map_view_) {
     // Beside the click in screen coordinates, wherever the main window is.
     const QPoint p = Placement(width(), height(), map_view_->width(), map_view_->height(), St.Mouse_View_X,

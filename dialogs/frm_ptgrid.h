@@ -15,6 +15,9 @@ class Frm_PtGrid : public QDialog {
   // map_view: the main window's map picture, whose clicked position the box sits beside.
   explicit Frm_PtGrid(QWidget* map_view = nullptr, QWidget* parent = nullptr);
 
+  // The client area in pixels.
+  static constexpr int Client_Width = 131, Client_Height = 33;
+
   QLabel* Label1;
   QLineEdit* Alt;
 

@@ -1,8 +1,10 @@
 #include "dialogs/preview.h"
 
 #include <QImage>
+#include <algorithm>
 #include <cstdio>
 
+#include "core/numbers.h"
 #include "core/state.h"
 #include "imaging/texture.h"
 #include "platform/files.h"
@@ -31,7 +33,14 @@ bool Preview_Convert(const std::string& src, const std::string& tmp, QImage& img
 void Preview_Show(Picture_Box* pic, const QImage& img) {
   if (!pic) return;
   pic->Cls();
-  pic->Stretch_Blt({0, 0, img.width(), img.height()}, img, {0, 0, img.width(), img.height()});
+  // A picture larger than its box is shrunk to show it whole, keeping its proportions.
+  int w = img.width(), h = img.height();
+  if (w > pic->width() || h > pic->height()) {
+    const double k = std::min(static_cast<double>(pic->width()) / w, static_cast<double>(pic->height()) / h);
+    w = std::max(1, Round_Sym(w * k));
+    h = std::max(1, Round_Sym(h * k));
+  }
+  pic->Stretch_Blt({0, 0, w, h}, img, {0, 0, img.width(), img.height()});
   pic->Refresh();
 }
 

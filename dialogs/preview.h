@@ -15,7 +15,8 @@ void Preview_File_Remove(const std::string& path);
 // untouched, when the file is missing or does not convert or load; `description` receives
 // the converter's text on success.
 bool Preview_Convert(const std::string& src, const std::string& tmp, QImage& img, std::string* description = nullptr);
-// The picture takes the image at its own size from its top-left corner.
+// The picture takes the image at its own size from its top-left corner; an image larger
+// than the picture is shrunk to fit it whole, keeping its proportions.
 void Preview_Show(Picture_Box* pic, const QImage& img);
 void Preview_Clear(Picture_Box* pic);
 // Converts and shows in each picture given (nullptr skipped); clears them on failure.

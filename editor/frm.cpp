@@ -46,6 +46,28 @@ void Set_Text_Colour(QWidget* w, int32_t bgr) {
   w->setPalette(p);
 }
 
+// Widens (and heightens) a read-out so that the longest texts it can show fit in its own
+// font. In the patterns '#' stands for the font's widest digit and '~' for either decimal
+// separator, since the locale chooses it.
+void Fit_Longest(QLabel* l, std::initializer_list<const char*> patterns) {
+  const QFontMetrics fm = l->fontMetrics();
+  QChar widest('0');
+  for (char d = '1'; d <= '9'; ++d)
+    if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(widest)) widest = QChar(d);
+  const QString kept = l->text();
+  QSize need = l->size();
+  for (const char* p : patterns)
+    for (QChar sep : {QChar(','), QChar('.')}) {
+      QString t = QString::fromLatin1(p);
+      t.replace('#', widest);
+      t.replace('~', sep);
+      l->setText(t);
+      need = need.expandedTo(l->sizeHint());
+    }
+  l->setText(kept);
+  l->resize(need);
+}
+
 }  // namespace
 
 std::string Caption_Project_Open(const std::string& path) { return std::string(Caption_No_Project) + "  " + path; }
@@ -222,6 +244,14 @@ void Frm::Build_Status_Row() {
   QFont narrow = L_MouseBmp->font();
   narrow.setPixelSize(10);
   for (const Control_Def& s : defs) (*s.member)->setFont(narrow);
+  // Map pixels of six digits and a sign cover the grid's margin round the largest maps.
+  Fit_Longest(L_MouseBmp, {"Mouse -######x-######"});
+  Fit_Longest(LLat, {"N##:##:##.####", "S##:##:##.####"});
+  Fit_Longest(LLon, {"E###:##:##.####", "W###:##:##.####"});
+  Fit_Longest(LLatDec, {"-##~#######"});
+  Fit_Longest(LLonDec, {"-###~#######"});
+  Fit_Longest(L_NumCell_Area, {"C: ###-###  A: ##-##  x,y ###-###"});
+  Fit_Longest(L_CustomBmp, {"###############xx.Bmp"});
 
   HScroll = new QScrollBar(Qt::Horizontal, Client);
   HScroll->setObjectName("HScroll");
@@ -265,6 +295,11 @@ void Frm::Build_Picture() {
 
   LPtGrid = Make_Label(Pic, "LPtGrid", 81, 12);
   Set_Back(LPtGrid, 0xC0FFFF);
+  // The longest forms of a single-precision altitude: 7 significant digits, small or large.
+  Fit_Longest(LPtGrid, {"Altitude= -0~000#######", "Altitude= -#~######E-##", "Altitude= -#~######E+##",
+                        "Altitude= -######~#", "Altitude= -#######"});
+  // It follows just beside the pointer: every move, press and release belongs to the map.
+  LPtGrid->setAttribute(Qt::WA_TransparentForMouseEvents);
   LPtGrid->setVisible(false);
 
   WPic.resize(1);
@@ -382,7 +417,7 @@ bool Frm::eventFilter(QObject* watched, QEvent* e) {
       auto* k = static_cast<QKeyEvent*>(e);
       // Each press reaches the filter once per receiver on its way up; take it at the focus.
       if (w == QApplication::focusWidget() || (QApplication::focusWidget() == nullptr && w == this)) {
-        int code = Windows_Key_Code(k->key());
+        int code = Windows_Key_Code(k->key(), k->modifiers());
         if (code != 0) Form_KeyDown(code, Windows_Shift(k->modifiers()));
       }
     }

@@ -168,16 +168,10 @@ void Frm_FSUIPC::Com_Read_FSUIPC() {
   }
   const double lat = FS64_To_Lat_Deg(static_cast<int32_t>(w[1]), w[0]);
   const double lon = FS64_To_Lon_Deg(static_cast<int32_t>(w[3]), w[2]);
-  if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90 || std::fabs(lon) > 180) return;
-  const double x = (lon - St.Map_West_Lon) * (St.Map_Width - 1) / (St.Map_East_Lon - St.Map_West_Lon);
-  const double y = (lat - St.Map_North_Lat) * (St.Map_Height - 1) / (St.Map_South_Lat - St.Map_North_Lat);
-  // A map whose corners share a latitude or a longitude has no pixel for any position.
-  if (!std::isfinite(x) || !std::isfinite(y)) return;
-  double sx = 0, sy = 0;
-  Img_To_Screen(x, y, sx, sy);
-
-  const bool inside = St.Grid_South_Lat <= lat && lat <= St.Grid_North_Lat && St.Grid_West_Lon <= lon &&
-                      lon <= St.Grid_East_Lon;
+  // A position beyond the poles is on no map: the aircraft has left this one.
+  const bool on_earth = std::fabs(lat) <= 90 && std::fabs(lon) <= 180;
+  const bool inside = on_earth && St.Grid_South_Lat <= lat && lat <= St.Grid_North_Lat &&
+                      St.Grid_West_Lon <= lon && lon <= St.Grid_East_Lon;
   if (!inside) {
     frm_.Croix1->Set_Visible(false);
     frm_.Croix2->Set_Visible(false);
@@ -190,6 +184,12 @@ void Frm_FSUIPC::Com_Read_FSUIPC() {
     }
     return;
   }
+  const double x = (lon - St.Map_West_Lon) * (St.Map_Width - 1) / (St.Map_East_Lon - St.Map_West_Lon);
+  const double y = (lat - St.Map_North_Lat) * (St.Map_Height - 1) / (St.Map_South_Lat - St.Map_North_Lat);
+  // A map whose corners share a latitude or a longitude has no pixel for any position.
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  double sx = 0, sy = 0;
+  Img_To_Screen(x, y, sx, sy);
   if (Chk_Show_Position->isChecked()) {
     const float fx = static_cast<float>(sx), fy = static_cast<float>(sy);
     const float h = static_cast<float>(Cross_Half);

@@ -308,7 +308,7 @@ void Picture_Box::mouseDoubleClickEvent(QMouseEvent*) {
 }
 
 void Picture_Box::keyPressEvent(QKeyEvent* e) {
-  int code = Windows_Key_Code(e->key());
+  int code = Windows_Key_Code(e->key(), e->modifiers());
   if (Key_Down && code != 0) {
     Key_Down(code, Windows_Shift(e->modifiers()));
     return;
@@ -332,7 +332,19 @@ int Windows_Shift(Qt::KeyboardModifiers mods) {
   return s;
 }
 
-int Windows_Key_Code(int k) {
+int Windows_Key_Code(int k, Qt::KeyboardModifiers mods) {
+  if (mods & Qt::KeypadModifier) {
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return VK_NUMPAD0 + (k - Qt::Key_0);
+    switch (k) {
+      case Qt::Key_Asterisk: return VK_MULTIPLY;
+      case Qt::Key_Plus: return VK_ADD;
+      case Qt::Key_Minus: return VK_SUBTRACT;
+      case Qt::Key_Period:
+      case Qt::Key_Comma: return VK_DECIMAL;
+      case Qt::Key_Slash: return VK_DIVIDE;
+      default: break;  // Enter, arrows and the rest share the main keyboard's codes
+    }
+  }
   if (k >= Qt::Key_A && k <= Qt::Key_Z) return k;  // 'A'..'Z' share their codes
   if (k >= Qt::Key_0 && k <= Qt::Key_9) return k;
   if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return 112 + (k - Qt::Key_F1);
@@ -358,10 +370,9 @@ int Windows_Key_Code(int k) {
     case Qt::Key_Down: return 40;
     case Qt::Key_Insert: return 45;
     case Qt::Key_Delete: return 46;
-    case Qt::Key_Asterisk: return 106;
-    case Qt::Key_Plus: return 107;
-    case Qt::Key_Minus: return 109;
-    case Qt::Key_Slash: return 111;
+    // The main keyboard's signs; "*" and "/" lie on keys that differ between layouts.
+    case Qt::Key_Plus: return VK_OEM_PLUS;
+    case Qt::Key_Minus: return VK_OEM_MINUS;
     default: return 0;
   }
 }

@@ -160,8 +160,9 @@ class Picture_Box : public QWidget, public Picture {
 };
 
 // Windows codes of a Qt event: buttons, shift state and virtual-key code (0 when none).
+// The key code needs the event's modifiers: a keypad key has codes of its own.
 int Windows_Button(Qt::MouseButtons buttons);
 int Windows_Shift(Qt::KeyboardModifiers mods);
-int Windows_Key_Code(int qt_key);
+int Windows_Key_Code(int qt_key, Qt::KeyboardModifiers mods);
 
 }  // namespace vx

@@ -23,6 +23,11 @@ inline constexpr int Pointer_Default = 0, Pointer_Cross = 2, Pointer_Move = 5, P
 inline constexpr int Button_Left = 1, Button_Right = 2, Button_Middle = 4;
 inline constexpr int Shift_Shift = 1, Shift_Ctrl = 2, Shift_Alt = 4;
 
+// Virtual-key codes of the numeric keypad and of the main keyboard's plus and minus keys,
+// which Windows tells apart.
+inline constexpr int VK_NUMPAD0 = 96, VK_MULTIPLY = 106, VK_ADD = 107, VK_SUBTRACT = 109, VK_DECIMAL = 110,
+                     VK_DIVIDE = 111, VK_OEM_PLUS = 187, VK_OEM_MINUS = 189;
+
 // File dialog actions.
 inline constexpr int Dialog_Open = 1, Dialog_Save_As = 2;
 

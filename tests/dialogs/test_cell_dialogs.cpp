@@ -385,6 +385,36 @@ TEST_F(Cell_Dialogs_Test, LodAreaStoredLandClassIsShownOrReplaced) {
   EXPECT_EQ(St.Lod_Area_Edit.Land_Class, 7) << "an unlisted class becomes the first entry's";
 }
 
+// The land-class preview shows the whole texture, not a part of it.
+TEST_F(Cell_Dialogs_Test, LodAreaPreviewShowsTheWholeTexture) {
+  std::filesystem::create_directories(app.File("fs/Scenedb/world/Texture"));
+  QImage tex(256, 256, QImage::Format_RGB888);
+  const QColor quarter[2][2] = {{Qt::green, Qt::blue}, {Qt::yellow, Qt::red}};  // [row][column]
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) tex.setPixelColor(x, y, quarter[y / 128][x / 128]);
+  ASSERT_TRUE(tex.save(QString::fromStdString(app.File("fs/Scenedb/world/Texture/007b2su1.bmp")), "BMP"));
+  St.Fs_Dir = app.File("fs/");
+  T_Lod_Area a = New_Lod_Area(Click_Cell_Key());
+  a.Custom = 1;
+  a.Land_Class_Opt = 0;
+  a.Land_Class = 7;
+  St.Lod_Areas[Lod_Area_Add()] = a;
+  Frm_LOD d;
+  d.show();
+  const QImage shown = d.Pic->Image();
+  const int w = d.Pic->width(), h = d.Pic->height();
+  ASSERT_GE(shown.width(), w);
+  ASSERT_GE(shown.height(), h);
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 2; ++col) {
+      // The middle and the outer corner of each quarter of the box.
+      const int mx = w / 4 + col * w / 2, my = h / 4 + row * h / 2;
+      const int cx = col == 0 ? 0 : w - 1, cy = row == 0 ? 0 : h - 1;
+      EXPECT_EQ(shown.pixelColor(mx, my), quarter[row][col]) << row << " " << col;
+      EXPECT_EQ(shown.pixelColor(cx, cy), quarter[row][col]) << row << " " << col;
+    }
+}
+
 TEST_F(Cell_Dialogs_Test, LodAreaFinderAsksAgainUntilTheTextureIsSquare) {
   int shown = 0;
   Register_Dialog("Frm_LBmp", [&] {
@@ -549,6 +579,22 @@ TEST_F(Cell_Dialogs_Test, AltitudePointNewAndExisting) {
   EXPECT_FALSE(f.isVisible());
   EXPECT_EQ(St.PtGrid_Result, 1);
   EXPECT_EQ(St.Alt_Points[St.Alt_Point_Index].In_Use, 0);
+}
+
+// The box is 131 x 33 pixels and still shows its caption and the longest value it accepts.
+TEST_F(Cell_Dialogs_Test, AltitudeBoxSize) {
+  Set_Decimal_Separator(',');
+  St.Alt_Point_Index = Alt_Point_Add();
+  St.Last_Alt_Value = -998.9999f;
+  Frm_PtGrid d;
+  d.show();
+  EXPECT_EQ(d.size(), QSize(131, 33));
+  EXPECT_LE(d.Label1->sizeHint().width(), d.Label1->width());
+  EXPECT_LE(d.Label1->geometry().right(), d.Alt->x());
+  EXPECT_LE(d.Alt->geometry().right(), d.width() - 1);
+  ASSERT_EQ(d.Alt->text(), "-998,9999");
+  // The frame and inner margins of a line edit take a few pixels on each side.
+  EXPECT_LE(d.Alt->fontMetrics().horizontalAdvance(d.Alt->text()) + 8, d.Alt->width());
 }
 
 TEST(Frm_PtGrid_Placement, BesideThePointOrFlippedAtTheEdges) {

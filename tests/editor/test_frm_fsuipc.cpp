@@ -264,8 +264,9 @@ TEST_F(Link_Test, FailedPollsChangeNothing) {
   EXPECT_EQ(w.FeuVert->Colour(), Lamp_Green);
 }
 
-// Positions the simulator cannot mean, and a map whose corners share a longitude.
-TEST_F(Link_Test, ImpossiblePositionsAreIgnored) {
+// A position beyond the pole shows nothing, and neither does a map whose corners share a
+// longitude.
+TEST_F(Link_Test, ImpossiblePositionsShowNothing) {
   Frm_FSUIPC& w = Connect();
   w.Chk_Show_Position->click();
   Track({{95, mid.lon}, {mid.lat, mid.lon}});
@@ -277,6 +278,33 @@ TEST_F(Link_Test, ImpossiblePositionsAreIgnored) {
   w.Com_Read_FSUIPC();
   EXPECT_EQ(St.Aircraft_In_View, 0);
   St.Map_East_Lon = east;
+}
+
+// A latitude beyond the poles is no place on the map: the aircraft has left it, and the
+// recording stops as it does at the map's edge.
+TEST_F(Link_Test, BeyondThePolesIsOutsideTheMap) {
+  const Pos beyond[] = {{90.5, mid.lon}, {-95, mid.lon}, {1000, mid.lon}, {-19000, mid.lon}};
+  Frm_FSUIPC& w = Connect();
+  w.Chk_Show_Position->click();
+  for (const Pos& bad : beyond) {
+    SCOPED_TRACE(bad.lat);
+    Track({mid, mid, bad});
+    w.Com_Read_FSUIPC();
+    ASSERT_EQ(w.FeuVert->Colour(), Lamp_Green);
+    w.Cmd_start->click();
+    w.Com_Read_FSUIPC();
+    ASSERT_EQ(St.Objects[St.Object_Count].Point_Count, 1);
+    const int32_t points = St.Points_Used;
+    w.Com_Read_FSUIPC();
+    EXPECT_EQ(St.Aircraft_In_View, 0);
+    EXPECT_EQ(w.FeuVert->Colour(), Lamp_Red);
+    EXPECT_EQ(St.Track_Recording, 0);
+    EXPECT_FALSE(w.Cmd_start->isEnabled());
+    EXPECT_FALSE(w.Cmd_Stop->isEnabled());
+    EXPECT_FALSE(frm->Croix1->Visible());
+    EXPECT_FALSE(frm->Croix2->Visible());
+    EXPECT_EQ(St.Points_Used, points);
+  }
 }
 
 TEST_F(Link_Test, TrackSurvivesEditingAndEndsWhenDeleted) {

@@ -159,6 +159,9 @@ TEST_F(FrmPGenTest, DoubleClickPicksTheFolderThroughThePicker) {
   });
   Frm_PGen dlg(apply);
   QTest::mouseDClick(dlg.DirFS, Qt::LeftButton);
+  // The release that ends a double-click; without it QTest keeps the button down for the
+  // mouse events of later tests.
+  QTest::mouseRelease(dlg.DirFS, Qt::LeftButton);
   EXPECT_EQ(picked, 1);
   EXPECT_EQ(St.Fs_Dir_Edit, app.File("cfs2"));
   EXPECT_EQ(dlg.DirFS->text().toStdString(), app.File("cfs2"));

@@ -238,12 +238,20 @@ TEST_F(Frm_Test, LayoutFollowsTheClientArea) {
     EXPECT_EQ(frm->HScroll->geometry(), QRect(0, c.h - 33, c.w - 16, 16));
     const QLabel* row[] = {frm->L_MouseBmp, frm->LLat,    frm->LLon,           frm->L_LLatDec, frm->LLatDec,
                            frm->L_LLonDec,  frm->LLonDec, frm->L_NumCell_Area, frm->L_CustomBmp};
-    const int label_lefts[] = {2, 96, 191, 282, 308, 375, 401, 468, 644};
+    // The labels are at least as wide as built and widened to their longest read-out in
+    // the font used; each follows the one before it 2 pixels apart.
+    const int built_widths[] = {92, 93, 89, 24, 65, 24, 65, 174, 134};
+    int left = 2;
     for (int i = 0; i < 9; ++i) {
-      EXPECT_EQ(row[i]->x(), label_lefts[i]) << i;
+      EXPECT_EQ(row[i]->x(), left) << i;
       EXPECT_EQ(row[i]->y(), c.h - 16);
+      EXPECT_EQ(row[i]->height(), 16);
+      EXPECT_GE(row[i]->width(), built_widths[i]) << i;
+      left += row[i]->width() + 2;
     }
-    EXPECT_EQ(frm->L_CustomBmp->x() + frm->L_CustomBmp->width(), 778);
+    // The fixed captions keep their built widths.
+    EXPECT_EQ(frm->L_LLatDec->width(), 24);
+    EXPECT_EQ(frm->L_LLonDec->width(), 24);
   }
   EXPECT_TRUE(frm->Pic->isVisible());
   EXPECT_EQ(frm->HScroll->maximum(), 32000);

@@ -1,12 +1,18 @@
 // Editing on the map with mouse and keyboard, driven as a user would: presses, releases and
 // the Windows double-click sequence in view coordinates, with the record dialogs scripted.
 // The view is placed so that view and map coordinates coincide.
+#include <QApplication>
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <map>
 
+#include "core/coordinates.h"
+#include "core/grid.h"
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
+#include "map/readout.h"
 #include "map/view.h"
 #include "map/layer_objects.h"
 #include "platform/qt/picture_box.h"
@@ -54,6 +60,22 @@ class Editing_Test : public test::Frm_Test {
     frm->Pic_MouseUp(Button_Left, 0, x, y);
     frm->Pic_DblClick();
     frm->Pic_MouseUp(Button_Left, 0, x, y);
+  }
+  // What the window system delivers: the event goes to the widget under the pointer, at a
+  // position of the map picture.
+  QPoint In_Window(double x, double y) const {
+    return frm->Pic->mapTo(frm.get(), QPoint(static_cast<int>(x), static_cast<int>(y)));
+  }
+  void Window_Move(double x, double y) { QTest::mouseMove(frm->windowHandle(), In_Window(x, y)); }
+  void Window_Press(double x, double y) {
+    QTest::mousePress(frm->windowHandle(), Qt::LeftButton, {}, In_Window(x, y));
+    QTest::mouseRelease(frm->windowHandle(), Qt::LeftButton, {}, In_Window(x, y));
+  }
+  // Keys reach the focused map picture of the active main window.
+  void Window_Key(int key, Qt::KeyboardModifiers mods = {}) {
+    QApplication::setActiveWindow(frm.get());
+    frm->Pic->setFocus();
+    QTest::keyClick(frm->Pic, static_cast<Qt::Key>(key), mods);
   }
   void Objects_Mode() {
     frm->Cmd_Saisie_Routes_Click();
@@ -430,6 +452,31 @@ TEST_F(Editing_Test, AltShortcutsPickAtTheMouse) {
   EXPECT_FALSE(Redrawn_Since_Marked());
 }
 
+// Alt with the keypad's plus or minus zooms; the main keyboard's plus and minus are other keys.
+TEST_F(Editing_Test, AltPlusAndMinusZoomFromTheKeypadOnly) {
+  double out = 1, in = 1;
+  ASSERT_TRUE(Zoom_Out_Step(out));
+  ASSERT_TRUE(Zoom_In_Step(in));
+  struct Case {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers mods;
+    double zoom;
+  } cases[] = {
+      {"main minus", Qt::Key_Minus, Qt::AltModifier, 1},
+      {"main plus", Qt::Key_Plus, Qt::AltModifier, 1},
+      {"keypad minus", Qt::Key_Minus, Qt::AltModifier | Qt::KeypadModifier, out},
+      {"keypad plus", Qt::Key_Plus, Qt::AltModifier | Qt::KeypadModifier, in},
+      {"keypad minus without Alt", Qt::Key_Minus, Qt::KeypadModifier, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    St.Zoom = 1;
+    Window_Key(c.key, c.mods);
+    EXPECT_DOUBLE_EQ(St.Zoom, c.zoom);
+  }
+}
+
 TEST_F(Editing_Test, MouseMoveReadoutAndBandsWithoutRedraw) {
   // The grid's west edge inside the picture: view = map + 200.
   test::View_Place(frm->Pic->Scale_Width(), frm->Pic->Scale_Height(), 1.0, -200, -200);
@@ -455,6 +502,52 @@ TEST_F(Editing_Test, MouseMoveReadoutAndBandsWithoutRedraw) {
                     frm->L_CustomBmp})
     EXPECT_TRUE(l->text().isEmpty());
   EXPECT_EQ(frm->Ln1->X2(), 460);
+}
+
+// Every read-out holds the longest text it can show, in its own font and with either
+// decimal separator; the status row keeps its order with 2 pixels between neighbours.
+TEST_F(Editing_Test, ReadOutsHoldTheirLongestTexts) {
+  struct Case {
+    QLabel* label;
+    std::string text;
+  };
+  std::vector<Case> cases;
+  const char kept = Decimal_Separator();
+  for (char sep : {',', '.'}) {
+    Set_Decimal_Separator(sep);
+    for (float alt : {1234.5f, -998.9999f, 29999.99f, -8888888.f, -0.0008888888f, -8.888888e-38f, -3.402823e38f})
+      cases.push_back({frm->LPtGrid, "Altitude= " + Trim_Var(alt)});
+    for (double deg : {-89.99999999, -88.8888888})
+      cases.push_back({frm->LLatDec, Degrees_Cut_7(deg)});
+    for (double deg : {-179.99999999, -178.8888888})
+      cases.push_back({frm->LLonDec, Degrees_Cut_7(deg)});
+  }
+  Set_Decimal_Separator(kept);
+  // Map pixels of a 5-digit map, and of the grid's margin west of and above it.
+  for (int32_t v : {99999, -99999, 999999, -999999, -888888})
+    cases.push_back({frm->L_MouseBmp, "Mouse " + std::to_string(v) + "x" + std::to_string(v)});
+  for (double deg : {-89.9999999, -88.8888})
+    cases.push_back({frm->LLat, Format_Lat_DMS(deg)});
+  for (double deg : {-179.9999999, -178.8888})
+    cases.push_back({frm->LLon, Format_Lon_DMS(deg)});
+  cases.push_back({frm->L_NumCell_Area, "C: 767-511  A: 31-31  x,y 255-255"});
+  cases.push_back({frm->L_NumCell_Area, "C: 688-488  A: 28-28  x,y 248-248"});
+  std::string key;
+  ASSERT_TRUE(Cell_Key_Digits(767, 511, 31, 31, key));
+  cases.push_back({frm->L_CustomBmp, key + "xx.Bmp"});
+  for (const Case& c : cases) {
+    c.label->setText(QString::fromStdString(c.text));
+    const QSize need = c.label->sizeHint();
+    EXPECT_LE(need.width(), c.label->width()) << c.label->objectName().toStdString() << " " << c.text;
+    EXPECT_LE(need.height(), c.label->height()) << c.label->objectName().toStdString() << " " << c.text;
+  }
+
+  QLabel* row[] = {frm->L_MouseBmp, frm->LLat,      frm->LLon,           frm->L_LLatDec, frm->LLatDec,
+                   frm->L_LLonDec,  frm->LLonDec,   frm->L_NumCell_Area, frm->L_CustomBmp};
+  EXPECT_EQ(row[0]->x(), 2);
+  for (std::size_t i = 1; i < std::size(row); ++i)
+    EXPECT_EQ(row[i]->x(), row[i - 1]->x() + row[i - 1]->width() + 2) << row[i]->objectName().toStdString();
+  for (QLabel* l : row) EXPECT_EQ(l->y() + l->height(), frm->L_MouseBmp->parentWidget()->height());
 }
 
 TEST_F(Editing_Test, CellDialogsOpenInsideTheGridExceptExclusions) {
@@ -611,6 +704,44 @@ TEST_F(Texture_Test, AFailedModificationKeepsTheOldTexture) {
   EXPECT_EQ(St.Images[1].Texture_File, texture);
   EXPECT_EQ(frm->WPicIma.at(0), before);
   EXPECT_EQ(St.Images[1].X1, 268);
+}
+
+// The altitude read-out follows 5 pixels right of and below the pointer, so a quick move
+// lands on it: the map must still see the move, for the read-out, the press and Delete.
+TEST_F(Editing_Test, AltitudeLabelLetsTheMouseThrough) {
+  St.Mesh_Confirmed = 1;
+  frm->Cmd_TrtMesh_Click();
+  ASSERT_EQ(St.Mode_Alt_Points, 1);
+  Register_Dialog("Frm_PtGrid", [] {
+    T_Alt_Point& p = St.Alt_Points[St.Alt_Point_Index];
+    if (p.In_Use == 0) {
+      Screen_To_Img(St.Mouse_View_X, St.Mouse_View_Y, p.X, p.Y);
+      p.In_Use = 1;
+    }
+    p.Alt = 1234.5f;
+    St.PtGrid_Result = 0;
+  });
+  // Each move lands on the label the move before placed.
+  for (const auto& [x, y] : Pts{{340, 200}, {345, 205}, {350, 210}}) {
+    Window_Move(x, y);
+    EXPECT_EQ(St.Mouse_View_X, x);
+    EXPECT_EQ(St.Mouse_View_Y, y);
+    EXPECT_EQ(frm->LPtGrid->pos(), QPoint(static_cast<int>(x) + 5, static_cast<int>(y) + 5));
+  }
+  Window_Press(350, 210);
+  ASSERT_EQ(St.Alt_Point_Count, 1);
+  EXPECT_EQ(St.Alt_Points[1].X, 350);
+  EXPECT_EQ(St.Alt_Points[1].Y, 210);
+
+  // Away from the point, then back onto it across the label: the read-out finds it.
+  Window_Move(300, 200);
+  EXPECT_EQ(St.Alt_Point_Index, 0);
+  Window_Move(345, 205);
+  Window_Move(350, 210);
+  EXPECT_EQ(St.Alt_Point_Index, 1);
+  EXPECT_TRUE(frm->LPtGrid->text().startsWith("Altitude= 1234"));
+  Window_Key(Qt::Key_Delete);
+  EXPECT_EQ(St.Alt_Points[1].In_Use, 0);
 }
 
 TEST_F(Editing_Test, AltitudePoints) {

@@ -156,12 +156,26 @@ TEST(PictureBoxTest, DoubleClickReachesOnlyTheDoubleClickHandler) {
 TEST(PictureBoxTest, WindowsCodes) {
   EXPECT_EQ(Windows_Button(Qt::LeftButton | Qt::MiddleButton), Button_Left | Button_Middle);
   EXPECT_EQ(Windows_Shift(Qt::ShiftModifier | Qt::AltModifier), Shift_Shift | Shift_Alt);
+  constexpr Qt::KeyboardModifiers Main{}, Pad = Qt::KeypadModifier;
   struct Case {
-    int qt, vk;
-  } cases[] = {{Qt::Key_A, 65}, {Qt::Key_Z, 90}, {Qt::Key_5, 53}, {Qt::Key_Escape, 27}, {Qt::Key_Return, 13},
-               {Qt::Key_Enter, 13}, {Qt::Key_Tab, 9}, {Qt::Key_Delete, 46}, {Qt::Key_Left, 37}, {Qt::Key_Down, 40},
-               {Qt::Key_Plus, 107}, {Qt::Key_Minus, 109}, {Qt::Key_F1, 112}, {Qt::Key_Eacute, 0}};
-  for (const Case& c : cases) EXPECT_EQ(Windows_Key_Code(c.qt), c.vk) << c.qt;
+    int qt;
+    Qt::KeyboardModifiers mods;
+    int vk;
+  } cases[] = {
+      {Qt::Key_A, Main, 65},       {Qt::Key_Z, Main, 90},          {Qt::Key_5, Main, 53},
+      {Qt::Key_Escape, Main, 27},  {Qt::Key_Return, Main, 13},     {Qt::Key_Enter, Pad, 13},
+      {Qt::Key_Tab, Main, 9},      {Qt::Key_Delete, Main, 46},     {Qt::Key_Left, Main, 37},
+      {Qt::Key_Down, Main, 40},    {Qt::Key_F1, Main, 112},        {Qt::Key_Eacute, Main, 0},
+      // The keypad's keys have codes of their own; its arrows and Delete do not.
+      {Qt::Key_Plus, Pad, 107},    {Qt::Key_Minus, Pad, 109},      {Qt::Key_Asterisk, Pad, 106},
+      {Qt::Key_Slash, Pad, 111},   {Qt::Key_0, Pad, 96},           {Qt::Key_9, Pad, 105},
+      {Qt::Key_Period, Pad, 110},  {Qt::Key_Comma, Pad, 110},      {Qt::Key_Left, Pad, 37},
+      {Qt::Key_Delete, Pad, 46},
+      // The main keyboard's plus and minus are other keys than the keypad's.
+      {Qt::Key_Plus, Main, 187},   {Qt::Key_Minus, Main, 189},     {Qt::Key_Minus, Qt::AltModifier, 189},
+      {Qt::Key_Minus, Pad | Qt::AltModifier, 109},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Windows_Key_Code(c.qt, c.mods), c.vk) << c.qt << " " << c.mods.toInt();
 }
 
 }  // namespace
