@@ -1,4 +1,6 @@
 // Start-up and shutdown of the main window.
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QScreen>
 #include <filesystem>
@@ -16,6 +18,30 @@
 #include "platform/ui/ui.h"
 
 namespace vx {
+namespace {
+
+class Quit_On_Paint final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      // Queued: the loop ends after the whole frame is painted and shown. exit, not quit:
+      // quit would close the window, which asks to save the project.
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+      watched->removeEventFilter(this);
+      deleteLater();
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void Quit_After_Next_Frame(QWidget& window) {
+  window.installEventFilter(new Quit_On_Paint(&window));
+  window.update();
+}
 
 std::string Startup_File_From_Command_Line(const std::string& text) {
   std::string s = Trim(text);

@@ -1,12 +1,15 @@
 // Start-up and shutdown, the layout, the captions and the two window states.
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <set>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include "core/settings.h"
@@ -309,6 +312,28 @@ TEST_F(Frm_Test, WindowStatesHaveTheirExactEnabledSets) {
   ui.Answer(IDNO);  // the save question
   frm->Mnu_File_Close_Click();
   EXPECT_EQ(Enabled_Commands(*frm), closed);
+}
+
+// The measurement switch of the start-up benchmark: the loop ends after one painted frame,
+// without closing the window (which would ask to save the open project).
+TEST_F(Frm_Test, QuitAfterNextFrameEndsTheLoopAfterAPaint) {
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  struct Paint_Count : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } count;
+  frm->Pic->installEventFilter(&count);
+  Quit_After_Next_Frame(*frm);
+  QTimer::singleShot(20000, [] { QCoreApplication::exit(2); });  // a loop that never paints
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_GE(count.paints, 1);
+  EXPECT_TRUE(frm->isVisible());
+  EXPECT_TRUE(ui.boxes.empty());
+  frm->Pic->removeEventFilter(&count);
 }
 
 }  // namespace
