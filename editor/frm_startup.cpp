@@ -2,7 +2,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QScreen>
+#include <QWindow>
 #include <filesystem>
 
 #include "core/messages.h"
@@ -65,8 +67,12 @@ void Frm::Startup_Flags_Reset() {
 }
 
 void Frm::Show_Maximised() {
-  // Without a window manager nothing maximises the window: give it the screen first.
-  if (QScreen* s = screen()) setGeometry(s->availableGeometry());
+  // Without a window manager nothing maximises the window: give it the screen first, less
+  // the frame that the platform already knows, so that maximising keeps that size.
+  create();
+  QMargins frame;
+  if (QWindow* w = windowHandle()) frame = w->frameMargins();
+  if (QScreen* s = screen()) setGeometry(s->availableGeometry().marginsRemoved(frame));
   showMaximized();
 }
 
@@ -117,6 +123,9 @@ bool Frm::Form_Load(const Startup_Env& env) {
 
   St.Project_File.clear();
   Apply_Language_Captions();
+  // The menu bar takes the height of its captions now, so that the controls are placed once
+  // for the client area they keep.
+  if (layout()) layout()->activate();
   Main_Layout();
   Startup_Flags_Reset();
   Display_And_Modes_Reset();
