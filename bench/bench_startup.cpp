@@ -2,7 +2,7 @@
 // beside a bare Qt main window with a menu and a label (the in-run baseline). Each start is
 // a fresh process on Qt's offscreen platform that ends at its first painted frame.
 //
-// BM_Startup_Ratio reports the processes' CPU time and peak memory and their ratios;
+// BM_Startup_Ratio reports the processes' CPU and wall time and peak memory, with ratios;
 // BM_Startup_Instructions counts instructions under callgrind (repeatable on a loaded
 // machine) when valgrind is on the PATH.
 #include <benchmark/benchmark.h>
@@ -69,6 +69,7 @@ const Startup_Folder& Folder() {
 struct Run {
   bool ok = false;
   double cpu_s = 0;   // user + system
+  double wall_s = 0;
   double peak_mib = 0;
   std::string error;
 };
@@ -101,6 +102,7 @@ Run Run_Process(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   Run r;
+  const auto start = std::chrono::steady_clock::now();
   const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
@@ -126,6 +128,7 @@ Run Run_Process(const std::vector<std::string>& argv) {
     return r;
   }
   r.ok = true;
+  r.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.cpu_s = static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
             static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
   r.peak_mib = static_cast<double>(use.ru_maxrss) / 1024.0;
@@ -136,7 +139,7 @@ std::vector<std::string> Bare_Command() { return {VX_STARTUP_BARE}; }
 std::vector<std::string> Vexmoria_Command() { return {Folder().program, Folder().project}; }
 
 void BM_Startup_Ratio(benchmark::State& state) {
-  double cpu_bare = 0, cpu_vx = 0, mem_bare = 0, mem_vx = 0;
+  double cpu_bare = 0, cpu_vx = 0, wall_bare = 0, wall_vx = 0, mem_bare = 0, mem_vx = 0;
   int64_t n = 0;
   for (auto _ : state) {
     // Side by side in every iteration, so that the machine's load falls on both alike.
@@ -149,6 +152,8 @@ void BM_Startup_Ratio(benchmark::State& state) {
     state.SetIterationTime(vx.cpu_s);
     cpu_bare += bare.cpu_s;
     cpu_vx += vx.cpu_s;
+    wall_bare += bare.wall_s;
+    wall_vx += vx.wall_s;
     mem_bare = std::max(mem_bare, bare.peak_mib);
     mem_vx = std::max(mem_vx, vx.peak_mib);
     ++n;
@@ -156,6 +161,8 @@ void BM_Startup_Ratio(benchmark::State& state) {
   if (n == 0) return;
   state.counters["bare_cpu_ms"] = 1000 * cpu_bare / static_cast<double>(n);
   state.counters["cpu_ratio"] = cpu_bare > 0 ? cpu_vx / cpu_bare : 0;
+  state.counters["bare_wall_ms"] = 1000 * wall_bare / static_cast<double>(n);
+  state.counters["wall_ms"] = 1000 * wall_vx / static_cast<double>(n);
   state.counters["bare_peak_MiB"] = mem_bare;
   state.counters["peak_MiB"] = mem_vx;
   state.counters["peak_ratio"] = mem_bare > 0 ? mem_vx / mem_bare : 0;
