@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 
 #include "core/project_file.h"
@@ -39,6 +41,28 @@ void Set_Back(QWidget* w, int32_t bgr) {
   w->setPalette(p);
   w->setAutoFillBackground(true);
 }
+
+// A toolbar button that paints as QToolButton does, with one palette object shared by all
+// buttons of equal palette. Every child of a window with a palette of its own gets its own
+// palette object, and the style's cache of drawn bevels is keyed on that object: shared,
+// the bevel of a size and state is drawn once instead of once per button.
+class Toolbar_Button final : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    QStyleOptionToolButton opt;
+    initStyleOption(&opt);
+    static QPalette shared;
+    if (!(shared == opt.palette)) shared = opt.palette;
+    const QPalette::ColorGroup group = opt.palette.currentColorGroup();  // disabled or not
+    opt.palette = shared;
+    opt.palette.setCurrentColorGroup(group);
+    p.drawComplexControl(QStyle::CC_ToolButton, opt);
+  }
+};
 
 void Set_Text_Colour(QWidget* w, int32_t bgr) {
   QPalette p = w->palette();
@@ -192,7 +216,7 @@ void Frm::Build_Toolbar() {
       {&Cmd_TrtMesh, "Cmd_TrtMesh", 21, nullptr},
   };
   for (const Control_Def& s : defs) {
-    auto* b = new QToolButton(Client);
+    auto* b = new Toolbar_Button(Client);
     b->setObjectName(s.name);
     b->resize(s.width, 21);
     b->setFocusPolicy(Qt::NoFocus);
@@ -407,8 +431,10 @@ void Frm::Recent_Caption(int index, const std::string& caption) {
 bool Frm::eventFilter(QObject* watched, QEvent* e) {
   // The window manager settles the maximised size after start-up: follow it.
   if (watched == Client && e->type() == QEvent::Resize && laid_out_) {
+    const QSize drawn = Pic->size();
     Place_Controls();
-    if (St.Map_Displayed == 1) Map_Redraw();
+    // The map depends on the picture's size only: a move of the other controls keeps it.
+    if (St.Map_Displayed == 1 && Pic->size() != drawn) Map_Redraw();
   }
   // Key preview: the window sees the key first; the focused control still gets it.
   if (Key_Preview && e->type() == QEvent::KeyPress) {

@@ -36,6 +36,10 @@ struct Startup_Env {
   std::function<int()> Raster_Caps;
 };
 
+// Ends the event loop once the window has painted its next frame: start-up measurements
+// stop at the first frame after start-up.
+void Quit_After_Next_Frame(QWidget& window);
+
 // Answer of the question asked before a project is replaced, closed or left.
 enum class Save_Answer { Cancelled, Saved, Not_Saved };
 

@@ -1,6 +1,10 @@
 // Start-up and shutdown of the main window.
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QScreen>
+#include <QWindow>
 #include <filesystem>
 
 #include "core/messages.h"
@@ -16,6 +20,30 @@
 #include "platform/ui/ui.h"
 
 namespace vx {
+namespace {
+
+class Quit_On_Paint final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      // Queued: the loop ends after the whole frame is painted and shown. exit, not quit:
+      // quit would close the window, which asks to save the project.
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+      watched->removeEventFilter(this);
+      deleteLater();
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void Quit_After_Next_Frame(QWidget& window) {
+  window.installEventFilter(new Quit_On_Paint(&window));
+  window.update();
+}
 
 std::string Startup_File_From_Command_Line(const std::string& text) {
   std::string s = Trim(text);
@@ -39,8 +67,12 @@ void Frm::Startup_Flags_Reset() {
 }
 
 void Frm::Show_Maximised() {
-  // Without a window manager nothing maximises the window: give it the screen first.
-  if (QScreen* s = screen()) setGeometry(s->availableGeometry());
+  // Without a window manager nothing maximises the window: give it the screen first, less
+  // the frame that the platform already knows, so that maximising keeps that size.
+  create();
+  QMargins frame;
+  if (QWindow* w = windowHandle()) frame = w->frameMargins();
+  if (QScreen* s = screen()) setGeometry(s->availableGeometry().marginsRemoved(frame));
   showMaximized();
 }
 
@@ -91,6 +123,9 @@ bool Frm::Form_Load(const Startup_Env& env) {
 
   St.Project_File.clear();
   Apply_Language_Captions();
+  // The menu bar takes the height of its captions now, so that the controls are placed once
+  // for the client area they keep.
+  if (layout()) layout()->activate();
   Main_Layout();
   Startup_Flags_Reset();
   Display_And_Modes_Reset();

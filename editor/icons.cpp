@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <cstring>
+#include <initializer_list>
 
 namespace vx {
 namespace {
@@ -69,6 +70,19 @@ void Arrow_Pointer(QPainter& p) {
                           QPoint(11, 12), QPoint(14, 12)}));
 }
 
+// Letters of the pictures as pixel rows ('#' set): a font of its own sizes would cost the
+// start-up a font engine per size.
+void Glyph(QPainter& p, int x, int y, std::initializer_list<const char*> rows, const QColor& c) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  int r = 0;
+  for (const char* row : rows) {
+    for (int i = 0; row[i] != 0; ++i)
+      if (row[i] == '#') p.drawRect(x + i, y + r, 1, 1);
+    ++r;
+  }
+}
+
 void Draw(const char* n, QPainter& p) {
   auto is = [n](const char* s) { return std::strcmp(n, s) == 0; };
   if (is("Cmd_New")) {
@@ -100,18 +114,11 @@ void Draw(const char* n, QPainter& p) {
     p.setPen(Ink);
     p.setBrush(QColor(255, 230, 120));
     p.drawRect(1, 3, 13, 10);
-    QFont f = p.font();
-    f.setPixelSize(7);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(1, 3, 14, 11), Qt::AlignCenter, "BGL");
+    Glyph(p, 3, 6, {"##...##.#.", "#.#.#...#.", "##..#.#.#.", "#.#.#.#.#.", "##...##.##"}, Ink);
   } else if (is("Cmd_Help")) {
-    QFont f = p.font();
-    f.setPixelSize(14);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Blue);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, "?");
+    Glyph(p, 4, 2,
+          {".#####.", "##...##", "##...##", "....##.", "...##..", "..##...", "..##...", ".......", "..##...", "..##..."},
+          Blue);
   } else if (is("Cmd_AffTexture")) {
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 4; ++x) {
@@ -128,11 +135,7 @@ void Draw(const char* n, QPainter& p) {
     p.setPen(Ink);
     p.setBrush(QColor(255, 255, 160));
     p.drawRect(1, 1, 13, 13);
-    QFont f = p.font();
-    f.setPixelSize(11);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(1, 1, 14, 14), Qt::AlignCenter, "8");
+    Glyph(p, 5, 4, {".###.", "##.##", "##.##", ".###.", "##.##", "##.##", "##.##", ".###."}, Ink);
   } else if (is("Cmd_Saisie_Routes")) {
     Polyline_Mark(p, Blue);
   } else if (is("Cmd_New_Route")) {
@@ -214,12 +217,13 @@ QIcon Toolbar_Icon(const char* button_name) {
   }
   // Greyed and faint when the button is disabled, as the toolbar shows unusable commands.
   QImage grey = im;
-  for (int y = 0; y < 16; ++y)
+  for (int y = 0; y < 16; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
     for (int x = 0; x < 16; ++x) {
-      QRgb c = grey.pixel(x, y);
-      int g = 96 + qGray(c) / 2;
-      grey.setPixel(x, y, qRgba(g, g, g, qAlpha(c) * 2 / 5));
+      const int g = 96 + qGray(line[x]) / 2;
+      line[x] = qRgba(g, g, g, qAlpha(line[x]) * 2 / 5);
     }
+  }
   QIcon icon(QPixmap::fromImage(im));
   icon.addPixmap(QPixmap::fromImage(grey), QIcon::Disabled);
   return icon;

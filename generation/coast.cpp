@@ -79,7 +79,7 @@ void Coast_Select() {
     const T_Object& ob = St.Objects[k];
     if (ob.Attr.Surf_Shore != 3 || ob.Point_Count < 2) continue;
     Object_Chain(ob, p);
-    // A coastline is an open line: its last point and last side stay.
+    // A coastline is an open line: its last side stays, unless it ends on its first point.
     const int32_t n = Line_Clean(p, static_cast<int32_t>(p.size()) - 1, false);
     if (n < 2) continue;
     p.resize(static_cast<std::size_t>(n) + 1);
@@ -134,6 +134,25 @@ int16_t Coast_Self_Intersect_Check() {
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k)
     if (Coast_Line_Self_Intersect(k) == 1) return 3;
   return 0;
+}
+
+void Coast_Drop_Self_Crossing() {
+  std::vector<char> keep(static_cast<std::size_t>(Gs.Work_Object_Count) + 1, 1);
+  bool dropped = false;
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+    if (Coast_Line_Self_Intersect(k) == 0) continue;
+    keep[static_cast<std::size_t>(k)] = 0;
+    dropped = true;
+    Msg_Extra(msg::Self_Crossing,
+              "Bmp pixel X:" + std::to_string(Gs.Cross_Pixel_X) + " Y:" + std::to_string(Gs.Cross_Pixel_Y));
+  }
+  if (!dropped) return;
+  // The kept pieces close up from point 1, as the later steps expect.
+  Work_B_Reset(Gs.Work_Object_Count, Gs.Work_Point_Count);
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k)
+    if (keep[static_cast<std::size_t>(k)] != 0)
+      Work_B_Append_Range(k, Gs.Work_Objects[k].First_Point, Gs.Work_Objects[k].Last_Point);
+  Work_B_To_A();
 }
 
 void Coast_Insert_Grid_Points() {
@@ -220,11 +239,8 @@ void Coast_Build() {
   port.Set_Compile_Step("Coastlines");
   port.Refresh();
   Coast_Select();
-  if (Coast_Self_Intersect_Check() != 0) {
-    Msg_Extra(msg::Self_Crossing,
-              "Bmp pixel X:" + std::to_string(Gs.Cross_Pixel_X) + " Y:" + std::to_string(Gs.Cross_Pixel_Y));
-    return;
-  }
+  // A coastline that crosses itself is left out alone: the others still give their water.
+  Coast_Drop_Self_Crossing();
   if (Gs.Work_Object_Count == 0) return;
   Coast_Insert_Grid_Points();
   if (Gs.Work_Object_Count > 0) {

@@ -17,8 +17,9 @@ struct Coast_State {
 
 extern Coast_State Cs;
 
-// Builds Cs from the project's coastlines; Coast_Poly_Count 0 when there is none or the
-// step stopped at a message (121 self-crossing, 132 cannot be closed).
+// Builds Cs from the project's coastlines; a coastline that crosses itself is left out
+// with message 121. Coast_Poly_Count 0 when there is none or the step stopped at message
+// 132 (a piece cannot be closed).
 void Coast_Build();
 
 // Frees the coast list.

@@ -11,6 +11,8 @@ void Coast_Select();
 // 3 when a piece of set A crosses or touches itself (Cross_Pixel_X/Y set), else 0.
 int16_t Coast_Self_Intersect_Check();
 int16_t Coast_Line_Self_Intersect(int32_t k);
+// Removes from set A each piece that crosses or touches itself, with message 121 for each.
+void Coast_Drop_Self_Crossing();
 // Message 132 and an empty set A: no coast polygon in this generation.
 void Coast_Fail();
 // Inserts the LOD13 grid crossings, trims each piece to its first and last border vertex

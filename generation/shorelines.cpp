@@ -119,6 +119,9 @@ int32_t Line_Clean(std::vector<T_Work_Point>& p, int32_t n, bool closed) {
   for (int32_t i = 1; i <= n; ++i)
     if (m == 0 || !Same(p[static_cast<std::size_t>(m)], p[static_cast<std::size_t>(i)]))
       p[static_cast<std::size_t>(++m)] = p[static_cast<std::size_t>(i)];
+  // A line drawn back onto its start loses that repeat: kept, its last side would end on
+  // its first point, which the coastline's crossing test takes for a touch.
+  if (m >= 2 && Same(p[static_cast<std::size_t>(m)], p[1])) --m;
   if (m < 3) return m;
   int32_t k = 1;  // p[1..k] kept
   T_Work_Point cand = p[2];

@@ -12,8 +12,9 @@ namespace vx {
 
 // Cleans a drawn line p[1..n] (p[0] unused, room for n + 1): repeated points go, then a
 // point exactly on the line through its two neighbours. A closed ring compares its last
-// point with its first and tests the wrap-around triples too; an open line does not, so it
-// keeps its last point and its last side. Returns the new n.
+// point with its first and tests the wrap-around triples too. An open line drops a last
+// point equal to its first, and otherwise keeps its last point and its last side (no
+// wrap-around triple). Returns the new n.
 int32_t Line_Clean(std::vector<T_Work_Point>& p, int32_t n, bool closed);
 
 // The drawn points of a project object, in chain order, into p[1..] (p[0] unused).

@@ -1,12 +1,15 @@
 // Start-up and shutdown, the layout, the captions and the two window states.
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <set>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include "core/settings.h"
@@ -317,6 +320,118 @@ TEST_F(Frm_Test, WindowStatesHaveTheirExactEnabledSets) {
   ui.Answer(IDNO);  // the save question
   frm->Mnu_File_Close_Click();
   EXPECT_EQ(Enabled_Commands(*frm), closed);
+}
+
+// The window reaches its size before the map is first drawn: nothing that the event loop
+// delivers after start-up (the menu bar's height, the maximised frame) moves the picture,
+// so the first frame is not preceded by drawing the map again.
+TEST_F(Frm_Test, StartupPlacesThePictureOnceForTheWindow) {
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  ASSERT_EQ(St.Map_Displayed, 1);
+  const QRect placed = frm->Pic->geometry();
+  const QSize client = frm->Client->size();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(frm->Client->size(), client);
+  EXPECT_EQ(frm->Pic->geometry(), placed);
+  EXPECT_GE(frm->Client->y(), frm->menuBar()->height()) << "the menu bar keeps its own height";
+}
+
+// What is painted into the picture stays until the next redraw; a change of the client
+// area that leaves the picture's size as it is needs none.
+TEST_F(Frm_Test, ResizeRedrawsTheMapOnlyWhenThePictureChangesSize) {
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  QImage map = Bmp_Image_Load(std::filesystem::path(demo).parent_path().string() + "/Demo_Map.bmp");
+  ASSERT_FALSE(map.isNull());
+  const QPoint at(300, 200);
+  auto mark = [&] {
+    frm->Pic->Set_Fore_Color(0x00FF00);
+    const Point32 line[2] = {{at.x(), at.y()}, {at.x() + 1, at.y()}};
+    frm->Pic->Polyline(line, 2);
+    return frm->Pic->Image().pixel(at);
+  };
+  struct Case {
+    int w, h;
+    QSize pic;
+    bool redrawn;
+  } cases[] = {
+      {1000, 700, QSize(983, 645), true},
+      {999, 699, QSize(983, 645), false},  // the status row moves up, the picture stays
+      {1000, 702, QSize(983, 647), true},
+  };
+  for (const Case& c : cases) {
+    const QRgb marked = mark();
+    ASSERT_NE(marked, map.pixel(at));
+    frm->Client->resize(c.w, c.h);
+    EXPECT_EQ(frm->Pic->size(), c.pic) << c.w << "x" << c.h;
+    EXPECT_EQ(frm->Pic->Image().pixel(at), c.redrawn ? map.pixel(at) : marked) << c.w << "x" << c.h;
+  }
+}
+
+// The measurement switch of the start-up benchmark: the loop ends after one painted frame,
+// without closing the window (which would ask to save the open project).
+TEST_F(Frm_Test, QuitAfterNextFrameEndsTheLoopAfterAPaint) {
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  struct Paint_Count : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } count;
+  frm->Pic->installEventFilter(&count);
+  Quit_After_Next_Frame(*frm);
+  QTimer::singleShot(20000, [] { QCoreApplication::exit(2); });  // a loop that never paints
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_GE(count.paints, 1);
+  EXPECT_TRUE(frm->isVisible());
+  EXPECT_TRUE(ui.boxes.empty());
+  frm->Pic->removeEventFilter(&count);
+}
+
+// The toolbar draws its buttons as plain tool buttons with the same palette do, enabled
+// and disabled, with a picture or a caption.
+TEST_F(Frm_Test, ToolbarButtonsPaintAsPlainToolButtons) {
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  for (QToolButton* b : {frm->Cmd_Save, frm->Cmd_TrtArea, frm->Cmd_LandClass, frm->Cmd_Sel_Ima, frm->Cmd_Help}) {
+    QToolButton plain(frm->Client);
+    plain.setGeometry(b->geometry());
+    plain.setFocusPolicy(Qt::NoFocus);
+    plain.setText(b->text());
+    plain.setToolButtonStyle(b->toolButtonStyle());
+    plain.setIcon(b->icon());
+    plain.setIconSize(b->iconSize());
+    plain.setEnabled(b->isEnabled());
+    const QImage want = plain.grab().toImage(), got = b->grab().toImage();
+    EXPECT_EQ(got, want) << b->objectName().toStdString() << (b->isEnabled() ? " enabled" : " disabled");
+  }
+  EXPECT_FALSE(frm->Cmd_TrtArea->isEnabled());  // a disabled caption was among them
+}
+
+// A disabled button shows its picture greyed and faint: grey 96 + half the pixel's grey,
+// two fifths of its opacity.
+TEST_F(Frm_Test, DisabledToolbarPicturesAreGreyedFromTheirPicture) {
+  ASSERT_TRUE(Start());
+  for (QToolButton* b : frm->Toolbar()) {
+    if (b->icon().isNull()) continue;
+    const QImage on = b->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    // Pixmaps keep premultiplied pixels: a transparent pixel has no colour left.
+    const QImage off =
+        b->icon().pixmap(16, 16, QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(on.size(), QSize(16, 16));
+    int drawn = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const QRgb c = on.pixel(x, y);
+        const int g = 96 + qGray(c) / 2;
+        ASSERT_EQ(off.pixel(x, y), qPremultiply(qRgba(g, g, g, qAlpha(c) * 2 / 5))) << b->objectName().toStdString();
+        drawn += qAlpha(c) != 0;
+      }
+    EXPECT_GT(drawn, 20) << b->objectName().toStdString() << " has a picture";
+  }
 }
 
 }  // namespace

@@ -61,10 +61,12 @@ TEST_F(Coast, Selection_Keeps_Open_Lines_And_Reverses) {
   T_Obj_Attr shore = New_Object_Attr();
   shore.Surf_Shore = 2;
   test::Add_Object({{0, 0}, {10, 10}}, shore);
+  Add_Coast({{0, 0}, {100, 0}, {100, 100}, {0, 0}, {0, 0}});  // drawn back to its start
   Coast_Select();
-  ASSERT_EQ(Gs.Work_Object_Count, 2);
+  ASSERT_EQ(Gs.Work_Object_Count, 3);
   EXPECT_EQ(test::Work_A_Ring(1), (Ring{{0, 0}, {200, 0}, {300, 50}}));
   EXPECT_EQ(test::Work_A_Ring(2), (Ring{{200, 50}, {100, 50}, {0, 0}}));
+  EXPECT_EQ(test::Work_A_Ring(3), (Ring{{0, 0}, {100, 0}, {100, 100}}));
 }
 
 TEST_F(Coast, Self_Crossing_And_Touch_Reported) {
@@ -76,7 +78,7 @@ TEST_F(Coast, Self_Crossing_And_Touch_Reported) {
   } cases[] = {
       {"crossing", {{0, 0}, {300, 300}, {300, 0}, {0, 300}}, 3, 150, 150},
       {"touch at a vertex", {{0, 0}, {200, 0}, {300, 100}, {200, 200}, {100, 100}, {200, 0}, {250, -100}}, 3, 200, 0},
-      // Drawn back to its start: an open line keeps its end, which touches its start.
+      // A piece ending on its start touches it (the selection drops such a repeat first).
       {"back to its start", {{0, 0}, {100, 0}, {100, 100}, {0, 0}}, 3, 0, 0},
       {"three points", {{0, 0}, {100, 0}, {0, 0.5}}, 0, 0, 0},
       {"simple", {{0, 0}, {100, 0}, {200, 100}, {300, 0}, {400, 50}}, 0, 0, 0},
@@ -147,6 +149,52 @@ TEST_F(Coast, Closing_Walk_Cases) {
   ASSERT_EQ(Gs.Work_Object_Count, 2);
   EXPECT_EQ(test::Work_A_Ring(2).size(), 3u);
   EXPECT_TRUE(ui_.boxes.empty());
+}
+
+// The whole step on the project's coastlines: what is listed (in map pixels) and which
+// messages are shown.
+TEST_F(Coast, Whole_Step_Cases) {
+  const Ring back_to_start{{140, 260}, {140, 160}, {180, 160}, {180, 260}, {140, 260}};
+  const Ring touch_inside{{140, 260}, {140, 160}, {180, 160}, {180, 230}, {140, 200}, {120, 300}};
+  auto moved = [](const Ring& r, double dx) {
+    Ring out;
+    for (const Pt& p : r) out.push_back({p.first + dx, p.second});
+    return out;
+  };
+  const Ring cell_piece{{140, 200}, {140, 160}, {180, 160}, {180, 200}};
+  struct Case {
+    const char* name;
+    std::vector<Ring> coasts;
+    std::vector<Ring> listed;
+    std::vector<std::string> messages;
+  } cases[] = {
+      // The repeated end goes before the self-crossing test: the walk closes the U on y = 200.
+      {"drawn back to its start", {back_to_start}, {cell_piece}, {}},
+      {"touches itself at an inner vertex", {touch_inside}, {}, {"Bmp pixel X:140 Y:200"}},
+      // A coastline that crosses itself is dropped alone, with its own message.
+      {"one bad among good ones",
+       {moved(back_to_start, 1000), moved(touch_inside, 500), back_to_start, moved(touch_inside, 1500)},
+       {cell_piece, moved(cell_piece, 1000)},  // listed by cell, west first
+       {"Bmp pixel X:640 Y:200", "Bmp pixel X:1640 Y:200"}},
+  };
+  for (const Case& c : cases) {
+    test::Reset_Project();
+    ui_.boxes.clear();
+    for (const Ring& r : c.coasts) Add_Coast(r);
+    for (std::size_t i = 0; i < c.messages.size(); ++i) ui_.Answer(1);
+    Coast_Build();
+    ASSERT_EQ(ui_.boxes.size(), c.messages.size()) << c.name;
+    for (std::size_t i = 0; i < c.messages.size(); ++i)
+      EXPECT_NE(ui_.boxes[i].Prompt.find(c.messages[i]), std::string::npos) << c.name << ": " << ui_.boxes[i].Prompt;
+    ASSERT_EQ(static_cast<std::size_t>(Cs.Coast_Poly_Count), c.listed.size()) << c.name;
+    for (int32_t k = 1; k <= Cs.Coast_Poly_Count; ++k) {
+      Ring got;
+      for (int32_t i = Cs.Coast_Polys[k].First_Point; i <= Cs.Coast_Polys[k].Last_Point; ++i)
+        got.push_back({Cs.Coast_Points[i].X, Cs.Coast_Points[i].Y});
+      Expect_Ring_Near(got, c.listed[static_cast<std::size_t>(k) - 1], 0.5, c.name);
+    }
+    Coast_Release();
+  }
 }
 
 TEST_F(Coast, Closing_Fails_With_One_Message) {

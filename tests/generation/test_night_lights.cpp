@@ -73,10 +73,11 @@ TEST_F(Night_Lights, CleaningKeepsOpenEndsAndClosesOnlyWhenAsked) {
        {{0, 0}, {7, 3}, {-10, 0}, {-20, 0}}},
       {"closed line: repeated last dropped, one closing point", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 2, 1,
        {{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
-      // Drawn back onto its start without being closed: its last segment stays.
-      {"open line keeps a last point equal to the first", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 2, 0,
-       {{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
+      // Drawn back onto its start without being closed: the repeated start goes.
+      {"open line drops a last point equal to the first", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 2, 0,
+       {{0, 0}, {10, 0}, {10, 10}}},
       {"coastline never closed", {{0, 0}, {10, 0}, {10, 10}}, 3, 1, {{0, 0}, {10, 0}, {10, 10}}},
+      {"coastline drawn back to its start", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 3, 1, {{0, 0}, {10, 0}, {10, 10}}},
       {"all one point gives nothing", {{3, 3}, {3, 3}}, 2, 0, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Cleaned(c.in, Lit(c.surf_shore, c.fermer)), c.out) << c.name;

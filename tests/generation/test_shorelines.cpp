@@ -44,9 +44,15 @@ TEST(Line_Clean, Open_And_Closed) {
       {"third point back beyond the first", {{0, 0}, {10, 0}, {-5, 0}, {0, 9}}, false, {{0, 0}, {-5, 0}, {0, 9}}},
       {"two distinct points", {{0, 0}, {5, 5}, {5, 5}}, false, {{0, 0}, {5, 5}}},
       // An open line keeps its last point although the first lies on the line through the
-      // last two, and keeps a last point equal to the first.
+      // last two; a last point equal to the first goes (repeated or not).
       {"open wrap-around", {{0, 0}, {10, 10}, {-10, 0}, {-20, 0}}, false, {{0, 0}, {10, 10}, {-10, 0}, {-20, 0}}},
-      {"open drawn back to its start", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, false, {{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
+      {"open drawn back to its start", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, false, {{0, 0}, {10, 0}, {10, 10}}},
+      {"open back to its start twice", {{0, 0}, {10, 0}, {10, 10}, {0, 0}, {0, 0}}, false, {{0, 0}, {10, 0}, {10, 10}}},
+      {"open back and forth", {{0, 0}, {10, 0}, {0, 0}}, false, {{0, 0}, {10, 0}}},
+      {"open all one point", {{4, 4}, {4, 4}, {4, 4}}, false, {{4, 4}}},
+      // The repeat goes before the collinear test, which then keeps the new last point.
+      {"open back to its start along its first side", {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {5, 0}, {0, 0}}, false,
+       {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {5, 0}}},
       {"closed wrap-around", {{0, 0}, {10, 10}, {-10, 0}, {-20, 0}}, true, {{0, 0}, {10, 10}, {-10, 0}}},
       {"closed drawn back to its start", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, true, {{0, 0}, {10, 0}, {10, 10}}},
   };
@@ -256,7 +262,7 @@ TEST_F(Shorelines, Selection_And_Orientation) {
   test::Add_Object({{100, 100}, {200, 100}, {200, 200}}, Attr(0));       // no shore
   test::Add_Object({{100, 100}, {200, 100}, {200, 200}}, vtp1);          // a VTP1 line
   test::Add_Object({{100, 100}, {200, 100}, {200, 200}, {100, 100}}, Attr(1));  // closed again
-  test::Add_Object({{100, 100}, {200, 100}, {200, 200}, {100, 100}}, open_poly);  // keeps its last side
+  test::Add_Object({{100, 100}, {200, 100}, {200, 200}, {100, 100}}, open_poly);  // loses its last side
   test::Add_Object({{100, 100}, {200, 100}, {200, 200}}, coast);         // never closed
   test::Add_Object({{100, 100}, {200, 100}, {200, 200}}, reversed);
   test::Add_Object({{100, 100}, {100, 100}}, Attr(2));                   // one distinct point
@@ -266,10 +272,11 @@ TEST_F(Shorelines, Selection_And_Orientation) {
   std::vector<std::string> firsts;
   for (const std::string& l : Lines_Of(text))
     if (l.find("VTPPolyMethod2") != std::string::npos) firsts.push_back(l);
-  // Closed polygon 5 positions (4 + 2), open polygon 4 + 2, coastline 3 + 2, reversed 3 + 2.
+  // Closed polygon 6 positions (4 + 2); open polygon drawn back to its start, coastline and
+  // reversed line 3 + 2 each.
   std::sort(firsts.begin(), firsts.end());
   EXPECT_EQ(firsts, (std::vector<std::string>{"             VTPPolyMethod2 5, 1, 0", "             VTPPolyMethod2 5, 1, 0",
-                                              "             VTPPolyMethod2 6, 1, 0",
+                                              "             VTPPolyMethod2 5, 1, 0",
                                               "             VTPPolyMethod2 6, 1, 0"}));
   // The reversed line starts at its drawn last point (200, 200): LOD13 cell 2 of 32 across.
   EXPECT_NE(text.find("VTPWidePoint 4590, 1, 4590, 0\r\n               VTPWidePointWidth 1\r\n"

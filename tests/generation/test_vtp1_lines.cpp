@@ -272,6 +272,30 @@ TEST_F(Vtp1_Lines, CoastlineMarkedClosedStaysOpen) {
   EXPECT_EQ(Vh.Vtp1_Segments.size(), 3u);
 }
 
+// A line drawn back onto its start loses the repeated start; only a closed one gets its
+// closing side back.
+TEST_F(Vtp1_Lines, LineDrawnBackToItsStart) {
+  struct Case {
+    const char* name;
+    int16_t surf_shore, fermer;
+    std::size_t segments;
+  } cases[] = {
+      {"open line", 2, 0, 2},
+      {"coastline", 3, 1, 2},
+      {"closed line", 2, 1, 3},
+  };
+  for (const Case& c : cases) {
+    test::Reset_Project();
+    Vtp1_Release();
+    T_Obj_Attr a = Band(4101);
+    a.Surf_Shore = c.surf_shore;
+    a.Fermer_Line = c.fermer;
+    test::Add_Object({{1000, 1000}, {2000, 1000}, {2000, 2000}, {1000, 1000}}, a);
+    ASSERT_EQ(Prepare(), 0) << c.name;
+    EXPECT_EQ(Vh.Vtp1_Segments.size(), c.segments + 1) << c.name;
+  }
+}
+
 TEST_F(Vtp1_Lines, TileAcrossACellLineGivesTwoPolygonsUnderIt) {
   // One quarter tile (type 2, 0.3 tile) straddling the LOD13 line x = 300.
   test::Add_Object({{300 - 0.15 * Tile_Px(4, 100), 550}, {300 + 0.15 * Tile_Px(4, 100), 550}}, Band(4101));
