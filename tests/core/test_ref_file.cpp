@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -256,6 +258,19 @@ TEST_F(Ref_File_Test, AFailedWriteNamesTheFileAndKeepsTheOldOne) {
   EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(35)");
   EXPECT_NE(ui.boxes[0].Prompt.find(target), std::string::npos);
   EXPECT_EQ(test::Read_File(target), "old preset");
+}
+
+TEST_F(Ref_File_Test, AReadOnlyPresetIsNotReplaced) {
+  Write("old preset");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  test::Scripted_Ui ui;
+  ui.Answer(IDOK);
+  EXPECT_FALSE(Ref_File_Write(path, Distinct_Attr(), "n", test::Sample_Date()));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(35)");
+  EXPECT_NE(ui.boxes[0].Prompt.find(path + "\r\nle fichier est en lecture seule"), std::string::npos)
+      << ui.boxes[0].Prompt;
+  EXPECT_EQ(test::Read_File(path), "old preset");
 }
 
 }  // namespace
