@@ -26,6 +26,21 @@ std::string File_Date_Text(std::time_t t) {
 
 bool Text_Storable(std::string_view s) { return s.find_first_of("\"\r\n") == std::string_view::npos; }
 
+bool Cp1252_Holds(std::string_view utf8) { return Utf8_To_Cp1252(utf8).has_value(); }
+
+std::string Cp1252_Or_Question(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t len = Utf8_Sequence_Length(utf8, i);
+    const std::string_view one = utf8.substr(i, len == 0 ? 1 : len);
+    if (len != 0 && Cp1252_Holds(one)) out += one;
+    else out += '?';
+    i += one.size();
+  }
+  return out;
+}
+
 bool File_Version(std::string_view token, double& version) {
   if (token.empty() || token[0] != 'V') return false;
   version = Val(token.substr(1, 3));

@@ -18,6 +18,13 @@ std::string File_Date_Text(std::time_t t);
 // A string field has no escape: a double quote ends it and a line end splits the record.
 bool Text_Storable(std::string_view s);
 
+// Whether the file's code page, Windows-1252, has every character of a UTF-8 text (a path
+// that is not valid UTF-8 has not).
+bool Cp1252_Holds(std::string_view utf8);
+// The text with each character Windows-1252 lacks (and each byte that is no UTF-8) as "?":
+// for a path written where nothing reads it back.
+std::string Cp1252_Or_Question(std::string_view utf8);
+
 // The header token ("V4.0", "V4.008/07/2003", ...): false when it does not begin with "V";
 // else the version is the number of the three characters after the "V" (0 when none).
 bool File_Version(std::string_view token, double& version);

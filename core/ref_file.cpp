@@ -125,6 +125,13 @@ bool Ref_File_Write(const std::string& path, const T_Obj_Attr& attr, const std::
       return false;
     }
   }
+  // A texture path the file cannot hold would not lead back to its file: the file has to move.
+  for (std::size_t k = 0; k < attr.Textures.size(); ++k) {
+    if (Cp1252_Holds(attr.Textures[k])) continue;
+    Msg_Extra(msg::Path_Not_Storable,
+              "Texture " + std::to_string(k + 1) + (St.Language == "US" ? ": " : " : ") + attr.Textures[k]);
+    return false;
+  }
   std::string t = "0000 V4.0" + File_Date_Text(save_date);
   t += File_Line_End;
   for (const std::string* s : {&name, &attr.Text, &attr.Imbrication}) {

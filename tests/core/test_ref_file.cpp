@@ -214,6 +214,9 @@ TEST_F(Ref_File_Test, TextsTheFormatCannotHoldAreRefusedAndTheOldFileStays) {
       {"carriage return in the nesting code", [](T_Obj_Attr& a, std::string&) { a.Imbrication = "AB\r_1"; }, "(36)"},
       {"quote in the last texture", [](T_Obj_Attr& a, std::string&) { a.Textures[5] = "\"x"; }, "(36)"},
       {"a character Windows-1252 has not", [](T_Obj_Attr& a, std::string&) { a.Text = "\xce\xa9 ohm"; }, "(36)"},
+      // A texture in a folder named in Cyrillic: the file has to move, the text is right.
+      {"a texture path Windows-1252 cannot hold",
+       [](T_Obj_Attr& a, std::string&) { a.Textures[2] = "/home/u/\xd0\x94\xd0\xbe\xd0\xbc/route.bmp"; }, "(240)"},
       {"an altitude whose text reads back as infinity",
        [](T_Obj_Attr& a, std::string&) { a.Alti = std::numeric_limits<double>::max(); }, "(39)"},
       {"an altitude that is not a number",
@@ -228,7 +231,7 @@ TEST_F(Ref_File_Test, TextsTheFormatCannotHoldAreRefusedAndTheOldFileStays) {
     ui.Answer(IDOK);
     EXPECT_FALSE(Ref_File_Write(path, a, name, test::Sample_Date()));
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), c.message);
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, std::string(c.message).size()), c.message);
     EXPECT_EQ(test::Read_File(path), "old preset");
   }
 }
