@@ -1,7 +1,7 @@
 #include "core/file_format.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
