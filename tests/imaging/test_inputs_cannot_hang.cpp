@@ -181,6 +181,8 @@ TEST(User_Named_Inputs, AGigabyteFileIsRefusedWithoutBeingRead) {
          Class_List list = Class_List_Read(LC_File_Path(), Class_Line_Rule::All_Lines, Class_Item_Form::Whole_Line);
          EXPECT_TRUE(list.File_Found);
          EXPECT_FALSE(list.Usable);
+         // As the map's class cells read it for their textures.
+         EXPECT_FALSE(Read_Text_File(LC_File_Path(), nullptr, Class_List_Max));
        }},
       {"line catalogue", app.File("Resource/OwnLines.txt"),
        "[Texture.1024] //a\r\nType=2\r\nSize=4\r\nTextures=a.bmp\r\n", Gigabyte,
