@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/file_format.h"
 #include "core/state.h"
 #include "core/text_records.h"
 #include "core/utils.h"
@@ -52,7 +53,7 @@ Class_List Class_List_Read(const std::string& path, Class_Line_Rule rule, Class_
   if (!File_Exists(path)) return out;
   out.File_Found = true;
   Text_File f;
-  if (!f.Open(path)) return out;
+  if (f.Open_Within(path, File_Bounds::At_Most(Class_List_Max)) != User_Read::Ok) return out;
   std::string_view line;
   while (f.Read_Line(line)) {
     if (line.empty()) continue;

@@ -1,5 +1,6 @@
 #include "core/file_format.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -25,10 +26,60 @@ std::string File_Date_Text(std::time_t t) {
 
 bool Text_Storable(std::string_view s) { return s.find_first_of("\"\r\n") == std::string_view::npos; }
 
+bool Cp1252_Holds(std::string_view utf8) { return Utf8_To_Cp1252(utf8).has_value(); }
+
+std::string Cp1252_Or_Question(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t len = Utf8_Sequence_Length(utf8, i);
+    const std::string_view one = utf8.substr(i, len == 0 ? 1 : len);
+    if (len != 0 && Cp1252_Holds(one)) out += one;
+    else out += '?';
+    i += one.size();
+  }
+  return out;
+}
+
 bool File_Version(std::string_view token, double& version) {
   if (token.empty() || token[0] != 'V') return false;
   version = Val(token.substr(1, 3));
   return true;
+}
+
+Header_Fault File_Header_Check(std::string_view head, bool whole, double max_version) {
+  // A byte-order mark before the first line is no part of it.
+  if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+  for (std::size_t pos = 0;;) {
+    const std::size_t nl = head.find('\n', pos);
+    const bool ended = nl != std::string_view::npos || whole;
+    std::string_view line = head.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) {
+      if (nl == std::string_view::npos) return Header_Fault::Damaged;  // no header within the head
+      pos = nl + 1;
+      continue;
+    }
+    // The token is the field that starts after the four-character record code.
+    std::string_view token = line.size() > 4 ? line.substr(4) : std::string_view();
+    token.remove_prefix(std::min(token.find_first_not_of(' '), token.size()));
+    token = token.substr(0, token.find(' '));
+    double version = 0;
+    if (!File_Version(token, version) || version > max_version) return Header_Fault::Version;
+    return ended ? Header_Fault::None : Header_Fault::Damaged;
+  }
+}
+
+File_Bounds Format_File_Bounds(std::uint64_t max_size, double max_version, Header_Fault& fault) {
+  fault = Header_Fault::None;
+  File_Bounds b;
+  b.Max_Size = max_size;
+  b.Head_Size = File_Head_Size;
+  b.Head_Ok = [&fault, max_version](std::string_view head, bool whole) {
+    fault = File_Header_Check(head, whole, max_version);
+    return fault == Header_Fault::None;
+  };
+  return b;
 }
 
 bool File_Double_Fits(double v) {
@@ -70,6 +121,9 @@ std::string Save_Failure_Text(const std::string& path) {
     case Save_Fault::Create_Temp:
       why = (fr ? "le fichier temporaire ne peut pas être créé : " : "the temporary file cannot be created: ") +
             Errno_Reason(f.Errno, fr);
+      break;
+    case Save_Fault::Read_Only:
+      why = fr ? "le fichier est en lecture seule : rien n'a été modifié" : "the file is read-only: nothing was changed";
       break;
     case Save_Fault::Not_Representable:
       why = fr ? "un caractère ne peut pas être écrit dans ce fichier" : "a character cannot be written to this file";

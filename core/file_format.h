@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace vx {
 
 inline constexpr std::string_view File_Line_End = "\r\n";
@@ -16,9 +18,37 @@ std::string File_Date_Text(std::time_t t);
 // A string field has no escape: a double quote ends it and a line end splits the record.
 bool Text_Storable(std::string_view s);
 
+// Whether the file's code page, Windows-1252, has every character of a UTF-8 text (a path
+// that is not valid UTF-8 has not).
+bool Cp1252_Holds(std::string_view utf8);
+// The text with each character Windows-1252 lacks (and each byte that is no UTF-8) as "?":
+// for a path written where nothing reads it back.
+std::string Cp1252_Or_Question(std::string_view utf8);
+
 // The header token ("V4.0", "V4.008/07/2003", ...): false when it does not begin with "V";
 // else the version is the number of the three characters after the "V" (0 when none).
 bool File_Version(std::string_view token, double& version);
+
+// The largest file each text format can hold, refused as damaged before it is read.
+// A project's counts are 32-bit, so its format sets no bound of its own: 256 MiB is some
+// 8 million vertex lines, far beyond what the editor and the generation handle, and keeps
+// a read (the bytes, their text, the arrays) near 1 GiB of memory. A reference file is 11
+// lines of at most one text or path each; a class list at most 256 classes of one line.
+inline constexpr std::uint64_t Project_File_Max = std::uint64_t{256} << 20;
+inline constexpr std::uint64_t Ref_File_Max = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t Class_List_Max = std::uint64_t{1} << 20;
+// The header line holds the file's path: it ends well within this many bytes.
+inline constexpr std::size_t File_Head_Size = 64 * 1024;
+
+// What the first bytes of a project or reference file say before the rest is read: the first
+// line that is not empty must hold the version token after its record code (a later version
+// than max_version is refused as well) and end within `head` unless `head` is the whole file.
+enum class Header_Fault { None, Version, Damaged };
+Header_Fault File_Header_Check(std::string_view head, bool whole, double max_version);
+
+// The bounds of such a file: max_size and the header check above, whose result is left in
+// `fault` (which must outlive the read).
+File_Bounds Format_File_Bounds(std::uint64_t max_size, double max_version, Header_Fault& fault);
 
 // A double that a file may carry: one whose 15-digit text reads back as a finite number, so
 // that whatever was read can be saved and read again.

@@ -50,7 +50,7 @@ Own_Lines_Catalogue Own_Lines_Read(const std::string& path) {
   if (!File_Exists(path)) return cat;
   cat.Found = true;
   Text_File f;
-  if (!f.Open(path)) return cat;
+  if (f.Open_Within(path, File_Bounds::At_Most(Profile_File_Max)) != User_Read::Ok) return cat;
   std::optional<std::string_view> line = Next_Significant(f);
   while (line) {
     if (!line->starts_with("[Texture.")) {

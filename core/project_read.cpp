@@ -406,9 +406,13 @@ void Project_Read(const std::string& Path) {
   St.Project_Read_Failed = 0;
   Text_File f;
   std::string data;
-  if (!Read_User_File(Path, data)) {
+  Header_Fault head = Header_Fault::None;
+  const User_Read opened = Read_User_File_Within(Path, data, Format_File_Bounds(Project_File_Max, 4.0, head));
+  if (opened != User_Read::Ok) {
     St.Project_Read_Failed = 1;
-    File_Msg(msg::File_Unreadable, Path);
+    if (opened == User_Read::Unreadable) File_Msg(msg::File_Unreadable, Path);
+    else if (head == Header_Fault::Version) File_Msg(msg::Bad_Version);
+    else File_Msg(msg::File_Damaged, Path);
     return;
   }
   Decode_Text_File_In_Place(data);

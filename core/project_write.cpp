@@ -166,7 +166,8 @@ bool Project_Writer::Header() {
   Put("0000 V4.0  (4.10) ");
   Put(File_Date_Text(date_));
   Put(' ');
-  Put(target_);
+  // Nothing reads this path back: a character the file cannot hold becomes "?".
+  Put(Cp1252_Or_Question(target_));
   End();
   return problem_.empty();
 }
@@ -175,7 +176,7 @@ void Project_Writer::Origin() {
   Put("0002         ");
   if (!origin_.empty()) {
     Put(" issu de ");
-    Put(origin_);
+    Put(Cp1252_Or_Question(origin_));
   }
   End();
 }
@@ -500,6 +501,38 @@ bool Project_File_Text(const std::string& target, const std::string& origin, std
   return ok;
 }
 
+bool Project_Path_Not_Storable(std::string& where, std::string& path) {
+  const bool fr = French();
+  auto bad = [&](const std::string& p, const std::string& name) {
+    if (Cp1252_Holds(p)) return false;
+    where = name;
+    path = p;
+    return true;
+  };
+  auto texture = [fr](std::size_t k) { return std::string(fr ? ", texture " : ", texture ") + std::to_string(k + 1); };
+  if (bad(St.Raw_Dir, fr ? "Répertoire des LC et WC Raw" : "LC and WC Raw directory") ||
+      bad(St.Class_Bgl_Dir, fr ? "Répertoire des Bgls LC et WC" : "LC and WC Bgl directory") ||
+      bad(St.Map_Bitmap, fr ? "Carte" : "Map") || bad(St.Bgl_Name, fr ? "Nom bgl" : "Bgl name") ||
+      bad(St.Bgl_Name_Excl, fr ? "Nom bgl d'exclusion" : "Exclusion bgl name"))
+    return true;
+  for (int32_t i = 1; i <= St.Object_Count; ++i)
+    for (std::size_t k = 0; k < St.Objects[i].Attr.Textures.size(); ++k)
+      if (bad(St.Objects[i].Attr.Textures[k], Object_Where(i) + texture(k))) return true;
+  for (int32_t i = 1; i <= St.Lod_Area_Count; ++i)
+    for (std::size_t k = 0; k < St.Lod_Areas[i].Textures.size(); ++k)
+      if (bad(St.Lod_Areas[i].Textures[k], (fr ? "Zone LOD " : "LOD area ") + std::to_string(i) + texture(k)))
+        return true;
+  for (int32_t i = 1; i <= St.Image_Count; ++i) {
+    const T_Placed_Image& im = St.Images[i];
+    if (im.In_Use != 1) continue;
+    const std::string name = (fr ? "Texture placée " : "Placed texture ") + std::to_string(im.Image_Id);
+    if (bad(im.Texture_File, name)) return true;
+    for (std::size_t k = 0; k < im.Season_Textures.size(); ++k)
+      if (bad(im.Season_Textures[k], name + (fr ? ", saison " : ", season ") + std::to_string(k + 1))) return true;
+  }
+  return false;
+}
+
 bool Project_Save(int16_t Mode, const std::string& Path) {
   if (St.Project_Is_Open == 0) return false;
   const std::string target = Mode == 1 ? Path : St.Project_File;
@@ -508,6 +541,11 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
     return false;
   }
   const std::string origin = Mode == 1 ? St.Project_File : std::string();
+  // A path the file cannot hold would not lead back to its file: the file has to move.
+  if (std::string where, bad_path; Project_Path_Not_Storable(where, bad_path)) {
+    Msg_Extra(msg::Path_Not_Storable, where + (French() ? " : " : ": ") + bad_path);
+    return false;
+  }
 
   bool built = false, written = false, chain_broken = false;
   std::string problem, error, refused_char, number_refused;

@@ -1,5 +1,6 @@
 #include "core/ref_file.h"
 
+#include <limits>
 #include <type_traits>
 
 
@@ -68,9 +69,16 @@ Ref_Fault Read_Ref(Text_File& f, T_Obj_Attr& a, std::string& name) {
 
 }  // namespace
 
+File_Bounds Ref_File_Bounds(Header_Fault& fault) {
+  // The reader takes any version.
+  return Format_File_Bounds(Ref_File_Max, std::numeric_limits<double>::infinity(), fault);
+}
+
 Ref_Fault Ref_File_Parse(const std::string& path, T_Obj_Attr& attr, std::string& name) {
   Text_File f;
-  if (!f.Open(path)) return Ref_Fault::Damaged;
+  Header_Fault head = Header_Fault::None;
+  if (f.Open_Within(path, Ref_File_Bounds(head)) != User_Read::Ok)
+    return head == Header_Fault::Version ? Ref_Fault::Version : Ref_Fault::Damaged;
   T_Obj_Attr a;
   std::string n;
   Ref_Fault fault = Read_Ref(f, a, n);
@@ -84,9 +92,15 @@ Ref_Fault Ref_File_Parse(const std::string& path, T_Obj_Attr& attr, std::string&
 void Read_Ref_File(const std::string& Path) {
   if (!File_Exists(Path)) return;
   Text_File f;
-  if (!f.Open(Path)) {
-    File_Msg(msg::File_Unreadable, Path);
-    return;
+  Header_Fault head = Header_Fault::None;
+  switch (f.Open_Within(Path, Ref_File_Bounds(head))) {
+    case User_Read::Ok: break;
+    case User_Read::Unreadable: File_Msg(msg::File_Unreadable, Path); return;
+    case User_Read::Too_Large: File_Msg(msg::File_Damaged, Path); return;
+    case User_Read::Head_Refused:
+      if (head == Header_Fault::Version) File_Msg(msg::Bad_Version);
+      else File_Msg(msg::File_Damaged, Path);
+      return;
   }
   T_Obj_Attr a;
   std::string name;
@@ -110,6 +124,13 @@ bool Ref_File_Write(const std::string& path, const T_Obj_Attr& attr, const std::
       Msg_Extra(msg::Text_Not_Storable, *s);
       return false;
     }
+  }
+  // A texture path the file cannot hold would not lead back to its file: the file has to move.
+  for (std::size_t k = 0; k < attr.Textures.size(); ++k) {
+    if (Cp1252_Holds(attr.Textures[k])) continue;
+    Msg_Extra(msg::Path_Not_Storable,
+              "Texture " + std::to_string(k + 1) + (St.Language == "US" ? ": " : " : ") + attr.Textures[k]);
+    return false;
   }
   std::string t = "0000 V4.0" + File_Date_Text(save_date);
   t += File_Line_End;

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/file_format.h"
 #include "core/records.h"
 
 namespace vx {
@@ -17,6 +18,9 @@ void Read_Ref_File(const std::string& Path);
 // None with attr and name filled; Version when it is no reference file; Damaged when it is
 // truncated, cannot be read or holds numbers that do not fit their fields.
 enum class Ref_Fault { None, Version, Damaged };
+
+// Its size limit and header check (File_Header_Check), whose result goes to `fault`.
+File_Bounds Ref_File_Bounds(Header_Fault& fault);
 Ref_Fault Ref_File_Parse(const std::string& path, T_Obj_Attr& attr, std::string& name);
 
 // Writes attr as a version 4.0 reference named ref_name (trimmed) and dated save_date,

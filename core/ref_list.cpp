@@ -27,7 +27,7 @@ Ref_Listing Ref_List(const std::string& dir) {
   for (const std::string& file : files) {
     const std::string path = folder + file;
     Text_File f;
-    if (!f.Open(path)) continue;
+    if (f.Open_Within(path, File_Bounds::At_Most(Ref_File_Max)) != User_Read::Ok) continue;
     // The header line and the name line must be there.
     if (!Line_Read_Next(f) || !Line_Read_Next(f)) continue;
     Line_Next_Quoted_Field();

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include "core/file_format.h"
+#include "core/messages.h"
+#include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/state.h"
 #include "platform/files.h"
@@ -16,10 +19,14 @@ void Show_Caption(int i, const std::string& text) {
   if (caption_sink) caption_sink(i, text);
 }
 
-int16_t Setting_Number(const std::string& key, const std::string& def) {
+int16_t Number_Of(const std::string& text) {
   int16_t v = 0;
-  return Val_To_I16(Setting_Read(key, def), v) ? v : 0;
+  return Val_To_I16(text, v) ? v : 0;
 }
+
+// The settings file whose failed write was reported: one box per file and run is enough,
+// as every later setting would fail the same way.
+std::string failed_ini_reported;
 
 }  // namespace
 
@@ -30,21 +37,31 @@ std::string Setting_Read(const std::string& key, const std::string& def) {
   return Trim(Profile_Get(St.Ini_File, Settings_Section, key, def, 0));
 }
 
-void Setting_Write(const std::string& key, const std::string& value) {
-  Profile_Set(St.Ini_File, Settings_Section, key, value);
+bool Setting_Write(const std::string& key, const std::string& value) {
+  if (Profile_Set(St.Ini_File, Settings_Section, key, value)) return true;
+  if (failed_ini_reported != St.Ini_File) {
+    failed_ini_reported = St.Ini_File;
+    Msg_Extra(msg::Save_Failed, Save_Failure_Text(St.Ini_File));
+  }
+  return false;
 }
 
 void Settings_Read() {
+  // One read of the file for all keys.
+  const Profile_File ini(St.Ini_File);
+  auto read = [&ini](const std::string& key, const std::string& def) {
+    return Trim(ini.Get(Settings_Section, key, def, 0));
+  };
   for (int i = 1; i <= 4; ++i) {
-    St.Recent_Projects[static_cast<std::size_t>(i - 1)] = Setting_Read("DerApt" + std::to_string(i), "");
+    St.Recent_Projects[static_cast<std::size_t>(i - 1)] = read("DerApt" + std::to_string(i), "");
     Show_Caption(i - 1, St.Recent_Projects[static_cast<std::size_t>(i - 1)]);
   }
-  St.Language = Setting_Read("Language", "FR");
-  St.First_Run_Done = Setting_Number("Fl1Fois", "0");
-  St.Fs_Dir = Setting_Read("DirFS", "");
+  St.Language = read("Language", "FR");
+  St.First_Run_Done = Number_Of(read("Fl1Fois", "0"));
+  St.Fs_Dir = read("DirFS", "");
   if (!St.Fs_Dir.empty() && !Folder_Exists(St.Fs_Dir)) St.Fs_Dir.clear();
-  St.Last_Ref_File = Setting_Read("DerRefLu", "");
-  St.Show_Vtp1_Lines = Setting_Number("ShowVTP1L", "0");
+  St.Last_Ref_File = read("DerRefLu", "");
+  St.Show_Vtp1_Lines = Number_Of(read("ShowVTP1L", "0"));
 
   std::string path;
   int16_t version = 0;

@@ -16,7 +16,9 @@ using Recent_Caption_Sink = std::function<void(int index, const std::string& cap
 void Set_Recent_Caption_Sink(Recent_Caption_Sink sink);
 
 std::string Setting_Read(const std::string& key, const std::string& def);
-void Setting_Write(const std::string& key, const std::string& value);
+// Writes one key at once. A file that cannot be written (read-only included) is left as it
+// is: false, after message 35 the first time this run for that file.
+bool Setting_Write(const std::string& key, const std::string& value);
 
 void Settings_Read();
 // Mode 2 removes path from the list; any other mode puts it at the top.

@@ -9,11 +9,13 @@
 
 namespace vx {
 
-bool Text_File::Open(const std::string& path) {
+bool Text_File::Open(const std::string& path) { return Open_Within(path, File_Bounds{}) == User_Read::Ok; }
+
+User_Read Text_File::Open_Within(const std::string& path, const File_Bounds& bounds) {
   pos_ = 0;
-  if (!Read_User_File(path, data_)) return false;
-  Decode_Text_File_In_Place(data_);
-  return true;
+  const User_Read r = Read_User_File_Within(path, data_, bounds);
+  if (r == User_Read::Ok) Decode_Text_File_In_Place(data_);
+  return r;
 }
 
 void Text_File::Open_Text(std::string text) {

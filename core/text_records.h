@@ -5,12 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace vx {
 
 // A text file read whole; lines end in CRLF or LF.
 class Text_File {
  public:
   bool Open(const std::string& path);  // decoded to UTF-8 (Read_Text_File); false when unreadable
+  // The same within a format's bounds (Read_User_File_Within); empty unless Ok.
+  User_Read Open_Within(const std::string& path, const File_Bounds& bounds);
   void Open_Text(std::string text);    // for reading text already in memory
   bool Eof() const { return pos_ >= data_.size(); }
   // The next line without its line end; false at the end of the file.

@@ -1,5 +1,8 @@
 #include "core/utils.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <cstring>
 #include <fstream>
 
@@ -115,8 +118,41 @@ void Pic_Polyline_Segment(Picture& pic, const Point32 pts[3], int32_t color, int
   pic.Set_Draw_Style(Draw_Style_Solid);
 }
 
+namespace {
+std::string temp_run_name;  // this run's folder in App_Dir/Temp; empty: none
+
+// The program's fixed temporary bitmaps in App_Dir/Temp itself, as builds without run
+// folders left them: tiles "$$$_..." and pictures "$Tex$", "$BmpIma$" and the like.
+void Old_Temp_Bitmaps_Remove(const std::string& temp) {
+  DIR* d = ::opendir(temp.c_str());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    const std::string path = temp + "/" + name;
+    struct stat st;
+    if (name.size() > 5 && name.front() == '$' && Upper(name.substr(name.size() - 4)) == ".BMP" &&
+        ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      ::unlink(path.c_str());
+  }
+  ::closedir(d);
+}
+
+// App_Dir/Temp, rid of those bitmaps before the run folders are swept.
+std::string Temp_Of(const std::string& app_dir) {
+  const std::string temp = app_dir + "/Temp";
+  Old_Temp_Bitmaps_Remove(temp);
+  return temp;
+}
+}  // namespace
+
+Temp_Run::Temp_Run(const std::string& app_dir) : folder_(Temp_Of(app_dir), "run-") {
+  temp_run_name = folder_.Name();
+}
+
+Temp_Run::~Temp_Run() { temp_run_name.clear(); }
+
 std::string Resource_Dir() { return St.App_Dir + "/Resource"; }
-std::string Temp_Dir() { return St.App_Dir + "/Temp"; }
+std::string Temp_Dir() { return St.App_Dir + "/Temp" + (temp_run_name.empty() ? "" : "/" + temp_run_name); }
 std::string App_Path(const std::string& name) { return St.App_Dir + "/" + name; }
 std::string Temp_Path(const std::string& name) { return Temp_Dir() + "/" + name; }
 

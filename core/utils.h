@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/run_folder.h"
 #include "platform/ui/picture.h"
 
 namespace vx {
@@ -29,8 +30,25 @@ void Pic_Polyline_Segment(Picture& pic, const Point32 pts[3], int32_t color, int
 
 // Folder names the program builds on App_Dir; one builder each, so every caller agrees.
 std::string Resource_Dir();        // App_Dir/Resource
-std::string Temp_Dir();            // App_Dir/Temp
+std::string Temp_Dir();            // App_Dir/Temp, or this run's folder in it (Temp_Run)
 std::string App_Path(const std::string& name);   // App_Dir/name
-std::string Temp_Path(const std::string& name);  // App_Dir/Temp/name
+std::string Temp_Path(const std::string& name);  // Temp_Dir/name
+
+// This run's own folder in App_Dir/Temp ("run-" + process id), which Temp_Dir names while
+// the object lives, so that whatever a run leaves there can be told from what another
+// running instance has, and removed by the next start when the run dies. Made at start-up
+// once no other instance runs: it first removes the folders of ended runs and the fixed
+// temporary bitmaps ("$...bmp") that builds without run folders left in Temp itself. At
+// its end the folder goes with everything in it.
+class Temp_Run {
+ public:
+  explicit Temp_Run(const std::string& app_dir);
+  ~Temp_Run();
+  Temp_Run(const Temp_Run&) = delete;
+  Temp_Run& operator=(const Temp_Run&) = delete;
+
+ private:
+  Run_Folder folder_;
+};
 
 }  // namespace vx

@@ -2,17 +2,20 @@
 #include <QApplication>
 #include <QStringList>
 #include <QToolButton>
+#include <optional>
 
 #include "dialogs/frm_ptgrid.h"
 #include "dialogs/register_dialogs.h"
 #include "editor/frm.h"
 #include "core/numbers.h"
+#include "core/utils.h"
 #include "imaging/map_import.h"
 #include "platform/qt/picture_box.h"
 #include "platform/qt/display_check.h"
 #include "platform/qt/qt_locale.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/qt_ui.h"
+#include "platform/files.h"
 #include "platform/single_instance.h"
 #include "setup/frm_colourgrid.h"
 #include "setup/frm_cvll1.h"
@@ -22,6 +25,7 @@
 #include "setup/frm_pgen.h"
 #include "setup/frm_ppro.h"
 #include "editor/frm_fsuipc.h"
+#include "simlink/ipc_linux.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -33,6 +37,11 @@ int main(int argc, char** argv) {
   vx::Set_Decimal_Separator(vx::Locale_Decimal_Separator());
   // Held for the life of the process: a second start finds the lock taken.
   vx::Single_Instance instance(vx::Default_Instance_Lock_Path("vexmoria"));
+  // This run's temporary files go to a folder of its own; what ended runs left goes now.
+  std::optional<vx::Temp_Run> temp_run;
+  if (instance.Acquired()) temp_run.emplace(vx::App_Dir());
+  // Ended by a signal, the program still removes the simulator link's shared area.
+  vx::Ipc_Remove_Areas_On_Signals();
 
   vx::Frm frm;
   vx::Register_Frm_Dir();

@@ -48,6 +48,19 @@ bool Mapped_File::Open(const std::string& path, bool populate) {
   return true;
 }
 
+void Mapped_File::Populate(std::size_t offset, std::size_t length) {
+  if (!map_ || offset >= size_) return;
+  length = std::min(length, size_ - offset);
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t start = offset / page * page;
+  char* at = static_cast<char*>(map_) + start;
+  const std::size_t span = offset + length - start;
+#ifdef MADV_POPULATE_READ
+  if (::madvise(at, span, MADV_POPULATE_READ) == 0) return;
+#endif
+  ::madvise(at, span, MADV_WILLNEED);
+}
+
 File_Out::~File_Out() { Abandon(); }
 
 void File_Out::Abandon() {

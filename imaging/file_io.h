@@ -21,6 +21,9 @@ class Mapped_File {
   // false when the path is not a readable regular file or cannot be mapped. `populate`
   // maps every page at once (for data that will be read whole).
   bool Open(const std::string& path, bool populate = false);
+  // Maps the pages of [offset, offset + length) at once, as `populate` does for the whole
+  // file: for a file whose header was checked first.
+  void Populate(std::size_t offset, std::size_t length);
   std::span<const uint8_t> Bytes() const { return {data_, size_}; }
   std::size_t Size() const { return size_; }
 

@@ -257,10 +257,13 @@ void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t&
   err_flag = 0;
   Mapped_File map;
   Map_Bmp_Info info;
-  if (!map.Open(map_path, true) || Map_Bmp_Read_Headers(map.Bytes(), St.Tile_Size, info) != Bmp_Fault::None) {
+  if (!map.Open(map_path) || Map_Bmp_Read_Headers(map.Bytes(), St.Tile_Size, info) != Bmp_Fault::None) {
     err_flag = 1;
     return;
   }
+  // The pixel rows at once, only now that the headers hold.
+  map.Populate(static_cast<std::size_t>(info.Pixels.Offset),
+               static_cast<std::size_t>(info.Pixels.Stride) * static_cast<std::size_t>(info.Pixels.Rows));
   Make_Dirs(Temp_Dir());
   T_Bmp_File_Header tile_fh;
   T_Bmp_Info_Header tile_ih;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <sstream>
 
+#include "core/file_format.h"
 #include "core/grid.h"
 #include "core/numbers.h"
 #include "core/state.h"
@@ -48,7 +49,7 @@ void Preview_File_Reset() {
 
 bool Land_Class_Texture(const std::string& lc_list_path, int32_t cls, int32_t& texture) {
   // The catalogue is one of the format's text files: read through the one text boundary.
-  const std::optional<std::string> text = Read_Text_File(lc_list_path, nullptr);
+  const std::optional<std::string> text = Read_Text_File(lc_list_path, nullptr, Class_List_Max);
   if (!text) return false;
   std::istringstream in(*text);
   std::string line;

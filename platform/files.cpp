@@ -7,6 +7,7 @@
 
 #include <sys/file.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -286,6 +287,13 @@ bool Write_File_Atomic(const std::string& path, std::string_view data, std::stri
       return fail("cannot replace " + path + ": not a regular file");
     }
     had_old = true;
+    // The rename would replace even a file the user may not write: refuse it as Windows
+    // refuses to replace a read-only file. No write bit at all counts for root too.
+    if ((old_st.st_mode & 0222) == 0 ||
+        (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM))) {
+      set(Save_Fault::Read_Only, EACCES);
+      return fail("cannot replace " + path + ": the file is read-only");
+    }
   } else if (errno != ENOENT) {
     set(Save_Fault::Replace, errno);
     return fail("cannot replace " + path + ": " + Errno_Text(errno));
@@ -366,42 +374,89 @@ int Open_User_File(const std::string& path)
   return fd;
 }
 
-bool Read_User_File(const std::string& path, std::string& data, std::string* error)
+namespace {
+
+// Reads into data[from, to) until it is full or the file ends; the number of bytes now in
+// data (from + what was read), or -1 with errno.
+ssize_t Read_Range(int fd, std::string& data, std::size_t from, std::size_t to)
+{
+  std::size_t done = from;
+  while (done < to) {
+    ssize_t n = ::read(fd, data.data() + done, to - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+} // namespace
+
+User_Read Read_User_File_Within(const std::string& path, std::string& data, const File_Bounds& bounds,
+                                std::string* error)
 {
   data.clear();
   int fd = Open_User_File(path);
   if (fd < 0) {
     if (error) *error = errno == EINVAL ? "not a regular file" : Errno_Text(errno);
-    return false;
+    return User_Read::Unreadable;
   }
+  auto finish = [&](User_Read result, const std::string& why) {
+    ::close(fd);
+    if (result != User_Read::Ok) {
+      data.clear();
+      data.shrink_to_fit();
+      if (error) *error = why;
+    }
+    return result;
+  };
   struct stat st;
-  bool ok = ::fstat(fd, &st) == 0;
-  if (ok) data.resize(static_cast<std::size_t>(st.st_size));
+  if (::fstat(fd, &st) != 0) return finish(User_Read::Unreadable, Errno_Text(errno));
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size > bounds.Max_Size) return finish(User_Read::Too_Large, "larger than its format can hold");
+
+  // One buffer for the whole file: growing it would move (and for a moment double) what was read.
+  data.reserve(static_cast<std::size_t>(size));
+  // The header first, so that a file of another kind costs no more than its first bytes.
   std::size_t done = 0;
-  int err = 0;
-  while (ok) {
-    ssize_t n;
-    if (done == data.size()) {
-      // At the size fstat gave: a small read tells the end from a file that grew meanwhile,
-      // without moving (and so for a moment doubling) what was read.
-      char more[4096];
-      n = ::read(fd, more, sizeof more);
-      if (n > 0) data.append(more, static_cast<std::size_t>(n));
-    } else {
-      n = ::read(fd, data.data() + done, data.size() - done);
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = errno;
-      ok = n == 0;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
+  if (bounds.Head_Ok) {
+    const auto head = static_cast<std::size_t>(std::min<std::uint64_t>(bounds.Head_Size, size));
+    data.resize(head);
+    ssize_t n = Read_Range(fd, data, 0, head);
+    if (n < 0) return finish(User_Read::Unreadable, Errno_Text(errno));
+    done = static_cast<std::size_t>(n);
+    if (!bounds.Head_Ok(std::string_view(data.data(), done), done >= size))
+      return finish(User_Read::Head_Refused, "not a file of this kind");
   }
-  ::close(fd);
-  data.resize(ok ? done : 0);
-  if (!ok && error) *error = err ? Errno_Text(err) : "read error";
-  return ok;
+  data.resize(static_cast<std::size_t>(size));
+  for (;;) {
+    ssize_t n = Read_Range(fd, data, done, data.size());
+    if (n < 0) return finish(User_Read::Unreadable, Errno_Text(errno));
+    done = static_cast<std::size_t>(n);
+    if (done < data.size()) break;
+    // At the size measured: a small read tells the end from a file that grew meanwhile.
+    char more[4096];
+    ssize_t m;
+    do m = ::read(fd, more, sizeof more);
+    while (m < 0 && errno == EINTR);
+    if (m < 0) return finish(User_Read::Unreadable, Errno_Text(errno));
+    if (m == 0) break;
+    if (static_cast<std::uint64_t>(done) + static_cast<std::uint64_t>(m) > bounds.Max_Size)
+      return finish(User_Read::Too_Large, "larger than its format can hold");
+    data.resize(done);
+    data.append(more, static_cast<std::size_t>(m));
+    done = data.size();
+    data.resize(static_cast<std::size_t>(
+        std::min<std::uint64_t>(bounds.Max_Size, static_cast<std::uint64_t>(done) + 65536)));
+  }
+  data.resize(done);
+  return finish(User_Read::Ok, {});
+}
+
+bool Read_User_File(const std::string& path, std::string& data, std::string* error)
+{
+  return Read_User_File_Within(path, data, File_Bounds{}, error) == User_Read::Ok;
 }
 
 } // namespace vx

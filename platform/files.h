@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +29,8 @@ bool Make_Dirs(const std::string& path);
 // and `error` (when given) says why. A symbolic link is followed and its target replaced
 // (a dangling link or one to a folder is refused); the new file keeps the old one's
 // permissions. The temporary name is fixed per target (Save_Temp_Path), so a save that
-// was killed midway leaves at most one leftover, which the next save replaces.
+// was killed midway leaves at most one leftover, which the next save replaces. A file the
+// user may not write (read-only, or another's without write access) is not replaced.
 bool Write_File_Atomic(const std::string& path, std::string_view data, std::string* error);
 
 // Writes `data` over `path` in place, without forcing it to disk: for a working file
@@ -39,7 +42,8 @@ bool Write_Scratch_File(const std::string& path, std::string_view data, std::str
 // language (its `error` text is English, for logs and tests).
 enum class Save_Fault {
   None, Link_Unresolved, Dangling_Link, Not_Regular, Busy, Create_Temp, Write, Replace,
-  Not_Representable  // Write_Text_File: a character the file's code page has not
+  Not_Representable,  // Write_Text_File: a character the file's code page has not
+  Read_Only           // the file exists and the user may not write it
 };
 struct Save_Failure {
   Save_Fault Fault = Save_Fault::None;
@@ -66,5 +70,27 @@ int Open_User_File(const std::string& path);
 // Reads the whole of a user-named file (through Open_User_File). False when it cannot be
 // opened or read; `error` (when given) says why.
 bool Read_User_File(const std::string& path, std::string& data, std::string* error = nullptr);
+
+// What a format allows of a file before it is read whole: the largest size it can hold, and
+// a check of its first Head_Size bytes (its header) made before the rest is read. Head_Ok
+// gets fewer bytes when the file is shorter; `whole` then tells that they are the whole file.
+struct File_Bounds {
+  std::uint64_t Max_Size = UINT64_MAX;
+  std::size_t Head_Size = 0;
+  std::function<bool(std::string_view head, bool whole)> Head_Ok;
+  // Only a size limit.
+  static File_Bounds At_Most(std::uint64_t max_size) {
+    File_Bounds b;
+    b.Max_Size = max_size;
+    return b;
+  }
+};
+enum class User_Read { Ok, Unreadable, Too_Large, Head_Refused };
+
+// Read_User_File within a format's bounds: a file larger than Max_Size is refused before
+// anything is read, a refused header before the rest is read; memory grows with what is
+// read, in one pass. `data` is empty unless the result is Ok.
+User_Read Read_User_File_Within(const std::string& path, std::string& data, const File_Bounds& bounds,
+                                std::string* error = nullptr);
 
 } // namespace vx

@@ -48,7 +48,24 @@ Read_Status Read_Whole_File(const std::string& path, std::string& content)
 {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? Read_Status::Missing : Read_Status::Failed;
-  return Read_User_File(path, content) ? Read_Status::Ok : Read_Status::Failed;
+  return Read_User_File_Within(path, content, File_Bounds::At_Most(Profile_File_Max)) == User_Read::Ok ? Read_Status::Ok
+                                                                                              : Read_Status::Failed;
+}
+
+// Calls f(text) for each line of content, without its line end or trailing CRs, until f
+// returns false.
+template <typename F>
+void For_Each_Line(std::string_view content, F f)
+{
+  std::size_t pos = 0;
+  while (pos < content.size()) {
+    std::size_t nl = content.find('\n', pos);
+    if (nl == std::string_view::npos) nl = content.size();
+    std::string_view text = content.substr(pos, nl - pos);
+    pos = nl + 1;
+    while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (!f(text)) return;
+  }
 }
 
 bool Is_Line_End(const std::string& end)
@@ -122,38 +139,52 @@ bool Has_Line_Break(const std::string& s)
 
 } // namespace
 
+Profile_File::Profile_File(const std::string& file)
+{
+  std::string content;
+  switch (Read_Whole_File(file, content)) {
+    case Read_Status::Ok: text_ = Decode_Settings_Bytes(content); break;
+    case Read_Status::Missing: break;
+    case Read_Status::Failed: refused_ = true; break;
+  }
+}
+
+std::string Profile_File::Get(const std::string& section, const std::string& key, const std::string& def,
+                              std::size_t buf_size) const
+{
+  std::string result = def;
+  bool in_section = false;
+  bool section_seen = false;
+  For_Each_Line(text_, [&](std::string_view text) {
+    if (std::optional<std::string_view> name = Section_Of(text)) {
+      // Only the first section of that name counts.
+      if (section_seen) return false;
+      in_section = Same_Name(*name, section);
+      section_seen = in_section;
+      return true;
+    }
+    if (!in_section) return true;
+    std::optional<Key_Line> kl = Key_Of(text);
+    if (kl && Same_Name(kl->key, key)) {
+      result = Unquote(kl->value);
+      return false;
+    }
+    return true;
+  });
+  if (buf_size > 0 && result.size() > buf_size - 1) result.resize(buf_size - 1);
+  return result;
+}
+
 std::string Profile_Get(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& def, std::size_t buf_size)
 {
-  std::string result = def;
-  std::string content;
-  if (Read_Whole_File(file, content) == Read_Status::Ok) {
-    content = Decode_Settings_Bytes(content);
-    bool in_section = false;
-    bool section_seen = false;
-    for (const Line& line : Split_Lines(content)) {
-      if (std::optional<std::string_view> name = Section_Of(line.text)) {
-        // Only the first section of that name counts.
-        if (section_seen) break;
-        in_section = Same_Name(*name, section);
-        section_seen = in_section;
-        continue;
-      }
-      if (!in_section) continue;
-      std::optional<Key_Line> kl = Key_Of(line.text);
-      if (kl && Same_Name(kl->key, key)) {
-        result = Unquote(kl->value);
-        break;
-      }
-    }
-  }
-  if (buf_size > 0 && result.size() > buf_size - 1) result.resize(buf_size - 1);
-  return result;
+  return Profile_File(file).Get(section, key, def, buf_size);
 }
 
 bool Profile_Set(const std::string& file, const std::string& section, const std::string& key,
                  const std::string& value)
 {
+  Set_Last_Save_Failure({});
   // Such names or values could not be read back as written, and a line break would
   // let the value add lines of its own.
   if (section.empty() || key.empty() || Has_Line_Break(section) || Has_Line_Break(key) ||

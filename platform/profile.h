@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace vx {
@@ -13,6 +14,26 @@ namespace vx {
 // characters, like the caller's buffer on Windows; buf_size 0 means no cut.
 std::string Profile_Get(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& def, std::size_t buf_size);
+
+// A profile file read once for several lookups (Profile_Get reads it on every call).
+class Profile_File {
+ public:
+  explicit Profile_File(const std::string& file);
+  // As Profile_Get, from what was read.
+  std::string Get(const std::string& section, const std::string& key, const std::string& def,
+                  std::size_t buf_size) const;
+  // The file exists but was not read: it cannot be read or is larger than Profile_File_Max.
+  bool Refused() const { return refused_; }
+
+ private:
+  std::string text_;  // decoded
+  bool refused_ = false;
+};
+
+// The largest profile file read: the line catalogue, the largest of them, holds at most
+// 10000 four-digit sections of five lines of at most 255 characters (some 13 MB); settings
+// and the message file are far smaller. A larger file reads as missing and is not rewritten.
+inline constexpr std::uint64_t Profile_File_Max = std::uint64_t{16} << 20;
 
 // Sets `key` in `section` to `value`, creating the file or the section when missing.
 // An existing key is replaced on its own line; every other line stays as it was.

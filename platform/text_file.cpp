@@ -333,10 +333,10 @@ bool Write_Scratch_Text_File(const std::string& path, std::string_view utf8_text
   return Write_Cp1252(path, utf8_text, error, nullptr, Write_Scratch_File);
 }
 
-std::optional<std::string> Read_Text_File(const std::string& path, std::string* error)
+std::optional<std::string> Read_Text_File(const std::string& path, std::string* error, std::uint64_t max_size)
 {
   std::string bytes;
-  if (!Read_User_File(path, bytes, error)) return std::nullopt;
+  if (Read_User_File_Within(path, bytes, File_Bounds::At_Most(max_size), error) != User_Read::Ok) return std::nullopt;
   Decode_Text_File_In_Place(bytes);
   return bytes;
 }

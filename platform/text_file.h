@@ -2,6 +2,7 @@
 // The format's text files (projects, presets, catalogues, generated sources and scripts)
 // are Windows-1252 on disk; inside, text is UTF-8. These are the one reading and the one
 // writing conversion at that boundary.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,7 +47,9 @@ bool Write_Text_File(const std::string& path, std::string_view utf8_text, std::s
 bool Write_Scratch_Text_File(const std::string& path, std::string_view utf8_text, std::string* error);
 
 // Reads a whole text file and returns it as UTF-8 (Decode_Text_File_Bytes); empty when
-// it cannot be read, with `error` saying why.
-std::optional<std::string> Read_Text_File(const std::string& path, std::string* error);
+// it cannot be read, with `error` saying why. A file larger than max_size (what its format
+// can hold) is refused before it is read.
+std::optional<std::string> Read_Text_File(const std::string& path, std::string* error,
+                                          std::uint64_t max_size = UINT64_MAX);
 
 }  // namespace vx

@@ -8,42 +8,134 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <signal.h>
+
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
-#include <set>
 #include <thread>
 
 namespace vx {
 
 namespace {
 
-// Names of our shared-memory objects that are still there: removed at exit too, so a
-// program that ends without closing its link leaves nothing behind.
+// The shared-memory objects of ours that are still there, with the files in our per-user
+// folder that say so, as fixed strings a signal handler can use: removed on SIGTERM, SIGINT
+// and SIGHUP, and at exit, so that a program ended without closing its link leaves nothing.
+struct Live_Slot {
+  volatile sig_atomic_t used = 0;
+  char shm_path[96] = {};     // the object's file under /dev/shm
+  char marker[PATH_MAX] = {};  // empty when the folder could not hold one
+};
+constexpr std::size_t Live_Slots = 8;
+Live_Slot live_slots[Live_Slots];
 std::mutex live_mutex;
-std::set<std::string>& Live_Names() {
-  static std::set<std::string>* names = [] {
-    auto* s = new std::set<std::string>;  // never destroyed: the exit handler still needs it
+
+void Live_Unlink_All() {
+  for (Live_Slot& slot : live_slots) {
+    if (!slot.used) continue;
+    unlink(slot.shm_path);
+    if (slot.marker[0] != '\0') unlink(slot.marker);
+  }
+}
+
+void Live_Add(const std::string& shm, const std::string& marker) {
+  static const bool at_exit = [] {
     std::atexit([] {
       std::lock_guard<std::mutex> lock(live_mutex);
-      for (const std::string& n : Live_Names()) shm_unlink(n.c_str());
-      Live_Names().clear();
+      Live_Unlink_All();
+      for (Live_Slot& slot : live_slots) slot.used = 0;
     });
-    return s;
+    return true;
   }();
-  return *names;
+  (void)at_exit;
+  const std::string path = "/dev/shm" + shm;
+  if (path.size() >= sizeof live_slots[0].shm_path || marker.size() >= sizeof live_slots[0].marker) return;
+  std::lock_guard<std::mutex> lock(live_mutex);
+  for (Live_Slot& slot : live_slots) {
+    if (slot.used) continue;
+    std::memcpy(slot.shm_path, path.c_str(), path.size() + 1);
+    std::memcpy(slot.marker, marker.c_str(), marker.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // whole before a handler may see it
+    slot.used = 1;
+    return;
+  }
 }
 
-void Live_Add(const std::string& n) {
+void Live_Remove(const std::string& shm) {
+  const std::string path = "/dev/shm" + shm;
   std::lock_guard<std::mutex> lock(live_mutex);
-  Live_Names().insert(n);
+  for (Live_Slot& slot : live_slots)
+    if (slot.used && path == slot.shm_path) slot.used = 0;
 }
 
-void Live_Remove(const std::string& n) {
-  std::lock_guard<std::mutex> lock(live_mutex);
-  Live_Names().erase(n);
+constexpr int Cleanup_Signals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction previous_actions[sizeof Cleanup_Signals / sizeof Cleanup_Signals[0]];
+
+// Async-signal-safe: unlink, sigaction and raise only. The signal then takes its former
+// course (the default ends the program as before).
+void Cleanup_On_Signal(int sig) {
+  const int saved_errno = errno;
+  Live_Unlink_All();
+  for (std::size_t i = 0; i < std::size(Cleanup_Signals); ++i) {
+    if (Cleanup_Signals[i] != sig) continue;
+    sigaction(sig, &previous_actions[i], nullptr);
+    raise(sig);  // delivered once this handler returns
+  }
+  errno = saved_errno;
+}
+
+// The file in our per-user folder that marks an area as ours, holding the process id.
+constexpr std::string_view Marker_Prefix = "area-";
+
+std::string Marker_Path(const std::string& dir, const std::string& area_name) {
+  return dir + "/" + std::string(Marker_Prefix) + area_name;
+}
+
+// Writes the marker of an area created by this process; false when it cannot.
+bool Marker_Write(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const std::string pid = std::to_string(getpid()) + "\n";
+  const bool ok = write(fd, pid.data(), pid.size()) == static_cast<ssize_t>(pid.size());
+  close(fd);
+  if (!ok) unlink(path.c_str());
+  return ok;
+}
+
+// Removes the areas the folder marks as ours whose process no longer runs (killed, or
+// ended by a signal it could not catch).
+void Sweep_Dead_Areas(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view entry(e->d_name);
+    if (!entry.starts_with(Marker_Prefix)) continue;
+    const std::string area(entry.substr(Marker_Prefix.size()));
+    const std::string marker = Marker_Path(dir, area);
+    struct stat st{};
+    if (lstat(marker.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+    long pid = 0;
+    std::ifstream(marker) >> pid;
+    // A process that runs, or one we cannot tell about, keeps its area.
+    if (pid <= 0 || pid > INT_MAX || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string shm = Ipc_Shm_Name(area);
+    int fd = shm_open(shm.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd >= 0) {
+      if (fstat(fd, &st) == 0 && st.st_uid == geteuid()) shm_unlink(shm.c_str());
+      close(fd);
+    }
+    unlink(marker.c_str());
+  }
+  closedir(d);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -122,15 +214,33 @@ bool Ipc_Peer_User(int fd, uint32_t& uid, int32_t& pid) {
   return true;
 }
 
+void Ipc_Remove_Areas_On_Signals() {
+  for (std::size_t i = 0; i < std::size(Cleanup_Signals); ++i) {
+    struct sigaction now{};
+    if (sigaction(Cleanup_Signals[i], nullptr, &now) != 0) continue;
+    // An ignored signal (SIGHUP under nohup) stays ignored; ours is installed once.
+    if (now.sa_handler == SIG_IGN || now.sa_handler == Cleanup_On_Signal) continue;
+    previous_actions[i] = now;
+    struct sigaction act{};
+    act.sa_handler = Cleanup_On_Signal;
+    sigemptyset(&act.sa_mask);
+    act.sa_flags = SA_RESTART;
+    sigaction(Cleanup_Signals[i], &act, nullptr);
+  }
+}
+
 Linux_Ipc_Transport::Linux_Ipc_Transport(std::string dir) : dir_(std::move(dir)) {}
+
+void Linux_Ipc_Transport::Release(const Mapping& m) {
+  close(m.fd);
+  Live_Remove(m.shm_name);
+  shm_unlink(m.shm_name.c_str());
+  if (!m.marker.empty()) unlink(m.marker.c_str());
+}
 
 Linux_Ipc_Transport::~Linux_Ipc_Transport() {
   for (auto& [view, size] : views_) munmap(view, size);
-  for (auto& [h, m] : mappings_) {
-    close(m.fd);
-    shm_unlink(m.shm_name.c_str());
-    Live_Remove(m.shm_name);
-  }
+  for (auto& [h, m] : mappings_) Release(m);
 }
 
 Linux_Ipc_Transport& Linux_Ipc_Transport::System() {
@@ -168,6 +278,8 @@ void Linux_Ipc_Transport::Delete_Atom(uint16_t atom) { atoms_.erase(atom); }
 
 uint32_t Linux_Ipc_Transport::Create_Mapping(const std::string& name, uint32_t size, bool& already_exists) {
   already_exists = false;
+  const bool own_dir = Ipc_Private_Dir(dir_);
+  if (own_dir) Sweep_Dead_Areas(dir_);
   const std::string shm = Ipc_Shm_Name(name);
   int fd = -1;
   for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
@@ -197,9 +309,12 @@ uint32_t Linux_Ipc_Transport::Create_Mapping(const std::string& name, uint32_t s
     shm_unlink(shm.c_str());
     return 0;
   }
-  Live_Add(shm);
+  // The folder says the area is ours, for a later connect should we die without removing it.
+  std::string marker = own_dir ? Marker_Path(dir_, name) : std::string();
+  if (!marker.empty() && !Marker_Write(marker)) marker.clear();
+  Live_Add(shm, marker);
   uint32_t h = next_handle_++;
-  mappings_[h] = Mapping{fd, shm, size};
+  mappings_[h] = Mapping{fd, shm, size, marker};
   return h;
 }
 
@@ -226,9 +341,7 @@ void Linux_Ipc_Transport::Unmap_View(uint8_t* view) {
 void Linux_Ipc_Transport::Close_Mapping(uint32_t mapping) {
   auto it = mappings_.find(mapping);
   if (it == mappings_.end()) return;
-  close(it->second.fd);
-  shm_unlink(it->second.shm_name.c_str());
-  Live_Remove(it->second.shm_name);
+  Release(it->second);
   mappings_.erase(it);
 }
 

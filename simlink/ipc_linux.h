@@ -29,6 +29,12 @@ std::string Ipc_Shm_Name(const std::string& area_name);
 // The user on the other end of a connected Unix socket; false when it cannot be told.
 bool Ipc_Peer_User(int fd, uint32_t& uid, int32_t& pid);
 
+// Makes SIGTERM, SIGINT and SIGHUP remove the shared areas this process holds before the
+// signal takes its former course (a signal that is ignored stays ignored). For the program's
+// start; areas left by a process killed outright are removed by the next connect, which
+// removes every area our folder marks whose process no longer runs.
+void Ipc_Remove_Areas_On_Signals();
+
 class Linux_Ipc_Transport final : public Ipc_Transport {
  public:
   explicit Linux_Ipc_Transport(std::string dir = Ipc_Default_Dir());
@@ -54,7 +60,9 @@ class Linux_Ipc_Transport final : public Ipc_Transport {
     int fd = -1;
     std::string shm_name;
     uint32_t size = 0;
+    std::string marker;  // the file in dir_ that marks the area as ours; empty when none
   };
+  static void Release(const Mapping& m);
   std::string dir_;
   std::map<uint32_t, std::string> windows_;  // handle -> socket path
   std::map<uint16_t, std::string> atoms_;

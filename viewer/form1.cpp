@@ -112,9 +112,10 @@ void Form1::Form_Load() {
   V.Palette_Path.clear();
   V.Temp_Counter = 0;
   // A private folder of our own: the program folder may be read-only, and two viewers
-  // running at once must not share one temporary bitmap.
-  Temp_Dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/tekvue-XXXXXX");
-  std::string folder = Temp_Dir->isValid() ? S_Path(Temp_Dir->path()) : V.App_Dir;
+  // running at once must not share one temporary bitmap. Named after the run, so that the
+  // next start removes it should this run die.
+  Temp_Dir = std::make_unique<Run_Folder>(S_Path(QDir::tempPath()), "tekvue-");
+  std::string folder = !Temp_Dir->Path().empty() ? Temp_Dir->Path() : V.App_Dir;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   V.Temp_Base = (folder == "/" ? "" : folder) + "/$TBmp$";
   V.Palette_Loaded = 0;

@@ -3,7 +3,6 @@
 // in a 256 x 256 preview with a description of its format.
 #include <QImage>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -11,6 +10,7 @@
 
 #include "image_analyse.h"
 #include "lists.h"
+#include "run_folder.h"
 
 namespace tekvue {
 
@@ -59,7 +59,7 @@ class Form1 : public QWidget {
 
   Palette_Dialog CM;
   std::function<void(const std::string&)> Message_Box;
-  std::unique_ptr<QTemporaryDir> Temp_Dir;
+  std::unique_ptr<Run_Folder> Temp_Dir;
 };
 
 // QString <-> file-system bytes.

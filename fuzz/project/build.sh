@@ -14,7 +14,7 @@ flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -DVX_SOURCE_DIR="\"$root\"" -I 
 san=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
 # Everything plain that the two readers and their writers reach.
 sources=("$root"/core/{project_read,project_write,ref_file,file_format,numbers,text_records,state,messages,settings,utils}.cpp
-         "$root"/platform/{files,profile,registry,process,text_file}.cpp "$root"/platform/ui/ui.cpp)
+         "$root"/platform/{files,profile,registry,process,run_folder,text_file}.cpp "$root"/platform/ui/ui.cpp)
 
 objs=()
 for src in "${sources[@]}"; do

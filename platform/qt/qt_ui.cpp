@@ -81,6 +81,10 @@ bool Qt_Ui::File_Dialog(File_Dialog_Request& req) {
                                                       Qt_Filter(req.Filter));
   if (chosen.isEmpty()) return false;
   req.File_Name = Path_From_Q(chosen);
+  // A name typed without its extension gets the filter's, as the caller lists and reads
+  // only files that have it.
+  if (req.Action == Dialog_Save_As)
+    req.File_Name = Add_Default_Extension(req.File_Name, Filter_Single_Extension(req.Filter));
   return true;
 }
 

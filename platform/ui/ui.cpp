@@ -40,6 +40,50 @@ std::map<std::string, Dialog_Runner>& Dialogs() {
 
 }  // namespace
 
+std::string Filter_Single_Extension(const std::string& filter) {
+  // "Label|patterns|Label|patterns", patterns separated by ";".
+  std::string found;
+  std::size_t part = 0;
+  for (std::size_t pos = 0; pos <= filter.size(); ++part) {
+    std::size_t bar = filter.find('|', pos);
+    if (bar == std::string::npos) bar = filter.size();
+    if (part % 2 == 1) {
+      for (std::size_t p = pos; p <= bar;) {
+        std::size_t semi = filter.find(';', p);
+        if (semi == std::string::npos || semi > bar) semi = bar;
+        std::string pattern = filter.substr(p, semi - p);
+        while (!pattern.empty() && pattern.front() == ' ') pattern.erase(0, 1);
+        while (!pattern.empty() && pattern.back() == ' ') pattern.pop_back();
+        p = semi + 1;
+        if (pattern.empty()) continue;
+        if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0 ||
+            pattern.find_first_of("*?[", 2) != std::string::npos)
+          return {};
+        const std::string ext = pattern.substr(2);
+        auto lower = [](std::string s) {
+          for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+          return s;
+        };
+        if (found.empty()) found = ext;
+        else if (lower(found) != lower(ext)) return {};
+      }
+    }
+    pos = bar + 1;
+  }
+  return found;
+}
+
+std::string Add_Default_Extension(const std::string& path, const std::string& extension) {
+  if (extension.empty() || path.empty()) return path;
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) return path;
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot + 1 < name.size()) return path;
+  return path + (dot == std::string::npos ? "." : "") + extension;
+}
+
 Ui_Port& Ui() { return *current; }
 
 Ui_Port* Set_Ui(Ui_Port* port) {

@@ -17,12 +17,20 @@ struct File_Dialog_Request {
   std::string Filter;     // "Text (*.ext)|*.ext|..." as the handlers write it
 };
 
+// The one extension a dialog's filter offers ("LWM" for "Vexmoria (*.LWM)|*.LWM"); empty
+// when it offers none, several, or any file.
+std::string Filter_Single_Extension(const std::string& filter);
+// The chosen path of a save dialog with "." + extension added when its file name has no
+// extension (a final dot counts as none), as a desktop dialog's default suffix does.
+std::string Add_Default_Extension(const std::string& path, const std::string& extension);
+
 class Ui_Port {
  public:
   virtual ~Ui_Port() = default;
   // Shows a modal box; returns the Windows answer code (IDOK, IDYES, ...).
   virtual int Message_Box(const std::string& prompt, int flags, const std::string& title) = 0;
-  // Returns false when the user cancels; on true req.File_Name holds the chosen path.
+  // Returns false when the user cancels; on true req.File_Name holds the chosen path, which
+  // a save dialog whose filter has one extension gives with it (Add_Default_Extension).
   virtual bool File_Dialog(File_Dialog_Request& req) = 0;
   // Lets paint and timer events run; never delivers user input.
   virtual void Pump_Events() = 0;

@@ -672,6 +672,102 @@ TEST_F(Project_Encoding_Test, AFileStartingWithAByteOrderMarkIsUtf8) {
   EXPECT_EQ(St.Map_Bitmap, "/cartes/\xce\xa9.bmp");
 }
 
+// Folder names in scripts Windows-1252 lacks: Cyrillic, and Polish letters beside ones it has.
+const std::string Cyrillic_Folder = "\xd0\x94\xd0\xbe\xd0\xba\xd1\x83\xd0\xbc\xd0\xb5\xd0\xbd\xd1\x82\xd1\x8b";  // Документы
+const std::string Polish_Folder = "\xc5\x81\xc3\xb3\x64\xc5\xba";  // Łódź
+// The same in the header line: "?" for each letter Windows-1252 lacks, ó in Windows-1252.
+const std::string Cyrillic_Header = "?????????";
+const std::string Polish_Header = "?\xf3" "d?";
+
+TEST_F(Project_Encoding_Test, AProjectInAFolderWindows1252LacksSavesWithQuestionMarksInItsHeader) {
+  const std::string folder = app.File(Cyrillic_Folder + "/" + Polish_Folder);
+  std::filesystem::create_directories(folder);
+  path = folder + "/projet.LWM";
+  St.Project_File = path;
+  {
+    test::Scripted_Ui ui;
+    ASSERT_TRUE(Project_Save(0, ""));
+  }
+  std::string saved = test::Read_File(path);
+  const std::string header_path = app.Path() + "/" + Cyrillic_Header + "/" + Polish_Header + "/projet.LWM";
+  std::string first = saved.substr(0, saved.find("\r\n"));
+  EXPECT_EQ(first.substr(first.size() - header_path.size()), header_path);
+  // What follows the header is what a project anywhere else holds.
+  std::string elsewhere, problem;
+  ASSERT_TRUE(Project_File_Text(app.File("projet.LWM"), "", St.Save_Date, elsewhere, problem));
+  elsewhere = Utf8_To_Cp1252(elsewhere).value();
+  EXPECT_EQ(saved.substr(saved.find("\r\n")), elsewhere.substr(elsewhere.find("\r\n")));
+
+  // Opened from there, it saves back, and a Save As names it in its record 0002.
+  Read_Back();
+  St.Project_File = path;
+  const std::string copy = app.File(Polish_Folder + "/copie.LWM");
+  std::filesystem::create_directories(app.File(Polish_Folder));
+  {
+    test::Scripted_Ui ui;
+    ASSERT_TRUE(Project_Save(0, ""));
+    ASSERT_TRUE(Project_Save(1, copy));
+  }
+  saved = test::Read_File(copy);
+  const std::string lines = saved.substr(0, saved.find("0010"));
+  EXPECT_NE(lines.find("/" + Polish_Header + "/copie.LWM\r\n0002          issu de " + header_path + "\r\n"),
+            std::string::npos)
+      << lines;
+  path = copy;
+  Read_Back();
+}
+
+// A path the project reads back must lead to its file: one Windows-1252 cannot hold refuses
+// the save with message 240, which names the field and the path, and nothing is written.
+TEST_F(Project_Encoding_Test, APathReadBackThatWindows1252CannotHoldRefusesTheSave) {
+  const std::string place = "/home/u/" + Cyrillic_Folder + "/" + Polish_Folder;
+  const std::string object = "Objet 2 (Id " + std::to_string(St.Objects[2].Object_Id) + ")";
+  const std::string image = "Texture plac\xc3\xa9" "e " + std::to_string(St.Images[2].Image_Id);
+  struct Case {
+    std::string field;
+    std::string* slot;
+  };
+  const Case cases[] = {
+      {"Carte", &St.Map_Bitmap},
+      {"R\xc3\xa9pertoire des LC et WC Raw", &St.Raw_Dir},
+      {"R\xc3\xa9pertoire des Bgls LC et WC", &St.Class_Bgl_Dir},
+      {"Nom bgl", &St.Bgl_Name},
+      {"Nom bgl d'exclusion", &St.Bgl_Name_Excl},
+      {object + ", texture 2", &St.Objects[2].Attr.Textures[1]},
+      {"Zone LOD 1, texture 6", &St.Lod_Areas[1].Textures[5]},
+      {image, &St.Images[2].Texture_File},
+      {image + ", saison 3", &St.Images[2].Season_Textures[2]},
+  };
+  Write("previous");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::string kept = *c.slot;
+    *c.slot = place + "/fichier.bmp";
+    test::Scripted_Ui ui;
+    ui.Answer(IDOK);
+    EXPECT_FALSE(Project_Save(0, ""));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(240)");
+    EXPECT_NE(ui.boxes[0].Prompt.find("\r\n" + c.field + " : " + place + "/fichier.bmp"), std::string::npos)
+        << ui.boxes[0].Prompt;
+    EXPECT_EQ(test::Read_File(path), "previous");
+    *c.slot = kept;
+  }
+  // In English, under the English number.
+  St.Language = "US";
+  St.Map_Bitmap = place + "/map.bmp";
+  test::Scripted_Ui ui;
+  ui.Answer(IDOK);
+  EXPECT_FALSE(Project_Save(0, ""));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(740)");
+  EXPECT_NE(ui.boxes[0].Prompt.find("\r\nMap: " + place + "/map.bmp"), std::string::npos) << ui.boxes[0].Prompt;
+  // A deleted placed texture is not written, so its path does not count.
+  St.Map_Bitmap = "/maps/carte.bmp";
+  St.Images[1].Texture_File = place + "/gone.bmp";
+  EXPECT_TRUE(Project_Save(0, ""));
+}
+
 TEST_F(Project_Encoding_Test, LinesEndingCrCrLfReadAsCrLf) {
   const std::string bytes = Utf8_To_Cp1252(Utf8_Text()).value();
   Write(bytes);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -266,6 +268,28 @@ TEST_F(Project_Save_Test, AFailedWriteKeepsThePreviousFileAndNamesIt) {
   EXPECT_EQ(St.Save_Date, before);
   EXPECT_EQ(progress.log.back(), "hide");
   EXPECT_EQ(ui.pointer, Pointer_Default);
+}
+
+// A file the user made read-only is not replaced, by a save or by a Save As onto it.
+TEST_F(Project_Save_Test, AReadOnlyFileIsNotReplaced) {
+  const std::string other = app.File("other.LWM");
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    const std::string target = mode == 1 ? other : path;
+    std::ofstream(target, std::ios::binary) << "previous";
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    test::Scripted_Ui ui;
+    ui.Answer(IDOK);
+    EXPECT_FALSE(Project_Save(static_cast<int16_t>(mode), other));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(35)");
+    EXPECT_NE(ui.boxes[0].Prompt.find(target + "\r\nle fichier est en lecture seule"), std::string::npos)
+        << ui.boxes[0].Prompt;
+    EXPECT_EQ(test::Read_File(target), "previous");
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+  }
 }
 
 TEST_F(Project_Save_Test, ATextTheFormatCannotHoldIsRefusedBeforeAnythingIsWritten) {

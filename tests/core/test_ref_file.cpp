@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -212,6 +214,9 @@ TEST_F(Ref_File_Test, TextsTheFormatCannotHoldAreRefusedAndTheOldFileStays) {
       {"carriage return in the nesting code", [](T_Obj_Attr& a, std::string&) { a.Imbrication = "AB\r_1"; }, "(36)"},
       {"quote in the last texture", [](T_Obj_Attr& a, std::string&) { a.Textures[5] = "\"x"; }, "(36)"},
       {"a character Windows-1252 has not", [](T_Obj_Attr& a, std::string&) { a.Text = "\xce\xa9 ohm"; }, "(36)"},
+      // A texture in a folder named in Cyrillic: the file has to move, the text is right.
+      {"a texture path Windows-1252 cannot hold",
+       [](T_Obj_Attr& a, std::string&) { a.Textures[2] = "/home/u/\xd0\x94\xd0\xbe\xd0\xbc/route.bmp"; }, "(240)"},
       {"an altitude whose text reads back as infinity",
        [](T_Obj_Attr& a, std::string&) { a.Alti = std::numeric_limits<double>::max(); }, "(39)"},
       {"an altitude that is not a number",
@@ -226,7 +231,7 @@ TEST_F(Ref_File_Test, TextsTheFormatCannotHoldAreRefusedAndTheOldFileStays) {
     ui.Answer(IDOK);
     EXPECT_FALSE(Ref_File_Write(path, a, name, test::Sample_Date()));
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), c.message);
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, std::string(c.message).size()), c.message);
     EXPECT_EQ(test::Read_File(path), "old preset");
   }
 }
@@ -287,6 +292,19 @@ TEST_F(Ref_File_Test, AFailedWriteNamesTheFileAndKeepsTheOldOne) {
   EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(35)");
   EXPECT_NE(ui.boxes[0].Prompt.find(target), std::string::npos);
   EXPECT_EQ(test::Read_File(target), "old preset");
+}
+
+TEST_F(Ref_File_Test, AReadOnlyPresetIsNotReplaced) {
+  Write("old preset");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  test::Scripted_Ui ui;
+  ui.Answer(IDOK);
+  EXPECT_FALSE(Ref_File_Write(path, Distinct_Attr(), "n", test::Sample_Date()));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(35)");
+  EXPECT_NE(ui.boxes[0].Prompt.find(path + "\r\nle fichier est en lecture seule"), std::string::npos)
+      << ui.boxes[0].Prompt;
+  EXPECT_EQ(test::Read_File(path), "old preset");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +175,44 @@ TEST_F(SettingsTest, DamagedRegistryGivesNothing) {
   FS_Path_From_Registry(path, version);
   EXPECT_EQ(version, 0);
   EXPECT_EQ(path, "");
+}
+
+// A line of megabytes (a damaged or hand-edited file) is read in one pass: the keys around
+// it keep their values.
+TEST_F(SettingsTest, AVeryLongLineDoesNotHideTheOtherKeys) {
+  const std::string long_value = "/" + std::string(3 << 20, 'p') + ".LWM";
+  app.Write("Resource/Vexmoria.Ini", "[Vexmoria]\r\nLanguage=US\r\nDerApt1=" + long_value +
+                                         "\r\nnoise " + std::string(1 << 20, '=') + "\r\nDerApt2=/b.LWM\r\nFl1Fois=1\r\n");
+  Settings_Read();
+  EXPECT_EQ(St.Language, "US");
+  EXPECT_EQ(St.Recent_Projects[0], long_value);
+  EXPECT_EQ(St.Recent_Projects[1], "/b.LWM");
+  EXPECT_EQ(St.First_Run_Done, 1);
+  // Beyond what a profile file can hold, the file reads as missing.
+  app.Write("Resource/Vexmoria.Ini", "[Vexmoria]\r\nLanguage=US\r\n" + std::string(Profile_File_Max, ';'));
+  Settings_Read();
+  EXPECT_EQ(St.Language, "FR");
+}
+
+// A read-only settings file stays as it is; the first failed write of the run says so.
+TEST_F(SettingsTest, AReadOnlyFileIsNotReplaced) {
+  app.Write("Resource/Vexmoria.Ini", "[Vexmoria]\r\nLanguage=US\r\n");
+  ASSERT_EQ(::chmod(St.Ini_File.c_str(), 0444), 0);
+  List("A", "B", "C", "D");
+  {
+    test::Scripted_Ui ui;
+    ui.Answer(IDOK);
+    MRU_Update("E", 1);
+    EXPECT_FALSE(Setting_Write("Language", "FR"));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(35)");
+    EXPECT_NE(ui.boxes[0].Prompt.find(St.Ini_File), std::string::npos);
+    EXPECT_NE(ui.boxes[0].Prompt.find("lecture seule"), std::string::npos) << ui.boxes[0].Prompt;
+  }
+  EXPECT_EQ(test::Read_File(St.Ini_File), "[Vexmoria]\r\nLanguage=US\r\n");
+  ASSERT_EQ(::chmod(St.Ini_File.c_str(), 0644), 0);
+  EXPECT_TRUE(Setting_Write("Language", "FR"));
+  EXPECT_EQ(Key("Language"), "FR");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Every file the user names may be a named pipe, a device or a folder: each reader must
-// come back at once with the message that file would get when missing or damaged.
+// come back at once with the message that file would get when missing or damaged. A file of
+// any size is judged by its size and its header before it is read.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +11,14 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/class_lists.h"
 #include "core/file_format.h"
+#include "core/messages.h"
+#include "core/own_lines.h"
 #include "core/project_file.h"
 #include "core/ref_file.h"
+#include "core/ref_list.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "core/utils.h"
 #include "imaging/file_io.h"
@@ -19,6 +26,8 @@
 #include "imaging/texture.h"
 #include "platform/profile.h"
 #include "platform/text_file.h"
+#include "tests/imaging/bmp_builders.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/scripted_ui.h"
 
 namespace vx {
@@ -87,6 +96,164 @@ TEST(User_Named_Inputs, APipeADeviceOrAFolderIsRefusedAtOnce) {
     std::string error;
     EXPECT_FALSE(Read_Text_File(path, &error));
     EXPECT_EQ(Profile_Get(path, "S", "K", "default", 0), "default");
+  }
+}
+
+// `text` followed by `zeros` zero bytes that take no room on disk.
+void Sparse_File(const std::string& path, const std::string& text, off_t zeros) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(text.size()) + zeros), 0);
+  ::close(fd);
+}
+
+std::string Small_Project_Text(const std::string& path) {
+  Project_Arrays_Reset();
+  St.Cal_NW_X = 0;
+  St.Cal_NW_Y = 0;
+  St.Cal_SE_X = 1000;
+  St.Cal_SE_Y = 1000;
+  St.Cal_NW_Lat = 49;
+  St.Cal_NW_Lon = 2;
+  St.Cal_SE_Lat = 48;
+  St.Cal_SE_Lon = 3;
+  std::string text, problem;
+  EXPECT_TRUE(Project_File_Text(path, "", 0, text, problem)) << problem;
+  return text;
+}
+
+// A gigabyte of zeros, alone or after a valid file of the kind, is refused by its size or
+// its header with the message a damaged file gets, within a bounded memory.
+TEST(User_Named_Inputs, AGigabyteFileIsRefusedWithoutBeingRead) {
+  test::Temp_App_Dir app;
+  constexpr off_t Gigabyte = off_t{1} << 30;
+  constexpr long long Bound = 64ll << 20;
+  const std::string project = app.File("grand.LWM");
+  const std::string project_text = Small_Project_Text(project);
+  const std::string preset = app.File("Resource/grand.Ref");
+  ASSERT_TRUE(Ref_File_Write(preset, T_Obj_Attr{}, "preset", 0));
+  const std::string preset_text = test::Read_File(preset);
+
+  struct Case {
+    std::string name;
+    std::string path;
+    std::string text;   // what comes before the zeros
+    off_t zeros;
+    std::function<void()> read_and_check;
+  };
+  const std::string damaged = "(34)";
+  auto project_refused = [&](const std::string& number) {
+    return [&, number] {
+      test::Scripted_Ui ui;
+      ui.Answer(IDOK);
+      Project_Read(project);
+      EXPECT_EQ(St.Project_Read_Failed, 1);
+      ASSERT_EQ(ui.boxes.size(), 1u);
+      EXPECT_EQ(ui.boxes[0].Prompt.substr(0, number.size()), number);
+    };
+  };
+  auto preset_refused = [&] {
+    St.Ref_Name = "kept";
+    {
+      test::Scripted_Ui ui;
+      ui.Answer(IDOK);
+      Read_Ref_File(preset);
+      ASSERT_EQ(ui.boxes.size(), 1u);
+      EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), damaged);
+    }
+    EXPECT_EQ(St.Ref_Name, "kept");
+    T_Obj_Attr attr;
+    std::string name;
+    EXPECT_EQ(Ref_File_Parse(preset, attr, name), Ref_Fault::Damaged);
+    EXPECT_TRUE(Ref_List(app.File("Resource")).Files.empty());
+  };
+  std::vector<Case> cases = {
+      {"project of zeros", project, "", Gigabyte, project_refused(damaged)},
+      {"project then zeros", project, project_text, Gigabyte, project_refused(damaged)},
+      // Within the size a project may have: its first line alone says it is none.
+      {"project-sized zeros", project, "", Project_File_Max, project_refused("(30)")},
+      {"project with an endless header", project, "0000 V4.0 ", Project_File_Max - 16, project_refused(damaged)},
+      {"preset of zeros", preset, "", Gigabyte, preset_refused},
+      {"preset then zeros", preset, preset_text, Gigabyte, preset_refused},
+      {"land classes", LC_File_Path(), "001 001 a\r\n002 002 b\r\n", Gigabyte,
+       [] {
+         Class_List list = Class_List_Read(LC_File_Path(), Class_Line_Rule::All_Lines, Class_Item_Form::Whole_Line);
+         EXPECT_TRUE(list.File_Found);
+         EXPECT_FALSE(list.Usable);
+         // As the map's class cells read it for their textures.
+         EXPECT_FALSE(Read_Text_File(LC_File_Path(), nullptr, Class_List_Max));
+       }},
+      {"line catalogue", app.File("Resource/OwnLines.txt"),
+       "[Texture.1024] //a\r\nType=2\r\nSize=4\r\nTextures=a.bmp\r\n", Gigabyte,
+       [&] {
+         const std::string path = app.File("Resource/OwnLines.txt");
+         EXPECT_TRUE(Own_Lines_Read(path).Entries.empty());
+         EXPECT_EQ(Profile_Get(path, "Texture.1024", "Type", "none", 256), "none");
+       }},
+      {"settings", St.Ini_File, "[Vexmoria]\r\nLanguage=US\r\n", Gigabyte,
+       [&] {
+         St.Language = "?";
+         Settings_Read();
+         EXPECT_EQ(St.Language, "FR");
+         // Nor is it replaced by a file of one key.
+         const std::uintmax_t size = std::filesystem::file_size(St.Ini_File);
+         test::Scripted_Ui ui;
+         ui.Answer(IDOK);
+         EXPECT_FALSE(Setting_Write("DerRefLu", "x"));
+         ASSERT_EQ(ui.boxes.size(), 1u);
+         EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(35)");
+         EXPECT_EQ(std::filesystem::file_size(St.Ini_File), size);
+       }},
+      {"messages", app.File("Resource/Huge.txt"), "[ERR]\r\n00030=48 00 texte\r\n", Gigabyte,
+       [&] {
+         St.Msg_File = app.File("Resource/Huge.txt");
+         test::Scripted_Ui ui;
+         ui.Answer(IDOK);
+         Msg(30);
+         ASSERT_EQ(ui.boxes.size(), 1u);
+         EXPECT_EQ(ui.boxes[0].Prompt, "(30) ????");
+         St.Msg_File = app.File("Resource/FicErr.txt");
+       }},
+      {"palette", app.File("Fs5.pal"), std::string(768, '\x10'), Gigabyte,
+       [&] {
+         uint8_t pal[1024] = {};
+         EXPECT_FALSE(Palette_Load(app.File("Fs5.pal"), pal));
+       }},
+      {"map of zeros", app.File("carte.bmp"), "", Gigabyte,
+       [&] {
+         int16_t err = 0;
+         Progress_Sink sink;
+         Map_Bmp_Import(sink, app.File("carte.bmp"), err);
+         EXPECT_EQ(err, 1);
+       }},
+  };
+  // A map whose pixels end long before the file: its tiles are cut from its pixels alone.
+  test::Bmp_Spec spec;
+  spec.Width = 16;
+  spec.Height = 16;
+  spec.Bits = 24;
+  spec.Pixels.assign(16 * 48, 0x40);
+  const test::Bytes map = test::Make_Bmp(spec);
+  cases.push_back({"map then zeros", app.File("carte.bmp"), std::string(map.begin(), map.end()), Gigabyte, [&] {
+                     int16_t err = 0;
+                     Progress_Sink sink;
+                     St.Tile_Size = 2000;
+                     Map_Bmp_Import(sink, app.File("carte.bmp"), err);
+                     EXPECT_EQ(err, 0);
+                     EXPECT_TRUE(File_Exists(Map_Tile_File(Tile_Suffix_Of(0, 0))));
+                     Tiles_Cut_Delete();
+                   }});
+
+  Hang_Guard guard;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sparse_File(c.path, c.text, c.zeros);
+    const std::optional<long long> growth = test::Peak_Growth(c.read_and_check);
+    if (growth) {
+      EXPECT_LT(*growth, Bound);
+    }
+    std::filesystem::remove(c.path);
   }
 }
 

@@ -3,12 +3,19 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "core/state.h"
+#include "core/utils.h"
 #include "imaging/map_import.h"
+#include "platform/files.h"
 #include "tests/imaging/bmp_builders.h"
 #include "tests/support/scripted_ui.h"
 
@@ -168,6 +175,54 @@ TEST(Tile_Suffix, File_Names_Come_From_One_Builder) {
   Temp_App_Dir app;
   EXPECT_EQ(Map_Tile_File(3, 2, 4), app.Path() + "/Temp/$$$_1_1.bmp");
   EXPECT_EQ(Map_Tile_File(Tile_Suffix_Of(11, 0)), app.Path() + "/Temp/$$$_11_0.bmp");
+}
+
+// Each run keeps its temporary files in a folder of its own in Temp: a run killed after
+// cutting its tiles leaves them there, and the next start removes them; a run that ends
+// normally leaves nothing, its previews included. The tile names inherit the run's folder.
+TEST(Temp_Run, WhatAKilledRunLeftGoesAtTheNextStart) {
+  Temp_App_Dir app;
+  // What builds without run folders left in Temp itself, beside a file of the user's.
+  app.Write("Temp/$$$_0_0.bmp", "old tile");
+  app.Write("Temp/$BmpIma$.bmp", "old preview");
+  app.Write("Temp/notes.txt", "user's");
+  Put_File(app.File("map.bmp"), Make_Map(2001, 10, 24));
+  St.Tile_Size = 2000;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Temp_Run run(app.Path());
+    Recording_Owner owner;
+    int16_t err = 1;
+    Map_Bmp_Import(owner, app.File("map.bmp"), err);
+    std::ofstream(Temp_Path("$BmpIma$.bmp")) << "preview";
+    if (err != 0) _exit(3);
+    raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::string left = app.File("Temp/run-" + std::to_string(child));
+  EXPECT_TRUE(File_Exists(left + "/$$$_0_0.bmp"));
+  EXPECT_TRUE(File_Exists(left + "/$$$_1_0.bmp"));
+  EXPECT_TRUE(File_Exists(left + "/$BmpIma$.bmp"));
+  EXPECT_FALSE(File_Exists(app.File("Temp/$$$_0_0.bmp")));
+  EXPECT_FALSE(File_Exists(app.File("Temp/$BmpIma$.bmp")));
+
+  {
+    Temp_Run next(app.Path());
+    EXPECT_FALSE(std::filesystem::exists(left));
+    const std::string mine = app.File("Temp/run-" + std::to_string(getpid()));
+    EXPECT_EQ(Temp_Dir(), mine);
+    EXPECT_EQ(Map_Tile_File(3, 2, 4), mine + "/$$$_1_1.bmp");
+    std::ofstream(Temp_Path("$BmpIma$.bmp")) << "preview";
+    EXPECT_TRUE(File_Exists(mine + "/$BmpIma$.bmp"));
+  }
+  EXPECT_EQ(Temp_Dir(), app.File("Temp"));
+  std::vector<std::string> remaining;
+  for (const auto& e : std::filesystem::directory_iterator(app.File("Temp")))
+    remaining.push_back(e.path().filename().string());
+  EXPECT_EQ(remaining, std::vector<std::string>{"notes.txt"});
 }
 
 // ---- Worked examples --------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "platform/text_file.h"
 
 #include "test_support.h"
+#include "tests/support/peak_memory.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <random>
+#include <vector>
 
 namespace vx {
 namespace {
@@ -284,6 +286,134 @@ TEST(Write_File_Atomic, KilledSavesLeaveOneLeftoverAtMost)
   ASSERT_TRUE(Write_File_Atomic(path, "final", nullptr));
   EXPECT_EQ(Read_Text(path), "final");
   EXPECT_EQ(Entry_Count(dir.Path()), 1);
+}
+
+TEST(Write_File_Atomic, RefusesAFileTheUserMayNotWriteAndChangesNothing)
+{
+  Temp_Dir dir;
+  struct Case {
+    mode_t mode;
+    bool replaced;
+  };
+  // Without any write bit the file is read-only even for root, who could write it anyway.
+  const Case cases[] = {{0444, false}, {0400, false}, {0555, false}, {0644, true}, {0600, true}, {0200, true}};
+  for (const Case& c : cases) {
+    const std::string path = dir / "projet.LWM";
+    Write_Text(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    std::string error;
+    EXPECT_EQ(Write_File_Atomic(path, "new", &error), c.replaced) << std::oct << c.mode;
+    EXPECT_EQ(Read_Text(path), c.replaced ? "new" : "old") << std::oct << c.mode;
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.mode;
+    if (!c.replaced) {
+      EXPECT_EQ(Last_Save_Failure().Fault, Save_Fault::Read_Only) << std::oct << c.mode;
+      EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+    }
+    EXPECT_EQ(Entry_Count(dir.Path()), 1) << std::oct << c.mode;  // no temporary file left
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    std::filesystem::remove(path);
+  }
+
+  // Through a link the target's mode counts; the link and its target stay.
+  Write_Text(dir / "real.LWM", "old");
+  ASSERT_EQ(::chmod((dir / "real.LWM").c_str(), 0444), 0);
+  ASSERT_EQ(::symlink("real.LWM", (dir / "link.LWM").c_str()), 0);
+  EXPECT_FALSE(Write_File_Atomic(dir / "link.LWM", "new", nullptr));
+  EXPECT_EQ(Last_Save_Failure().Fault, Save_Fault::Read_Only);
+  EXPECT_EQ(Read_Text(dir / "real.LWM"), "old");
+  EXPECT_EQ(Entry_Count(dir.Path()), 2);
+  // A new file in a writable folder is no replacement: it is written.
+  EXPECT_TRUE(Write_File_Atomic(dir / "new.LWM", "new", nullptr));
+}
+
+TEST(Read_User_File_Within, ChecksTheHeaderBeforeReadingOn)
+{
+  Temp_Dir dir;
+  constexpr std::size_t head = 16;
+  struct Case {
+    std::string text;
+    bool accept;
+    std::string head_seen;
+    bool whole;
+  };
+  const std::string long_text = "0123456789abcdefTHE REST OF THE FILE";
+  const Case cases[] = {
+      {"short", true, "short", true},
+      {"", true, "", true},
+      {long_text.substr(0, head), true, long_text.substr(0, head), true},
+      {long_text, true, long_text.substr(0, head), false},
+      {long_text, false, long_text.substr(0, head), false},
+  };
+  for (const Case& c : cases) {
+    Write_Text(dir / "f", c.text);
+    std::vector<std::pair<std::string, bool>> calls;
+    File_Bounds bounds;
+    bounds.Max_Size = 1000;
+    bounds.Head_Size = head;
+    bounds.Head_Ok = [&](std::string_view h, bool whole) {
+      calls.emplace_back(std::string(h), whole);
+      return c.accept;
+    };
+    std::string data = "stale";
+    const User_Read r = Read_User_File_Within(dir / "f", data, bounds);
+    EXPECT_EQ(r, c.accept ? User_Read::Ok : User_Read::Head_Refused) << c.text;
+    EXPECT_EQ(data, c.accept ? c.text : "") << c.text;
+    ASSERT_EQ(calls.size(), 1u) << c.text;
+    EXPECT_EQ(calls[0].first, c.head_seen) << c.text;
+    EXPECT_EQ(calls[0].second, c.whole) << c.text;
+  }
+}
+
+TEST(Read_User_File_Within, RefusesAFileLargerThanItsFormatWithoutReadingIt)
+{
+  Temp_Dir dir;
+  Write_Text(dir / "exact", std::string(4096, 'x'));
+  std::string data;
+  EXPECT_EQ(Read_User_File_Within(dir / "exact", data, File_Bounds::At_Most(4096)), User_Read::Ok);
+  EXPECT_EQ(data.size(), 4096u);
+  EXPECT_EQ(Read_User_File_Within(dir / "exact", data, File_Bounds::At_Most(4095)), User_Read::Too_Large);
+  EXPECT_TRUE(data.empty());
+
+  // A gigabyte of zeros that takes no room on disk.
+  const std::string huge = dir / "huge";
+  {
+    int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
+    ::close(fd);
+  }
+  bool head_called = false;
+  File_Bounds bounds;
+  bounds.Max_Size = 1 << 20;
+  bounds.Head_Size = 64;
+  bounds.Head_Ok = [&](std::string_view, bool) { return head_called = true; };
+  std::string error;
+  User_Read r = User_Read::Ok;
+  const std::optional<long long> growth =
+      test::Peak_Growth([&] { r = Read_User_File_Within(huge, data, bounds, &error); });
+  EXPECT_EQ(r, User_Read::Too_Large);
+  EXPECT_FALSE(head_called);
+  EXPECT_TRUE(data.empty());
+  EXPECT_FALSE(error.empty());
+  if (growth) {
+    EXPECT_LT(*growth, 8ll << 20);
+  }
+
+  // Its header alone is read when the format would take that size.
+  bounds.Max_Size = UINT64_MAX;
+  bounds.Head_Ok = [&](std::string_view h, bool whole) {
+    EXPECT_EQ(h, std::string(64, '\0'));
+    EXPECT_FALSE(whole);
+    return false;
+  };
+  const std::optional<long long> head_growth =
+      test::Peak_Growth([&] { r = Read_User_File_Within(huge, data, bounds, &error); });
+  EXPECT_EQ(r, User_Read::Head_Refused);
+  if (head_growth) {
+    EXPECT_LT(*head_growth, 8ll << 20);
+  }
 }
 
 TEST(Open_User_File, RefusesWhatIsNotARegularFileWithoutBlocking)

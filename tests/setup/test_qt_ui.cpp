@@ -2,8 +2,12 @@
 // and the screen pointer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -68,6 +72,67 @@ TEST(Qt_Ui, FiltersInQtForm) {
       {"Bitmaps|*.bmp;*.BMP|All (*.*)|*.*", "Bitmaps (*.bmp *.BMP);;All (*.*)"},
   };
   for (const Case& c : cases) EXPECT_EQ(Qt_Filter(c.windows), QString(c.qt)) << c.windows;
+}
+
+TEST(Qt_Ui, SaveDialogsAddTheirOneExtension) {
+  struct Filter_Case {
+    const char* filter;
+    const char* extension;
+  } filters[] = {
+      {"Vexmoria (*.LWM)|*.LWM", "LWM"},  {"Ref (*.Ref)|*.Ref", "Ref"},
+      {"BGL (*.Bgl)|*.Bgl", "Bgl"},       {"Bitmaps|*.bmp;*.BMP", "bmp"},
+      {"Bitmaps|*.bmp;*.r8", ""},         {"Vexmoria (*.LWM)|*.LWM|All (*.*)|*.*", ""},
+      {"All|*", ""},                      {"", ""},
+  };
+  for (const Filter_Case& c : filters) EXPECT_EQ(Filter_Single_Extension(c.filter), c.extension) << c.filter;
+
+  struct Name_Case {
+    const char* typed;
+    const char* saved;
+  } names[] = {
+      {"/p/carte", "/p/carte.LWM"},       {"/p/carte.LWM", "/p/carte.LWM"}, {"/p/carte.lwm", "/p/carte.lwm"},
+      {"/p/carte.bak", "/p/carte.bak"},   {"/p/carte.", "/p/carte.LWM"},    {"/p.d/carte", "/p.d/carte.LWM"},
+      {"/p/Tour Eiffel", "/p/Tour Eiffel.LWM"}, {"carte", "carte.LWM"},    {"", ""},
+  };
+  for (const Name_Case& c : names) EXPECT_EQ(Add_Default_Extension(c.typed, "LWM"), c.saved) << c.typed;
+  EXPECT_EQ(Add_Default_Extension("/p/carte", ""), "/p/carte");
+}
+
+// The real dialog: a name typed without extension comes back with the filter's; an open
+// dialog, or one that offers any file, gives the name as typed.
+TEST(Qt_Ui, TheSaveDialogGivesTheTypedNameItsExtension) {
+  const std::string dir = ::testing::TempDir();
+  struct Case {
+    int action;
+    const char* filter;
+    const char* typed;
+    const char* chosen;
+  } cases[] = {
+      {Dialog_Save_As, "Ref (*.Ref)|*.Ref", "autoroute", "autoroute.Ref"},
+      {Dialog_Save_As, "Vexmoria (*.LWM)|*.LWM", "projet \xc3\xa9t\xc3\xa9", "projet \xc3\xa9t\xc3\xa9.LWM"},
+      {Dialog_Save_As, "Vexmoria (*.LWM)|*.LWM", "projet.lwm", "projet.lwm"},
+      {Dialog_Save_As, "Vexmoria (*.LWM)|*.LWM|All (*.*)|*.*", "projet", "projet"},
+  };
+  Qt_Ui ui;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QTimer::singleShot(0, [&] {
+      auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dlg, nullptr);
+      // Typed into the name box and confirmed with Enter, as a user does.
+      auto* name = dlg->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      name->setText(Path_To_Q(c.typed));  // keyClicks takes ASCII only
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    File_Dialog_Request req;
+    req.Action = c.action;
+    req.Title = "Projet : Enregistrer sous ...";
+    req.Init_Dir = dir;
+    req.Filter = c.filter;
+    ASSERT_TRUE(ui.File_Dialog(req));
+    EXPECT_EQ(std::filesystem::path(req.File_Name).filename().string(), c.chosen);
+  }
 }
 
 TEST(Qt_Ui, HourglassComesAndGoes) {

@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "core/coordinates.h"
 #include "simlink/fsuipc.h"
@@ -149,6 +151,107 @@ TEST_F(Live_Link, AreaLeftOpenIsRemovedAtExit) {
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(Shm_Exists(area));
+}
+
+// A process ended by SIGTERM, SIGINT or SIGHUP removes its area and its marker first; the
+// signal then does what it did before (ends the process, or runs the program's handler), and
+// a signal the program ignores stays ignored.
+TEST_F(Live_Link, AreaIsRemovedWhenASignalEndsTheProgram) {
+  struct Case {
+    int sig;
+    enum { Default, Own_Handler, Ignored } before;
+  };
+  const Case cases[] = {{SIGTERM, Case::Default}, {SIGINT, Case::Default},     {SIGHUP, Case::Default},
+                        {SIGTERM, Case::Own_Handler}, {SIGHUP, Case::Ignored}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(strsignal(c.sig) + std::string(c.before == Case::Default ? "" : " with the program's own disposition"));
+    const std::string area = "FSASMLIB:IPC:SIG" + std::to_string(c.sig) + "-" + std::to_string(c.before) + ":1";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      for (int s : {SIGTERM, SIGINT, SIGHUP}) signal(s, SIG_DFL);
+      if (c.before == Case::Own_Handler) signal(c.sig, [](int) { _exit(7); });
+      if (c.before == Case::Ignored) signal(c.sig, SIG_IGN);
+      Ipc_Remove_Areas_On_Signals();
+      Linux_Ipc_Transport t(dir_);
+      bool exists = false;
+      const char ok = t.Create_Mapping(area, Ipc_Map_Size, exists) != 0 ? 'y' : 'n';
+      if (write(ready[1], &ok, 1) != 1) _exit(3);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(ok, 'y');
+    EXPECT_TRUE(Shm_Exists(area));
+    EXPECT_TRUE(fs::exists(dir_ + "/area-" + area));
+    ASSERT_EQ(kill(child, c.sig), 0);
+    if (c.before == Case::Ignored) {
+      usleep(100 * 1000);
+      EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "an ignored signal ended the program";
+      EXPECT_TRUE(Shm_Exists(area));
+      ASSERT_EQ(kill(child, SIGTERM), 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (c.before == Case::Own_Handler) {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 7);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), c.before == Case::Ignored ? SIGTERM : c.sig);
+    }
+    EXPECT_FALSE(Shm_Exists(area));
+    EXPECT_FALSE(fs::exists(dir_ + "/area-" + area));
+  }
+}
+
+// Connecting removes the areas our folder marks as ours whose process is gone (killed
+// outright); an area of a running process, or one the folder does not mark, stays.
+TEST_F(Live_Link, ConnectRemovesTheAreasOfDeadProcesses) {
+  const std::string dead = "FSASMLIB:IPC:DEAD" + std::to_string(getpid()) + ":1";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Linux_Ipc_Transport t(dir_);
+    bool exists = false;
+    if (t.Create_Mapping(dead, Ipc_Map_Size, exists) == 0) _exit(3);
+    raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(Shm_Exists(dead));
+  ASSERT_TRUE(fs::exists(dir_ + "/area-" + dead));
+
+  // Marked as ours by this running process, and not marked at all.
+  const std::string live = "FSASMLIB:IPC:LIVE" + std::to_string(getpid()) + ":1";
+  const std::string unmarked = "FSASMLIB:IPC:OTHER" + std::to_string(getpid()) + ":1";
+  for (const std::string& a : {live, unmarked}) {
+    int fd = shm_open(Ipc_Shm_Name(a).c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  std::ofstream(dir_ + "/area-" + live) << getpid() << "\n";
+
+  const std::string mine = "FSASMLIB:IPC:NEW" + std::to_string(getpid()) + ":1";
+  {
+    Linux_Ipc_Transport t(dir_);
+    bool exists = false;
+    ASSERT_NE(t.Create_Mapping(mine, Ipc_Map_Size, exists), 0u);
+    EXPECT_FALSE(Shm_Exists(dead));
+    EXPECT_FALSE(fs::exists(dir_ + "/area-" + dead));
+    EXPECT_TRUE(Shm_Exists(live));
+    EXPECT_TRUE(Shm_Exists(unmarked));
+    EXPECT_TRUE(fs::exists(dir_ + "/area-" + mine));
+  }
+  EXPECT_FALSE(Shm_Exists(mine));
+  EXPECT_FALSE(fs::exists(dir_ + "/area-" + mine));
+  for (const std::string& a : {live, unmarked}) shm_unlink(Ipc_Shm_Name(a).c_str());
 }
 
 // The peer answers only a sender whose own area the message names.

@@ -313,6 +313,15 @@ TEST_F(TekvueWindow, ClosingDeletesTheTemporaryBitmap) {
   EXPECT_FALSE(fs::exists(tmp));
 }
 
+// Its temporary folder is named after the run, and goes with the window.
+TEST_F(TekvueWindow, TheTemporaryFolderIsTheRunsOwn) {
+  const std::string folder = fs::path(form->V.Temp_Base).parent_path().string();
+  EXPECT_EQ(fs::path(folder).filename().string().rfind("tekvue-" + std::to_string(::getpid()), 0), 0u) << folder;
+  EXPECT_TRUE(fs::is_directory(folder));
+  form.reset();
+  EXPECT_FALSE(fs::exists(folder));
+}
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
