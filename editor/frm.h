@@ -79,6 +79,9 @@ class Frm : public QMainWindow {
 
   // Hidden picture stores: map tiles, placed textures, the class-texture preview
   std::vector<QImage> WPic;
+  // The reduced copies of each tile (element K: those of WPic(K), halving from 1/2): views
+  // below zoom 1 are drawn from them. A tile whose copies could not be loaded has fewer.
+  std::vector<std::vector<QImage>> WPic_Levels;
   std::vector<QImage> WPicIma;
   QImage WPicLCWC;
 
@@ -132,6 +135,7 @@ class Frm : public QMainWindow {
   void Map_Redraw();
   void Map_Tiles_Draw();
   void Map_Tiles_Load();
+  void Map_Tile_Load(int32_t k);
   void Tile_Grid_Check();
   void Map_Tiles_Delete();
   void Cmd_AffBmp_Click();
