@@ -260,9 +260,10 @@ class Frm : public QMainWindow {
   std::unique_ptr<Progress_Frame> progress_;
   std::unique_ptr<Map_Surface> surface_;
   // The map tiles as the last redraw laid them, and what they were laid for: editing redraws
-  // the same view again and again.
+  // the same view again and again. What the last redraw laid them for, kept or not.
   QImage tiles_drawn_;
   std::vector<int64_t> tiles_drawn_for_;
+  std::vector<int64_t> tiles_seen_for_;
   bool laid_out_ = false;
   bool unloaded_ = false;
 };

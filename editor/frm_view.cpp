@@ -88,8 +88,16 @@ void Frm::Map_Tiles_Draw() {
     if (!s.Img) continue;
     Pic->Stretch_Blt({p.Dst_X, p.Dst_Y, p.Dst_W, p.Dst_H}, *s.Img, {p.Src_X, p.Src_Y, p.Src_W, p.Src_H}, s.Level);
   }
-  tiles_drawn_ = Pic->Image();
-  tiles_drawn_for_ = std::move(key);
+  // Kept from the second redraw of a view on: after a zoom or scroll step the copy would be
+  // paid for nothing.
+  if (key == tiles_seen_for_) {
+    tiles_drawn_ = Pic->Image();
+    tiles_drawn_for_ = std::move(key);
+  } else {
+    tiles_drawn_ = QImage();
+    tiles_drawn_for_.clear();
+    tiles_seen_for_ = std::move(key);
+  }
 }
 
 void Frm::Cmd_AffBmp_Click() {

@@ -124,6 +124,8 @@ void Picture_Box::Set_Back_Color(int32_t bgr) { back_ = bgr; }
 
 void Picture_Box::Cls() {
   Ensure_Buffer();
+  // A buffer shared with a kept picture is replaced, not copied only to be cleared.
+  if (!buffer_.isDetached()) buffer_ = QImage(buffer_.size(), buffer_.format());
   buffer_.fill(Win_Color(back_));
   Update_All();
 }
@@ -208,8 +210,10 @@ void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Bl
     s = &converted;
   }
   if (indexed) {
-    QList<QRgb> ct = src.colorTable();
-    for (int i = 0; i < 256; ++i) table[i] = i < ct.size() ? (ct[i] | 0xFF000000u) : 0xFF000000u;
+    const QList<QRgb> ct = src.colorTable();
+    const auto entries = std::min<qsizetype>(ct.size(), 256);
+    std::fill(std::copy_n(ct.constData(), entries, table), table + 256, 0u);
+    for (QRgb& t : table) t |= 0xFF000000u;
   }
 
   // The columns never go down: the destination columns with a source column inside the
@@ -243,11 +247,14 @@ void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Bl
       prev_sy = sy;
       prev_out = out;
       const uchar* line = in_bits + sy * in_bpl;
+      // The loops take four pixels a step: their own count and test cost as much as a pixel.
       if (indexed) {
         if (straight) {
           const uchar* p = line + c[0];
+#pragma GCC unroll 4
           for (int32_t i = 0; i < n; ++i) out[i] = table[p[i]];
         } else {
+#pragma GCC unroll 4
           for (int32_t i = 0; i < n; ++i) out[i] = table[line[c[i]]];
         }
       } else if (rgb888 || bgr888) {
@@ -257,8 +264,10 @@ void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Bl
           return v;
         };
         if (bgr888) {
+#pragma GCC unroll 4
           for (int32_t i = 0; i < fast; ++i) out[i] = px(c[i]) | 0xFF000000u;
         } else {
+#pragma GCC unroll 4
           for (int32_t i = 0; i < fast; ++i) out[i] = (__builtin_bswap32(px(c[i])) >> 8) | 0xFF000000u;
         }
         for (int32_t i = fast; i < n; ++i) {
@@ -271,6 +280,7 @@ void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Bl
           std::memcpy(out, in + c[0], static_cast<std::size_t>(n) * sizeof(QRgb));
           for (int32_t i = 0; i < n; ++i) out[i] |= 0xFF000000u;
         } else {
+#pragma GCC unroll 4
           for (int32_t i = 0; i < n; ++i) out[i] = in[c[i]] | 0xFF000000u;
         }
       }

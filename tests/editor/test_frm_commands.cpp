@@ -578,6 +578,30 @@ TEST_F(Commands_Test, ReducedZoomsAreDrawnFromTheTilesReducedCopies) {
   EXPECT_EQ(marked(), 25 * 325);  // only the second tile, 100 map pixels wide
 }
 
+TEST_F(Commands_Test, AViewDrawnAgainGivesTheSamePicture) {
+  Open_Demo();  // in LOD-area mode: the grid and the objects over the tiles
+  View_At(0.3, 100, 50);
+  frm->Map_Redraw();
+  const QImage first = frm->Pic->Image().copy();
+  // The second redraw draws the tiles again and keeps them; the next ones reuse them.
+  for (int i = 0; i < 3; ++i) {
+    frm->Map_Redraw();
+    EXPECT_EQ(frm->Pic->Image(), first) << i;
+  }
+  View_At(0.3, 101, 50);
+  frm->Map_Redraw();
+  EXPECT_NE(frm->Pic->Image(), first);
+  View_At(0.3, 100, 50);
+  frm->Map_Redraw();
+  EXPECT_EQ(frm->Pic->Image(), first);
+  // A kept picture of a tile's copy that changed is not used again.
+  QImage& copy = frm->WPic_Levels[0][0];
+  copy = QImage(copy.size(), QImage::Format_RGB32);
+  copy.fill(qRgb(1, 2, 3));
+  frm->Map_Redraw();
+  EXPECT_EQ(frm->Pic->Image().pixel(300, 200), qRgb(1, 2, 3));
+}
+
 TEST_F(Commands_Test, DeletingTilesRemovesFilesAndPictures) {
   Open_Demo();
   St.Image_Count = 2;
