@@ -1,6 +1,8 @@
 // Map_Redraw of a 20000 x 20000 map's tiles into a 1600 x 1000 picture. The tiles are made
 // by the map import and decoded once by the tile loader, as an open does; only the redraw
-// is timed.
+// is timed. What a user pays is the redraw after a zoom or a scroll step, with the tiles
+// really drawn: those rows change the view on every iteration. The unchanged view (the
+// drawn tiles kept) is a row of its own.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,8 +23,6 @@
 namespace {
 
 constexpr int32_t Map_Side = 20000;
-
-
 
 // One program folder per depth, with the window and its loaded tiles.
 struct Loaded_Map {
@@ -64,15 +64,28 @@ Loaded_Map& Map(unsigned bits) {
   return *loaded;
 }
 
-// The view centred on the corner of four tiles in the middle of the map.
+enum View_Change { Unchanged, Zoom_Step, Scroll_Step };
+
+// zoom_pct 0: the zoom that shows the whole map (1000 / 20000), as bench_layers.
+// Zoom_Step: every iteration changes the zoom by 0.1 %, back and forth, so the pieces stay
+// those of the row's zoom and every redraw draws them anew. Scroll_Step: every iteration
+// scrolls by one small change of the horizontal bar (200 of 32000, 252 map pixels), right
+// then left. In both the view is centred on the corner of four tiles in the middle of the map.
 void BM_Map_Redraw(benchmark::State& state) {
   const unsigned bits = static_cast<unsigned>(state.range(0));
-  const double zoom = static_cast<double>(state.range(1)) / 100.0;
+  const double zoom = state.range(1) == 0 ? 1000.0 / Map_Side : static_cast<double>(state.range(1)) / 100.0;
+  const auto change = static_cast<View_Change>(state.range(2));
   Loaded_Map& m = Map(bits);
   vx::St.Zoom = zoom;
   vx::St.Scroll_X = 0;
   vx::St.Scroll_Y = 0;
+  const double scroll_step = 200.0 * vx::St.Scroll_Span_X / 32000.0;
+  m.frm->Map_Redraw();
+  bool odd = false;
   for (auto _ : state) {
+    odd = !odd;
+    if (change == Zoom_Step) vx::St.Zoom = odd ? zoom * 1.001 : zoom;
+    if (change == Scroll_Step) vx::St.Scroll_X = odd ? -scroll_step : 0;
     m.frm->Map_Redraw();
     benchmark::DoNotOptimize(m.frm->Pic->Image().constBits());
   }
@@ -81,12 +94,9 @@ void BM_Map_Redraw(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Map_Redraw)
-    ->ArgNames({"bits", "zoom_pct"})
-    ->Args({8, 10})
-    ->Args({8, 100})
-    ->Args({8, 2300})
-    ->Args({24, 10})
-    ->Args({24, 100})
+    ->ArgNames({"bits", "zoom_pct", "view"})
+    ->ArgsProduct({{8}, {0, 10, 100, 2300}, {Unchanged, Zoom_Step, Scroll_Step}})
+    ->ArgsProduct({{24}, {0, 10, 100}, {Unchanged, Zoom_Step, Scroll_Step}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

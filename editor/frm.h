@@ -83,6 +83,9 @@ class Frm : public QMainWindow {
 
   // Hidden picture stores: map tiles, placed textures, the class-texture preview
   std::vector<QImage> WPic;
+  // The reduced copies of each tile (element K: those of WPic(K), halving from 1/2): views
+  // below zoom 1 are drawn from them. A tile whose copies could not be loaded has fewer.
+  std::vector<std::vector<QImage>> WPic_Levels;
   std::vector<QImage> WPicIma;
   QImage WPicLCWC;
 
@@ -136,6 +139,7 @@ class Frm : public QMainWindow {
   void Map_Redraw();
   void Map_Tiles_Draw();
   void Map_Tiles_Load();
+  void Map_Tile_Load(int32_t k);
   void Tile_Grid_Check();
   void Map_Tiles_Delete();
   void Cmd_AffBmp_Click();
@@ -260,9 +264,10 @@ class Frm : public QMainWindow {
   std::unique_ptr<Progress_Frame> progress_;
   std::unique_ptr<Map_Surface> surface_;
   // The map tiles as the last redraw laid them, and what they were laid for: editing redraws
-  // the same view again and again.
+  // the same view again and again. What the last redraw laid them for, kept or not.
   QImage tiles_drawn_;
   std::vector<int64_t> tiles_drawn_for_;
+  std::vector<int64_t> tiles_seen_for_;
   bool laid_out_ = false;
   bool unloaded_ = false;
 };

@@ -5,11 +5,8 @@
 #include "editor/tile_image.h"
 #include "editor/imaging_calls.h"
 #include "imaging/map_import.h"
-#include "platform/files.h"
 #include "platform/ui/progress.h"
 #include "platform/ui/ui.h"
-
-#include <cstdio>
 
 namespace vx {
 
@@ -24,22 +21,43 @@ void Frm::Map_Tiles_Load() {
 
   const int32_t count = std::max<int32_t>(St.Tile_Count, 1);
   WPic.assign(static_cast<std::size_t>(count), QImage());
-  WPic[0] = Bmp_Image_Load(Tile_File(0));
+  WPic_Levels.assign(static_cast<std::size_t>(count), {});
+  Map_Tile_Load(0);
   for (int32_t i = 1; i < St.Tile_Count; ++i) {
     pr.Set_Count(" " + std::to_string(i + 1));
     pr.Set_Percent(std::to_string(Round_Sym(i * 100.0 / (St.Tile_Count - 1))) + "%");
     pr.Repaint();
-    WPic[static_cast<std::size_t>(i)] = Bmp_Image_Load(Tile_File(i));
+    Map_Tile_Load(i);
   }
   pr.Set_Frame_Visible(false);
+}
+
+// Tile k and its reduced copies, as far as they load: a missing copy ends the chain, and
+// the views it would serve are drawn from the largest copy before it.
+void Frm::Map_Tile_Load(int32_t k) {
+  const auto at = static_cast<std::size_t>(k);
+  WPic[at] = Bmp_Image_Load(Tile_File(k));
+  std::vector<QImage>& levels = WPic_Levels[at];
+  levels.clear();
+  if (WPic[at].isNull()) return;
+  std::string suffix;
+  Tile_Suffix(St.Tiles_Across, St.Tiles_Down, static_cast<int16_t>(k), suffix);
+  for (int32_t level = 1; level <= Tile_Level_Count(St.Tile_Size); ++level) {
+    QImage img = Bmp_Image_Load(Map_Tile_Level_File(suffix, level));
+    const int32_t side = Tile_Level_Side(St.Tile_Size, level);
+    if (img.isNull() || img.format() != WPic[at].format() || img.width() != side || img.height() != side) break;
+    levels.push_back(std::move(img));
+  }
 }
 
 void Frm::Map_Tiles_Delete() {
   WPic[0] = QImage();
   WPic.resize(1);
+  WPic_Levels.clear();
   for (int32_t k = 0; k < St.Tile_Count; ++k) {
-    std::string f = Tile_File(k);
-    if (File_Exists(f)) std::remove(f.c_str());
+    std::string suffix;
+    Tile_Suffix(St.Tiles_Across, St.Tiles_Down, static_cast<int16_t>(k), suffix);
+    Map_Tile_Files_Remove(suffix, St.Tile_Size);
   }
   // Tiles of another grid (a cancelled wizard, a map that changed) go too.
   Tiles_Cut_Delete();

@@ -1,5 +1,6 @@
 // The map view of the window: set-up, centring, the redraw and the view controls.
 #include <QScrollBar>
+#include <algorithm>
 
 #include "core/state.h"
 #include "editor/frm.h"
@@ -56,22 +57,47 @@ void Frm::Map_Redraw() {
 void Frm::Map_Tiles_Draw() {
   std::vector<Tile_Piece> pieces = Tile_Pieces(Pic->Scale_Width(), Pic->Scale_Height());
   if (St.Show_Map_Bmp == 0) return;
-  // What decides the pixels: the picture, its back colour, each piece and its tile picture.
+  // Each piece comes from the tile's reduced copy for the zoom, or from the tile itself.
+  const int32_t level = Tile_Level_Of_Zoom(St.Zoom);
+  struct Source {
+    const QImage* Img = nullptr;
+    int32_t Level = 0;
+  };
+  auto source = [&](const Tile_Piece& p) {
+    Source s;
+    if (p.K < 0 || static_cast<std::size_t>(p.K) >= WPic.size()) return s;
+    const auto k = static_cast<std::size_t>(p.K);
+    s.Img = &WPic[k];
+    if (k < WPic_Levels.size()) {
+      s.Level = std::min<int32_t>(level, static_cast<int32_t>(WPic_Levels[k].size()));
+      if (s.Level > 0) s.Img = &WPic_Levels[k][static_cast<std::size_t>(s.Level - 1)];
+    }
+    return s;
+  };
+  // What decides the pixels: the picture, its back colour, each piece and its picture.
   std::vector<int64_t> key = {Pic->Scale_Width(), Pic->Scale_Height(), Pic->Back_Color()};
   for (const Tile_Piece& p : pieces) {
-    const bool loaded = p.K >= 0 && static_cast<std::size_t>(p.K) < WPic.size();
+    const Source s = source(p);
     key.insert(key.end(), {p.K, p.Src_X, p.Src_Y, p.Src_W, p.Src_H, p.Dst_X, p.Dst_Y, p.Dst_W, p.Dst_H,
-                           loaded ? WPic[static_cast<std::size_t>(p.K)].cacheKey() : -1});
+                           s.Img ? s.Img->cacheKey() : -1, s.Level});
   }
   if (key == tiles_drawn_for_ && Pic->Buffer_Set(tiles_drawn_)) return;
   for (const Tile_Piece& p : pieces) {
-    if (p.K < 0 || static_cast<std::size_t>(p.K) >= WPic.size()) continue;
+    const Source s = source(p);
     // A tile that could not be loaded stays blank.
-    Pic->Stretch_Blt({p.Dst_X, p.Dst_Y, p.Dst_W, p.Dst_H}, WPic[static_cast<std::size_t>(p.K)],
-                     {p.Src_X, p.Src_Y, p.Src_W, p.Src_H});
+    if (!s.Img) continue;
+    Pic->Stretch_Blt({p.Dst_X, p.Dst_Y, p.Dst_W, p.Dst_H}, *s.Img, {p.Src_X, p.Src_Y, p.Src_W, p.Src_H}, s.Level);
   }
-  tiles_drawn_ = Pic->Image();
-  tiles_drawn_for_ = std::move(key);
+  // Kept from the second redraw of a view on: after a zoom or scroll step the copy would be
+  // paid for nothing.
+  if (key == tiles_seen_for_) {
+    tiles_drawn_ = Pic->Image();
+    tiles_drawn_for_ = std::move(key);
+  } else {
+    tiles_drawn_ = QImage();
+    tiles_drawn_for_.clear();
+    tiles_seen_for_ = std::move(key);
+  }
 }
 
 void Frm::Cmd_AffBmp_Click() {

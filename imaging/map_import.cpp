@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <vector>
@@ -42,6 +43,27 @@ std::string Map_Tile_File(int16_t tiles_per_row, int16_t tiles_down, int16_t k) 
   std::string suffix;
   Tile_Suffix(tiles_per_row, tiles_down, k, suffix);
   return Map_Tile_File(suffix);
+}
+
+int32_t Tile_Level_Count(int32_t tile_size) {
+  int32_t n = 0;
+  for (int64_t side = tile_size; side > Tile_Level_Smallest; side = (side + 1) / 2) ++n;
+  return n;
+}
+
+int32_t Tile_Level_Side(int32_t tile_size, int32_t level) {
+  const int64_t block = int64_t{1} << level;
+  return static_cast<int32_t>((tile_size + block - 1) / block);
+}
+
+std::string Map_Tile_Level_File(const std::string& suffix, int32_t level) {
+  return Map_Tile_File(suffix + "_r" + std::to_string(level));
+}
+
+void Map_Tile_Files_Remove(const std::string& suffix, int32_t tile_size) {
+  ::unlink(Map_Tile_File(suffix).c_str());
+  for (int32_t level = 1; level <= Tile_Level_Count(tile_size); ++level)
+    ::unlink(Map_Tile_Level_File(suffix, level).c_str());
 }
 
 void Map_Tile_Headers_Make(unsigned bits, int32_t tile_size, T_Bmp_File_Header& fh, T_Bmp_Info_Header& ih) {
@@ -88,6 +110,47 @@ struct Frame_Shown {
 std::set<std::string>& Tiles_Cut() {
   static std::set<std::string> tiles;
   return tiles;
+}
+
+// Writes the reduced copies of one tile. `pixel(x, y)` is the first byte of tile pixel
+// (x, y), y from the top, for x < w and y < h (the tile's part of the map).
+template <class Pixel_At>
+bool Tile_Levels_Write(const std::string& suffix, unsigned bytes_pp, int64_t w, int64_t h, Pixel_At pixel,
+                       const uint8_t* colour_table) {
+  const int32_t ts = St.Tile_Size;
+  std::vector<uint8_t> buf;
+  std::vector<int64_t> xs;
+  for (int32_t level = 1; level <= Tile_Level_Count(ts); ++level) {
+    const int32_t side = Tile_Level_Side(ts, level);
+    T_Bmp_File_Header fh;
+    T_Bmp_Info_Header ih;
+    Map_Tile_Headers_Make(bytes_pp * 8, side, fh, ih);
+    const std::size_t row_len = ih.biSizeImage / static_cast<std::size_t>(side);
+    buf.assign(fh.bfOffBits + std::size_t{ih.biSizeImage}, 0);
+    Bmp_Headers_Put(buf.data(), fh, ih);
+    if (colour_table) std::copy_n(colour_table, 1024, buf.begin() + Bmp_Headers_Size);
+    const int64_t block = int64_t{1} << level, half = block / 2;
+    // Blocks that begin inside the map; their centres, kept inside it.
+    const int64_t across = std::min<int64_t>(side, (w + block - 1) / block);
+    const int64_t down = std::min<int64_t>(side, (h + block - 1) / block);
+    xs.resize(static_cast<std::size_t>(across));
+    for (int64_t i = 0; i < across; ++i) xs[static_cast<std::size_t>(i)] = std::min(i * block + half, w - 1);
+    for (int64_t j = 0; j < down; ++j) {
+      const int64_t y = std::min(j * block + half, h - 1);
+      uint8_t* out = buf.data() + fh.bfOffBits + static_cast<std::size_t>(side - 1 - j) * row_len;
+      if (bytes_pp == 1) {
+        for (int64_t i = 0; i < across; ++i) out[i] = *pixel(xs[static_cast<std::size_t>(i)], y);
+      } else {
+        for (int64_t i = 0; i < across; ++i) std::memcpy(out + 3 * i, pixel(xs[static_cast<std::size_t>(i)], y), 3);
+      }
+    }
+    const std::string path = Map_Tile_Level_File(suffix, level);
+    File_Out out;
+    if (!out.Begin_In_Place(path)) return false;
+    Tiles_Cut().insert(path);
+    if (!out.Write(buf.data(), buf.size()) || !out.Commit()) return false;
+  }
+  return true;
 }
 
 // Both cutters. Each tile is written straight from the source rows by gathered writes, so
@@ -139,7 +202,8 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
       owner.Repaint();
 
       File_Out out;
-      const std::string path = Map_Tile_File(Tile_Suffix_Of(static_cast<int32_t>(c), static_cast<int32_t>(r)));
+      const std::string suffix = Tile_Suffix_Of(static_cast<int32_t>(c), static_cast<int32_t>(r));
+      const std::string path = Map_Tile_File(suffix);
       if (!out.Begin_In_Place(path)) return false;
       Tiles_Cut().insert(path);
       iov.clear();
@@ -166,6 +230,8 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
         if (iov.size() >= 1000 && !flush()) return false;  // IOV_MAX is 1024
       }
       if (!flush() || !out.Commit()) return false;
+      auto pixel = [&](int64_t x, int64_t y) { return row_ptr(r * ts + y) + (x0 + x) * bytes_pp; };
+      if (!Tile_Levels_Write(suffix, bytes_pp, static_cast<int64_t>(w), h, pixel, colour_table)) return false;
     }
   }
   return true;

@@ -1,6 +1,7 @@
 #include "map/redraw.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/numbers.h"
 #include "core/state.h"
@@ -99,6 +100,13 @@ std::vector<Tile_Piece> Tile_Pieces(int32_t pic_width, int32_t pic_height) {
     y += nh;
   }
   return out;
+}
+
+int32_t Tile_Level_Of_Zoom(double zoom) {
+  int32_t level = 0;
+  if (!(zoom > 0)) return level;
+  while (level < 30 && std::ldexp(zoom, level + 1) <= 1.0) ++level;
+  return level;
 }
 
 }  // namespace vx

@@ -19,4 +19,8 @@ struct Tile_Piece {
 // the tile grid does not hold the first visible map pixel.
 std::vector<Tile_Piece> Tile_Pieces(int32_t pic_width, int32_t pic_height);
 
+// Which reduced copy of the tiles a zoom is drawn from: the smallest whose pixels are still
+// no larger than a screen pixel, 2^level x zoom <= 1 (0: the full tiles, from zoom 1/2 up).
+int32_t Tile_Level_Of_Zoom(double zoom);
+
 }  // namespace vx

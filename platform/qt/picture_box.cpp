@@ -124,6 +124,8 @@ void Picture_Box::Set_Back_Color(int32_t bgr) { back_ = bgr; }
 
 void Picture_Box::Cls() {
   Ensure_Buffer();
+  // A buffer shared with a kept picture is replaced, not copied only to be cleared.
+  if (!buffer_.isDetached()) buffer_ = QImage(buffer_.size(), buffer_.format());
   buffer_.fill(Win_Color(back_));
   Update_All();
 }
@@ -174,8 +176,9 @@ void Picture_Box::Polyline(const Point32* pts, int count) {
   Update_All();
 }
 
-void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Blit_Rect& from) {
+void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Blit_Rect& from, int32_t src_shift) {
   if (src.isNull() || dest.W <= 0 || dest.H <= 0 || from.W <= 0 || from.H <= 0) return;
+  if (src_shift < 0 || src_shift > 30) return;
   Ensure_Buffer();
   // Clip the destination to the buffer; the sampling keeps the unclipped geometry.
   int32_t x0 = std::max(dest.X, 0), y0 = std::max(dest.Y, 0);
@@ -185,6 +188,11 @@ void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Bl
   std::vector<int32_t> cols, rows;
   Sample_Map(x0 - dest.X, x1 - x0, dest.W, from.X, from.W, cols);
   Sample_Map(y0 - dest.Y, y1 - y0, dest.H, from.Y, from.H, rows);
+  if (src_shift > 0) {
+    // A source before the rectangle stays negative, so it is still skipped.
+    for (int32_t& c : cols) c >>= src_shift;
+    for (int32_t& r : rows) r >>= src_shift;
+  }
 
   const int sw = src.width(), sh = src.height();
   QRgb table[256];
@@ -202,37 +210,78 @@ void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Bl
     s = &converted;
   }
   if (indexed) {
-    QList<QRgb> ct = src.colorTable();
-    for (int i = 0; i < 256; ++i) table[i] = i < ct.size() ? (ct[i] | 0xFF000000u) : 0xFF000000u;
+    const QList<QRgb> ct = src.colorTable();
+    const auto entries = std::min<qsizetype>(ct.size(), 256);
+    std::fill(std::copy_n(ct.constData(), entries, table), table + 256, 0u);
+    for (QRgb& t : table) t |= 0xFF000000u;
   }
-  const bool as_rgb32 = s == &converted || rgb32;
-  for (int32_t j = 0; j < y1 - y0; ++j) {
-    int32_t sy = rows[static_cast<std::size_t>(j)];
-    QRgb* out = reinterpret_cast<QRgb*>(buffer_.scanLine(y0 + j)) + x0;
-    if (sy < 0 || sy >= sh) continue;
-    const uchar* line = s->constScanLine(sy);
-    const int32_t n = x1 - x0;
-    if (indexed) {
-      for (int32_t i = 0; i < n; ++i) {
-        int32_t sx = cols[static_cast<std::size_t>(i)];
-        if (sx >= 0 && sx < sw) out[i] = table[line[sx]];
+
+  // The columns never go down: the destination columns with a source column inside the
+  // source are one run, drawn without a test per pixel; the others are left as they are.
+  const auto lo = std::partition_point(cols.begin(), cols.end(), [](int32_t c) { return c < 0; });
+  const auto hi = std::partition_point(lo, cols.end(), [sw](int32_t c) { return c < sw; });
+  const int32_t first = static_cast<int32_t>(lo - cols.begin());
+  const int32_t n = static_cast<int32_t>(hi - lo);
+  const int32_t* c = cols.data() + first;
+  if (n > 0) {
+    // One source pixel after another (a copy at the source's own scale).
+    const bool straight = c[n - 1] - c[0] == n - 1;
+    const qsizetype in_bpl = s->bytesPerLine();
+    // 24-bit pixels are read 4 bytes at a time while the 4th byte is still in the row.
+    const int32_t fast = static_cast<int32_t>(
+        std::partition_point(c, c + n, [in_bpl](int32_t x) { return 3 * static_cast<qsizetype>(x) + 4 <= in_bpl; }) - c);
+    const uchar* in_bits = s->constBits();
+    uchar* out_bits = buffer_.bits();
+    const qsizetype out_bpl = buffer_.bytesPerLine();
+    const QRgb* prev_out = nullptr;
+    int32_t prev_sy = -1;
+    for (int32_t j = 0; j < y1 - y0; ++j) {
+      const int32_t sy = rows[static_cast<std::size_t>(j)];
+      if (sy < 0 || sy >= sh) continue;
+      QRgb* out = reinterpret_cast<QRgb*>(out_bits + (y0 + j) * out_bpl) + x0 + first;
+      if (sy == prev_sy) {
+        // An enlarged source row: the same pixels as the row above.
+        std::memcpy(out, prev_out, static_cast<std::size_t>(n) * sizeof(QRgb));
+        continue;
       }
-    } else if (rgb888 || bgr888) {
-      for (int32_t i = 0; i < n; ++i) {
-        int32_t sx = cols[static_cast<std::size_t>(i)];
-        if (sx < 0 || sx >= sw) continue;
-        const uchar* p = line + 3 * sx;
-        out[i] = rgb888 ? qRgb(p[0], p[1], p[2]) : qRgb(p[2], p[1], p[0]);
-      }
-    } else if (as_rgb32) {
-      const QRgb* in = reinterpret_cast<const QRgb*>(line);
-      if (from.W == dest.W && cols.front() >= 0 && cols.back() < sw) {
-        std::memcpy(out, in + cols.front(), static_cast<std::size_t>(n) * sizeof(QRgb));
-        for (int32_t i = 0; i < n; ++i) out[i] |= 0xFF000000u;
+      prev_sy = sy;
+      prev_out = out;
+      const uchar* line = in_bits + sy * in_bpl;
+      // The loops take four pixels a step: their own count and test cost as much as a pixel.
+      if (indexed) {
+        if (straight) {
+          const uchar* p = line + c[0];
+#pragma GCC unroll 4
+          for (int32_t i = 0; i < n; ++i) out[i] = table[p[i]];
+        } else {
+#pragma GCC unroll 4
+          for (int32_t i = 0; i < n; ++i) out[i] = table[line[c[i]]];
+        }
+      } else if (rgb888 || bgr888) {
+        auto px = [line](int32_t x) {
+          uint32_t v;
+          std::memcpy(&v, line + 3 * static_cast<qsizetype>(x), 4);
+          return v;
+        };
+        if (bgr888) {
+#pragma GCC unroll 4
+          for (int32_t i = 0; i < fast; ++i) out[i] = px(c[i]) | 0xFF000000u;
+        } else {
+#pragma GCC unroll 4
+          for (int32_t i = 0; i < fast; ++i) out[i] = (__builtin_bswap32(px(c[i])) >> 8) | 0xFF000000u;
+        }
+        for (int32_t i = fast; i < n; ++i) {
+          const uchar* p = line + 3 * static_cast<qsizetype>(c[i]);
+          out[i] = rgb888 ? qRgb(p[0], p[1], p[2]) : qRgb(p[2], p[1], p[0]);
+        }
       } else {
-        for (int32_t i = 0; i < n; ++i) {
-          int32_t sx = cols[static_cast<std::size_t>(i)];
-          if (sx >= 0 && sx < sw) out[i] = in[sx] | 0xFF000000u;
+        const QRgb* in = reinterpret_cast<const QRgb*>(line);
+        if (straight) {
+          std::memcpy(out, in + c[0], static_cast<std::size_t>(n) * sizeof(QRgb));
+          for (int32_t i = 0; i < n; ++i) out[i] |= 0xFF000000u;
+        } else {
+#pragma GCC unroll 4
+          for (int32_t i = 0; i < n; ++i) out[i] = in[c[i]] | 0xFF000000u;
         }
       }
     }

@@ -107,7 +107,10 @@ class Picture_Box : public QWidget, public Picture {
   void Set_Empty_Picture();
   // StretchBlt with SRCCOPY: nearest source pixel, clipped to the buffer. Indexed, 24-bit
   // and 32-bit sources are read as they are stored, without a converted copy.
-  void Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Blit_Rect& from);
+  // src_shift > 0: src is a copy reduced 2^src_shift times each way (a map tile's reduced
+  // copy); `from` stays in the full picture's pixels, and full pixel (x, y) is read as
+  // src pixel (x >> src_shift, y >> src_shift).
+  void Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Blit_Rect& from, int32_t src_shift = 0);
   // The buffer becomes img (shared until the next drawing) when img has the buffer's size
   // and pixel format; false otherwise, the buffer unchanged.
   bool Buffer_Set(const QImage& img);

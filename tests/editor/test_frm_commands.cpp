@@ -507,13 +507,112 @@ TEST_F(Commands_Test, AMissingTileShowsBlank) {
   EXPECT_EQ(frm->Pic->Image().pixel(10, 10), qRgb(255, 255, 255));
 }
 
+// Tiles only: no editing mode draws over them.
+void No_Mode() {
+  St.Mode_Objects = St.Mode_Excl = St.Mode_Lod_Areas = St.Mode_Lod8_Cells = 0;
+  St.Mode_LC = St.Mode_WC = St.Mode_Images = St.Mode_Alt_Points = 0;
+}
+
+// The view at `zoom` with map point (left, top) at the picture's top-left corner.
+void View_At(double zoom, double left, double top) {
+  St.Zoom = zoom;
+  St.Scroll_X = St.Map_Width / 2.0 - St.View_Centre_X / zoom - left;
+  St.Scroll_Y = St.Map_Height / 2.0 - St.View_Centre_Y / zoom - top;
+}
+
+TEST_F(Commands_Test, AtZoomOneEveryPixelIsTheTilesOwn) {
+  Open_Demo();  // 2100 x 1300: a full tile and one 100 pixels wide
+  No_Mode();
+  const QRgb back = Win_Color(frm->Pic->Back_Color()).rgb();
+  for (double left : {0.0, 1500.0, 1987.0, -13.0})
+    for (double top : {0.0, 555.0}) {
+      View_At(1, left, top);
+      frm->Map_Redraw();
+      const QImage& pic = frm->Pic->Image();
+      int wrong = 0;
+      for (int y = 0; y < pic.height(); ++y)
+        for (int x = 0; x < pic.width(); ++x) {
+          const int mx = static_cast<int>(left) + x, my = static_cast<int>(top) + y;
+          const bool on_map = mx >= 0 && my >= 0 && mx < St.Map_Width && my < St.Map_Height;
+          const QRgb want = on_map ? frm->WPic[static_cast<std::size_t>(mx / 2000)].pixel(mx % 2000, my) : back;
+          wrong += pic.pixel(x, y) != want;
+        }
+      EXPECT_EQ(wrong, 0) << "view from " << left << ", " << top;
+    }
+}
+
+TEST_F(Commands_Test, ReducedZoomsAreDrawnFromTheTilesReducedCopies) {
+  Open_Demo();
+  No_Mode();
+  ASSERT_EQ(frm->WPic_Levels.size(), 2u);
+  for (const std::vector<QImage>& levels : frm->WPic_Levels) {
+    ASSERT_EQ(levels.size(), 8u);
+    EXPECT_EQ(levels[1].size(), QSize(500, 500));
+    EXPECT_EQ(levels[1].format(), QImage::Format_Indexed8);
+  }
+  // Copy 2 (a quarter each way) of both tiles becomes one colour that the map lacks.
+  const QRgb mark = qRgb(1, 2, 3);
+  for (std::vector<QImage>& levels : frm->WPic_Levels) {
+    levels[1] = QImage(levels[1].size(), QImage::Format_RGB32);
+    levels[1].fill(mark);
+  }
+  auto marked = [&] {
+    frm->Map_Redraw();
+    const QImage& pic = frm->Pic->Image();
+    int n = 0;
+    for (int y = 0; y < 325; ++y)  // the map is 525 x 325 at zoom 1/4
+      for (int x = 0; x < 525; ++x) n += pic.pixel(x, y) == mark;
+    return n;
+  };
+  View_At(0.25, 0, 0);
+  EXPECT_EQ(marked(), 525 * 325);
+  View_At(0.25 * 1.15, 0, 0);  // copy 1 serves from 1/4 up to 1/2
+  EXPECT_EQ(marked(), 0);
+  // The zoom of copy 3, which both tiles lack from here: drawn from copy 2.
+  for (std::vector<QImage>& levels : frm->WPic_Levels) levels.resize(2);
+  View_At(0.125, 0, 0);
+  EXPECT_EQ(marked(), 262 * 162);  // 250 + 12.5 rounded to even, 162.5 likewise
+  // A tile without copies is drawn from the tile itself.
+  frm->WPic_Levels[0].clear();
+  View_At(0.25, 0, 0);
+  EXPECT_EQ(marked(), 25 * 325);  // only the second tile, 100 map pixels wide
+}
+
+TEST_F(Commands_Test, AViewDrawnAgainGivesTheSamePicture) {
+  Open_Demo();  // in LOD-area mode: the grid and the objects over the tiles
+  View_At(0.3, 100, 50);
+  frm->Map_Redraw();
+  const QImage first = frm->Pic->Image().copy();
+  // The second redraw draws the tiles again and keeps them; the next ones reuse them.
+  for (int i = 0; i < 3; ++i) {
+    frm->Map_Redraw();
+    EXPECT_EQ(frm->Pic->Image(), first) << i;
+  }
+  View_At(0.3, 101, 50);
+  frm->Map_Redraw();
+  EXPECT_NE(frm->Pic->Image(), first);
+  View_At(0.3, 100, 50);
+  frm->Map_Redraw();
+  EXPECT_EQ(frm->Pic->Image(), first);
+  // A kept picture of a tile's copy that changed is not used again.
+  QImage& copy = frm->WPic_Levels[0][0];
+  copy = QImage(copy.size(), QImage::Format_RGB32);
+  copy.fill(qRgb(1, 2, 3));
+  frm->Map_Redraw();
+  EXPECT_EQ(frm->Pic->Image().pixel(300, 200), qRgb(1, 2, 3));
+}
+
 TEST_F(Commands_Test, DeletingTilesRemovesFilesAndPictures) {
   Open_Demo();
   St.Image_Count = 2;
   frm->WPicIma.resize(2, QImage(4, 4, QImage::Format_RGB32));
+  const std::string copy = Map_Tile_Level_File(Tile_Suffix_Of(1, 0), Tile_Level_Count(St.Tile_Size));
+  EXPECT_TRUE(Exists(copy));
   frm->Map_Tiles_Delete();
   EXPECT_FALSE(Exists(Demo_Tile(0)));
   EXPECT_FALSE(Exists(Demo_Tile(1)));
+  EXPECT_FALSE(Exists(copy)) << "the reduced copies go with their tiles";
+  EXPECT_TRUE(frm->WPic_Levels.empty());
   EXPECT_EQ(St.Tile_Count, 0);
   EXPECT_EQ(St.Tiles_Across, 0);
   EXPECT_EQ(St.Tiles_Down, 0);

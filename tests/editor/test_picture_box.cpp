@@ -50,6 +50,77 @@ TEST(PictureBoxTest, StretchCopiesTheNearestSourcePixelFromEachStoredDepth) {
   }
 }
 
+TEST(PictureBoxTest, AReducedCopyIsReadAtTheBlockOfTheFullSizePick) {
+  // A 37 x 23 source whose pixels tell their coordinates, and its copies reduced 2^s times
+  // whose pixels tell theirs, in the depths tiles come in.
+  QImage full(37, 23, QImage::Format_RGB32);
+  for (int y = 0; y < full.height(); ++y)
+    for (int x = 0; x < full.width(); ++x) full.setPixel(x, y, qRgb(x, y, 0));
+  const Blit_Rect cases[][2] = {
+      {{0, 0, 10, 7}, {0, 0, 37, 23}},    // the whole source, reduced
+      {{-3, 2, 15, 9}, {5, 4, 30, 17}},   // clipped at the left
+      {{3, 1, 9, 5}, {20, 10, 17, 13}},   // to the source's corner
+      {{4, 4, 40, 30}, {33, 19, 4, 4}},   // enlarged
+  };
+  for (int shift : {1, 2, 3}) {
+    const int w = (37 + (1 << shift) - 1) >> shift, h = (23 + (1 << shift) - 1) >> shift;
+    QImage rgb(w, h, QImage::Format_RGB32);
+    QImage ind(w, h, QImage::Format_Indexed8);
+    QList<QRgb> table;
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i) {
+        rgb.setPixel(i, j, qRgb(i, j, 1));
+        table << qRgb(i, j, 1);
+      }
+    ind.setColorTable(table);
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i) ind.setPixel(i, j, static_cast<uint>(j * w + i));
+    const QImage bgr = rgb.convertToFormat(QImage::Format_BGR888), r888 = rgb.convertToFormat(QImage::Format_RGB888);
+    const QImage* sources[] = {&rgb, &ind, &bgr, &r888};
+    for (const QImage* reduced : sources)
+      for (const auto& c : cases) {
+        Picture_Box a, b;
+        a.resize(30, 20);
+        b.resize(30, 20);
+        a.Cls();
+        b.Cls();
+        a.Stretch_Blt(c[0], full, c[1]);
+        b.Stretch_Blt(c[0], *reduced, c[1], shift);
+        int drawn = 0;
+        for (int y = 0; y < 20; ++y)
+          for (int x = 0; x < 30; ++x) {
+            const QRgb pick = a.Image().pixel(x, y);
+            const QRgb want = pick == qRgb(255, 255, 255) ? pick : qRgb(qRed(pick) >> shift, qGreen(pick) >> shift, 1);
+            drawn += pick != qRgb(255, 255, 255);
+            ASSERT_EQ(b.Image().pixel(x, y), want) << "shift " << shift << " format " << reduced->format() << " at " << x
+                                                     << "," << y;
+          }
+        EXPECT_GT(drawn, 0);
+      }
+  }
+}
+
+TEST(PictureBoxTest, The24BitRowsAreReadToTheirLastPixel) {
+  // Rows of 5 and 6 pixels: the last pixel ends at the row's end or 2 bytes before it.
+  for (int width : {5, 6}) {
+    QImage rgb(width, 3, QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < width; ++x) rgb.setPixel(x, y, qRgb(40 * x + 3, 70 * y + 5, 200 - 30 * x));
+    for (QImage::Format f : {QImage::Format_BGR888, QImage::Format_RGB888}) {
+      const QImage src = rgb.convertToFormat(f);
+      for (int scale : {1, 3}) {
+        Picture_Box pic;
+        pic.resize(20, 10);
+        pic.Cls();
+        pic.Stretch_Blt({0, 0, width * scale, 3 * scale}, src, {0, 0, width, 3});
+        for (int y = 0; y < 3 * scale; ++y)
+          for (int x = 0; x < width * scale; ++x)
+            ASSERT_EQ(pic.Image().pixel(x, y), rgb.pixel(x / scale, y / scale)) << f << " " << scale << " " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(PictureBoxTest, ANullImageOrAnEmptyRectangleDrawsNothing) {
   Picture_Box pic;
   pic.resize(10, 10);

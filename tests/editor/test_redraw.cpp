@@ -1,6 +1,8 @@
 // The tile copy of the map redraw as pieces: which part of which tile goes where.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include "core/state.h"
@@ -130,6 +132,19 @@ TEST(TilePiecesTest, ExtremeViewsStayInsideIntegerRange) {
   std::vector<Tile_Piece> tiny = Pieces({20000, 20000, 10, 10, 1600, 1000, Zoom_Min, -100, -100});
   ASSERT_EQ(tiny.size(), 100u);
   for (const Tile_Piece& p : tiny) EXPECT_EQ(p.Dst_W, 2);
+}
+
+TEST(TileLevelTest, TheSmallestCopyWhosePixelsAreNoLargerThanAScreenPixel) {
+  const struct {
+    double zoom;
+    int32_t level;
+  } rows[] = {
+      {23, 0},     {1, 0},          {0.5000001, 0},      {0.5, 1},     {0.3, 1},
+      {0.25, 2},   {1 / 16.0, 4},   {0.0624, 4},         {0.05, 4},    {Zoom_Min, 9},
+      {1e-300, 30},  // no copy that small exists; the tiles' own count limits it
+      {0, 0},      {-1, 0},         {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const auto& row : rows) EXPECT_EQ(Tile_Level_Of_Zoom(row.zoom), row.level) << row.zoom;
 }
 
 }  // namespace

@@ -108,6 +108,62 @@ Bytes Expected_Tile(const Bytes& map, int32_t ts, int32_t c, int32_t r, const By
   return t;
 }
 
+// Reduced copy `level` of that tile, built from the map by its rule: pixel j of the copy is
+// the map pixel at the centre of the tile's block j of 2^level pixels, kept inside the map.
+Bytes Expected_Level(const Bytes& map, int32_t ts, int32_t c, int32_t r, int32_t level, const Bytes& table) {
+  T_Bmp_File_Header fh;
+  T_Bmp_Info_Header ih;
+  Bmp_Headers_Read(map, fh, ih);
+  const int bpp = ih.biBitCount / 8;
+  const int32_t w = ih.biWidth, h = std::abs(ih.biHeight);
+  const uint64_t stride = Bmp_Stride(w, ih.biBitCount);
+  const int32_t block = 1 << level, side = (ts + block - 1) / block;
+  const uint64_t row_len = Bmp_Stride(side, ih.biBitCount);
+  const uint32_t off = bpp == 1 ? 1078 : 54;
+  Bytes t(off + row_len * side, 0);
+  t[0] = 'B', t[1] = 'M';
+  Put_U32_Le(&t[2], static_cast<uint32_t>(t.size()));
+  Put_U32_Le(&t[10], off);
+  Put_U32_Le(&t[14], 40);
+  Put_I32_Le(&t[18], side);
+  Put_I32_Le(&t[22], side);
+  Put_U16_Le(&t[26], 1);
+  Put_U16_Le(&t[28], ih.biBitCount);
+  Put_U32_Le(&t[34], static_cast<uint32_t>(row_len * side));
+  Put_I32_Le(&t[38], 2834);
+  Put_I32_Le(&t[42], 2834);
+  if (bpp == 1) {
+    Put_U32_Le(&t[46], 256);
+    Put_U32_Le(&t[50], 256);
+    std::copy(table.begin(), table.end(), t.begin() + 54);
+  }
+  const int64_t tile_x = int64_t{c} * ts, tile_y = int64_t{r} * ts;
+  const int64_t part_w = std::min<int64_t>(ts, w - tile_x), part_h = std::min<int64_t>(ts, h - tile_y);
+  for (int32_t j = 0; j < side; ++j) {
+    if (int64_t{j} * block >= part_h) continue;  // the whole block is beyond the map
+    const int64_t y = tile_y + std::min<int64_t>(int64_t{j} * block + block / 2, part_h - 1);
+    const int64_t stored = ih.biHeight > 0 ? h - 1 - y : y;
+    for (int32_t i = 0; i < side; ++i) {
+      if (int64_t{i} * block >= part_w) break;
+      const int64_t x = tile_x + std::min<int64_t>(int64_t{i} * block + block / 2, part_w - 1);
+      for (int b = 0; b < bpp; ++b)
+        t[off + (side - 1 - j) * row_len + i * bpp + b] = map[fh.bfOffBits + stored * stride + x * bpp + b];
+    }
+  }
+  return t;
+}
+
+// A tile's file name and those of its reduced copies, sorted as Temp_Files sorts them.
+std::vector<std::string> Tile_And_Copies(std::vector<std::string> suffixes, int32_t levels) {
+  std::vector<std::string> names;
+  for (const std::string& s : suffixes) {
+    names.push_back("$$$_" + s + ".bmp");
+    for (int32_t l = 1; l <= levels; ++l) names.push_back("$$$_" + s + "_r" + std::to_string(l) + ".bmp");
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 class Map_Import : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -121,18 +177,22 @@ class Map_Import : public ::testing::Test {
     Map_Bmp_Import(owner, Map_Path(), err);
     return err;
   }
-  // Every tile of the map, byte for byte.
+  // Every tile of the map and every reduced copy, byte for byte.
   void Expect_Tiles(const Bytes& map, const Bytes& table = Test_Colour_Table()) {
     T_Bmp_File_Header fh;
     T_Bmp_Info_Header ih;
     ASSERT_TRUE(Bmp_Headers_Read(map, fh, ih));
     const int32_t ts = St.Tile_Size;
     const int32_t cols = (ih.biWidth + ts - 1) / ts, rows = (std::abs(ih.biHeight) + ts - 1) / ts;
-    EXPECT_EQ(Temp_Files().size(), static_cast<size_t>(cols * rows));
+    const int32_t levels = Tile_Level_Count(ts);
+    EXPECT_EQ(Temp_Files().size(), static_cast<size_t>(cols * rows * (1 + levels)));
     for (int32_t c = 0; c < cols; ++c)
       for (int32_t r = 0; r < rows; ++r) {
         const Bytes got = Get_File(Map_Tile_File(Tile_Suffix_Of(c, r)));
         ASSERT_TRUE(got == Expected_Tile(map, ts, c, r, table)) << "tile " << c << "_" << r;
+        for (int32_t l = 1; l <= levels; ++l)
+          ASSERT_TRUE(Get_File(Map_Tile_Level_File(Tile_Suffix_Of(c, r), l)) == Expected_Level(map, ts, c, r, l, table))
+              << "tile " << c << "_" << r << " copy " << l;
       }
   }
   Temp_App_Dir app;
@@ -227,10 +287,58 @@ TEST(Temp_Run, WhatAKilledRunLeftGoesAtTheNextStart) {
 
 // ---- Worked examples --------------------------------------------------------------------
 
+// ---- Reduced copies ---------------------------------------------------------------------
+
+TEST(Tile_Levels, Count_Sides_And_Names) {
+  struct Row {
+    int32_t tile_size, levels;
+    std::vector<int32_t> sides;
+  };
+  const Row rows[] = {
+      {2000, 8, {1000, 500, 250, 125, 63, 32, 16, 8}},
+      {8, 0, {}},  // small enough already
+      {9, 1, {5}},
+      {16, 1, {8}},
+      {17, 2, {9, 5}},
+      {32, 2, {16, 8}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Tile_Level_Count(row.tile_size), row.levels) << row.tile_size;
+    for (int32_t l = 1; l <= row.levels; ++l)
+      EXPECT_EQ(Tile_Level_Side(row.tile_size, l), row.sides[static_cast<std::size_t>(l - 1)]) << row.tile_size;
+  }
+  Temp_App_Dir app;
+  EXPECT_EQ(Map_Tile_Level_File(Tile_Suffix_Of(11, 0), 3), app.Path() + "/Temp/$$$_11_0_r3.bmp");
+}
+
+TEST_F(Map_Import, Reduced_Copies_Of_Full_And_Edge_Tiles) {
+  // 32-pixel tiles have copies of 16 and 8 pixels; maps that end inside a tile, inside a
+  // block of either copy and on a block's centre, in both depths and both row orders.
+  St.Tile_Size = 32;
+  for (uint16_t bits : {8, 24})
+    for (int32_t w : {32, 70, 41, 33})
+      for (int32_t h : {45, 64, -37}) {
+        std::system(("rm -f '" + St.App_Dir + "/Temp/'*").c_str());
+        const Bytes map = Make_Map(w, h, bits);
+        ASSERT_EQ(Import(map), 0) << bits << " " << w << "x" << h;
+        Expect_Tiles(map);
+      }
+}
+
+TEST_F(Map_Import, Reduced_Copies_Go_With_The_Tiles) {
+  St.Tile_Size = 16;
+  ASSERT_EQ(Import(Make_Map(20, 10, 8)), 0);
+  EXPECT_EQ(Temp_Files(), Tile_And_Copies({"0_0", "1_0"}, 1));
+  Map_Tile_Files_Remove(Tile_Suffix_Of(1, 0), St.Tile_Size);
+  EXPECT_EQ(Temp_Files(), Tile_And_Copies({"0_0"}, 1));
+  Tiles_Cut_Delete();
+  EXPECT_TRUE(Temp_Files().empty());
+}
+
 TEST_F(Map_Import, Exactly_One_Tile_24_Bit) {
   const Bytes map = Make_Map(2000, 2000, 24);
   ASSERT_EQ(Import(map), 0);
-  EXPECT_EQ(Temp_Files(), std::vector<std::string>{"$$$_0_0.bmp"});
+  EXPECT_EQ(Temp_Files(), Tile_And_Copies({"0_0"}, 8));
   const Bytes tile = Get_File(Map_Tile_File(Tile_Suffix_Of(0, 0)));
   ASSERT_EQ(tile.size(), 12000054u);
   EXPECT_EQ(Get_U32_Le(&tile[2]), 12000054u);
@@ -260,7 +368,7 @@ TEST_F(Map_Import, Exactly_One_Tile_8_Bit_Keeps_The_Colour_Table) {
 TEST_F(Map_Import, Map_2001_By_1999) {
   const Bytes map = Make_Map(2001, 1999, 24);
   ASSERT_EQ(Import(map), 0);
-  EXPECT_EQ(Temp_Files(), (std::vector<std::string>{"$$$_0_0.bmp", "$$$_1_0.bmp"}));
+  EXPECT_EQ(Temp_Files(), Tile_And_Copies({"0_0", "1_0"}, 8));
   const Bytes t0 = Get_File(Map_Tile_File(Tile_Suffix_Of(0, 0)));
   const Bytes t1 = Get_File(Map_Tile_File(Tile_Suffix_Of(1, 0)));
   ASSERT_EQ(t0.size(), 12000054u);
