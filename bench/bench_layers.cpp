@@ -157,8 +157,9 @@ enum View_Step { Unchanged, Zoom_Step, Scroll_Step };
 // Redraws in a loop; the view changes before each redraw as `step` says, back and forth so
 // that it stays where it began. zoom_pct 0: the zoom that shows the whole map; the view
 // centred on the map.
-void Redraw_Loop(benchmark::State& state, int mode, int64_t zoom_pct, int step) {
+void Redraw_Loop(benchmark::State& state, int mode, int64_t zoom_pct, int step, bool map_bmp) {
   Loaded_Project& p = Project();
+  vx::St.Show_Map_Bmp = map_bmp ? 1 : 0;
   Mode_Set(mode);
   const double zoom = zoom_pct == 0 ? 1000.0 / Map_Side : zoom_pct / 100.0;
   // 10 picture pixels in map pixels.
@@ -179,11 +180,11 @@ void Redraw_Loop(benchmark::State& state, int mode, int64_t zoom_pct, int step) 
   vx::St.Zoom = zoom;
   vx::St.Scroll_X = 0;
   vx::St.Scroll_Y = 0;
+  vx::St.Show_Map_Bmp = 1;
 }
 
 void BM_Layers_Redraw(benchmark::State& state) {
-  vx::St.Show_Map_Bmp = 1;
-  Redraw_Loop(state, static_cast<int>(state.range(0)), state.range(1), static_cast<int>(state.range(2)));
+  Redraw_Loop(state, static_cast<int>(state.range(0)), state.range(1), static_cast<int>(state.range(2)), true);
 }
 
 BENCHMARK(BM_Layers_Redraw)
@@ -195,9 +196,7 @@ BENCHMARK(BM_Layers_Redraw)
 
 // The layers without the map bitmap, at the zoom that shows the whole map.
 void BM_Layers_Only(benchmark::State& state) {
-  vx::St.Show_Map_Bmp = 0;
-  Redraw_Loop(state, static_cast<int>(state.range(0)), 0, static_cast<int>(state.range(1)));
-  vx::St.Show_Map_Bmp = 1;
+  Redraw_Loop(state, static_cast<int>(state.range(0)), 0, static_cast<int>(state.range(1)), false);
 }
 
 BENCHMARK(BM_Layers_Only)

@@ -75,6 +75,15 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
     }
     return;
   }
+  if (db == 0 && dotted) {
+    // Dotted grid and hatch lines: the dots lie where a = a_first (mod 3), straight from one
+    // to the next. The checks above keep lo .. hi and b1 inside the buffer.
+    const int64_t first = lo + ((a_first - lo) % 3 + 3) % 3;
+    const int64_t step = x_major ? 3 : 3 * t.Stride;
+    uint32_t* p = x_major ? t.Bits + b1 * t.Stride + first : t.Bits + first * t.Stride + b1;
+    for (int64_t a = first; a <= hi; a += 3, p += step) *p = pixel;
+    return;
+  }
   if (db == 0) {
     // Grid, hatch and cross lines: straight along an axis.
     for (int64_t a = lo, dot = Dot_Phase(lo, a_first); a <= hi; ++a, dot = Dot_Next(dot, up)) {
@@ -139,6 +148,239 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
       --b;
     }
   }
+}
+
+namespace {
+
+// Lines of at most 3 pixels each way, a whole map's outlines at a small zoom, are drawn
+// from tables made from the same formula as above: for each step (dx, dy) and pen, the
+// pixels as offsets from the first point, and the same without the pixels the pen already
+// put on the first point, for a line that carries on from the one drawn just before.
+enum Pen_Kind { Pen_Solid, Pen_Dotted, Pen_Wide };
+
+// Steps -3 .. 4 each way: 3 + dx fits in 3 bits.
+constexpr int Short_Min = -3, Short_Max = 4, Short_Span = 8, Short_Most = 20;
+
+struct Short_Pixels {
+  uint8_t N = 0;
+  int8_t Dx[Short_Most] = {}, Dy[Short_Most] = {};
+  bool Has(int dx, int dy) const {
+    for (int k = 0; k < N; ++k)
+      if (Dx[k] == dx && Dy[k] == dy) return true;
+    return false;
+  }
+  void Add(int dx, int dy) {
+    if (Has(dx, dy) || N == Short_Most) return;
+    Dx[N] = static_cast<int8_t>(dx);
+    Dy[N] = static_cast<int8_t>(dy);
+    ++N;
+  }
+};
+
+struct Short_Table {
+  Short_Pixels Line[2][Short_Span][Short_Span];  // [carries on][dx + 3][dy + 3]
+};
+
+Short_Table Short_Table_Make(Pen_Kind pen) {
+  Short_Table s;
+  auto pen_put = [pen](Short_Pixels& px, int x, int y) {
+    px.Add(x, y);
+    if (pen != Pen_Wide) return;
+    px.Add(x - 1, y);
+    px.Add(x, y - 1);
+    px.Add(x - 1, y - 1);
+  };
+  for (int dx = Short_Min; dx <= Short_Max; ++dx) {
+    for (int dy = Short_Min; dy <= Short_Max; ++dy) {
+      if (dx == 0 && dy == 0) continue;
+      const bool xm = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+      const int da = xm ? dx : dy, db = xm ? dy : dx;
+      // The formula runs from the end with the smaller major coordinate.
+      const int a_lo = da > 0 ? 0 : da, b_lo = da > 0 ? 0 : db;
+      const int span_a = da > 0 ? da : -da, span_b = da > 0 ? db : -db;
+      Short_Pixels& alone = s.Line[0][dx - Short_Min][dy - Short_Min];
+      for (int k = 0; k <= span_a; ++k) {
+        if (pen == Pen_Dotted && k % 3 != 0) continue;
+        const int a = da > 0 ? k : -k;
+        const int num = 2 * (a - a_lo) * span_b + span_a, den = 2 * span_a;
+        const int q = num >= 0 ? num / den : -((-num + den - 1) / den);
+        const int b = b_lo + q;
+        pen_put(alone, xm ? a : b, xm ? b : a);
+      }
+      Short_Pixels first;
+      if (pen != Pen_Dotted) pen_put(first, 0, 0);
+      Short_Pixels& joined = s.Line[1][dx - Short_Min][dy - Short_Min];
+      for (int k = 0; k < alone.N; ++k)
+        if (!first.Has(alone.Dx[k], alone.Dy[k])) joined.Add(alone.Dx[k], alone.Dy[k]);
+    }
+  }
+  return s;
+}
+
+// The tables as offsets in a buffer of one stride, kept for the last stride used; entry
+// (joined << 6 | (3 + dx) << 3 | (3 + dy)).
+struct Short_Entry {
+  int32_t N = 0;
+  int32_t Off[Short_Most] = {};
+};
+struct Short_Offsets {
+  int64_t Stride = 0;
+  bool Made = false;
+  Short_Entry Entry[2 * Short_Span * Short_Span];
+};
+
+// Offsets fit in 32 bits for any buffer row of up to 2^28 pixels.
+constexpr int64_t Short_Stride_Most = int64_t{1} << 28;
+
+const Short_Offsets& Offsets_For(Pen_Kind pen, int64_t stride) {
+  thread_local Short_Offsets cache[3];
+  Short_Offsets& c = cache[pen];
+  if (c.Made && c.Stride == stride) return c;
+  static const Short_Table tables[3] = {Short_Table_Make(Pen_Solid), Short_Table_Make(Pen_Dotted),
+                                        Short_Table_Make(Pen_Wide)};
+  const Short_Table& t = tables[pen];
+  for (int j = 0; j < 2; ++j)
+    for (int x = 0; x < Short_Span; ++x)
+      for (int y = 0; y < Short_Span; ++y) {
+        const Short_Pixels& px = t.Line[j][x][y];
+        Short_Entry& e = c.Entry[j << 6 | x << 3 | y];
+        e.N = px.N;
+        for (int k = 0; k < px.N; ++k) e.Off[k] = static_cast<int32_t>(px.Dy[k] * stride + px.Dx[k]);
+      }
+  c.Stride = stride;
+  c.Made = true;
+  return c;
+}
+
+// The pixels of one entry, without a loop: a short line has a few.
+[[gnu::always_inline]] inline void Short_Put(uint32_t* base, const Short_Entry& e, uint32_t pixel) {
+  static_assert(Short_Most == 20);
+  switch (e.N) {
+    case 20: base[e.Off[19]] = pixel; [[fallthrough]];
+    case 19: base[e.Off[18]] = pixel; [[fallthrough]];
+    case 18: base[e.Off[17]] = pixel; [[fallthrough]];
+    case 17: base[e.Off[16]] = pixel; [[fallthrough]];
+    case 16: base[e.Off[15]] = pixel; [[fallthrough]];
+    case 15: base[e.Off[14]] = pixel; [[fallthrough]];
+    case 14: base[e.Off[13]] = pixel; [[fallthrough]];
+    case 13: base[e.Off[12]] = pixel; [[fallthrough]];
+    case 12: base[e.Off[11]] = pixel; [[fallthrough]];
+    case 11: base[e.Off[10]] = pixel; [[fallthrough]];
+    case 10: base[e.Off[9]] = pixel; [[fallthrough]];
+    case 9: base[e.Off[8]] = pixel; [[fallthrough]];
+    case 8: base[e.Off[7]] = pixel; [[fallthrough]];
+    case 7: base[e.Off[6]] = pixel; [[fallthrough]];
+    case 6: base[e.Off[5]] = pixel; [[fallthrough]];
+    case 5: base[e.Off[4]] = pixel; [[fallthrough]];
+    case 4: base[e.Off[3]] = pixel; [[fallthrough]];
+    case 3: base[e.Off[2]] = pixel; [[fallthrough]];
+    case 2: base[e.Off[1]] = pixel; [[fallthrough]];
+    case 1: base[e.Off[0]] = pixel; [[fallthrough]];
+    default: break;
+  }
+}
+
+// A line that the tables do not hold, or that is not wholly inside the buffer (with the
+// pen's extra pixels up and left). joined: see above; both ends inside.
+template <Pen_Kind Pen>
+[[gnu::noinline]] void Line_Other(const Raster_Target& t, Point32 a, Point32 b, bool inside, uint32_t pixel, bool joined) {
+  if (inside && (a.x == b.x || a.y == b.y)) {
+    // Along an axis, from the first point: every pixel, or every third for the dots.
+    const int64_t dx = int64_t{b.x} - a.x, dy = int64_t{b.y} - a.y;
+    const int64_t len = dx != 0 ? (dx < 0 ? -dx : dx) : (dy < 0 ? -dy : dy);
+    const int64_t unit = dx > 0 ? 1 : dx < 0 ? -1 : dy > 0 ? t.Stride : -t.Stride;
+    const int64_t step = Pen == Pen_Dotted ? 3 : 1;
+    uint32_t* base = t.Bits + a.y * t.Stride + a.x;
+    for (int64_t k = Pen != Pen_Dotted && joined ? 1 : 0; k <= len; k += step) {
+      uint32_t* p = base + k * unit;
+      p[0] = pixel;
+      if constexpr (Pen == Pen_Wide) {
+        p[-1] = pixel;
+        p[-t.Stride] = pixel;
+        p[-t.Stride - 1] = pixel;
+      }
+    }
+    return;
+  }
+  Raster_Line(t, a.x, a.y, b.x, b.y, pixel, Pen == Pen_Wide ? 2 : 1, Pen == Pen_Dotted);
+}
+
+template <Pen_Kind Pen>
+struct Short_Drawer {
+  static constexpr uint32_t Lo = Pen == Pen_Wide ? 1 : 0;
+  Short_Drawer(const Raster_Target& t, uint32_t pixel)
+      : T(t),
+        O(t.Stride > -Short_Stride_Most && t.Stride < Short_Stride_Most ? &Offsets_For(Pen, t.Stride) : nullptr),
+        W(static_cast<uint32_t>(t.Width) - Lo),
+        H(static_cast<uint32_t>(t.Height) - Lo),
+        Pixel(pixel) {}
+  [[gnu::always_inline]] bool Inside(Point32 p) const {
+    return (static_cast<uint32_t>(p.x) - Lo < W) & (static_cast<uint32_t>(p.y) - Lo < H);
+  }
+  // The line from a to b; returns whether it has a length. Short lines with both ends
+  // inside come from the tables; the others go to Line_Other.
+  [[gnu::always_inline]] bool Line(Point32 a, Point32 b, bool a_in, bool b_in, bool joined) const {
+    // With both ends inside, the differences cannot wrap: 3 + dx is within 0 .. 7 only for
+    // the short lines.
+    const uint32_t ux = static_cast<uint32_t>(b.x) - static_cast<uint32_t>(a.x) - Short_Min;
+    const uint32_t uy = static_cast<uint32_t>(b.y) - static_cast<uint32_t>(a.y) - Short_Min;
+    if ((a_in & b_in) && (ux | uy) < Short_Span && O) {
+      const uint32_t j = Pen != Pen_Dotted && joined ? 1 : 0;
+      Short_Put(T.Bits + a.y * T.Stride + a.x, O->Entry[j << 6 | ux << 3 | uy], Pixel);
+      return (ux ^ -Short_Min) | (uy ^ -Short_Min);
+    }
+    if (a.x == b.x && a.y == b.y) return false;
+    Line_Other<Pen>(T, a, b, a_in && b_in, Pixel, joined);
+    return true;
+  }
+  // A copy: the pixels written cannot then be taken for the buffer's size.
+  const Raster_Target T;
+  const Short_Offsets* O;
+  const uint32_t W, H;
+  const uint32_t Pixel;
+};
+
+template <Pen_Kind Pen>
+void Polyline_Of(const Raster_Target& t, const Point32* pts, int count, uint32_t pixel) {
+  if (count < 2) return;
+  const Short_Drawer<Pen> d(t, pixel);
+  bool joined = false;
+  bool a_in = d.Inside(pts[0]);
+  for (int i = 1; i < count; ++i) {
+    const bool b_in = d.Inside(pts[i]);
+    joined |= d.Line(pts[i - 1], pts[i], a_in, b_in, joined);
+    a_in = b_in;
+  }
+}
+
+template <Pen_Kind Pen>
+void Segments_Of(const Raster_Target& t, const Point32* pts, int count, uint32_t pixel) {
+  if (count < 2) return;
+  const Short_Drawer<Pen> d(t, pixel);
+  for (int i = 0; i + 1 < count; i += 2) d.Line(pts[i], pts[i + 1], d.Inside(pts[i]), d.Inside(pts[i + 1]), false);
+}
+
+}  // namespace
+
+void Raster_Polyline(const Raster_Target& t, const Point32* pts, int count, uint32_t pixel, int width, bool dotted) {
+  if (!pts || !t.Bits || t.Width <= 0 || t.Height <= 0) return;
+  // Wide pens draw solid whatever the style.
+  if (width >= 2)
+    Polyline_Of<Pen_Wide>(t, pts, count, pixel);
+  else if (dotted)
+    Polyline_Of<Pen_Dotted>(t, pts, count, pixel);
+  else
+    Polyline_Of<Pen_Solid>(t, pts, count, pixel);
+}
+
+void Raster_Segments(const Raster_Target& t, const Point32* pts, int count, uint32_t pixel, int width, bool dotted) {
+  if (!pts || !t.Bits || t.Width <= 0 || t.Height <= 0) return;
+  if (width >= 2)
+    Segments_Of<Pen_Wide>(t, pts, count, pixel);
+  else if (dotted)
+    Segments_Of<Pen_Dotted>(t, pts, count, pixel);
+  else
+    Segments_Of<Pen_Solid>(t, pts, count, pixel);
 }
 
 }  // namespace vx
