@@ -108,24 +108,30 @@ void Chain_Draw(int32_t obj, int32_t colour, int16_t width) {
   // p in 1 .. last_valid, as one comparison.
   const uint32_t valid_span = static_cast<uint32_t>(std::max(last_valid, 0));
   int32_t min_x = INT32_MAX, max_x = INT32_MIN, min_y = INT32_MAX, max_y = INT32_MIN;
-  for (int32_t k = 0; k < o.Point_Count && static_cast<uint32_t>(p) - 1u < valid_span; ++k) {
+  // No view position is (INT32_MIN, INT32_MIN): positions are held within +-2^30.
+  uint64_t last = uint64_t{0x80000000u} << 32 | 0x80000000u;
+  // Locals: the points written below could otherwise be taken for these fields.
+  const int32_t count = o.Point_Count, last_point = o.Last_Point;
+  for (int32_t k = 0; k < count && static_cast<uint32_t>(p) - 1u < valid_span; ++k) {
     const T_Point& pt = St.Points[p];
     const Point32 q = v.Of(pt);
-    // A repeated position draws nothing.
-    if (n == 0 || first[n - 1].x != q.x || first[n - 1].y != q.y) {
-      if (n == room) {
-        run.pts.size += n;
-        first = run.pts.Reserve(room) - n;
-        run.pts.size -= n;
-        room *= 2;
-      }
-      first[n++] = q;
-      min_x = std::min(min_x, q.x);
-      max_x = std::max(max_x, q.x);
-      min_y = std::min(min_y, q.y);
-      max_y = std::max(max_y, q.y);
+    if (n == room) {
+      run.pts.size += n;
+      first = run.pts.Reserve(room) - n;
+      run.pts.size -= n;
+      room *= 2;
     }
-    if (p == o.Last_Point) break;
+    // A repeated position draws nothing: it is written and kept only when it moves on (one
+    // comparison of both coordinates, no branch to mispredict).
+    first[n] = q;
+    const uint64_t packed = uint64_t{static_cast<uint32_t>(q.x)} << 32 | static_cast<uint32_t>(q.y);
+    n += packed != last;
+    last = packed;
+    min_x = std::min(min_x, q.x);
+    max_x = std::max(max_x, q.x);
+    min_y = std::min(min_y, q.y);
+    max_y = std::max(max_y, q.y);
+    if (p == last_point) break;
     p = pt.Next;
   }
   const Map_Surface& s = Surface();

@@ -219,6 +219,11 @@ Short_Table Short_Table_Make(Pen_Kind pen) {
 
 // The tables as offsets in a buffer of one stride, kept for the last stride used; entry
 // (joined << 6 | (3 + dx) << 3 | (3 + dy)).
+// The first Fixed_Of(pen) offsets are always written: a line with fewer pixels repeats its
+// first one, which a pen of one colour may write twice; a fixed count keeps the branches
+// predictable. A line with more pixels writes the rest in a loop.
+constexpr int Short_Fixed = 6;
+constexpr int Fixed_Of(Pen_Kind pen) { return pen == Pen_Wide ? 6 : pen == Pen_Dotted ? 2 : 4; }
 struct Short_Entry {
   int32_t N = 0;
   int32_t Off[Short_Most] = {};
@@ -246,38 +251,20 @@ const Short_Offsets& Offsets_For(Pen_Kind pen, int64_t stride) {
         Short_Entry& e = c.Entry[j << 6 | x << 3 | y];
         e.N = px.N;
         for (int k = 0; k < px.N; ++k) e.Off[k] = static_cast<int32_t>(px.Dy[k] * stride + px.Dx[k]);
+        for (int k = px.N; k < Short_Fixed; ++k) e.Off[k] = e.Off[0];
       }
   c.Stride = stride;
   c.Made = true;
   return c;
 }
 
-// The pixels of one entry, without a loop: a short line has a few.
+// The pixels of one entry of a line with a length (at least one pixel).
+template <Pen_Kind Pen>
 [[gnu::always_inline]] inline void Short_Put(uint32_t* base, const Short_Entry& e, uint32_t pixel) {
-  static_assert(Short_Most == 20);
-  switch (e.N) {
-    case 20: base[e.Off[19]] = pixel; [[fallthrough]];
-    case 19: base[e.Off[18]] = pixel; [[fallthrough]];
-    case 18: base[e.Off[17]] = pixel; [[fallthrough]];
-    case 17: base[e.Off[16]] = pixel; [[fallthrough]];
-    case 16: base[e.Off[15]] = pixel; [[fallthrough]];
-    case 15: base[e.Off[14]] = pixel; [[fallthrough]];
-    case 14: base[e.Off[13]] = pixel; [[fallthrough]];
-    case 13: base[e.Off[12]] = pixel; [[fallthrough]];
-    case 12: base[e.Off[11]] = pixel; [[fallthrough]];
-    case 11: base[e.Off[10]] = pixel; [[fallthrough]];
-    case 10: base[e.Off[9]] = pixel; [[fallthrough]];
-    case 9: base[e.Off[8]] = pixel; [[fallthrough]];
-    case 8: base[e.Off[7]] = pixel; [[fallthrough]];
-    case 7: base[e.Off[6]] = pixel; [[fallthrough]];
-    case 6: base[e.Off[5]] = pixel; [[fallthrough]];
-    case 5: base[e.Off[4]] = pixel; [[fallthrough]];
-    case 4: base[e.Off[3]] = pixel; [[fallthrough]];
-    case 3: base[e.Off[2]] = pixel; [[fallthrough]];
-    case 2: base[e.Off[1]] = pixel; [[fallthrough]];
-    case 1: base[e.Off[0]] = pixel; [[fallthrough]];
-    default: break;
-  }
+  constexpr int fixed = Fixed_Of(Pen);
+  static_assert(fixed <= Short_Fixed);
+  for (int k = 0; k < fixed; ++k) base[e.Off[k]] = pixel;
+  for (int32_t k = fixed; k < e.N; ++k) base[e.Off[k]] = pixel;
 }
 
 // A line that the tables do not hold, or that is not wholly inside the buffer (with the
@@ -305,6 +292,8 @@ template <Pen_Kind Pen>
   Raster_Line(t, a.x, a.y, b.x, b.y, pixel, Pen == Pen_Wide ? 2 : 1, Pen == Pen_Dotted);
 }
 
+inline uint64_t Packed(Point32 p) { return uint64_t{static_cast<uint32_t>(p.x)} << 32 | static_cast<uint32_t>(p.y); }
+
 template <Pen_Kind Pen>
 struct Short_Drawer {
   static constexpr uint32_t Lo = Pen == Pen_Wide ? 1 : 0;
@@ -324,12 +313,13 @@ struct Short_Drawer {
     // the short lines.
     const uint32_t ux = static_cast<uint32_t>(b.x) - static_cast<uint32_t>(a.x) - Short_Min;
     const uint32_t uy = static_cast<uint32_t>(b.y) - static_cast<uint32_t>(a.y) - Short_Min;
+    // One comparison of both coordinates: a test per coordinate would often mispredict.
+    if (Packed(a) == Packed(b)) return false;
     if ((a_in & b_in) && (ux | uy) < Short_Span && O) {
       const uint32_t j = Pen != Pen_Dotted && joined ? 1 : 0;
-      Short_Put(T.Bits + a.y * T.Stride + a.x, O->Entry[j << 6 | ux << 3 | uy], Pixel);
-      return (ux ^ -Short_Min) | (uy ^ -Short_Min);
+      Short_Put<Pen>(T.Bits + a.y * T.Stride + a.x, O->Entry[j << 6 | ux << 3 | uy], Pixel);
+      return true;
     }
-    if (a.x == b.x && a.y == b.y) return false;
     Line_Other<Pen>(T, a, b, a_in && b_in, Pixel, joined);
     return true;
   }
