@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace vx {
@@ -152,14 +153,15 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
 
 namespace {
 
-// Lines of at most 3 pixels each way, a whole map's outlines at a small zoom, are drawn
-// from tables made from the same formula as above: for each step (dx, dy) and pen, the
-// pixels as offsets from the first point, and the same without the pixels the pen already
-// put on the first point, for a line that carries on from the one drawn just before.
+// Short lines, a whole map's outlines at a small zoom, are drawn from tables made from the
+// same formula as above: for each step (dx, dy) of -3 .. 4 pixels, solid or dotted, the
+// pixels as offsets from the first point; and, for a solid line that carries on from the
+// one drawn just before (whose last pixel is its first), the same without the first. The
+// wide pen puts its 2 x 2 pixels around each pixel of the solid line.
 enum Pen_Kind { Pen_Solid, Pen_Dotted, Pen_Wide };
 
 // Steps -3 .. 4 each way: 3 + dx fits in 3 bits.
-constexpr int Short_Min = -3, Short_Max = 4, Short_Span = 8, Short_Most = 20;
+constexpr int Short_Min = -3, Short_Max = 4, Short_Span = 8, Short_Most = 8;
 
 struct Short_Pixels {
   uint8_t N = 0;
@@ -183,13 +185,6 @@ struct Short_Table {
 
 Short_Table Short_Table_Make(Pen_Kind pen) {
   Short_Table s;
-  auto pen_put = [pen](Short_Pixels& px, int x, int y) {
-    px.Add(x, y);
-    if (pen != Pen_Wide) return;
-    px.Add(x - 1, y);
-    px.Add(x, y - 1);
-    px.Add(x - 1, y - 1);
-  };
   for (int dx = Short_Min; dx <= Short_Max; ++dx) {
     for (int dy = Short_Min; dy <= Short_Max; ++dy) {
       if (dx == 0 && dy == 0) continue;
@@ -205,25 +200,23 @@ Short_Table Short_Table_Make(Pen_Kind pen) {
         const int num = 2 * (a - a_lo) * span_b + span_a, den = 2 * span_a;
         const int q = num >= 0 ? num / den : -((-num + den - 1) / den);
         const int b = b_lo + q;
-        pen_put(alone, xm ? a : b, xm ? b : a);
+        alone.Add(xm ? a : b, xm ? b : a);
       }
-      Short_Pixels first;
-      if (pen != Pen_Dotted) pen_put(first, 0, 0);
       Short_Pixels& joined = s.Line[1][dx - Short_Min][dy - Short_Min];
       for (int k = 0; k < alone.N; ++k)
-        if (!first.Has(alone.Dx[k], alone.Dy[k])) joined.Add(alone.Dx[k], alone.Dy[k]);
+        if (pen == Pen_Dotted || alone.Dx[k] != 0 || alone.Dy[k] != 0) joined.Add(alone.Dx[k], alone.Dy[k]);
     }
   }
   return s;
 }
 
+// The first Short_Fixed pixels of an entry are always written: a line with fewer repeats
+// its first one, which a pen of one colour may write twice; a fixed count keeps the
+// branches predictable. A line with more pixels writes the rest in a loop.
+constexpr int Short_Fixed = 2;
+
 // The tables as offsets in a buffer of one stride, kept for the last stride used; entry
 // (joined << 6 | (3 + dx) << 3 | (3 + dy)).
-// The first Fixed_Of(pen) offsets are always written: a line with fewer pixels repeats its
-// first one, which a pen of one colour may write twice; a fixed count keeps the branches
-// predictable. A line with more pixels writes the rest in a loop.
-constexpr int Short_Fixed = 6;
-constexpr int Fixed_Of(Pen_Kind pen) { return pen == Pen_Wide ? 6 : pen == Pen_Dotted ? 2 : 4; }
 struct Short_Entry {
   int32_t N = 0;
   int32_t Off[Short_Most] = {};
@@ -241,9 +234,8 @@ const Short_Offsets& Offsets_For(Pen_Kind pen, int64_t stride) {
   thread_local Short_Offsets cache[3];
   Short_Offsets& c = cache[pen];
   if (c.Made && c.Stride == stride) return c;
-  static const Short_Table tables[3] = {Short_Table_Make(Pen_Solid), Short_Table_Make(Pen_Dotted),
-                                        Short_Table_Make(Pen_Wide)};
-  const Short_Table& t = tables[pen];
+  static const Short_Table solid = Short_Table_Make(Pen_Solid), dotted = Short_Table_Make(Pen_Dotted);
+  const Short_Table& t = pen == Pen_Dotted ? dotted : solid;
   for (int j = 0; j < 2; ++j)
     for (int x = 0; x < Short_Span; ++x)
       for (int y = 0; y < Short_Span; ++y) {
@@ -260,33 +252,50 @@ const Short_Offsets& Offsets_For(Pen_Kind pen, int64_t stride) {
 
 // The pixels of one entry of a line with a length (at least one pixel).
 template <Pen_Kind Pen>
-[[gnu::always_inline]] inline void Short_Put(uint32_t* base, const Short_Entry& e, uint32_t pixel) {
-  constexpr int fixed = Fixed_Of(Pen);
-  static_assert(fixed <= Short_Fixed);
-  for (int k = 0; k < fixed; ++k) base[e.Off[k]] = pixel;
-  for (int32_t k = fixed; k < e.N; ++k) base[e.Off[k]] = pixel;
+[[gnu::always_inline]] inline void Short_Put(uint32_t* base, int64_t stride, const Short_Entry& e, uint32_t pixel) {
+  constexpr int fixed = Short_Fixed;
+  if constexpr (Pen == Pen_Wide) {
+    // The pixel, the one left of it and the two above: two pairs side by side.
+    const uint64_t pair = uint64_t{pixel} << 32 | pixel;
+    auto put = [&](int32_t off) {
+      std::memcpy(base + off - 1, &pair, sizeof pair);
+      std::memcpy(base + off - 1 - stride, &pair, sizeof pair);
+    };
+    for (int k = 0; k < fixed; ++k) put(e.Off[k]);
+    for (int32_t k = fixed; k < e.N; ++k) put(e.Off[k]);
+  } else {
+    for (int k = 0; k < fixed; ++k) base[e.Off[k]] = pixel;
+    for (int32_t k = fixed; k < e.N; ++k) base[e.Off[k]] = pixel;
+  }
 }
 
-// A line that the tables do not hold, or that is not wholly inside the buffer (with the
-// pen's extra pixels up and left). joined: see above; both ends inside.
+// A line along an axis with both ends inside the buffer (with the pen's extra pixels up
+// and left), from the first point: every pixel, or every third for the dots. joined: see
+// above.
+template <Pen_Kind Pen>
+[[gnu::always_inline]] inline void Axis_Line(const Raster_Target& t, Point32 a, Point32 b, uint32_t pixel,
+                                             bool joined) {
+  const int64_t dx = int64_t{b.x} - a.x, dy = int64_t{b.y} - a.y;
+  const int64_t len = dx != 0 ? (dx < 0 ? -dx : dx) : (dy < 0 ? -dy : dy);
+  const int64_t unit = dx > 0 ? 1 : dx < 0 ? -1 : dy > 0 ? t.Stride : -t.Stride;
+  constexpr int64_t step = Pen == Pen_Dotted ? 3 : 1;
+  uint32_t* base = t.Bits + a.y * t.Stride + a.x;
+  for (int64_t k = Pen != Pen_Dotted && joined ? 1 : 0; k <= len; k += step) {
+    uint32_t* p = base + k * unit;
+    p[0] = pixel;
+    if constexpr (Pen == Pen_Wide) {
+      p[-1] = pixel;
+      p[-t.Stride] = pixel;
+      p[-t.Stride - 1] = pixel;
+    }
+  }
+}
+
+// A line that the tables do not hold, or that is not wholly inside the buffer.
 template <Pen_Kind Pen>
 [[gnu::noinline]] void Line_Other(const Raster_Target& t, Point32 a, Point32 b, bool inside, uint32_t pixel, bool joined) {
   if (inside && (a.x == b.x || a.y == b.y)) {
-    // Along an axis, from the first point: every pixel, or every third for the dots.
-    const int64_t dx = int64_t{b.x} - a.x, dy = int64_t{b.y} - a.y;
-    const int64_t len = dx != 0 ? (dx < 0 ? -dx : dx) : (dy < 0 ? -dy : dy);
-    const int64_t unit = dx > 0 ? 1 : dx < 0 ? -1 : dy > 0 ? t.Stride : -t.Stride;
-    const int64_t step = Pen == Pen_Dotted ? 3 : 1;
-    uint32_t* base = t.Bits + a.y * t.Stride + a.x;
-    for (int64_t k = Pen != Pen_Dotted && joined ? 1 : 0; k <= len; k += step) {
-      uint32_t* p = base + k * unit;
-      p[0] = pixel;
-      if constexpr (Pen == Pen_Wide) {
-        p[-1] = pixel;
-        p[-t.Stride] = pixel;
-        p[-t.Stride - 1] = pixel;
-      }
-    }
+    Axis_Line<Pen>(t, a, b, pixel, joined);
     return;
   }
   Raster_Line(t, a.x, a.y, b.x, b.y, pixel, Pen == Pen_Wide ? 2 : 1, Pen == Pen_Dotted);
@@ -317,7 +326,7 @@ struct Short_Drawer {
     if (Packed(a) == Packed(b)) return false;
     if ((a_in & b_in) && (ux | uy) < Short_Span && O) {
       const uint32_t j = Pen != Pen_Dotted && joined ? 1 : 0;
-      Short_Put<Pen>(T.Bits + a.y * T.Stride + a.x, O->Entry[j << 6 | ux << 3 | uy], Pixel);
+      Short_Put<Pen>(T.Bits + a.y * T.Stride + a.x, T.Stride, O->Entry[j << 6 | ux << 3 | uy], Pixel);
       return true;
     }
     Line_Other<Pen>(T, a, b, a_in && b_in, Pixel, joined);
@@ -347,7 +356,15 @@ template <Pen_Kind Pen>
 void Segments_Of(const Raster_Target& t, const Point32* pts, int count, uint32_t pixel) {
   if (count < 2) return;
   const Short_Drawer<Pen> d(t, pixel);
-  for (int i = 0; i + 1 < count; i += 2) d.Line(pts[i], pts[i + 1], d.Inside(pts[i]), d.Inside(pts[i + 1]), false);
+  for (int i = 0; i + 1 < count; i += 2) {
+    const Point32 a = pts[i], b = pts[i + 1];
+    const bool inside = d.Inside(a) & d.Inside(b);
+    // Grid, hatch and cross lines run along an axis.
+    if (inside && (a.x == b.x) != (a.y == b.y))
+      Axis_Line<Pen>(d.T, a, b, pixel, false);
+    else
+      d.Line(a, b, inside, inside, false);
+  }
 }
 
 }  // namespace
