@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 #include "map/map_surface.h"
@@ -23,6 +26,19 @@ struct View_Origin {
   }
   // Vertex positions reach the drawing calls as 32-bit floats.
   Point32 Of(const T_Point& pt) const {
+#if defined(__SSE2__)
+    // Both coordinates at once, with the same operations as View_Px_F32 on each.
+    const __m128d d = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&pt.X), _mm_set_pd(Y0, X0)), _mm_set1_pd(Zoom));
+    const __m128d mag = _mm_andnot_pd(_mm_set1_pd(-0.0), d);
+    if (_mm_movemask_pd(_mm_cmplt_pd(mag, _mm_set1_pd(1e9))) == 3) {
+      const __m128d shift = _mm_set1_pd(6755399441055744.0);
+      const __m128d f = _mm_cvtps_pd(_mm_cvtpd_ps(d));
+      const __m128i r = _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(f, shift), shift));
+      Point32 q;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(&q), r);
+      return q;
+    }
+#endif
     return {View_Px_F32((pt.X - X0) * Zoom), View_Px_F32((pt.Y - Y0) * Zoom)};
   }
   Point32 Of(int32_t p) const { return Of(St.Points[p]); }

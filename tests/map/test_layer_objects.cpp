@@ -9,6 +9,7 @@
 
 #include "core/numbers.h"
 #include "map/layer_objects.h"
+#include "map/view.h"
 #include "tests/map/layer_fixture.h"
 
 namespace vx {
@@ -314,6 +315,17 @@ TEST(View_Px_Test, RoundsAsRoundSymAndHoldsFarPositions) {
   EXPECT_EQ(View_F32(1e300), 1e30f);
 }
 
+TEST_F(Layer_Objects_Test, VertexPositionsReachThePictureAsFloats) {
+  // Just above a half in double, exactly a half as a 32-bit float: the float's half goes to
+  // the even pixel, 100 and 20, where the double would give 101 and 21.
+  Object_Make({{100.5 + 1e-9, 20.5 + 1e-9}, {140.5 + 1e-9, 20.5 + 1e-9}}, Attr(0, 0, 0));
+  Objects_Draw_Edit();
+  EXPECT_EQ(s.pic.Pixel(100, 20), Colour_Blue);
+  EXPECT_EQ(s.pic.Pixel(140, 20), Colour_Blue);
+  EXPECT_EQ(s.pic.Pixel(141, 20), 0xFFFFFF);
+  EXPECT_EQ(s.pic.Pixel(120, 21), 0xFFFFFF);
+}
+
 TEST(View_Px_Test, AsAFloatIsViewPxOfViewF32) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> near(-5000, 5000), any(-3e9, 3e9);
@@ -328,8 +340,8 @@ TEST(View_Px_Test, AsAFloatIsViewPxOfViewF32) {
 
 // The whole layers hand the chains over in runs of one pen, as polylines without repeated
 // positions, and leave out objects wholly outside the picture. The picture must be the one
-// the plain drawing gives: every object in turn, one segment at a time with Segment_Draw or
-// Segment_Draw_Plain and a vertex mark for a one-point object. The scene is made for the
+// the plain drawing gives: every object in turn, one segment at a time from the view
+// positions of its ends, and a vertex mark for a one-point object. The scene is made for the
 // cases: many vertices on one pixel at small zooms, points repeated, crossing objects of
 // different colours, one-point objects between them, lines far outside, a damaged chain.
 TEST(Layer_Objects_Picture_Test, LayersDrawWhatThePlainSegmentsDraw) {
@@ -350,6 +362,7 @@ TEST(Layer_Objects_Picture_Test, LayersDrawWhatThePlainSegmentsDraw) {
     if (o % 9 == 4) Object_Make({{start(rng), start(rng)}}, Attr(0, 2, 1));
   }
   Object_Make({{-1e8, 200}, {1e8, 260}, {250, -3e7}, {251, 5e7}}, Attr(1, 0, 0));
+  Object_Make({{-1e13, 230}, {1e13, 231}, {280, 2e12}, {290, -3e40}}, Attr(2, 0, 0));
   Object_Make({{2000, 2000}, {2100, 2050}}, Attr(2, 0, 0));
   Object_Make({{150, 150}, {300, 300}, {150, 300}, {300, 150}}, Attr(0, 0, 0));
   const int32_t looped = Object_Make({{200, 120}, {260, 130}, {230, 190}}, Attr(2, 0, 0));
@@ -375,7 +388,13 @@ TEST(Layer_Objects_Picture_Test, LayersDrawWhatThePlainSegmentsDraw) {
     if (a.Linked_Image == St.Images[St.Sel_Image].Image_Id) return {Colour_Red, Colour_Red};
     return {Object_Colour_Of(o), Object_Colour_Of(o)};
   };
-  auto plain_drawing = [&](Layer layer) {
+  // A vertex's picture pixel as Img_To_Screen gives it, handed over as a 32-bit float.
+  auto pixel_of = [](int32_t p) {
+    double sx = 0, sy = 0;
+    Img_To_Screen(St.Points[p].X, St.Points[p].Y, sx, sy);
+    return Point32{View_Px(View_F32(sx)), View_Px(View_F32(sy))};
+  };
+  auto plain_drawing = [&](Layer layer, Picture& pic) {
     for (int32_t o = 2; o <= St.Object_Count; ++o) {
       const T_Object& ob = St.Objects[o];
       const auto [colour, mark] = colours(layer, o);
@@ -386,10 +405,10 @@ TEST(Layer_Objects_Picture_Test, LayersDrawWhatThePlainSegmentsDraw) {
       int32_t prev = 0;
       Chain_Walk(o, [&](int32_t p) {
         if (prev != 0) {
-          if (layer == Plain)
-            Segment_Draw_Plain(prev, p);
-          else
-            Segment_Draw(prev, p, colour);
+          const Point32 segment[2] = {pixel_of(prev), pixel_of(p)};
+          pic.Set_Draw_Width(layer == Plain ? 2 : 1);
+          pic.Set_Fore_Color(layer == Plain ? Colour_Red : colour);
+          pic.Polyline(segment, 2);
         }
         prev = p;
       });
@@ -412,7 +431,7 @@ TEST(Layer_Objects_Picture_Test, LayersDrawWhatThePlainSegmentsDraw) {
       }
       {
         Fake_Surface s(160, 120);
-        plain_drawing(layer);
+        plain_drawing(layer, s.pic);
         for (int32_t y = 0; y < 120; ++y)
           for (int32_t x = 0; x < 160; ++x) plain.push_back(s.pic.Pixel(x, y));
       }
