@@ -67,19 +67,35 @@ Cell_Layer Cell_Layer_Of_Mode() {
 
 void Cell_Layer_Draw(const Grid_Window& g, Cell_Layer layer) {
   static Cell_Key_Index index;
+  // Each record's hatching colour, taken while the index reads its key: the records are
+  // large, and reading them again in the cells' order would fetch them one by one.
+  static std::vector<int32_t> colour_of;
   const bool lod8 = layer == Cell_Layer::Lod8_Cells;
   switch (layer) {
-    case Cell_Layer::Lod_Areas:
-      index.Build(std::min(St.Lod_Area_Count, St.Lod_Areas.Allocated()), [](int32_t i) { return St.Lod_Areas[i].Key; });
+    case Cell_Layer::Lod_Areas: {
+      const int32_t count = std::min(St.Lod_Area_Count, St.Lod_Areas.Allocated());
+      colour_of.resize(static_cast<std::size_t>(std::max(count, 0)) + 1);
+      index.Build(count, [](int32_t i) {
+        colour_of[static_cast<std::size_t>(i)] = Lod_Area_Colour(i);
+        return St.Lod_Areas[i].Key;
+      });
       break;
-    case Cell_Layer::Lod8_Cells:
-      index.Build(std::min(St.Lod8_Cell_Count, St.Lod8_Cells.Allocated()), [](int32_t i) {
+    }
+    case Cell_Layer::Lod8_Cells: {
+      const int32_t count = std::min(St.Lod8_Cell_Count, St.Lod8_Cells.Allocated());
+      colour_of.resize(static_cast<std::size_t>(std::max(count, 0)) + 1);
+      index.Build(count, [](int32_t i) {
+        colour_of[static_cast<std::size_t>(i)] = Lod8_Cell_Colour(i);
         return T_Cell_Key{St.Lod8_Cells[i].Col8, St.Lod8_Cells[i].Row8, 0, 0};
       });
       break;
-    case Cell_Layer::Excl_Areas:
-      index.Build(std::min(St.Excl_Area_Count, St.Excl_Areas.Allocated()), [](int32_t i) { return St.Excl_Areas[i].Key; });
+    }
+    case Cell_Layer::Excl_Areas: {
+      const int32_t count = std::min(St.Excl_Area_Count, St.Excl_Areas.Allocated());
+      colour_of.assign(static_cast<std::size_t>(std::max(count, 0)) + 1, Colour_Grey);
+      index.Build(count, [](int32_t i) { return St.Excl_Areas[i].Key; });
       break;
+    }
     case Cell_Layer::None: return;
   }
   // The key of a drawn cell is that of the cell holding its centre; its row part comes from
@@ -103,9 +119,7 @@ void Cell_Layer_Draw(const Grid_Window& g, Cell_Layer layer) {
   const int16_t n = Hatch_Count(g.Cw);
   Segment_Run run(Surface().Pic());
   Marked_Cells_Walk(g, index, row_key, col_key, [&](const Visible_Cell& c, int32_t rec) {
-    const int32_t colour = layer == Cell_Layer::Lod_Areas    ? Lod_Area_Colour(rec)
-                           : layer == Cell_Layer::Lod8_Cells ? Lod8_Cell_Colour(rec)
-                                                             : Colour_Grey;
+    const int32_t colour = colour_of[static_cast<std::size_t>(rec)];
     for (int16_t m = 1; m <= n; ++m) Hatch_Line(run, c, View_Px((g.Cw / (n + 1)) * m + c.Left), colour);
   });
 }

@@ -93,6 +93,23 @@ Map_Surface* Set_Surface(Map_Surface* surface) {
   return previous;
 }
 
+namespace {
+
+// The room of the last run, kept for the next: a redraw gathers tens of thousands of lines.
+std::vector<Point32>& Spare_Room() {
+  static std::vector<Point32> spare;
+  return spare;
+}
+
+}  // namespace
+
+Segment_Run::Segment_Run(Picture& pic) : pic_(pic) { pts_.swap(Spare_Room()); }
+
+Segment_Run::~Segment_Run() {
+  Flush();
+  if (pts_.capacity() > Spare_Room().capacity()) pts_.swap(Spare_Room());
+}
+
 void Segment_Run::Flush() {
   if (pts_.empty()) return;
   pic_.Set_Draw_Width(1);

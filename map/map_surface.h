@@ -91,8 +91,8 @@ class Map_Surface {
 // in the same order, as a call per line.
 class Segment_Run {
  public:
-  explicit Segment_Run(Picture& pic) : pic_(pic) {}
-  ~Segment_Run() { Flush(); }
+  explicit Segment_Run(Picture& pic);
+  ~Segment_Run();
   Segment_Run(const Segment_Run&) = delete;
   Segment_Run& operator=(const Segment_Run&) = delete;
   void Add(Point32 a, Point32 b, int32_t colour, int16_t style) {
