@@ -76,6 +76,8 @@ struct Chain_Run {
   // The picture draws in copy pen: a wide chain sets it after drawing, so the first wide
   // chain of a layer is drawn alone, in whatever mode the picture had.
   bool copy_pen = false;
+  // The view of the layer being drawn.
+  View_Origin origin;
 };
 Chain_Run run;
 
@@ -100,6 +102,7 @@ struct Layer_Run {
   Layer_Run() {
     run.in_layer = true;
     run.copy_pen = false;
+    run.origin = View_Origin::Now();
   }
   ~Layer_Run() {
     Run_Flush();
@@ -119,7 +122,7 @@ void Chain_Draw(int32_t obj, int32_t colour, int16_t width) {
   std::size_t room = static_cast<std::size_t>(std::min(o.Point_Count, last_valid + 1));
   Point32* first = run.pts.Reserve(room);
   std::size_t n = 0;
-  const View_Origin v = View_Origin::Now();
+  const View_Origin v = run.in_layer ? run.origin : View_Origin::Now();
   int32_t p = o.First_Point;
   // p in 1 .. last_valid, as one comparison.
   const uint32_t valid_span = static_cast<uint32_t>(std::max(last_valid, 0));
