@@ -46,10 +46,6 @@ struct View_Origin {
 
 Point32 View_Of(int32_t p) { return View_Origin::Now().Of(p); }
 
-// The chains drawn with one pen, one after the other. Alone, an object is drawn at once;
-// inside a whole layer its chain waits for the next object of another pen (or the layer's
-// end) and the run goes in one call, in the objects' order: the same pixels as one call
-// per object, without the calls.
 // Room for points that is not cleared when it grows.
 struct Point_Room {
   std::unique_ptr<Point32[]> data;
@@ -67,6 +63,10 @@ struct Point_Room {
   }
 };
 
+// The chains drawn with one pen, one after the other. Alone, an object is drawn at once;
+// inside a whole layer its chain waits for the next object of another pen (or the layer's
+// end) and the run goes in one call, in the objects' order: the same pixels as one call
+// per object, without the calls.
 struct Chain_Run {
   Point_Room pts;
   std::vector<int32_t> counts;
