@@ -3,6 +3,11 @@
 // objects holding 200000 points, 5000 LOD areas, 20000 land-class and 20000 water-class
 // cells, 200 placed textures of 1024 x 1024 and 5000 altitude points. The window is shown
 // (offscreen) so that the picture's repaint requests cost what they cost on screen.
+//
+// view:0 redraws the same view every time (the kept tile picture is reused); view:1 changes
+// the zoom by 0.1 % and view:2 scrolls by 10 picture pixels at every redraw, as a user's zoom
+// or scroll does, so the tiles are drawn again. BM_Layers_Only is the same without the map
+// bitmap: the picture's clearing and the layers alone.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -147,23 +152,56 @@ void Mode_Set(int mode) {
   St.Mode_Alt_Points = mode == Alt_Points;
 }
 
-// zoom_pct 0: the zoom that shows the whole map; the view centred on the map.
-void BM_Layers_Redraw(benchmark::State& state) {
+enum View_Step { Unchanged, Zoom_Step, Scroll_Step };
+
+// Redraws in a loop; the view changes before each redraw as `step` says, back and forth so
+// that it stays where it began. zoom_pct 0: the zoom that shows the whole map; the view
+// centred on the map.
+void Redraw_Loop(benchmark::State& state, int mode, int64_t zoom_pct, int step, bool map_bmp) {
   Loaded_Project& p = Project();
-  Mode_Set(static_cast<int>(state.range(0)));
-  const double zoom = state.range(1) == 0 ? 1000.0 / Map_Side : state.range(1) / 100.0;
+  vx::St.Show_Map_Bmp = map_bmp ? 1 : 0;
+  Mode_Set(mode);
+  const double zoom = zoom_pct == 0 ? 1000.0 / Map_Side : zoom_pct / 100.0;
+  // 10 picture pixels in map pixels.
+  const double scroll = 10 / zoom;
   vx::St.Zoom = zoom;
   vx::St.Scroll_X = 0;
   vx::St.Scroll_Y = 0;
+  // The first redraw is not timed: every row starts from a drawn picture of its own view.
+  p.frm->Map_Redraw();
+  bool odd = false;
   for (auto _ : state) {
+    odd = !odd;
+    if (step == Zoom_Step) vx::St.Zoom = odd ? zoom * 1.001 : zoom;
+    if (step == Scroll_Step) vx::St.Scroll_X = vx::St.Scroll_Y = odd ? scroll : 0;
     p.frm->Map_Redraw();
     benchmark::DoNotOptimize(p.frm->Pic->Image().constBits());
   }
+  vx::St.Zoom = zoom;
+  vx::St.Scroll_X = 0;
+  vx::St.Scroll_Y = 0;
+  vx::St.Show_Map_Bmp = 1;
+}
+
+void BM_Layers_Redraw(benchmark::State& state) {
+  Redraw_Loop(state, static_cast<int>(state.range(0)), state.range(1), static_cast<int>(state.range(2)), true);
 }
 
 BENCHMARK(BM_Layers_Redraw)
-    ->ArgNames({"mode", "zoom_pct"})
-    ->ArgsProduct({{Objects, Lod_Areas, Lod8_Cells, Excl, LC, WC, Images, Alt_Points}, {100, 0}})
+    ->ArgNames({"mode", "zoom_pct", "view"})
+    ->ArgsProduct({{Objects, Lod_Areas, Lod8_Cells, Excl, LC, WC, Images, Alt_Points},
+                   {100, 0},
+                   {Unchanged, Zoom_Step, Scroll_Step}})
+    ->Unit(benchmark::kMillisecond);
+
+// The layers without the map bitmap, at the zoom that shows the whole map.
+void BM_Layers_Only(benchmark::State& state) {
+  Redraw_Loop(state, static_cast<int>(state.range(0)), 0, static_cast<int>(state.range(1)), false);
+}
+
+BENCHMARK(BM_Layers_Only)
+    ->ArgNames({"mode", "view"})
+    ->ArgsProduct({{Objects, Lod_Areas, Lod8_Cells, Excl, LC, WC, Images, Alt_Points}, {Unchanged, Zoom_Step, Scroll_Step}})
     ->Unit(benchmark::kMillisecond);
 
 // Land-class mode with the texture previews on, at zoom 1: every marked cell in view reads

@@ -10,6 +10,20 @@
 
 namespace vx {
 
+namespace {
+
+// The cross of a point: 3 pixels each way, red.
+void Cross_Add(Segment_Run& run, int32_t index) {
+  if (index < 1 || index > St.Alt_Points.Allocated()) return;
+  double sx = 0, sy = 0;
+  Img_To_Screen(St.Alt_Points[index].X, St.Alt_Points[index].Y, sx, sy);
+  const int32_t px = View_Px(sx), py = View_Px(sy);
+  run.Add({px - 3, py}, {px + 3, py}, Colour_Red, Draw_Style_Solid);
+  run.Add({px, py - 3}, {px, py + 3}, Colour_Red, Draw_Style_Solid);
+}
+
+}  // namespace
+
 void Alt_Points_Draw() {
   Map_Surface& s = Surface();
   if (St.Alt_Point_Count == 0) {
@@ -17,22 +31,18 @@ void Alt_Points_Draw() {
     return;
   }
   const int32_t last = std::min(St.Alt_Point_Count, St.Alt_Points.Allocated());
-  for (int32_t i = 1; i <= last; ++i)
-    if (St.Alt_Points[i].In_Use != 0) Alt_Point_Draw(i);
+  {
+    Segment_Run run(s.Pic());
+    for (int32_t i = 1; i <= last; ++i)
+      if (St.Alt_Points[i].In_Use != 0) Cross_Add(run, i);
+  }
   s.Refresh();
   s.Set_Focus();
 }
 
 void Alt_Point_Draw(int32_t index) {
-  if (index < 1 || index > St.Alt_Points.Allocated()) return;
-  double sx = 0, sy = 0;
-  Img_To_Screen(St.Alt_Points[index].X, St.Alt_Points[index].Y, sx, sy);
-  const int32_t px = View_Px(sx), py = View_Px(sy);
-  Picture& pic = Surface().Pic();
-  const Point32 across[3] = {{}, {px - 3, py}, {px + 3, py}};
-  Pic_Polyline_Segment(pic, across, Colour_Red, 1, Draw_Style_Solid);
-  const Point32 down[3] = {{}, {px, py - 3}, {px, py + 3}};
-  Pic_Polyline_Segment(pic, down, Colour_Red, 1, Draw_Style_Solid);
+  Segment_Run run(Surface().Pic());
+  Cross_Add(run, index);
 }
 
 int32_t Alt_Point_At(double mx, double my) {

@@ -122,13 +122,16 @@ void Class_Cells_Draw() {
     const Arr1<T_Class_Cell>& cells = land ? St.LC_Cells : St.WC_Cells;
     index.Build(count, [&](int32_t i) { return cells[i].Key; });
     const int16_t n = Hatch_Count(g.Cw);
+    Segment_Run run(s.Pic());
     Marked_Cells_Walk(g, index, Drawn_Row_Key, Drawn_Col_Key, [&](const Visible_Cell& c, int32_t rec) {
       if (St.Show_Textures != 0) {
+        // The preview covers what was hatched before it.
+        run.Flush();
         int16_t err = 1;
         Class_Preview_Draw(land ? 0 : 1, rec, c.Left, c.Right, c.Top, c.Bottom, err);
         if (err == 0) return;
       }
-      for (int16_t m = 1; m <= n; ++m) Hatch_Line(c, View_Px(c.Left + m * g.Cw / (n + 1)), Colour_Grey);
+      for (int16_t m = 1; m <= n; ++m) Hatch_Line(run, c, View_Px(c.Left + m * g.Cw / (n + 1)), Colour_Grey);
     });
   }
   s.Refresh();

@@ -49,12 +49,11 @@ void Axis_Window(double lo_edge, double hi_edge, double cell, int32_t cells, int
   if (last_pos < 0) first = 0;
 }
 
-void Grid_Line(Picture& pic, Point32 a, Point32 b, bool lod8) {
-  const Point32 pts[3] = {{}, a, b};
+void Grid_Line(Segment_Run& run, Point32 a, Point32 b, bool lod8) {
   if (lod8)
-    Pic_Polyline_Segment(pic, pts, Colour_Red, 1, Draw_Style_Solid);
+    run.Add(a, b, Colour_Red, Draw_Style_Solid);
   else
-    Pic_Polyline_Segment(pic, pts, St.Grid_Colour, 1, Draw_Style_Dot);
+    run.Add(a, b, St.Grid_Colour, Draw_Style_Dot);
 }
 
 enum class Cell_Layer { None, Lod_Areas, Lod8_Cells, Excl_Areas };
@@ -68,19 +67,35 @@ Cell_Layer Cell_Layer_Of_Mode() {
 
 void Cell_Layer_Draw(const Grid_Window& g, Cell_Layer layer) {
   static Cell_Key_Index index;
+  // Each record's hatching colour, taken while the index reads its key: the records are
+  // large, and reading them again in the cells' order would fetch them one by one.
+  static std::vector<int32_t> colour_of;
   const bool lod8 = layer == Cell_Layer::Lod8_Cells;
   switch (layer) {
-    case Cell_Layer::Lod_Areas:
-      index.Build(std::min(St.Lod_Area_Count, St.Lod_Areas.Allocated()), [](int32_t i) { return St.Lod_Areas[i].Key; });
+    case Cell_Layer::Lod_Areas: {
+      const int32_t count = std::min(St.Lod_Area_Count, St.Lod_Areas.Allocated());
+      colour_of.resize(static_cast<std::size_t>(std::max(count, 0)) + 1);
+      index.Build(count, [](int32_t i) {
+        colour_of[static_cast<std::size_t>(i)] = Lod_Area_Colour(i);
+        return St.Lod_Areas[i].Key;
+      });
       break;
-    case Cell_Layer::Lod8_Cells:
-      index.Build(std::min(St.Lod8_Cell_Count, St.Lod8_Cells.Allocated()), [](int32_t i) {
+    }
+    case Cell_Layer::Lod8_Cells: {
+      const int32_t count = std::min(St.Lod8_Cell_Count, St.Lod8_Cells.Allocated());
+      colour_of.resize(static_cast<std::size_t>(std::max(count, 0)) + 1);
+      index.Build(count, [](int32_t i) {
+        colour_of[static_cast<std::size_t>(i)] = Lod8_Cell_Colour(i);
         return T_Cell_Key{St.Lod8_Cells[i].Col8, St.Lod8_Cells[i].Row8, 0, 0};
       });
       break;
-    case Cell_Layer::Excl_Areas:
-      index.Build(std::min(St.Excl_Area_Count, St.Excl_Areas.Allocated()), [](int32_t i) { return St.Excl_Areas[i].Key; });
+    }
+    case Cell_Layer::Excl_Areas: {
+      const int32_t count = std::min(St.Excl_Area_Count, St.Excl_Areas.Allocated());
+      colour_of.assign(static_cast<std::size_t>(std::max(count, 0)) + 1, Colour_Grey);
+      index.Build(count, [](int32_t i) { return St.Excl_Areas[i].Key; });
       break;
+    }
     case Cell_Layer::None: return;
   }
   // The key of a drawn cell is that of the cell holding its centre; its row part comes from
@@ -102,11 +117,10 @@ void Cell_Layer_Draw(const Grid_Window& g, Cell_Layer layer) {
     return Cell_Axis_Key{col8, lod8 ? int16_t{0} : col13};
   };
   const int16_t n = Hatch_Count(g.Cw);
+  Segment_Run run(Surface().Pic());
   Marked_Cells_Walk(g, index, row_key, col_key, [&](const Visible_Cell& c, int32_t rec) {
-    const int32_t colour = layer == Cell_Layer::Lod_Areas    ? Lod_Area_Colour(rec)
-                           : layer == Cell_Layer::Lod8_Cells ? Lod8_Cell_Colour(rec)
-                                                             : Colour_Grey;
-    for (int16_t m = 1; m <= n; ++m) Hatch_Line(c, View_Px((g.Cw / (n + 1)) * m + c.Left), colour);
+    const int32_t colour = colour_of[static_cast<std::size_t>(rec)];
+    for (int16_t m = 1; m <= n; ++m) Hatch_Line(run, c, View_Px((g.Cw / (n + 1)) * m + c.Left), colour);
   });
 }
 
@@ -165,24 +179,23 @@ bool Lod8_Boundary(double degrees, double lod8_size) {
 
 void Grid_Lines_Draw(const Grid_Window& g) {
   if (St.Grid_First_Row == 0 || St.Grid_First_Col == 0) return;
-  Picture& pic = Surface().Pic();
+  Segment_Run run(Surface().Pic());
   const int32_t left = View_Px(St.Grid_First_X), right = View_Px(St.Grid_Last_X);
   for (int32_t i = 0; i <= St.Grid_Last_Row - St.Grid_First_Row; ++i) {
     const int32_t y = View_Px(i * g.Ch + St.Grid_First_Y);
     const double lat = St.Grid_North_Lat - (i + St.Grid_First_Row - 1) * Lod13_Height;
-    Grid_Line(pic, {left, y}, {right, y}, Lod8_Boundary(lat, Lod8_Height));
+    Grid_Line(run, {left, y}, {right, y}, Lod8_Boundary(lat, Lod8_Height));
   }
   const int32_t top = View_Px(St.Grid_First_Y), bottom = View_Px(St.Grid_Last_Y);
   for (int32_t j = 0; j <= St.Grid_Last_Col - St.Grid_First_Col; ++j) {
     const int32_t x = View_Px(j * g.Cw + St.Grid_First_X);
     const double lon = St.Grid_West_Lon + (j + St.Grid_First_Col - 1) * Lod13_Width;
-    Grid_Line(pic, {x, top}, {x, bottom}, Lod8_Boundary(lon, Lod8_Width));
+    Grid_Line(run, {x, top}, {x, bottom}, Lod8_Boundary(lon, Lod8_Width));
   }
 }
 
-void Hatch_Line(const Visible_Cell& c, int32_t x, int32_t colour) {
-  const Point32 pts[3] = {{}, {x, c.Top}, {x, c.Bottom}};
-  Pic_Polyline_Segment(Surface().Pic(), pts, colour, 1, Draw_Style_Dot);
+void Hatch_Line(Segment_Run& run, const Visible_Cell& c, int32_t x, int32_t colour) {
+  run.Add({x, c.Top}, {x, c.Bottom}, colour, Draw_Style_Dot);
 }
 
 Cell_Key_Index::Row_Entries Cell_Key_Index::Row(Cell_Axis_Key row) const {
@@ -235,11 +248,10 @@ void Lod13_Grid_Draw() {
   const double step = std::pow(2.0, lod + 1);
   const int32_t k_max = Round_Sym(256 / step - 1);
   const bool shown = St.Grid_First_Row != 0 && St.Grid_First_Col != 0;
-  Picture& pic = s.Pic();
+  Segment_Run run(s.Pic());
   static std::vector<uint8_t> style_at;
   auto line = [&](Point32 a, Point32 b, uint8_t style) {
-    const Point32 pts[3] = {{}, a, b};
-    Pic_Polyline_Segment(pic, pts, Colour_Black, 1, style == 2 ? Draw_Style_Solid : Draw_Style_Dot);
+    run.Add(a, b, Colour_Black, style == 2 ? Draw_Style_Solid : Draw_Style_Dot);
   };
   if (shown && St.Grid_Last_Row != St.Grid_First_Row) {
     Sub_Grid_Axis(St.Grid_Last_Row - St.Grid_First_Row, g.Ch, St.Grid_First_Y, step, k_max, s.Scale_Height(),
@@ -255,6 +267,7 @@ void Lod13_Grid_Draw() {
     for (std::size_t x = 0; x < style_at.size(); ++x)
       if (style_at[x] != 0) line({static_cast<int32_t>(x), top}, {static_cast<int32_t>(x), bottom}, style_at[x]);
   }
+  run.Flush();
   s.Refresh();
 }
 

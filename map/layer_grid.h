@@ -39,7 +39,7 @@ struct Visible_Cell {
   int32_t Row_Line = 0, Col_Line = 0;
 };
 // One dotted vertical hatch line of a cell at x.
-void Hatch_Line(const Visible_Cell& c, int32_t x, int32_t colour);
+void Hatch_Line(Segment_Run& run, const Visible_Cell& c, int32_t x, int32_t colour);
 
 // The row or the column part of a cell key: LOD8 and LOD13 numbers.
 struct Cell_Axis_Key {
@@ -74,6 +74,14 @@ class Cell_Key_Index {
   }
   Row_Entries Row(Cell_Axis_Key row) const;
   static int32_t Find(Row_Entries row, Cell_Axis_Key col);
+  // Find for columns asked in ascending key order: row.first moves on past the smaller
+  // keys, so a whole row costs one pass over its records.
+  static int32_t Find_Next(Row_Entries& row, Cell_Axis_Key col) {
+    const uint32_t c = Pack(col);
+    while (row.first != row.second && row.first->Col < c) ++row.first;
+    return row.first != row.second && row.first->Col == c ? row.first->Index : 0;
+  }
+  static bool Ascending(Cell_Axis_Key a, Cell_Axis_Key b) { return Pack(a) <= Pack(b); }
   int32_t Find(const T_Cell_Key& k) const { return Find(Row({k.Row8, k.Row13}), {k.Col8, k.Col13}); }
 
  private:
@@ -102,12 +110,15 @@ void Marked_Cells_Walk(const Grid_Window& g, const Cell_Key_Index& index, Row_Ke
   c.Top = View_Px(St.Grid_First_Y);
   c.Bottom = View_Px(g.Ch + St.Grid_First_Y);
   c.Row_Line = St.Grid_First_Row;
+  bool ascending = true;
   for (int32_t j = 0; j < cols; ++j) {
     c.Left = View_Px(j * g.Cw + St.Grid_First_X);
     c.Right = View_Px((j + 1) * g.Cw + St.Grid_First_X);
     c.Col_Line = St.Grid_First_Col + j;
     col_cells[static_cast<std::size_t>(j)] = c;
     col_keys[static_cast<std::size_t>(j)] = col_key(c);
+    if (j > 0 && !Cell_Key_Index::Ascending(col_keys[static_cast<std::size_t>(j - 1)], col_keys[static_cast<std::size_t>(j)]))
+      ascending = false;
   }
   for (int32_t i = 0; i < rows; ++i) {
     c.Top = View_Px(i * g.Ch + St.Grid_First_Y);
@@ -116,10 +127,10 @@ void Marked_Cells_Walk(const Grid_Window& g, const Cell_Key_Index& index, Row_Ke
     c.Left = col_cells[0].Left;
     c.Right = col_cells[0].Right;
     c.Col_Line = col_cells[0].Col_Line;
-    const Cell_Key_Index::Row_Entries in_row = index.Row(row_key(c));
-    if (in_row.first == in_row.second) continue;
-    for (int32_t j = 0; j < cols; ++j) {
-      const int32_t rec = Cell_Key_Index::Find(in_row, col_keys[static_cast<std::size_t>(j)]);
+    Cell_Key_Index::Row_Entries in_row = index.Row(row_key(c));
+    for (int32_t j = 0; j < cols && in_row.first != in_row.second; ++j) {
+      const Cell_Axis_Key key = col_keys[static_cast<std::size_t>(j)];
+      const int32_t rec = ascending ? Cell_Key_Index::Find_Next(in_row, key) : Cell_Key_Index::Find(in_row, key);
       if (rec == 0) continue;
       const Visible_Cell& col = col_cells[static_cast<std::size_t>(j)];
       c.Left = col.Left;

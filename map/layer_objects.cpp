@@ -1,6 +1,10 @@
 #include "map/layer_objects.h"
 
 #include <algorithm>
+#include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 #include "map/map_surface.h"
@@ -21,42 +25,143 @@ struct View_Origin {
     return v;
   }
   // Vertex positions reach the drawing calls as 32-bit floats.
-  Point32 Of(int32_t p) const {
-    const T_Point& pt = St.Points[p];
-    return {View_Px(View_F32((pt.X - X0) * Zoom)), View_Px(View_F32((pt.Y - Y0) * Zoom))};
+  Point32 Of(const T_Point& pt) const {
+#if defined(__SSE2__)
+    // Both coordinates at once, with the same operations as View_Px_F32 on each.
+    const __m128d d = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&pt.X), _mm_set_pd(Y0, X0)), _mm_set1_pd(Zoom));
+    const __m128d mag = _mm_andnot_pd(_mm_set1_pd(-0.0), d);
+    if (_mm_movemask_pd(_mm_cmplt_pd(mag, _mm_set1_pd(1e9))) == 3) {
+      const __m128d shift = _mm_set1_pd(6755399441055744.0);
+      const __m128d f = _mm_cvtps_pd(_mm_cvtpd_ps(d));
+      const __m128i r = _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(f, shift), shift));
+      Point32 q;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(&q), r);
+      return q;
+    }
+#endif
+    return {View_Px_F32((pt.X - X0) * Zoom), View_Px_F32((pt.Y - Y0) * Zoom)};
   }
+  Point32 Of(int32_t p) const { return Of(St.Points[p]); }
 };
 
 Point32 View_Of(int32_t p) { return View_Origin::Now().Of(p); }
 
+// Room for points that is not cleared when it grows.
+struct Point_Room {
+  std::unique_ptr<Point32[]> data;
+  std::size_t size = 0, capacity = 0;
+  // Room for `more` points after the used ones; returns where they go.
+  Point32* Reserve(std::size_t more) {
+    if (size + more > capacity) {
+      const std::size_t want = std::max(size + more, capacity * 2);
+      std::unique_ptr<Point32[]> grown(new Point32[want]);
+      std::copy(data.get(), data.get() + size, grown.get());
+      data = std::move(grown);
+      capacity = want;
+    }
+    return data.get() + size;
+  }
+};
+
+// The chains drawn with one pen, one after the other. Alone, an object is drawn at once;
+// inside a whole layer its chain waits for the next object of another pen (or the layer's
+// end) and the run goes in one call, in the objects' order: the same pixels as one call
+// per object, without the calls.
+struct Chain_Run {
+  Point_Room pts;
+  std::vector<int32_t> counts;
+  int32_t colour = 0;
+  int16_t width = 1;
+  bool in_layer = false;
+  // The picture draws in copy pen: a wide chain sets it after drawing, so the first wide
+  // chain of a layer is drawn alone, in whatever mode the picture had.
+  bool copy_pen = false;
+  // The view of the layer being drawn.
+  View_Origin origin;
+};
+Chain_Run run;
+
+void Run_Flush() {
+  if (run.counts.empty()) return;
+  Picture& pic = Surface().Pic();
+  pic.Set_Draw_Style(Draw_Style_Solid);
+  pic.Set_Draw_Width(run.width);
+  pic.Set_Fore_Color(run.colour);
+  pic.Polylines(run.pts.data.get(), run.counts.data(), static_cast<int>(run.counts.size()));
+  if (run.width != 1) {
+    pic.Set_Draw_Mode(Draw_Mode_Copy_Pen);
+    run.copy_pen = true;
+  }
+  pic.Set_Draw_Width(1);
+  run.pts.size = 0;
+  run.counts.clear();
+}
+
+// A whole layer's objects go in runs.
+struct Layer_Run {
+  Layer_Run() {
+    run.in_layer = true;
+    run.copy_pen = false;
+    run.origin = View_Origin::Now();
+  }
+  ~Layer_Run() {
+    Run_Flush();
+    run.in_layer = false;
+  }
+};
+
 // The object's chain as one polyline: drawn segment by segment it would give the same
-// pixels, one call per object keeps a large project fast. A chain wholly outside the
-// picture is not handed over at all.
+// pixels. A chain wholly outside the picture is not handed over at all.
 void Chain_Draw(int32_t obj, int32_t colour, int16_t width) {
-  static std::vector<Point32> pts;
-  pts.clear();
-  const View_Origin v = View_Origin::Now();
+  if (!run.counts.empty() && (colour != run.colour || width != run.width)) Run_Flush();
+  const T_Object& o = St.Objects[obj];
+  // The walk of Chain_Walk, with room made once for the chain: a sound chain visits each
+  // point once; a damaged one that comes back on itself gets more room as it goes.
+  const int32_t last_valid = std::min(St.Points_Used, St.Points.Allocated());
+  if (o.Point_Count < 2) return;
+  std::size_t room = static_cast<std::size_t>(std::min(o.Point_Count, last_valid + 1));
+  Point32* first = run.pts.Reserve(room);
+  std::size_t n = 0;
+  const View_Origin v = run.in_layer ? run.origin : View_Origin::Now();
+  int32_t p = o.First_Point;
+  // p in 1 .. last_valid, as one comparison.
+  const uint32_t valid_span = static_cast<uint32_t>(std::max(last_valid, 0));
   int32_t min_x = INT32_MAX, max_x = INT32_MIN, min_y = INT32_MAX, max_y = INT32_MIN;
-  Chain_Walk(obj, [&](int32_t p) {
-    Point32 q = v.Of(p);
-    // A repeated position draws nothing.
-    if (!pts.empty() && pts.back().x == q.x && pts.back().y == q.y) return;
-    pts.push_back(q);
+  // No view position is (INT32_MIN, INT32_MIN): positions are held within +-2^30.
+  uint64_t last = uint64_t{0x80000000u} << 32 | 0x80000000u;
+  // Locals: the points written below could otherwise be taken for these fields.
+  const int32_t count = o.Point_Count, last_point = o.Last_Point;
+  for (int32_t k = 0; k < count && static_cast<uint32_t>(p) - 1u < valid_span; ++k) {
+    const T_Point& pt = St.Points[p];
+    const Point32 q = v.Of(pt);
+    if (n == room) {
+      run.pts.size += n;
+      first = run.pts.Reserve(room) - n;
+      run.pts.size -= n;
+      room *= 2;
+    }
+    // A repeated position draws nothing: it is written and kept only when it moves on (one
+    // comparison of both coordinates, no branch to mispredict).
+    first[n] = q;
+    const uint64_t packed = uint64_t{static_cast<uint32_t>(q.x)} << 32 | static_cast<uint32_t>(q.y);
+    n += packed != last;
+    last = packed;
     min_x = std::min(min_x, q.x);
     max_x = std::max(max_x, q.x);
     min_y = std::min(min_y, q.y);
     max_y = std::max(max_y, q.y);
-  });
-  if (pts.size() < 2) return;
-  Map_Surface& s = Surface();
-  if (max_x < -width || max_y < -width || min_x > s.Scale_Width() + width || min_y > s.Scale_Height() + width) return;
-  Picture& pic = s.Pic();
-  pic.Set_Draw_Style(Draw_Style_Solid);
-  pic.Set_Draw_Width(width);
-  pic.Set_Fore_Color(colour);
-  pic.Polyline(pts.data(), static_cast<int>(pts.size()));
-  if (width != 1) pic.Set_Draw_Mode(Draw_Mode_Copy_Pen);
-  pic.Set_Draw_Width(1);
+    if (p == last_point) break;
+    p = pt.Next;
+  }
+  const Map_Surface& s = Surface();
+  if (n < 2 || max_x < -width || max_y < -width || min_x > s.Scale_Width() + width ||
+      min_y > s.Scale_Height() + width)
+    return;
+  run.pts.size += n;
+  run.counts.push_back(static_cast<int32_t>(n));
+  run.colour = colour;
+  run.width = width;
+  if (!run.in_layer || (width != 1 && !run.copy_pen)) Run_Flush();
 }
 
 void Object_Draw_In(int32_t obj, int32_t colour, int32_t mark_colour) {
@@ -64,7 +169,9 @@ void Object_Draw_In(int32_t obj, int32_t colour, int32_t mark_colour) {
   const T_Object& o = St.Objects[obj];
   if (o.Point_Count == 0) return;
   if (o.Point_Count == 1) {
-    if (Point_Valid(o.First_Point)) Vertex_Mark(o.First_Point, mark_colour);
+    if (!Point_Valid(o.First_Point)) return;
+    Run_Flush();
+    Vertex_Mark(o.First_Point, mark_colour);
     return;
   }
   Chain_Draw(obj, colour, 1);
@@ -184,6 +291,7 @@ void Object_Draw_Plain(int32_t obj) {
 }
 
 void Objects_Draw_Plain() {
+  Layer_Run layer;
   for (int32_t o = 2; o <= Last_Object(); ++o) Object_Draw_Plain(o);
 }
 
@@ -191,6 +299,7 @@ void Objects_Draw_Textures() {
   const bool image_selected = St.Image_Count != 0 && St.Image_Selected != 0 && St.Sel_Image >= 1 &&
                               St.Sel_Image <= St.Image_Count && St.Sel_Image <= St.Images.Allocated();
   const int16_t sel_id = image_selected ? St.Images[St.Sel_Image].Image_Id : 0;
+  Layer_Run layer;
   for (int32_t o = 2; o <= Last_Object(); ++o) {
     const T_Obj_Attr& a = St.Objects[o].Attr;
     if (a.Surf_Shore < 2 && a.Lwm_Vtp2 == 2 && a.Vtp1_Spec_Nor == 0) {
@@ -207,6 +316,7 @@ void Objects_Draw_Textures() {
 }
 
 void Objects_Draw_Edit() {
+  Layer_Run layer;
   for (int32_t o = 2; o <= Last_Object(); ++o) {
     if (St.Object_Selected == 0 || o != St.Sel_Object) {
       Object_Draw(o);

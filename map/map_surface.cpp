@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/state.h"
+
 
 namespace vx {
 
@@ -89,6 +91,35 @@ Map_Surface* Set_Surface(Map_Surface* surface) {
   Map_Surface* previous = installed;
   installed = surface;
   return previous;
+}
+
+namespace {
+
+// The room of the last run, kept for the next: a redraw gathers tens of thousands of lines.
+std::vector<Point32>& Spare_Room() {
+  static std::vector<Point32> spare;
+  return spare;
+}
+
+}  // namespace
+
+Segment_Run::Segment_Run(Picture& pic) : pic_(pic) { pts_.swap(Spare_Room()); }
+
+Segment_Run::~Segment_Run() {
+  Flush();
+  if (pts_.capacity() > Spare_Room().capacity()) pts_.swap(Spare_Room());
+}
+
+void Segment_Run::Flush() {
+  if (pts_.empty()) return;
+  pic_.Set_Draw_Width(1);
+  pic_.Set_Fore_Color(colour_);
+  pic_.Set_Draw_Style(style_);
+  pic_.Segments(pts_.data(), static_cast<int>(pts_.size()));
+  pic_.Set_Fore_Color(St.Grid_Colour);
+  pic_.Set_Draw_Width(1);
+  pic_.Set_Draw_Style(Draw_Style_Solid);
+  pts_.clear();
 }
 
 float View_F32(double v) {

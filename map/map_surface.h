@@ -2,8 +2,10 @@
 // What the map layers draw on: the map picture's back buffer, the overlay controls that lie
 // over it, and the window's hidden pictures that are copied onto it. The main window
 // installs its own; tests install recording ones. Plain code, no window toolkit.
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/ui/picture.h"
 
@@ -83,6 +85,32 @@ class Map_Surface {
   virtual void Preview_Clear() = 0;
 };
 
+// Two-point lines drawn as Pic_Polyline_Segment draws each one (width 1, then the grid
+// colour, width 1 and the solid style set again), gathered while the colour and the style
+// stay the same and handed over in one call at a change and at the end: the same pixels,
+// in the same order, as a call per line.
+class Segment_Run {
+ public:
+  explicit Segment_Run(Picture& pic);
+  ~Segment_Run();
+  Segment_Run(const Segment_Run&) = delete;
+  Segment_Run& operator=(const Segment_Run&) = delete;
+  void Add(Point32 a, Point32 b, int32_t colour, int16_t style) {
+    if (!pts_.empty() && (colour != colour_ || style != style_)) Flush();
+    colour_ = colour;
+    style_ = style;
+    pts_.push_back(a);
+    pts_.push_back(b);
+  }
+  void Flush();
+
+ private:
+  Picture& pic_;
+  std::vector<Point32> pts_;
+  int32_t colour_ = 0;
+  int16_t style_ = 0;
+};
+
 // The installed surface; one that draws and shows nothing when none is installed.
 Map_Surface& Surface();
 // Installs surface (not owned); nullptr restores the empty one. Returns the previous one.
@@ -106,5 +134,14 @@ inline int32_t View_Px(double v) {
 }
 // A view position as the 32-bit float the drawing calls take; beyond +-1e30 it is held there.
 float View_F32(double v);
+// View_Px(View_F32(v)): the picture pixel of a position handed over as a 32-bit float. Done
+// for every vertex of a redraw: positions near the picture skip the holding.
+inline int32_t View_Px_F32(double v) {
+  if (std::fabs(v) < 1e9) {
+    constexpr double shift = 6755399441055744.0;
+    return static_cast<int32_t>((static_cast<double>(static_cast<float>(v)) + shift) - shift);
+  }
+  return View_Px(View_F32(v));
+}
 
 }  // namespace vx

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ui/line_raster.h"
 #include "platform/ui/win_codes.h"
 
 namespace vx {
@@ -144,23 +143,62 @@ void Picture_Box::Set_Empty_Picture() {
   Update_All();
 }
 
-void Picture_Box::Polyline(const Point32* pts, int count) {
-  if (!pts || count < 2) return;
-  Ensure_Buffer();
-  // The plain pens of the map layers go straight into the buffer: a painter per call
-  // would cost more than the line.
+bool Picture_Box::Raster_Pen(Raster_Target& t, uint32_t& pixel, bool& dotted) {
   const bool plain_mode = draw_mode_ != Draw_Mode_Invert && draw_mode_ != Draw_Mode_Xor_Pen;
   const bool plain_style = draw_width_ > 1 || draw_style_ == Draw_Style_Solid || draw_style_ == Draw_Style_Dot;
-  if (plain_mode && plain_style && draw_width_ <= 2 && buffer_.format() == QImage::Format_RGB32) {
-    const Raster_Target t{reinterpret_cast<uint32_t*>(buffer_.bits()), buffer_.bytesPerLine() / 4, buffer_.width(),
-                          buffer_.height()};
-    const uint32_t pixel = Win_Color(fore_).rgb() | 0xFF000000u;
-    for (int i = 1; i < count; ++i)
-      Raster_Line(t, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, pixel, draw_width_,
-                  draw_width_ == 1 && draw_style_ == Draw_Style_Dot);
+  if (!plain_mode || !plain_style || draw_width_ > 2) return false;
+  Ensure_Buffer();
+  if (buffer_.format() != QImage::Format_RGB32) return false;
+  t = {reinterpret_cast<uint32_t*>(buffer_.bits()), buffer_.bytesPerLine() / 4, buffer_.width(), buffer_.height()};
+  // Win_Color(fore_).rgb(), opaque.
+  pixel = 0xFF000000u | (static_cast<uint32_t>(fore_ & 0xFF) << 16) | (static_cast<uint32_t>(fore_) & 0xFF00u) |
+          ((static_cast<uint32_t>(fore_) >> 16) & 0xFF);
+  dotted = draw_width_ == 1 && draw_style_ == Draw_Style_Dot;
+  return true;
+}
+
+void Picture_Box::Polylines(const Point32* pts, const int32_t* counts, int n) {
+  Raster_Target t;
+  uint32_t pixel = 0;
+  bool dotted = false;
+  if (!pts || n <= 0 || !Raster_Pen(t, pixel, dotted)) {
+    Picture::Polylines(pts, counts, n);
+    return;
+  }
+  bool drawn = false;
+  for (int i = 0; i < n; pts += counts[i], ++i) {
+    if (counts[i] < 2) continue;
+    Raster_Polyline(t, pts, counts[i], pixel, draw_width_, dotted);
+    drawn = true;
+  }
+  if (drawn) Update_All();
+}
+
+void Picture_Box::Segments(const Point32* pts, int count) {
+  Raster_Target t;
+  uint32_t pixel = 0;
+  bool dotted = false;
+  if (!pts || count < 2 || !Raster_Pen(t, pixel, dotted)) {
+    Picture::Segments(pts, count);
+    return;
+  }
+  Raster_Segments(t, pts, count, pixel, draw_width_, dotted);
+  Update_All();
+}
+
+void Picture_Box::Polyline(const Point32* pts, int count) {
+  if (!pts || count < 2) return;
+  // The plain pens of the map layers go straight into the buffer: a painter per call
+  // would cost more than the line.
+  Raster_Target t;
+  uint32_t pixel = 0;
+  bool dotted = false;
+  if (Raster_Pen(t, pixel, dotted)) {
+    Raster_Polyline(t, pts, count, pixel, draw_width_, dotted);
     Update_All();
     return;
   }
+  Ensure_Buffer();
   QPainter p(&buffer_);
   Apply_Draw_Mode(p, draw_mode_);
   QPen pen(Win_Color(fore_));

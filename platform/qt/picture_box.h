@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/line_raster.h"
 #include "platform/ui/picture.h"
 
 class QKeyEvent;
@@ -94,6 +95,8 @@ class Picture_Box : public QWidget, public Picture {
   void Set_Draw_Style(int16_t style) override { draw_style_ = style; }
   void Set_Draw_Mode(int16_t mode) override { draw_mode_ = mode; }
   void Polyline(const Point32* pts, int count) override;
+  void Polylines(const Point32* pts, const int32_t* counts, int n) override;
+  void Segments(const Point32* pts, int count) override;
   int32_t Fore_Color() const { return fore_; }
   int16_t Draw_Width() const { return draw_width_; }
   int16_t Draw_Style() const { return draw_style_; }
@@ -152,6 +155,9 @@ class Picture_Box : public QWidget, public Picture {
 
  private:
   void Ensure_Buffer() const;
+  // The buffer as a raster target and the pen's pixel when the pen is one the raster draws
+  // (copy pen, 1 or 2 pixels wide, solid or dotted); false for the painter's pens.
+  bool Raster_Pen(Raster_Target& t, uint32_t& pixel, bool& dotted);
   mutable QImage buffer_;
   bool update_all_pending_ = false;
   int32_t back_ = 0xFFFFFF;

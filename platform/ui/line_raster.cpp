@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace vx {
@@ -75,6 +76,15 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
     }
     return;
   }
+  if (db == 0 && dotted) {
+    // Dotted grid and hatch lines: the dots lie where a = a_first (mod 3), straight from one
+    // to the next. The checks above keep lo .. hi and b1 inside the buffer.
+    const int64_t first = lo + ((a_first - lo) % 3 + 3) % 3;
+    const int64_t step = x_major ? 3 : 3 * t.Stride;
+    uint32_t* p = x_major ? t.Bits + b1 * t.Stride + first : t.Bits + first * t.Stride + b1;
+    for (int64_t a = first; a <= hi; a += 3, p += step) *p = pixel;
+    return;
+  }
   if (db == 0) {
     // Grid, hatch and cross lines: straight along an axis.
     for (int64_t a = lo, dot = Dot_Phase(lo, a_first); a <= hi; ++a, dot = Dot_Next(dot, up)) {
@@ -139,6 +149,245 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
       --b;
     }
   }
+}
+
+namespace {
+
+// Short lines, a whole map's outlines at a small zoom, are drawn from tables made from the
+// same formula as above: for each step (dx, dy) of -3 .. 4 pixels, solid or dotted, the
+// pixels as offsets from the first point; and, for a solid line that carries on from the
+// one drawn just before (whose last pixel is its first), the same without the first. The
+// wide pen puts its 2 x 2 pixels around each pixel of the solid line.
+enum Pen_Kind { Pen_Solid, Pen_Dotted, Pen_Wide };
+
+// Steps -3 .. 4 each way: 3 + dx fits in 3 bits.
+constexpr int Short_Min = -3, Short_Max = 4, Short_Span = 8, Short_Most = 8;
+
+struct Short_Pixels {
+  uint8_t N = 0;
+  int8_t Dx[Short_Most] = {}, Dy[Short_Most] = {};
+  bool Has(int dx, int dy) const {
+    for (int k = 0; k < N; ++k)
+      if (Dx[k] == dx && Dy[k] == dy) return true;
+    return false;
+  }
+  void Add(int dx, int dy) {
+    if (Has(dx, dy) || N == Short_Most) return;
+    Dx[N] = static_cast<int8_t>(dx);
+    Dy[N] = static_cast<int8_t>(dy);
+    ++N;
+  }
+};
+
+struct Short_Table {
+  Short_Pixels Line[2][Short_Span][Short_Span];  // [carries on][dx + 3][dy + 3]
+};
+
+Short_Table Short_Table_Make(Pen_Kind pen) {
+  Short_Table s;
+  for (int dx = Short_Min; dx <= Short_Max; ++dx) {
+    for (int dy = Short_Min; dy <= Short_Max; ++dy) {
+      if (dx == 0 && dy == 0) continue;
+      const bool xm = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+      const int da = xm ? dx : dy, db = xm ? dy : dx;
+      // The formula runs from the end with the smaller major coordinate.
+      const int a_lo = da > 0 ? 0 : da, b_lo = da > 0 ? 0 : db;
+      const int span_a = da > 0 ? da : -da, span_b = da > 0 ? db : -db;
+      Short_Pixels& alone = s.Line[0][dx - Short_Min][dy - Short_Min];
+      for (int k = 0; k <= span_a; ++k) {
+        if (pen == Pen_Dotted && k % 3 != 0) continue;
+        const int a = da > 0 ? k : -k;
+        const int num = 2 * (a - a_lo) * span_b + span_a, den = 2 * span_a;
+        const int q = num >= 0 ? num / den : -((-num + den - 1) / den);
+        const int b = b_lo + q;
+        alone.Add(xm ? a : b, xm ? b : a);
+      }
+      Short_Pixels& joined = s.Line[1][dx - Short_Min][dy - Short_Min];
+      for (int k = 0; k < alone.N; ++k)
+        if (pen == Pen_Dotted || alone.Dx[k] != 0 || alone.Dy[k] != 0) joined.Add(alone.Dx[k], alone.Dy[k]);
+    }
+  }
+  return s;
+}
+
+// The first Short_Fixed pixels of an entry are always written: a line with fewer repeats
+// its first one, which a pen of one colour may write twice; a fixed count keeps the
+// branches predictable. A line with more pixels writes the rest in a loop.
+constexpr int Short_Fixed = 2;
+
+// The tables as offsets in a buffer of one stride, kept for the last stride used; entry
+// (joined << 6 | (3 + dx) << 3 | (3 + dy)).
+struct Short_Entry {
+  int32_t N = 0;
+  int32_t Off[Short_Most] = {};
+};
+struct Short_Offsets {
+  int64_t Stride = 0;
+  bool Made = false;
+  Short_Entry Entry[2 * Short_Span * Short_Span];
+};
+
+// Offsets fit in 32 bits for any buffer row of up to 2^28 pixels.
+constexpr int64_t Short_Stride_Most = int64_t{1} << 28;
+
+const Short_Offsets& Offsets_For(Pen_Kind pen, int64_t stride) {
+  thread_local Short_Offsets cache[3];
+  Short_Offsets& c = cache[pen];
+  if (c.Made && c.Stride == stride) return c;
+  static const Short_Table solid = Short_Table_Make(Pen_Solid), dotted = Short_Table_Make(Pen_Dotted);
+  const Short_Table& t = pen == Pen_Dotted ? dotted : solid;
+  for (int j = 0; j < 2; ++j)
+    for (int x = 0; x < Short_Span; ++x)
+      for (int y = 0; y < Short_Span; ++y) {
+        const Short_Pixels& px = t.Line[j][x][y];
+        Short_Entry& e = c.Entry[j << 6 | x << 3 | y];
+        e.N = px.N;
+        for (int k = 0; k < px.N; ++k) e.Off[k] = static_cast<int32_t>(px.Dy[k] * stride + px.Dx[k]);
+        for (int k = px.N; k < Short_Fixed; ++k) e.Off[k] = e.Off[0];
+      }
+  c.Stride = stride;
+  c.Made = true;
+  return c;
+}
+
+// The pixels of one entry of a line with a length (at least one pixel).
+template <Pen_Kind Pen>
+[[gnu::always_inline]] inline void Short_Put(uint32_t* base, int64_t stride, const Short_Entry& e, uint32_t pixel) {
+  constexpr int fixed = Short_Fixed;
+  if constexpr (Pen == Pen_Wide) {
+    // The pixel, the one left of it and the two above: two pairs side by side.
+    const uint64_t pair = uint64_t{pixel} << 32 | pixel;
+    auto put = [&](int32_t off) {
+      std::memcpy(base + off - 1, &pair, sizeof pair);
+      std::memcpy(base + off - 1 - stride, &pair, sizeof pair);
+    };
+    for (int k = 0; k < fixed; ++k) put(e.Off[k]);
+    for (int32_t k = fixed; k < e.N; ++k) put(e.Off[k]);
+  } else {
+    for (int k = 0; k < fixed; ++k) base[e.Off[k]] = pixel;
+    for (int32_t k = fixed; k < e.N; ++k) base[e.Off[k]] = pixel;
+  }
+}
+
+// A line along an axis with both ends inside the buffer (with the pen's extra pixels up
+// and left), from the first point: every pixel, or every third for the dots. joined: see
+// above.
+template <Pen_Kind Pen>
+[[gnu::always_inline]] inline void Axis_Line(const Raster_Target& t, Point32 a, Point32 b, uint32_t pixel,
+                                             bool joined) {
+  const int64_t dx = int64_t{b.x} - a.x, dy = int64_t{b.y} - a.y;
+  const int64_t len = dx != 0 ? (dx < 0 ? -dx : dx) : (dy < 0 ? -dy : dy);
+  const int64_t unit = dx > 0 ? 1 : dx < 0 ? -1 : dy > 0 ? t.Stride : -t.Stride;
+  constexpr int64_t step = Pen == Pen_Dotted ? 3 : 1;
+  uint32_t* base = t.Bits + a.y * t.Stride + a.x;
+  for (int64_t k = Pen != Pen_Dotted && joined ? 1 : 0; k <= len; k += step) {
+    uint32_t* p = base + k * unit;
+    p[0] = pixel;
+    if constexpr (Pen == Pen_Wide) {
+      p[-1] = pixel;
+      p[-t.Stride] = pixel;
+      p[-t.Stride - 1] = pixel;
+    }
+  }
+}
+
+// A line that the tables do not hold, or that is not wholly inside the buffer.
+template <Pen_Kind Pen>
+[[gnu::noinline]] void Line_Other(const Raster_Target& t, Point32 a, Point32 b, bool inside, uint32_t pixel, bool joined) {
+  if (inside && (a.x == b.x || a.y == b.y)) {
+    Axis_Line<Pen>(t, a, b, pixel, joined);
+    return;
+  }
+  Raster_Line(t, a.x, a.y, b.x, b.y, pixel, Pen == Pen_Wide ? 2 : 1, Pen == Pen_Dotted);
+}
+
+inline uint64_t Packed(Point32 p) { return uint64_t{static_cast<uint32_t>(p.x)} << 32 | static_cast<uint32_t>(p.y); }
+
+template <Pen_Kind Pen>
+struct Short_Drawer {
+  static constexpr uint32_t Lo = Pen == Pen_Wide ? 1 : 0;
+  Short_Drawer(const Raster_Target& t, uint32_t pixel)
+      : T(t),
+        O(t.Stride > -Short_Stride_Most && t.Stride < Short_Stride_Most ? &Offsets_For(Pen, t.Stride) : nullptr),
+        W(static_cast<uint32_t>(t.Width) - Lo),
+        H(static_cast<uint32_t>(t.Height) - Lo),
+        Pixel(pixel) {}
+  [[gnu::always_inline]] bool Inside(Point32 p) const {
+    return (static_cast<uint32_t>(p.x) - Lo < W) & (static_cast<uint32_t>(p.y) - Lo < H);
+  }
+  // The line from a to b; returns whether it has a length. Short lines with both ends
+  // inside come from the tables; the others go to Line_Other.
+  [[gnu::always_inline]] bool Line(Point32 a, Point32 b, bool a_in, bool b_in, bool joined) const {
+    // With both ends inside, the differences cannot wrap: 3 + dx is within 0 .. 7 only for
+    // the short lines.
+    const uint32_t ux = static_cast<uint32_t>(b.x) - static_cast<uint32_t>(a.x) - Short_Min;
+    const uint32_t uy = static_cast<uint32_t>(b.y) - static_cast<uint32_t>(a.y) - Short_Min;
+    // One comparison of both coordinates: a test per coordinate would often mispredict.
+    if (Packed(a) == Packed(b)) return false;
+    if ((a_in & b_in) && (ux | uy) < Short_Span && O) {
+      const uint32_t j = Pen != Pen_Dotted && joined ? 1 : 0;
+      Short_Put<Pen>(T.Bits + a.y * T.Stride + a.x, T.Stride, O->Entry[j << 6 | ux << 3 | uy], Pixel);
+      return true;
+    }
+    Line_Other<Pen>(T, a, b, a_in && b_in, Pixel, joined);
+    return true;
+  }
+  // A copy: the pixels written cannot then be taken for the buffer's size.
+  const Raster_Target T;
+  const Short_Offsets* O;
+  const uint32_t W, H;
+  const uint32_t Pixel;
+};
+
+template <Pen_Kind Pen>
+void Polyline_Of(const Raster_Target& t, const Point32* pts, int count, uint32_t pixel) {
+  if (count < 2) return;
+  const Short_Drawer<Pen> d(t, pixel);
+  bool joined = false;
+  bool a_in = d.Inside(pts[0]);
+  for (int i = 1; i < count; ++i) {
+    const bool b_in = d.Inside(pts[i]);
+    joined |= d.Line(pts[i - 1], pts[i], a_in, b_in, joined);
+    a_in = b_in;
+  }
+}
+
+template <Pen_Kind Pen>
+void Segments_Of(const Raster_Target& t, const Point32* pts, int count, uint32_t pixel) {
+  if (count < 2) return;
+  const Short_Drawer<Pen> d(t, pixel);
+  for (int i = 0; i + 1 < count; i += 2) {
+    const Point32 a = pts[i], b = pts[i + 1];
+    const bool inside = d.Inside(a) & d.Inside(b);
+    // Grid, hatch and cross lines run along an axis.
+    if (inside && (a.x == b.x) != (a.y == b.y))
+      Axis_Line<Pen>(d.T, a, b, pixel, false);
+    else
+      d.Line(a, b, inside, inside, false);
+  }
+}
+
+}  // namespace
+
+void Raster_Polyline(const Raster_Target& t, const Point32* pts, int count, uint32_t pixel, int width, bool dotted) {
+  if (!pts || !t.Bits || t.Width <= 0 || t.Height <= 0) return;
+  // Wide pens draw solid whatever the style.
+  if (width >= 2)
+    Polyline_Of<Pen_Wide>(t, pts, count, pixel);
+  else if (dotted)
+    Polyline_Of<Pen_Dotted>(t, pts, count, pixel);
+  else
+    Polyline_Of<Pen_Solid>(t, pts, count, pixel);
+}
+
+void Raster_Segments(const Raster_Target& t, const Point32* pts, int count, uint32_t pixel, int width, bool dotted) {
+  if (!pts || !t.Bits || t.Width <= 0 || t.Height <= 0) return;
+  if (width >= 2)
+    Segments_Of<Pen_Wide>(t, pts, count, pixel);
+  else if (dotted)
+    Segments_Of<Pen_Dotted>(t, pts, count, pixel);
+  else
+    Segments_Of<Pen_Solid>(t, pts, count, pixel);
 }
 
 }  // namespace vx

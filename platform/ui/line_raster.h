@@ -4,6 +4,8 @@
 // Both end points are drawn; a line of no length draws nothing.
 #include <cstdint>
 
+#include "platform/ui/picture.h"
+
 namespace vx {
 
 struct Raster_Target {
@@ -17,5 +19,10 @@ struct Raster_Target {
 // point on. Any coordinates may be given: only what falls inside the buffer is visited.
 void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t pixel, int width,
                  bool dotted);
+
+// The same pixels as Raster_Line for each line in turn: a polyline joins each point to the
+// next; segments take the points in pairs (an odd last point is ignored).
+void Raster_Polyline(const Raster_Target& t, const Point32* pts, int count, uint32_t pixel, int width, bool dotted);
+void Raster_Segments(const Raster_Target& t, const Point32* pts, int count, uint32_t pixel, int width, bool dotted);
 
 }  // namespace vx

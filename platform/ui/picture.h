@@ -23,6 +23,14 @@ class Picture {
   virtual void Set_Draw_Style(int16_t style) = 0;
   virtual void Set_Draw_Mode(int16_t mode) = 0;
   virtual void Polyline(const Point32* pts, int count) = 0;
+  // Many lines with the same pen in one call, drawn as the Polyline calls they stand for:
+  // n polylines of counts[i] points one after the other; or count / 2 two-point lines.
+  virtual void Polylines(const Point32* pts, const int32_t* counts, int n) {
+    for (int i = 0; i < n; pts += counts[i], ++i) Polyline(pts, counts[i]);
+  }
+  virtual void Segments(const Point32* pts, int count) {
+    for (int i = 0; i + 1 < count; i += 2) Polyline(pts + i, 2);
+  }
 };
 
 }  // namespace vx

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <vector>
 
 #include "platform/qt/picture_box.h"
 #include "platform/ui/win_codes.h"
@@ -177,6 +178,51 @@ TEST(PictureBoxTest, InvertModeTogglesWhatIsUnderTheLine) {
   EXPECT_EQ(pic.Image().pixel(7, 3), qRgb(0, 0, 0));
   pic.Polyline(pts, 2);
   EXPECT_EQ(pic.Image().pixel(7, 3), qRgb(255, 255, 255));
+}
+
+// Many lines in one call draw what one Polyline call per line draws, with every pen: the
+// plain pens straight into the buffer, the others (wide, dashed, XOR and invert, where a
+// pixel drawn twice comes back) through the painter, line by line as before.
+TEST(PictureBoxTest, PolylinesAndSegmentsDrawWhatEachPolylineDraws) {
+  const std::vector<Point32> pts = {{2, 3},   {5, 4},   {5, 4},  {30, 4},  {29, 20}, {29, 20}, {-7, 25},
+                                    {12, 12}, {13, 13}, {13, 11}, {60, 2},  {40, 26}, {41, 26}, {41, 27}};
+  const std::vector<int32_t> counts = {3, 1, 4, 0, 6};
+  struct Pen {
+    const char* name;
+    int16_t width, style, mode;
+  } pens[] = {{"solid", 1, Draw_Style_Solid, Draw_Mode_Copy_Pen},    {"dotted", 1, Draw_Style_Dot, Draw_Mode_Copy_Pen},
+              {"two wide", 2, Draw_Style_Dot, Draw_Mode_Copy_Pen},    {"three wide", 3, Draw_Style_Solid, Draw_Mode_Copy_Pen},
+              {"dashed", 1, Draw_Style_Dash, Draw_Mode_Copy_Pen},     {"XOR", 1, Draw_Style_Solid, Draw_Mode_Xor_Pen},
+              {"invert, wide", 2, Draw_Style_Solid, Draw_Mode_Invert}};
+  for (const Pen& pen : pens) {
+    auto fresh = [&pen](Picture_Box& pic) {
+      pic.resize(48, 30);
+      pic.Cls();
+      pic.Set_Fore_Color(0x2080FF);
+      pic.Set_Draw_Width(pen.width);
+      pic.Set_Draw_Style(pen.style);
+      pic.Set_Draw_Mode(pen.mode);
+    };
+    Picture_Box one, many;
+    fresh(one);
+    fresh(many);
+    const Point32* at = pts.data();
+    for (int32_t n : counts) {
+      one.Polyline(at, n);
+      at += n;
+    }
+    many.Polylines(pts.data(), counts.data(), static_cast<int>(counts.size()));
+    EXPECT_EQ(many.Image(), one.Image()) << pen.name << ": polylines";
+    QImage blank(48, 30, QImage::Format_RGB32);
+    blank.fill(qRgb(255, 255, 255));
+    EXPECT_NE(many.Image(), blank) << pen.name << ": something is drawn";
+
+    fresh(one);
+    fresh(many);
+    for (std::size_t i = 0; i + 1 < pts.size(); i += 2) one.Polyline(&pts[i], 2);
+    many.Segments(pts.data(), static_cast<int>(pts.size()));
+    EXPECT_EQ(many.Image(), one.Image()) << pen.name << ": segments";
+  }
 }
 
 TEST(PictureBoxTest, ResizingKeepsWhatWasPaintedAndEmptyPictureClearsIt) {

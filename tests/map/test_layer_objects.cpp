@@ -2,11 +2,14 @@
 // markers that a redraw places again for the new view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "core/numbers.h"
 #include "map/layer_objects.h"
+#include "map/view.h"
 #include "tests/map/layer_fixture.h"
 
 namespace vx {
@@ -310,6 +313,136 @@ TEST(View_Px_Test, RoundsAsRoundSymAndHoldsFarPositions) {
   EXPECT_EQ(View_Px(-1e300), -(1 << 30));
   EXPECT_EQ(View_Px(std::nan("")), 0);
   EXPECT_EQ(View_F32(1e300), 1e30f);
+}
+
+TEST_F(Layer_Objects_Test, VertexPositionsReachThePictureAsFloats) {
+  // Just above a half in double, exactly a half as a 32-bit float: the float's half goes to
+  // the even pixel, 100 and 20, where the double would give 101 and 21.
+  Object_Make({{100.5 + 1e-9, 20.5 + 1e-9}, {140.5 + 1e-9, 20.5 + 1e-9}}, Attr(0, 0, 0));
+  Objects_Draw_Edit();
+  EXPECT_EQ(s.pic.Pixel(100, 20), Colour_Blue);
+  EXPECT_EQ(s.pic.Pixel(140, 20), Colour_Blue);
+  EXPECT_EQ(s.pic.Pixel(141, 20), 0xFFFFFF);
+  EXPECT_EQ(s.pic.Pixel(120, 21), 0xFFFFFF);
+}
+
+TEST(View_Px_Test, AsAFloatIsViewPxOfViewF32) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> near(-5000, 5000), any(-3e9, 3e9);
+  for (int i = 0; i < 100000; ++i) {
+    const double v = i % 2 ? near(rng) : any(rng);
+    ASSERT_EQ(View_Px_F32(v), View_Px(View_F32(v))) << v;
+  }
+  for (double v : {1e9, -1e9, std::nextafter(1e9, 0.0), 2e9, 1e30, 1e300, -1e300, HUGE_VAL, -HUGE_VAL, std::nan(""),
+                   16777216.5, 16777217.0, 0.5, 1.5, -0.5, -2.5, 999999999.5})
+    EXPECT_EQ(View_Px_F32(v), View_Px(View_F32(v))) << v;
+}
+
+// The whole layers hand the chains over in runs of one pen, as polylines without repeated
+// positions, and leave out objects wholly outside the picture. The picture must be the one
+// the plain drawing gives: every object in turn, one segment at a time from the view
+// positions of its ends, and a vertex mark for a one-point object. The scene is made for the
+// cases: many vertices on one pixel at small zooms, points repeated, crossing objects of
+// different colours, one-point objects between them, lines far outside, a damaged chain.
+TEST(Layer_Objects_Picture_Test, LayersDrawWhatThePlainSegmentsDraw) {
+  test::Map_Fresh(160, 120, 1.0, 0, 0);
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> start(100, 400), step(-6, 6);
+  std::uniform_int_distribution<int> kind(0, 5);
+  for (int o = 0; o < 60; ++o) {
+    std::vector<std::pair<double, double>> v = {{start(rng), start(rng)}};
+    for (int k = 0; k < 50; ++k) {
+      const auto [x, y] = v.back();
+      v.push_back(k % 7 == 3 ? v.back() : std::pair{x + step(rng), y + step(rng)});
+    }
+    T_Obj_Attr a = Attr(static_cast<int16_t>(kind(rng) % 4), static_cast<int16_t>(kind(rng) == 0 ? 2 : 0),
+                        static_cast<int16_t>(kind(rng) % 3));
+    a.Linked_Image = static_cast<int16_t>(o % 3 == 0 ? 9 : 7);
+    Object_Make(v, a);
+    if (o % 9 == 4) Object_Make({{start(rng), start(rng)}}, Attr(0, 2, 1));
+  }
+  Object_Make({{-1e8, 200}, {1e8, 260}, {250, -3e7}, {251, 5e7}}, Attr(1, 0, 0));
+  Object_Make({{-1e13, 230}, {1e13, 231}, {280, 2e12}, {290, -3e40}}, Attr(2, 0, 0));
+  Object_Make({{2000, 2000}, {2100, 2050}}, Attr(2, 0, 0));
+  Object_Make({{150, 150}, {300, 300}, {150, 300}, {300, 150}}, Attr(0, 0, 0));
+  const int32_t looped = Object_Make({{200, 120}, {260, 130}, {230, 190}}, Attr(2, 0, 0));
+  St.Points[St.Objects[looped].Last_Point].Next = St.Objects[looped].First_Point;
+  St.Objects[looped].Last_Point = 0;
+  St.Objects[looped].Point_Count = 10;
+  St.Object_Selected = 1;
+  St.Sel_Object = 7;
+  Textures_Two();
+  St.Link_Object_Selected = 1;
+  St.Link_Object = 13;
+
+  // The colour and the mark colour of object o in each layer, by the layers' rules.
+  enum Layer { Edit, Textures, Plain };
+  auto colours = [](Layer layer, int32_t o) -> std::pair<int32_t, int32_t> {
+    if (layer == Edit) {
+      const int32_t c = o == St.Sel_Object ? Colour_Red : Object_Colour_Of(o);
+      return {c, c};
+    }
+    const T_Obj_Attr& a = St.Objects[o].Attr;
+    if (!(a.Surf_Shore < 2 && a.Lwm_Vtp2 == 2 && a.Vtp1_Spec_Nor == 0)) return {Colour_Magenta, Colour_Magenta};
+    if (o == St.Link_Object) return {Colour_Yellow, Colour_Red};
+    if (a.Linked_Image == St.Images[St.Sel_Image].Image_Id) return {Colour_Red, Colour_Red};
+    return {Object_Colour_Of(o), Object_Colour_Of(o)};
+  };
+  // A vertex's picture pixel as Img_To_Screen gives it, handed over as a 32-bit float.
+  auto pixel_of = [](int32_t p) {
+    double sx = 0, sy = 0;
+    Img_To_Screen(St.Points[p].X, St.Points[p].Y, sx, sy);
+    return Point32{View_Px(View_F32(sx)), View_Px(View_F32(sy))};
+  };
+  auto plain_drawing = [&](Layer layer, Picture& pic) {
+    for (int32_t o = 2; o <= St.Object_Count; ++o) {
+      const T_Object& ob = St.Objects[o];
+      const auto [colour, mark] = colours(layer, o);
+      if (ob.Point_Count == 1) {
+        if (layer != Plain) Vertex_Mark(ob.First_Point, mark);
+        continue;
+      }
+      int32_t prev = 0;
+      Chain_Walk(o, [&](int32_t p) {
+        if (prev != 0) {
+          const Point32 segment[2] = {pixel_of(prev), pixel_of(p)};
+          pic.Set_Draw_Width(layer == Plain ? 2 : 1);
+          pic.Set_Fore_Color(layer == Plain ? Colour_Red : colour);
+          pic.Polyline(segment, 2);
+        }
+        prev = p;
+      });
+    }
+  };
+  struct View {
+    double zoom, left, top;
+  } views[] = {{1, 100, 80}, {1.7, 180, 150}, {0.37, 0, 0}, {0.05, -1000, -900}, {0.013, -2000, -1500}, {0.6, 260, 230}};
+  for (const View& v : views) {
+    for (Layer layer : {Edit, Textures, Plain}) {
+      test::View_Place(160, 120, v.zoom, v.left, v.top);
+      std::vector<int32_t> drawn, plain;
+      {
+        Fake_Surface s(160, 120);
+        if (layer == Edit) Objects_Draw_Edit();
+        if (layer == Textures) Objects_Draw_Textures();
+        if (layer == Plain) Objects_Draw_Plain();
+        for (int32_t y = 0; y < 120; ++y)
+          for (int32_t x = 0; x < 160; ++x) drawn.push_back(s.pic.Pixel(x, y));
+      }
+      {
+        Fake_Surface s(160, 120);
+        plain_drawing(layer, s.pic);
+        for (int32_t y = 0; y < 120; ++y)
+          for (int32_t x = 0; x < 160; ++x) plain.push_back(s.pic.Pixel(x, y));
+      }
+      ASSERT_EQ(drawn, plain) << "layer " << layer << " at zoom " << v.zoom;
+      // The scene shows something at every view.
+      std::vector<int32_t> colours_seen(drawn);
+      std::sort(colours_seen.begin(), colours_seen.end());
+      colours_seen.erase(std::unique(colours_seen.begin(), colours_seen.end()), colours_seen.end());
+      EXPECT_GE(colours_seen.size(), 2u) << "layer " << layer << " at zoom " << v.zoom;
+    }
+  }
 }
 
 TEST_F(Layer_Objects_Test, NoObjectsBeyondTheBlankOne) {

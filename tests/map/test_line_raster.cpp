@@ -125,5 +125,81 @@ TEST(LineRasterTest, EndsAtTheLimitsOfThe32BitRange) {
   EXPECT_EQ(b.Rows(), "#.....\n.#....\n..#...\n######\n....#.\n.....#\n");
 }
 
+// Many lines in one call draw what one Raster_Line per line draws: a polyline joins each
+// point to the next, segments take the points in pairs. Every step of up to 5 pixels each
+// way from points inside, on and outside the buffer's edges, for the three pens.
+TEST(LineRasterTest, PolylinesAndSegmentsDrawWhatEachLineDraws) {
+  struct Pen {
+    const char* name;
+    int width;
+    bool dotted;
+  } pens[] = {{"solid", 1, false}, {"dotted", 1, true}, {"two pixels wide", 2, false}, {"wide and dotted", 2, true}};
+  for (const Pen& pen : pens) {
+    for (int32_t x1 : {-2, -1, 0, 1, 4, 8, 9, 10}) {
+      for (int32_t y1 : {-1, 0, 1, 3, 6, 7}) {
+        std::vector<Point32> chain = {{x1, y1}};
+        for (int32_t dx = -5; dx <= 5; ++dx) {
+          for (int32_t dy = -5; dy <= 5; ++dy) {
+            const Point32 two[2] = {{x1, y1}, {x1 + dx, y1 + dy}};
+            Buffer one(10, 7), many(10, 7), pairs(10, 7);
+            Raster_Line(one.Target(), x1, y1, x1 + dx, y1 + dy, 1, pen.width, pen.dotted);
+            Raster_Polyline(many.Target(), two, 2, 1, pen.width, pen.dotted);
+            Raster_Segments(pairs.Target(), two, 2, 1, pen.width, pen.dotted);
+            ASSERT_EQ(many.px, one.px) << pen.name << " polyline " << x1 << "," << y1 << " + " << dx << "," << dy;
+            ASSERT_EQ(pairs.px, one.px) << pen.name << " segment " << x1 << "," << y1 << " + " << dx << "," << dy;
+            // A chain that walks every step from here, back and forth.
+            chain.push_back({chain.back().x + dx, chain.back().y + dy});
+            chain.push_back({chain.back().x - dx + (dy & 1), chain.back().y - dy});
+          }
+        }
+        Buffer one(10, 7), many(10, 7);
+        for (std::size_t i = 1; i < chain.size(); ++i)
+          Raster_Line(one.Target(), chain[i - 1].x, chain[i - 1].y, chain[i].x, chain[i].y, 1, pen.width, pen.dotted);
+        Raster_Polyline(many.Target(), chain.data(), static_cast<int>(chain.size()), 1, pen.width, pen.dotted);
+        ASSERT_EQ(many.px, one.px) << pen.name << " chain from " << x1 << "," << y1;
+      }
+    }
+  }
+}
+
+// Long chains with repeated points, lines along the axes and lines far outside, in a buffer
+// whose rows are longer than its width.
+TEST(LineRasterTest, LongChainsDrawWhatEachLineDraws) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int32_t> step(-4, 4), far(-100000, 100000), pick(0, 9);
+  for (int run = 0; run < 300; ++run) {
+    const int width = run % 3 == 2 ? 2 : 1;
+    const bool dotted = run % 3 == 1;
+    std::vector<Point32> pts = {{20, 15}};
+    for (int k = 0; k < 400; ++k) {
+      Point32 q = pts.back();
+      switch (pick(rng)) {
+        case 0: break;  // the same point again
+        case 1: q.x += 9 * step(rng); break;
+        case 2: q.y += 9 * step(rng); break;
+        case 3: q = {far(rng), far(rng)}; break;
+        case 4: q = {q.x + 40 * step(rng), q.y + 30 * step(rng)}; break;
+        default: q = {q.x + step(rng), q.y + step(rng)}; break;
+      }
+      if (q.x < -60 || q.x > 100 || q.y < -60 || q.y > 90) q = {20 + step(rng), 15 + step(rng)};
+      pts.push_back(q);
+    }
+    std::vector<uint32_t> one(48 * 31, 0), many(48 * 31, 0), pairs(48 * 31, 0), each_pair(48 * 31, 0);
+    const Raster_Target t1{one.data(), 48, 41, 31}, t2{many.data(), 48, 41, 31}, t3{pairs.data(), 48, 41, 31},
+        t4{each_pair.data(), 48, 41, 31};
+    for (std::size_t i = 1; i < pts.size(); ++i)
+      Raster_Line(t1, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, 1, width, dotted);
+    Raster_Polyline(t2, pts.data(), static_cast<int>(pts.size()), 1, width, dotted);
+    ASSERT_EQ(many, one) << "run " << run;
+    for (std::size_t i = 0; i + 1 < pts.size(); i += 2)
+      Raster_Line(t4, pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, 1, width, dotted);
+    Raster_Segments(t3, pts.data(), static_cast<int>(pts.size()), 1, width, dotted);
+    ASSERT_EQ(pairs, each_pair) << "run " << run;
+    // Nothing beyond the width in the rows' spare pixels.
+    for (int32_t y = 0; y < 31; ++y)
+      for (int32_t x = 41; x < 48; ++x) ASSERT_EQ(many[static_cast<std::size_t>(y * 48 + x)], 0u);
+  }
+}
+
 }  // namespace
 }  // namespace vx
