@@ -416,8 +416,6 @@ User_Read Read_User_File_Within(const std::string& path, std::string& data, cons
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size > bounds.Max_Size) return finish(User_Read::Too_Large, "larger than its format can hold");
 
-  // One buffer for the whole file: growing it would move (and for a moment double) what was read.
-  data.reserve(static_cast<std::size_t>(size));
   // The header first, so that a file of another kind costs no more than its first bytes.
   std::size_t done = 0;
   if (bounds.Head_Ok) {
@@ -429,6 +427,7 @@ User_Read Read_User_File_Within(const std::string& path, std::string& data, cons
     if (!bounds.Head_Ok(std::string_view(data.data(), done), done >= size))
       return finish(User_Read::Head_Refused, "not a file of this kind");
   }
+  // One buffer for the whole file: growing it would move (and for a moment double) what was read.
   data.resize(static_cast<std::size_t>(size));
   for (;;) {
     ssize_t n = Read_Range(fd, data, done, data.size());
