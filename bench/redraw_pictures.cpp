@@ -9,9 +9,9 @@
 // The 24-bit map's pixel (x, y) holds its own coordinates (blue x & 255, green y & 255, red
 // x >> 8 | (y >> 8) << 4), so every pixel of a picture tells which map pixel it shows.
 // Below zoom 1/2 the tiles are drawn from their reduced copies: copy L shows, for every
-// block of 2^L x 2^L tile pixels, the pixel at the block's centre (kept inside the map).
-// A pixel that differs from the old picture is explained when it shows exactly the centre
-// of the block that holds the old pixel's map pixel, for the copy of its zoom. The 8-bit
+// block of 2^L x 2^L tile pixels, the odd pixel nearest the block's centre (kept inside the
+// map). A pixel that differs from the old picture is explained when it shows exactly that
+// pixel of the block that holds the old pixel's map pixel, for the copy of its zoom. The 8-bit
 // map has the same geometry; its pixels are checked against the colour of that same map
 // pixel. This program uses nothing that the base revision lacks.
 #include <QApplication>
@@ -191,7 +191,8 @@ int32_t Centre_Of_Block(int32_t v, int32_t level, int32_t extent) {
   if (level == 0) return v;
   const int32_t t = v / Tile, local = v - t * Tile;
   const int32_t part = std::min(Tile, extent - t * Tile);  // the tile's part of the map
-  const int32_t centre = std::min(((local >> level) << level) + (1 << (level - 1)), part - 1);
+  const int32_t odd = level == 1 ? 1 : (1 << (level - 1)) - 1;
+  const int32_t centre = std::min(((local >> level) << level) + odd, part - 1);
   return t * Tile + centre;
 }
 

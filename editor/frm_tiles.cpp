@@ -32,8 +32,8 @@ void Frm::Map_Tiles_Load() {
   pr.Set_Frame_Visible(false);
 }
 
-// Tile k and its reduced copies, as far as they load: a missing copy ends the chain, and
-// the views it would serve are drawn from the largest copy before it.
+// Tile k and its reduced copies, as far as they load: a missing or damaged copy ends the
+// chain, and the views it would serve are drawn from the largest copy before it.
 void Frm::Map_Tile_Load(int32_t k) {
   const auto at = static_cast<std::size_t>(k);
   WPic[at] = Bmp_Image_Load(Tile_File(k));
@@ -42,10 +42,12 @@ void Frm::Map_Tile_Load(int32_t k) {
   if (WPic[at].isNull()) return;
   std::string suffix;
   Tile_Suffix(St.Tiles_Across, St.Tiles_Down, static_cast<int16_t>(k), suffix);
-  for (int32_t level = 1; level <= Tile_Level_Count(St.Tile_Size); ++level) {
-    QImage img = Bmp_Image_Load(Map_Tile_Level_File(suffix, level));
-    const int32_t side = Tile_Level_Side(St.Tile_Size, level);
-    if (img.isNull() || img.format() != WPic[at].format() || img.width() != side || img.height() != side) break;
+  std::vector<QImage> copies = Bmp_Images_Load(Map_Tile_Copies_File(suffix));
+  const auto count = std::min<std::size_t>(copies.size(), static_cast<std::size_t>(Tile_Level_Count(St.Tile_Size)));
+  for (std::size_t i = 0; i < count; ++i) {
+    QImage& img = copies[i];
+    const int32_t side = Tile_Level_Side(St.Tile_Size, static_cast<int32_t>(i + 1));
+    if (img.format() != WPic[at].format() || img.width() != side || img.height() != side) break;
     levels.push_back(std::move(img));
   }
 }
@@ -57,7 +59,7 @@ void Frm::Map_Tiles_Delete() {
   for (int32_t k = 0; k < St.Tile_Count; ++k) {
     std::string suffix;
     Tile_Suffix(St.Tiles_Across, St.Tiles_Down, static_cast<int16_t>(k), suffix);
-    Map_Tile_Files_Remove(suffix, St.Tile_Size);
+    Map_Tile_Files_Remove(suffix);
   }
   // Tiles of another grid (a cancelled wizard, a map that changed) go too.
   Tiles_Cut_Delete();

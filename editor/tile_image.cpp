@@ -10,10 +10,11 @@
 
 namespace vx {
 
-QImage Bmp_Image_Load(const std::string& path) {
-  Mapped_File f;
-  if (!f.Open(path, true)) return {};
-  std::span<const uint8_t> bytes = f.Bytes();
+namespace {
+
+// The bitmap at the start of `bytes`; `size` receives its file size (bfSize) when it is one.
+QImage Bmp_Image_Of(std::span<const uint8_t> bytes, uint64_t& size) {
+  size = 0;
   T_Bmp_File_Header fh;
   T_Bmp_Info_Header ih;
   if (!Bmp_Headers_Read(bytes, fh, ih) || fh.bfType != Bmp_Type_BM) return {};
@@ -41,7 +42,33 @@ QImage Bmp_Image_Load(const std::string& path) {
     const uint8_t* src = bytes.data() + px.Offset + static_cast<uint64_t>(stored) * px.Stride;
     std::memcpy(img.scanLine(r), src, row_bytes);
   }
+  size = fh.bfSize;
   return img;
+}
+
+}  // namespace
+
+QImage Bmp_Image_Load(const std::string& path) {
+  Mapped_File f;
+  if (!f.Open(path, true)) return {};
+  uint64_t size = 0;
+  return Bmp_Image_Of(f.Bytes(), size);
+}
+
+std::vector<QImage> Bmp_Images_Load(const std::string& path) {
+  std::vector<QImage> images;
+  Mapped_File f;
+  if (!f.Open(path, true)) return images;
+  std::span<const uint8_t> rest = f.Bytes();
+  while (!rest.empty()) {
+    uint64_t size = 0;
+    QImage img = Bmp_Image_Of(rest, size);
+    if (img.isNull()) break;
+    images.push_back(std::move(img));
+    if (size == 0 || size > rest.size()) break;
+    rest = rest.subspan(static_cast<std::size_t>(size));
+  }
+  return images;
 }
 
 bool Image_Preview_Load(Frm& frm, int32_t image_index, const std::string& texture_file) {

@@ -56,14 +56,11 @@ int32_t Tile_Level_Side(int32_t tile_size, int32_t level) {
   return static_cast<int32_t>((tile_size + block - 1) / block);
 }
 
-std::string Map_Tile_Level_File(const std::string& suffix, int32_t level) {
-  return Map_Tile_File(suffix + "_r" + std::to_string(level));
-}
+std::string Map_Tile_Copies_File(const std::string& suffix) { return Map_Tile_File(suffix + "_r"); }
 
-void Map_Tile_Files_Remove(const std::string& suffix, int32_t tile_size) {
+void Map_Tile_Files_Remove(const std::string& suffix) {
   ::unlink(Map_Tile_File(suffix).c_str());
-  for (int32_t level = 1; level <= Tile_Level_Count(tile_size); ++level)
-    ::unlink(Map_Tile_Level_File(suffix, level).c_str());
+  ::unlink(Map_Tile_Copies_File(suffix).c_str());
 }
 
 void Map_Tile_Headers_Make(unsigned bits, int32_t tile_size, T_Bmp_File_Header& fh, T_Bmp_Info_Header& ih) {
@@ -112,50 +109,128 @@ std::set<std::string>& Tiles_Cut() {
   return tiles;
 }
 
-// Writes the reduced copies of one tile. `pixel(x, y)` is the first byte of tile pixel
-// (x, y), y from the top, for x < w and y < h (the tile's part of the map).
-template <class Pixel_At>
-bool Tile_Levels_Write(const std::string& suffix, unsigned bytes_pp, int64_t w, int64_t h, Pixel_At pixel,
-                       const uint8_t* colour_table) {
-  const int32_t ts = St.Tile_Size;
-  std::vector<uint8_t> buf;
-  std::vector<int64_t> xs;
-  for (int32_t level = 1; level <= Tile_Level_Count(ts); ++level) {
-    const int32_t side = Tile_Level_Side(ts, level);
-    T_Bmp_File_Header fh;
-    T_Bmp_Info_Header ih;
-    Map_Tile_Headers_Make(bytes_pp * 8, side, fh, ih);
-    const std::size_t row_len = ih.biSizeImage / static_cast<std::size_t>(side);
-    buf.assign(fh.bfOffBits + std::size_t{ih.biSizeImage}, 0);
-    Bmp_Headers_Put(buf.data(), fh, ih);
-    if (colour_table) std::copy_n(colour_table, 1024, buf.begin() + Bmp_Headers_Size);
-    const int64_t block = int64_t{1} << level, half = block / 2;
-    // Blocks that begin inside the map; their centres, kept inside it.
-    const int64_t across = std::min<int64_t>(side, (w + block - 1) / block);
-    const int64_t down = std::min<int64_t>(side, (h + block - 1) / block);
-    xs.resize(static_cast<std::size_t>(across));
-    for (int64_t i = 0; i < across; ++i) xs[static_cast<std::size_t>(i)] = std::min(i * block + half, w - 1);
-    for (int64_t j = 0; j < down; ++j) {
-      const int64_t y = std::min(j * block + half, h - 1);
-      uint8_t* out = buf.data() + fh.bfOffBits + static_cast<std::size_t>(side - 1 - j) * row_len;
-      if (bytes_pp == 1) {
-        for (int64_t i = 0; i < across; ++i) out[i] = *pixel(xs[static_cast<std::size_t>(i)], y);
-      } else {
-        for (int64_t i = 0; i < across; ++i) std::memcpy(out + 3 * i, pixel(xs[static_cast<std::size_t>(i)], y), 3);
-      }
+// Pixel j of copy `level` on an axis where the tile holds `part` map pixels: the odd tile
+// pixel nearest the centre of block j (2^level pixels), or the map's last pixel when that
+// lies beyond it. All are pixels of copy 1 (pixel / 2 there), so the smaller copies are
+// made from copy 1 rather than from the map again.
+int64_t Level_Pick(int64_t j, int32_t level, int64_t part) {
+  const int64_t block = int64_t{1} << level;
+  return std::min(j * block + (level == 1 ? 1 : block / 2 - 1), part - 1);
+}
+
+// The reduced copies of the tile being cut, in the one file they share. Copy 1 is filled
+// from the tile rows just written, while they are still in the cache (a second pass over
+// the map would cost as much memory traffic as the tile itself); the smaller copies come
+// from copy 1.
+class Tile_Copies {
+ public:
+  Tile_Copies(unsigned bytes_pp, const uint8_t* colour_table)
+      : bpp_(bytes_pp), levels_(Tile_Level_Count(St.Tile_Size)) {
+    // The file's layout is the same for every tile: each copy's headers and where its
+    // pixels and rows are.
+    std::size_t size = 0;
+    for (int32_t level = 1; level <= levels_; ++level) {
+      Copy c;
+      c.Side = Tile_Level_Side(St.Tile_Size, level);
+      T_Bmp_File_Header fh;
+      T_Bmp_Info_Header ih;
+      Map_Tile_Headers_Make(bpp_ * 8, c.Side, fh, ih);
+      c.Start = size;
+      c.Pixels = size + fh.bfOffBits;
+      c.Row_Len = ih.biSizeImage / static_cast<std::size_t>(c.Side);
+      size += fh.bfSize;
+      copies_.push_back(c);
+      heads_.emplace_back(fh.bfOffBits, 0);
+      Bmp_Headers_Put(heads_.back().data(), fh, ih);
+      if (colour_table) std::copy_n(colour_table, 1024, heads_.back().begin() + Bmp_Headers_Size);
     }
-    const std::string path = Map_Tile_Level_File(suffix, level);
+    file_.resize(size);
+  }
+
+  // A new tile whose part of the map is w x h pixels.
+  void Begin(int64_t w, int64_t h) {
+    w_ = w, h_ = h;
+    if (levels_ == 0) return;
+    std::fill(file_.begin(), file_.end(), 0);
+    for (int32_t level = 1; level <= levels_; ++level) {
+      const std::vector<uint8_t>& head = heads_[static_cast<std::size_t>(level - 1)];
+      std::copy(head.begin(), head.end(), file_.begin() + static_cast<std::ptrdiff_t>(Of(level).Start));
+    }
+    Picks(1, w, xs1_);
+    next_ = std::min<int64_t>(Of(1).Side, (h + 1) / 2) - 1;
+  }
+
+  // Fills the rows of copy 1 that come from tile rows `from` and below (the tile is written
+  // from its last row up). `row(y)` is the first byte of tile row y.
+  template <class Row_At>
+  void Rows_From(int64_t from, Row_At row) {
+    if (levels_ == 0) return;
+    for (; next_ >= 0 && Level_Pick(next_, 1, h_) >= from; --next_)
+      Gather(Row(1, next_), row(Level_Pick(next_, 1, h_)), xs1_);
+  }
+
+  // Makes the smaller copies and writes the file.
+  bool Write(const std::string& suffix) {
+    if (levels_ == 0) return true;
+    for (int32_t level = 2; level <= levels_; ++level) {
+      const int64_t block = int64_t{1} << level;
+      const int64_t down = std::min<int64_t>(Of(level).Side, (h_ + block - 1) / block);
+      Picks(level, w_, xs_);
+      // Pick p is pixel p / 2 of copy 1.
+      for (int64_t j = 0; j < down; ++j) Gather(Row(level, j), Row(1, Level_Pick(j, level, h_) / 2), xs_);
+    }
+    const std::string path = Map_Tile_Copies_File(suffix);
     File_Out out;
     if (!out.Begin_In_Place(path)) return false;
     Tiles_Cut().insert(path);
-    if (!out.Write(buf.data(), buf.size()) || !out.Commit()) return false;
+    return out.Write(file_.data(), file_.size()) && out.Commit();
   }
-  return true;
-}
 
-// Both cutters. Each tile is written straight from the source rows by gathered writes, so
-// no tile buffer is filled and memory stays at the mapped map; the zero fill comes from
-// one zero row.
+ private:
+  struct Copy {
+    int32_t Side = 0;
+    std::size_t Start = 0, Pixels = 0, Row_Len = 0;
+  };
+  const Copy& Of(int32_t level) const { return copies_[static_cast<std::size_t>(level - 1)]; }
+  // Row j (from the top) of copy `level`; rows are stored bottom-up.
+  uint8_t* Row(int32_t level, int64_t j) {
+    const Copy& c = Of(level);
+    return file_.data() + c.Pixels + static_cast<std::size_t>(c.Side - 1 - j) * c.Row_Len;
+  }
+  // Byte offsets of the picked pixels of the blocks that begin inside the map, in a tile
+  // row (copy 1) or in a row of copy 1 (the others).
+  void Picks(int32_t level, int64_t part, std::vector<std::size_t>& xs) const {
+    const int64_t block = int64_t{1} << level;
+    const int64_t across = std::min<int64_t>(Of(level).Side, (part + block - 1) / block);
+    xs.resize(static_cast<std::size_t>(across));
+    for (int64_t i = 0; i < across; ++i) {
+      const int64_t x = Level_Pick(i, level, part);
+      xs[static_cast<std::size_t>(i)] = static_cast<std::size_t>(level == 1 ? x : x / 2) * bpp_;
+    }
+  }
+  void Gather(uint8_t* out, const uint8_t* src, const std::vector<std::size_t>& xs) const {
+    const std::size_t n = xs.size();
+    if (bpp_ == 1) {
+#pragma GCC unroll 4
+      for (std::size_t i = 0; i < n; ++i) out[i] = src[xs[i]];
+    } else {
+#pragma GCC unroll 4
+      for (std::size_t i = 0; i < n; ++i) std::memcpy(out + 3 * i, src + xs[i], 3);
+    }
+  }
+
+  unsigned bpp_;
+  int32_t levels_;
+  int64_t w_ = 0, h_ = 0, next_ = -1;
+  std::vector<Copy> copies_;
+  std::vector<std::vector<uint8_t>> heads_;
+  std::vector<uint8_t> file_;
+  std::vector<std::size_t> xs1_, xs_;
+};
+
+// Both cutters. Each tile goes to its file through a small batch of rows rather than a
+// whole tile buffer, so memory stays at the mapped map; its reduced copies are taken from
+// the batch while it is in the cache.
 bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int32_t stride, int32_t height,
                    const uint8_t* pixels, const T_Bmp_File_Header& fh, const T_Bmp_Info_Header& ih,
                    const uint8_t* colour_table) {
@@ -180,17 +255,18 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
   Bmp_Headers_Put(head.data(), fh, ih);
   if (colour_table) std::copy_n(colour_table, 1024, head.begin() + Bmp_Headers_Size);
   const std::size_t tile_row_len = ih.biSizeImage / static_cast<std::size_t>(ts);
-  std::vector<uint8_t> zero_row(tile_row_len, 0);
-  auto* zero = const_cast<uint8_t*>(zero_row.data());  // iovec wants non-const; never written
 
   // Map row y (from the top) in the source block.
   auto row_ptr = [&](int64_t y) {
     const int64_t stored = top_down ? y : rows_total - 1 - y;
-    return const_cast<uint8_t*>(pixels + stored * static_cast<int64_t>(stride));
+    return pixels + stored * static_cast<int64_t>(stride);
   };
 
-  std::vector<iovec> iov;
-  iov.reserve(1024);
+  // Rows go through a batch of 32 tile rows in file order: written with one write and read
+  // for copy 1 while they are in the cache.
+  constexpr int64_t Batch_Rows = 32;
+  std::vector<uint8_t> batch(static_cast<std::size_t>(Batch_Rows) * tile_row_len);
+  Tile_Copies copies(bytes_pp, colour_table);
   int64_t tile_no = 0;
   for (int64_t c = 0; c < columns; ++c) {
     for (int64_t r = 0; r < tile_rows; ++r) {
@@ -206,32 +282,31 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
       const std::string path = Map_Tile_File(suffix);
       if (!out.Begin_In_Place(path)) return false;
       Tiles_Cut().insert(path);
-      iov.clear();
-      iov.push_back({head.data(), head.size()});
-      auto flush = [&] {
-        bool ok = out.Write_V(iov.data(), static_cast<int>(iov.size()));
-        iov.clear();
-        return ok;
-      };
+      if (!out.Write(head.data(), head.size())) return false;
+      copies.Begin(static_cast<int64_t>(w), h);
       const std::size_t data_len = w * bytes_pp;
       int64_t copied = 0;
       // File order is bottom-up: tile row t (from the top) is file row ts - 1 - t.
-      for (int64_t t = ts - 1; t >= 0; --t) {
-        if (t >= h) {
-          iov.push_back({zero, tile_row_len});
-        } else {
-          iov.push_back({row_ptr(r * ts + t) + x0 * bytes_pp, data_len});
-          if (data_len < tile_row_len) iov.push_back({zero, tile_row_len - data_len});
-          // As in the Part, the percentage counts rows taken into the tile; the file is
-          // written in batches (IOV_MAX pieces at most) and after the last row.
+      for (int64_t top = ts - 1; top >= 0; top -= Batch_Rows) {
+        const int64_t bottom = std::max<int64_t>(top - Batch_Rows + 1, 0);
+        for (int64_t t = top; t >= bottom; --t) {
+          uint8_t* dst = batch.data() + static_cast<std::size_t>(top - t) * tile_row_len;
+          if (t >= h) {
+            std::memset(dst, 0, tile_row_len);
+            continue;
+          }
+          std::memcpy(dst, row_ptr(r * ts + t) + x0 * bytes_pp, data_len);
+          std::memset(dst + data_len, 0, tile_row_len - data_len);
+          // As in the Part, the percentage counts rows taken into the tile.
           if (++copied % step == 0)
             owner.Set_Percent(std::to_string(Round_Sym(static_cast<double>(copied) * 100.0 / ts)) + "%");
         }
-        if (iov.size() >= 1000 && !flush()) return false;  // IOV_MAX is 1024
+        copies.Rows_From(bottom, [&](int64_t y) -> const uint8_t* {
+          return batch.data() + static_cast<std::size_t>(top - y) * tile_row_len;
+        });
+        if (!out.Write(batch.data(), static_cast<std::size_t>(top - bottom + 1) * tile_row_len)) return false;
       }
-      if (!flush() || !out.Commit()) return false;
-      auto pixel = [&](int64_t x, int64_t y) { return row_ptr(r * ts + y) + (x0 + x) * bytes_pp; };
-      if (!Tile_Levels_Write(suffix, bytes_pp, static_cast<int64_t>(w), h, pixel, colour_table)) return false;
+      if (!out.Commit() || !copies.Write(suffix)) return false;
     }
   }
   return true;

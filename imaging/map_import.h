@@ -23,22 +23,24 @@ void Tile_Suffix(int16_t tiles_per_row, int16_t tiles_down, int16_t k, std::stri
 std::string Map_Tile_File(const std::string& suffix);
 std::string Map_Tile_File(int16_t tiles_per_row, int16_t tiles_down, int16_t k);
 
-// Reduced copies of each tile, cut with it, so that a view below zoom 1 is drawn from a
+// Reduced copies of each tile, cut with it, so that a view below zoom 1/2 is drawn from a
 // small picture rather than by sampling the full tile (a pyramid, as map viewers keep).
 // Copy L (1, 2, ...) is 2^L times smaller each way, ceil(tile_size / 2^L) pixels square,
-// in the tile's depth and colour table; its pixel j is the tile pixel at the centre of
-// the tile's block [j x 2^L, (j + 1) x 2^L), or the last pixel of the map when the centre
-// lies beyond it (0 where the whole block lies beyond the map, as in the tile). The
-// copies go down to the first that is at most Tile_Level_Smallest pixels wide; they add a
-// third of the tiles' pixels.
+// in the tile's depth and colour table; its pixel j (each way) is the tile pixel of odd
+// number nearest the centre of the tile's block [j x 2^L, (j + 1) x 2^L): 2j + 1 in copy 1,
+// j x 2^L + 2^(L-1) - 1 in the others; the map's last pixel when that lies beyond it, and
+// 0 where the whole block lies beyond the map, as in the tile. No pixel is further than
+// 2^(L-1) from any pixel of its block. The copies go down to the first that is at most
+// Tile_Level_Smallest pixels wide; they add a third of the tiles' pixels.
 inline constexpr int32_t Tile_Level_Smallest = 8;
 int32_t Tile_Level_Count(int32_t tile_size);
 int32_t Tile_Level_Side(int32_t tile_size, int32_t level);
-// The file of copy `level` of the tile of `suffix`, named by the same builder as the tile:
-// App_Dir/Temp/$$$_<suffix>_r<level>.bmp
-std::string Map_Tile_Level_File(const std::string& suffix, int32_t level);
-// Removes the tile file of `suffix` and its reduced copies (those that exist).
-void Map_Tile_Files_Remove(const std::string& suffix, int32_t tile_size);
+// The one file of a tile's copies, named by the same builder as the tile: each copy is a
+// whole bitmap file (bottom-up, as the tile), one after the other from copy 1 down.
+// App_Dir/Temp/$$$_<suffix>_r.bmp
+std::string Map_Tile_Copies_File(const std::string& suffix);
+// Removes the tile file of `suffix` and the file of its copies (those that exist).
+void Map_Tile_Files_Remove(const std::string& suffix);
 
 // What the import reads of a map bitmap, after every check.
 struct Map_Bmp_Info {

@@ -578,6 +578,27 @@ TEST_F(Commands_Test, ReducedZoomsAreDrawnFromTheTilesReducedCopies) {
   EXPECT_EQ(marked(), 25 * 325);  // only the second tile, 100 map pixels wide
 }
 
+TEST_F(Commands_Test, MissingOrDamagedCopiesAreLeftOut) {
+  Open_Demo();
+  // Tile 0's copies end inside copy 3; tile 1 has none.
+  const std::string file = Map_Tile_Copies_File(Tile_Suffix_Of(0, 0));
+  const std::uintmax_t two = (1078 + 1000 * 1000) + (1078 + 500 * 500);
+  std::filesystem::resize_file(file, two + 1078 + 100);
+  std::filesystem::remove(Map_Tile_Copies_File(Tile_Suffix_Of(1, 0)));
+  frm->Map_Tiles_Load();
+  ASSERT_EQ(frm->WPic_Levels.size(), 2u);
+  EXPECT_EQ(frm->WPic_Levels[0].size(), 2u);
+  EXPECT_TRUE(frm->WPic_Levels[1].empty());
+  EXPECT_FALSE(frm->WPic[1].isNull());
+  // The whole map still shows at zoom 1/8 (copy 3).
+  No_Mode();
+  View_At(0.125, 0, 0);
+  frm->Map_Redraw();
+  const QRgb back = Win_Color(frm->Pic->Back_Color()).rgb();
+  EXPECT_NE(frm->Pic->Image().pixel(100, 100), back);
+  EXPECT_NE(frm->Pic->Image().pixel(255, 100), back);
+}
+
 TEST_F(Commands_Test, AViewDrawnAgainGivesTheSamePicture) {
   Open_Demo();  // in LOD-area mode: the grid and the objects over the tiles
   View_At(0.3, 100, 50);
@@ -606,7 +627,7 @@ TEST_F(Commands_Test, DeletingTilesRemovesFilesAndPictures) {
   Open_Demo();
   St.Image_Count = 2;
   frm->WPicIma.resize(2, QImage(4, 4, QImage::Format_RGB32));
-  const std::string copy = Map_Tile_Level_File(Tile_Suffix_Of(1, 0), Tile_Level_Count(St.Tile_Size));
+  const std::string copy = Map_Tile_Copies_File(Tile_Suffix_Of(1, 0));
   EXPECT_TRUE(Exists(copy));
   frm->Map_Tiles_Delete();
   EXPECT_FALSE(Exists(Demo_Tile(0)));

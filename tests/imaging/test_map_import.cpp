@@ -109,7 +109,8 @@ Bytes Expected_Tile(const Bytes& map, int32_t ts, int32_t c, int32_t r, const By
 }
 
 // Reduced copy `level` of that tile, built from the map by its rule: pixel j of the copy is
-// the map pixel at the centre of the tile's block j of 2^level pixels, kept inside the map.
+// the odd tile pixel nearest the centre of the tile's block j of 2^level pixels, kept
+// inside the map.
 Bytes Expected_Level(const Bytes& map, int32_t ts, int32_t c, int32_t r, int32_t level, const Bytes& table) {
   T_Bmp_File_Header fh;
   T_Bmp_Info_Header ih;
@@ -139,13 +140,15 @@ Bytes Expected_Level(const Bytes& map, int32_t ts, int32_t c, int32_t r, int32_t
   }
   const int64_t tile_x = int64_t{c} * ts, tile_y = int64_t{r} * ts;
   const int64_t part_w = std::min<int64_t>(ts, w - tile_x), part_h = std::min<int64_t>(ts, h - tile_y);
+  // Block 0's pixel: 1 of 2, 1 of 4, 3 of 8, 7 of 16, ...
+  const int64_t centre = level == 1 ? 1 : block / 2 - 1;
   for (int32_t j = 0; j < side; ++j) {
     if (int64_t{j} * block >= part_h) continue;  // the whole block is beyond the map
-    const int64_t y = tile_y + std::min<int64_t>(int64_t{j} * block + block / 2, part_h - 1);
+    const int64_t y = tile_y + std::min<int64_t>(int64_t{j} * block + centre, part_h - 1);
     const int64_t stored = ih.biHeight > 0 ? h - 1 - y : y;
     for (int32_t i = 0; i < side; ++i) {
       if (int64_t{i} * block >= part_w) break;
-      const int64_t x = tile_x + std::min<int64_t>(int64_t{i} * block + block / 2, part_w - 1);
+      const int64_t x = tile_x + std::min<int64_t>(int64_t{i} * block + centre, part_w - 1);
       for (int b = 0; b < bpp; ++b)
         t[off + (side - 1 - j) * row_len + i * bpp + b] = map[fh.bfOffBits + stored * stride + x * bpp + b];
     }
@@ -153,12 +156,19 @@ Bytes Expected_Level(const Bytes& map, int32_t ts, int32_t c, int32_t r, int32_t
   return t;
 }
 
-// A tile's file name and those of its reduced copies, sorted as Temp_Files sorts them.
-std::vector<std::string> Tile_And_Copies(std::vector<std::string> suffixes, int32_t levels) {
+// The file of the tile's copies: each copy's file, one after the other.
+Bytes Expected_Copies(const Bytes& map, int32_t ts, int32_t c, int32_t r, const Bytes& table) {
+  Bytes all;
+  for (int32_t l = 1; l <= Tile_Level_Count(ts); ++l) all = Cat(all, Expected_Level(map, ts, c, r, l, table));
+  return all;
+}
+
+// The file names of tiles and of their copies, sorted as Temp_Files sorts them.
+std::vector<std::string> Tile_And_Copies(std::vector<std::string> suffixes) {
   std::vector<std::string> names;
   for (const std::string& s : suffixes) {
     names.push_back("$$$_" + s + ".bmp");
-    for (int32_t l = 1; l <= levels; ++l) names.push_back("$$$_" + s + "_r" + std::to_string(l) + ".bmp");
+    names.push_back("$$$_" + s + "_r.bmp");
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -184,15 +194,16 @@ class Map_Import : public ::testing::Test {
     ASSERT_TRUE(Bmp_Headers_Read(map, fh, ih));
     const int32_t ts = St.Tile_Size;
     const int32_t cols = (ih.biWidth + ts - 1) / ts, rows = (std::abs(ih.biHeight) + ts - 1) / ts;
-    const int32_t levels = Tile_Level_Count(ts);
-    EXPECT_EQ(Temp_Files().size(), static_cast<size_t>(cols * rows * (1 + levels)));
+    const bool copies = Tile_Level_Count(ts) > 0;
+    EXPECT_EQ(Temp_Files().size(), static_cast<size_t>(cols * rows * (copies ? 2 : 1)));
     for (int32_t c = 0; c < cols; ++c)
       for (int32_t r = 0; r < rows; ++r) {
         const Bytes got = Get_File(Map_Tile_File(Tile_Suffix_Of(c, r)));
         ASSERT_TRUE(got == Expected_Tile(map, ts, c, r, table)) << "tile " << c << "_" << r;
-        for (int32_t l = 1; l <= levels; ++l)
-          ASSERT_TRUE(Get_File(Map_Tile_Level_File(Tile_Suffix_Of(c, r), l)) == Expected_Level(map, ts, c, r, l, table))
-              << "tile " << c << "_" << r << " copy " << l;
+        if (copies) {
+          ASSERT_TRUE(Get_File(Map_Tile_Copies_File(Tile_Suffix_Of(c, r))) == Expected_Copies(map, ts, c, r, table))
+              << "copies of tile " << c << "_" << r;
+        }
       }
   }
   Temp_App_Dir app;
@@ -308,7 +319,7 @@ TEST(Tile_Levels, Count_Sides_And_Names) {
       EXPECT_EQ(Tile_Level_Side(row.tile_size, l), row.sides[static_cast<std::size_t>(l - 1)]) << row.tile_size;
   }
   Temp_App_Dir app;
-  EXPECT_EQ(Map_Tile_Level_File(Tile_Suffix_Of(11, 0), 3), app.Path() + "/Temp/$$$_11_0_r3.bmp");
+  EXPECT_EQ(Map_Tile_Copies_File(Tile_Suffix_Of(11, 0)), app.Path() + "/Temp/$$$_11_0_r.bmp");
 }
 
 TEST_F(Map_Import, Reduced_Copies_Of_Full_And_Edge_Tiles) {
@@ -328,9 +339,9 @@ TEST_F(Map_Import, Reduced_Copies_Of_Full_And_Edge_Tiles) {
 TEST_F(Map_Import, Reduced_Copies_Go_With_The_Tiles) {
   St.Tile_Size = 16;
   ASSERT_EQ(Import(Make_Map(20, 10, 8)), 0);
-  EXPECT_EQ(Temp_Files(), Tile_And_Copies({"0_0", "1_0"}, 1));
-  Map_Tile_Files_Remove(Tile_Suffix_Of(1, 0), St.Tile_Size);
-  EXPECT_EQ(Temp_Files(), Tile_And_Copies({"0_0"}, 1));
+  EXPECT_EQ(Temp_Files(), Tile_And_Copies({"0_0", "1_0"}));
+  Map_Tile_Files_Remove(Tile_Suffix_Of(1, 0));
+  EXPECT_EQ(Temp_Files(), Tile_And_Copies({"0_0"}));
   Tiles_Cut_Delete();
   EXPECT_TRUE(Temp_Files().empty());
 }
@@ -338,7 +349,7 @@ TEST_F(Map_Import, Reduced_Copies_Go_With_The_Tiles) {
 TEST_F(Map_Import, Exactly_One_Tile_24_Bit) {
   const Bytes map = Make_Map(2000, 2000, 24);
   ASSERT_EQ(Import(map), 0);
-  EXPECT_EQ(Temp_Files(), Tile_And_Copies({"0_0"}, 8));
+  EXPECT_EQ(Temp_Files(), Tile_And_Copies({"0_0"}));
   const Bytes tile = Get_File(Map_Tile_File(Tile_Suffix_Of(0, 0)));
   ASSERT_EQ(tile.size(), 12000054u);
   EXPECT_EQ(Get_U32_Le(&tile[2]), 12000054u);
@@ -368,7 +379,7 @@ TEST_F(Map_Import, Exactly_One_Tile_8_Bit_Keeps_The_Colour_Table) {
 TEST_F(Map_Import, Map_2001_By_1999) {
   const Bytes map = Make_Map(2001, 1999, 24);
   ASSERT_EQ(Import(map), 0);
-  EXPECT_EQ(Temp_Files(), Tile_And_Copies({"0_0", "1_0"}, 8));
+  EXPECT_EQ(Temp_Files(), Tile_And_Copies({"0_0", "1_0"}));
   const Bytes t0 = Get_File(Map_Tile_File(Tile_Suffix_Of(0, 0)));
   const Bytes t1 = Get_File(Map_Tile_File(Tile_Suffix_Of(1, 0)));
   ASSERT_EQ(t0.size(), 12000054u);
