@@ -17,6 +17,7 @@
 #include "platform/qt/picture_box.h"
 #include "setup/frm_pgen.h"
 #include "tests/editor/frm_fixture.h"
+#include "tests/support/drain_events.h"
 
 namespace vx {
 namespace {
@@ -331,7 +332,7 @@ TEST_F(Frm_Test, StartupPlacesThePictureOnceForTheWindow) {
   ASSERT_EQ(St.Map_Displayed, 1);
   const QRect placed = frm->Pic->geometry();
   const QSize client = frm->Client->size();
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  test::Drain_Events();
   EXPECT_EQ(frm->Client->size(), client);
   EXPECT_EQ(frm->Pic->geometry(), placed);
   EXPECT_GE(frm->Client->y(), frm->menuBar()->height()) << "the menu bar keeps its own height";

@@ -7,9 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "core/class_lists.h"
 #include "core/file_format.h"
@@ -33,11 +38,38 @@
 namespace vx {
 namespace {
 
-// A reader that blocks ends the whole test program instead of hanging CI.
+// A reader that blocks ends the whole test program, naming what it was reading, instead of
+// hanging CI. The limit is far beyond what the slowest build takes to refuse every input
+// (a blocked reader never comes back at all), so a slow machine cannot trip it.
 class Hang_Guard {
  public:
-  Hang_Guard() { ::alarm(20); }
-  ~Hang_Guard() { ::alarm(0); }
+  Hang_Guard() : watch_([this] { Watch(); }) {}
+  ~Hang_Guard() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    watch_.join();
+  }
+  void Now_Reading(const std::string& what) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    what_ = what;
+  }
+
+ private:
+  void Watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (wake_.wait_for(lock, std::chrono::minutes(5), [this] { return done_; })) return;
+    std::fprintf(stderr, "a reader blocked on %s\n", what_.c_str());
+    std::fflush(stderr);
+    ::_exit(1);
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::string what_;
+  std::thread watch_;
 };
 
 struct Progress_Sink final : Progress_Owner {
@@ -60,6 +92,7 @@ TEST(User_Named_Inputs, APipeADeviceOrAFolderIsRefusedAtOnce) {
   Hang_Guard guard;
   for (const std::string& path : {fifo, to_zero, folder}) {
     SCOPED_TRACE(path);
+    guard.Now_Reading(path);
     {
       test::Scripted_Ui ui;
       ui.Answer(IDOK);
@@ -248,11 +281,9 @@ TEST(User_Named_Inputs, AGigabyteFileIsRefusedWithoutBeingRead) {
   Hang_Guard guard;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    guard.Now_Reading(c.name);
     Sparse_File(c.path, c.text, c.zeros);
-    const std::optional<long long> growth = test::Peak_Growth(c.read_and_check);
-    if (growth) {
-      EXPECT_LT(*growth, Bound);
-    }
+    EXPECT_LT(test::Peak_Growth(c.read_and_check), Bound);
     std::filesystem::remove(c.path);
   }
 }

@@ -389,17 +389,14 @@ TEST(Read_User_File_Within, RefusesAFileLargerThanItsFormatWithoutReadingIt)
   bounds.Max_Size = 1 << 20;
   bounds.Head_Size = 64;
   bounds.Head_Ok = [&](std::string_view, bool) { return head_called = true; };
-  std::string error;
-  User_Read r = User_Read::Ok;
-  const std::optional<long long> growth =
-      test::Peak_Growth([&] { r = Read_User_File_Within(huge, data, bounds, &error); });
-  EXPECT_EQ(r, User_Read::Too_Large);
-  EXPECT_FALSE(head_called);
-  EXPECT_TRUE(data.empty());
-  EXPECT_FALSE(error.empty());
-  if (growth) {
-    EXPECT_LT(*growth, 8ll << 20);
-  }
+  const long long growth = test::Peak_Growth([&] {
+    std::string error;
+    EXPECT_EQ(Read_User_File_Within(huge, data, bounds, &error), User_Read::Too_Large);
+    EXPECT_FALSE(head_called);
+    EXPECT_TRUE(data.empty());
+    EXPECT_FALSE(error.empty());
+  });
+  EXPECT_LT(growth, 8ll << 20);
 
   // Its header alone is read when the format would take that size.
   bounds.Max_Size = UINT64_MAX;
@@ -408,12 +405,9 @@ TEST(Read_User_File_Within, RefusesAFileLargerThanItsFormatWithoutReadingIt)
     EXPECT_FALSE(whole);
     return false;
   };
-  const std::optional<long long> head_growth =
-      test::Peak_Growth([&] { r = Read_User_File_Within(huge, data, bounds, &error); });
-  EXPECT_EQ(r, User_Read::Head_Refused);
-  if (head_growth) {
-    EXPECT_LT(*head_growth, 8ll << 20);
-  }
+  const long long head_growth = test::Peak_Growth(
+      [&] { EXPECT_EQ(Read_User_File_Within(huge, data, bounds), User_Read::Head_Refused); });
+  EXPECT_LT(head_growth, 8ll << 20);
 }
 
 TEST(Open_User_File, RefusesWhatIsNotARegularFileWithoutBlocking)

@@ -25,6 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Where a child's signal handler writes its answer.
+int Answer_Fd = -1;
+
 class Live_Link : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -174,7 +177,14 @@ TEST_F(Live_Link, AreaIsRemovedWhenASignalEndsTheProgram) {
       close(ready[0]);
       for (int s : {SIGTERM, SIGINT, SIGHUP}) signal(s, SIG_DFL);
       if (c.before == Case::Own_Handler) signal(c.sig, [](int) { _exit(7); });
-      if (c.before == Case::Ignored) signal(c.sig, SIG_IGN);
+      if (c.before == Case::Ignored) {
+        signal(c.sig, SIG_IGN);
+        Answer_Fd = ready[1];
+        signal(SIGUSR1, [](int) {
+          const char u = 'u';
+          if (write(Answer_Fd, &u, 1) != 1) _exit(4);
+        });
+      }
       Ipc_Remove_Areas_On_Signals();
       Linux_Ipc_Transport t(dir_);
       bool exists = false;
@@ -185,17 +195,21 @@ TEST_F(Live_Link, AreaIsRemovedWhenASignalEndsTheProgram) {
     close(ready[1]);
     char ok = 0;
     ASSERT_EQ(read(ready[0], &ok, 1), 1);
-    close(ready[0]);
     ASSERT_EQ(ok, 'y');
     EXPECT_TRUE(Shm_Exists(area));
     EXPECT_TRUE(fs::exists(dir_ + "/area-" + area));
     ASSERT_EQ(kill(child, c.sig), 0);
     if (c.before == Case::Ignored) {
-      usleep(100 * 1000);
-      EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "an ignored signal ended the program";
+      // SIGUSR1 is sent after the ignored signal and has a higher number: a pending SIGHUP
+      // would be delivered first, so the child answers it only once SIGHUP has been dealt with.
+      ASSERT_EQ(kill(child, SIGUSR1), 0);
+      char answer = 0;
+      EXPECT_EQ(read(ready[0], &answer, 1), 1) << "an ignored signal ended the program";
+      EXPECT_EQ(answer, 'u');
       EXPECT_TRUE(Shm_Exists(area));
       ASSERT_EQ(kill(child, SIGTERM), 0);
     }
+    close(ready[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     if (c.before == Case::Own_Handler) {
