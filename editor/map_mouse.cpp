@@ -1,5 +1,5 @@
-// The map picture's mouse handlers: each records what the Parts keep of the event and hands
-// the work to the current mode.
+// The map picture's mouse handlers: each records what the editor keeps of the event and
+// hands the work to the current mode.
 #include <QLabel>
 
 #include "core/numbers.h"

@@ -65,8 +65,8 @@ void Map_Tile_Files_Remove(const std::string& suffix) {
 
 void Map_Tile_Headers_Make(unsigned bits, int32_t tile_size, T_Bmp_File_Header& fh, T_Bmp_Info_Header& ih) {
   const bool eight = bits == 8;
-  // Rows are whole 32-bit words in both depths (the Part writes Tile_Size bytes for 8 bits,
-  // the same for the 2000 in use, but no longer a valid bitmap for other sizes).
+  // Rows are whole 32-bit words in both depths: Tile_Size bytes for 8 bits is the same for
+  // the 2000 in use, but no longer a valid bitmap for other sizes.
   const uint64_t row = Bmp_Stride(static_cast<uint64_t>(tile_size), eight ? 8 : 24);
   const auto image = static_cast<uint32_t>(row * static_cast<uint64_t>(tile_size));
   ih = {};
@@ -297,7 +297,7 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
           }
           std::memcpy(dst, row_ptr(r * ts + t) + x0 * bytes_pp, data_len);
           std::memset(dst + data_len, 0, tile_row_len - data_len);
-          // As in the Part, the percentage counts rows taken into the tile.
+          // The percentage counts rows taken into the tile.
           if (++copied % step == 0)
             owner.Set_Percent(std::to_string(Round_Sym(static_cast<double>(copied) * 100.0 / ts)) + "%");
         }

@@ -29,7 +29,7 @@ struct R8_Trace {
 
 // Decodes the file src_path and writes the 65536 indexes to dest_path. false when the file
 // cannot be read, does not decode (R8_Decode) or dest_path cannot be written; then
-// dest_path is not written (the Part would write a partial result).
+// dest_path is not written (never a partial result).
 bool R8_Decompress(const std::string& src_path, const std::string& dest_path);
 
 }  // namespace vx

@@ -62,7 +62,7 @@ bool Output_Begin(const T_Bmp_Info_Header& ih, std::vector<uint8_t>& out, uint64
   return true;
 }
 
-// Round_Sym(c x a + (1 - a) x k) for every c, one alpha: the blend of Parts 2.103.
+// Round_Sym(c x a + (1 - a) x k) for every c, one alpha: the alpha blend over the background colour.
 void Blend_Row(double a, int32_t blend_colour, uint8_t table[256][3]) {
   const int k[3] = {Rgb_Blue(blend_colour), Rgb_Green(blend_colour), Rgb_Red(blend_colour)};
   for (int c = 0; c < 256; ++c)

@@ -60,7 +60,7 @@ bool Bmp32_Convert(std::span<const uint8_t> file, int32_t blend_colour, std::vec
 bool Bmp24_Check(std::span<const uint8_t> file);
 bool R8_Convert(std::span<const uint8_t> indexes, const uint8_t* pal, std::vector<uint8_t>& out);
 
-// The file-to-file converters the Part names; false (dest_path untouched) on any failure.
+// The file-to-file converters; false (dest_path untouched) on any failure.
 bool R8_To_Bmp24(const std::string& r8_path, const std::string& dest_path, const uint8_t* pal);
 bool Bmp8_To_Bmp24(const std::string& src_path, const std::string& dest_path);
 bool Bmp16_To_Bmp24(const std::string& src_path, int16_t layout16, uint32_t mask_red, uint32_t mask_green,

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "core/state.h"
@@ -22,14 +23,20 @@ class No_Progress final : public Progress_Owner {
 };
 
 inline const std::string& App_Dir_For_Fuzz() {
-  static const std::string dir = [] {
-    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string tmpl = base + "/vx_fuzz_XXXXXX";
-    char* made = mkdtemp(tmpl.data());
-    std::string d = made ? made : tmpl;
-    Make_Dirs(d + "/Temp");
-    return d;
-  }();
+  // Removed when the fuzzer ends.
+  struct Folder {
+    std::string d;
+    Folder() {
+      std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+      std::string tmpl = base + "/vx_fuzz_XXXXXX";
+      char* made = mkdtemp(tmpl.data());
+      d = made ? made : tmpl;
+      Make_Dirs(d + "/Temp");
+    }
+    ~Folder() { std::filesystem::remove_all(d); }
+  };
+  static const Folder folder;
+  const std::string& dir = folder.d;
   St.App_Dir = dir;
   return dir;
 }

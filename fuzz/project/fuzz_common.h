@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "bench/counting_ui.h"
@@ -31,6 +32,7 @@ struct Fuzz_App {
     Set_Ui(&ui);
     Set_App_Dir(dir);
   }
+  ~Fuzz_App() { std::filesystem::remove_all(dir); }
   // A fresh state block pointing at the temporary program folder.
   void Fresh_State() const {
     St = State{};

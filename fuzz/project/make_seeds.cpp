@@ -13,6 +13,8 @@ using namespace vx;
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const std::string project_dir = argv[1], ref_dir = argv[2];
+  Make_Dirs(project_dir);
+  Make_Dirs(ref_dir);
   fuzz::Fuzz_App app;
   app.Fresh_State();
   test::Make_Sample_Project(project_dir + "/sample.LWM");

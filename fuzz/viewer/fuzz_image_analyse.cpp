@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct Setup {
     for (size_t k = 0; k < pal.size(); ++k) pal[k] = static_cast<uint8_t>(k * 13);
     Write(palette, pal.data(), pal.size());
   }
+  ~Setup() { std::filesystem::remove_all(dir); }
   static void Write(const std::string& path, const uint8_t* p, size_t n) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) abort();

@@ -66,7 +66,7 @@ Bytes Make_Map(int32_t width, int32_t height, uint16_t bits, Bytes table = {}) {
   return Make_Bmp(s);
 }
 
-// The tile file that the Part describes, built pixel by pixel from the map (independently
+// The tile file as the format describes it, built pixel by pixel from the map (independently
 // of the cutter): header, colour table, bottom-up rows, zero beyond the map.
 Bytes Expected_Tile(const Bytes& map, int32_t ts, int32_t c, int32_t r, const Bytes& table) {
   T_Bmp_File_Header fh;
@@ -233,7 +233,7 @@ TEST(Tile_Suffix, Table) {
 }
 
 TEST(Tile_Suffix, Grid_Of_12_By_11_Has_No_Shared_Names) {
-  // The Part's names collide here (column 11 row 0 and column 1 row 10 both "110").
+  // Names without a separator collide here (column 11 row 0 and column 1 row 10 both "110").
   std::set<std::string> seen;
   for (int16_t k = 0; k < 12 * 11; ++k) {
     std::string s;

@@ -67,7 +67,7 @@ TEST(R8_Decompress, Failed_Decoding_Writes_Nothing) {
   Put_File(app.File("src.r8"), Pack({65, 300, 511}));
   EXPECT_FALSE(R8_Decompress(app.File("src.r8"), app.File("out.raw")));
   EXPECT_FALSE(File_Exists(app.File("out.raw")));
-  // Also a stream that decodes to the wrong length (the Part writes it; we do not).
+  // Also a stream that decodes to the wrong length (nothing is written).
   Put_File(app.File("src.r8"), {0x20, 0x90, 0xA0, 0x1F, 0xF0});
   EXPECT_FALSE(R8_Decompress(app.File("src.r8"), app.File("out.raw")));
   EXPECT_FALSE(File_Exists(app.File("out.raw")));

@@ -151,7 +151,7 @@ std::vector<Table_Row> Table() {
   t.push_back({"16 bits at 74 without FS70", Bmp(3, 2, 16, Bytes(20, 0)), 16, 1, ""});
   t.push_back({"bit fields 4-4-4-4", Bmp(2, 2, 16, Masks(0xF00, 0xF0, 0xF), 3), 11, 0, "Bmp 16 Bits 2x2 4-4-4"});
   t.push_back({"bit fields 5-6-5", Bmp(2, 2, 16, Masks(0xF800, 0x7E0, 0x1F), 3), 11, 0, "Bmp 16 Bits 2x2 5-6-5"});
-  // Mended: all three masks decide, so 5-5-5 bit fields are 5-5-5 (the Part said 5-6-5).
+  // Mended: all three masks decide, so 5-5-5 bit fields are 5-5-5 (they once read as 5-6-5).
   t.push_back({"bit fields 5-5-5", Bmp(2, 2, 16, Masks(0x7C00, 0x3E0, 0x1F), 3), 11, 0, "Bmp 16 Bits 2x2 5-5-5"});
   t.push_back({"bit fields, other masks", Bmp(2, 2, 16, Masks(0xF800, 0x7E0, 0xFF), 3), 16, 1, ""});
   t.push_back({"bit fields, swapped masks", Bmp(2, 2, 16, Masks(0x1F, 0x7E0, 0xF800), 3), 16, 1, ""});
@@ -328,7 +328,7 @@ TEST_F(Texture, Bmp32_Alpha) {
 }
 
 TEST_F(Texture, Bmp32_Alpha_128_Every_Channel_Value) {
-  // The Part's worked formula, Round_Sym(c x 128/255 + (127/255) x k), for every c.
+  // The blend worked by hand, Round_Sym(c x 128/255 + (127/255) x k), for every c.
   Bmp_Spec s;
   s.Width = 256, s.Height = 1, s.Bits = 32;
   for (int c = 0; c < 256; ++c) s.Pixels.insert(s.Pixels.end(), {uint8_t(c), uint8_t(c), uint8_t(c), 128});
