@@ -136,6 +136,20 @@ TEST(Run_And_Wait, MissingProgramShowsTheMessageAndFails) {
   EXPECT_EQ(ui.boxes[0].Flags, MB_ICONINFORMATION | MB_OK);
 }
 
+// With English chosen the same box speaks English.
+TEST(Run_And_Wait, MissingProgramInEnglish) {
+  test::Temp_App_Dir app;
+  test::Scripted_Ui ui;
+  ui.Answer(IDOK);
+  St.Language = "US";
+  std::string cmd = app.File("no_such_compiler.exe") + " a.asm";
+  EXPECT_FALSE(Run_And_Wait(cmd, 0));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt, "General error while running the process: " + cmd);
+  EXPECT_EQ(ui.boxes[0].Title, "Vexmoria");
+  EXPECT_EQ(ui.boxes[0].Flags, MB_ICONINFORMATION | MB_OK);
+}
+
 TEST(Folder_Pick, HandsTheFolderThroughTheStateBlock) {
   test::Temp_App_Dir app;
   Register_Dialog("Frm_Dir", [] {
