@@ -212,6 +212,25 @@ TEST_F(VtpFiles, TheCompilerStartsFromAProgramFolderWithBlanks) {
   }
 }
 
+// Folders whose names hold a double quote or end with a backslash: the compiler still gets
+// its two files, whole.
+TEST_F(VtpFiles, TheCompilerGetsPathsWithQuotesAndBackslashes) {
+  namespace fs = std::filesystem;
+  const std::string bin = app_.File("Vexmoria \"bêta\"\\");
+  fs::create_directories(bin);
+  fs::copy_file(VX_COMPILER_STANDIN, bin + "/bglc.exe");
+  St.App_Dir = bin;
+  const std::string source = app_.File("Cartes \"Alpes\"/s.ASM"), output = app_.File("Sortie\\/o_5.bgl");
+  app_.Write("Cartes \"Alpes\"/s.ASM", "src");
+  app_.Write("Sortie\\/.keep", "");
+  for (bool one_blank : {false, true}) {
+    EXPECT_TRUE(Vtp_Source_Compile(source, output, one_blank));
+    EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes[0].Prompt;
+    EXPECT_EQ(test::Read_File(output), "stand-in output of " + source + "\n");
+    fs::remove(output);
+  }
+}
+
 TEST_F(VtpFiles, CompileRunsTheCompilerOnTheSourceAndOutput) {
   test::Install_Standin(app_);
   const std::string source = app_.File("my source.ASM"), output = app_.File("out dir/x_5.bgl");
