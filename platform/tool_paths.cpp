@@ -14,7 +14,6 @@
 
 #include "platform/registry.h"
 #include "platform/run_folder.h"
-#include "platform/text_file.h"
 
 namespace vx {
 
@@ -199,9 +198,11 @@ std::optional<std::string> Windows_Form(const std::string& path) {
 
 bool Windows_Name_Spellable(std::string_view name) {
   if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
-  for (char c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || std::strchr("\"*:<>?|\\", c)) return false;
-  return Utf8_To_Cp1252(name).has_value();
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x7f || std::strchr("\"*:<>?|\\", c)) return false;
+  }
+  return true;
 }
 
 Tool_Path Windows_Path_For_Tool(const std::string& path) {

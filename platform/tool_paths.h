@@ -1,10 +1,10 @@
 #pragma once
 // How the outside tools are given this system's paths. A Windows tool under wine gets the
 // Windows form that the prefix's drives give a path, as wine itself maps it; where that form
-// holds a name the tool cannot spell (it reads paths in Windows-1252, and Windows refuses some
-// characters in names), the path reaches it through a link made for the run in a folder with
-// a plain name. A command line cannot name a program whose path holds a double quote: such a
-// path goes through a link too.
+// holds a name the tool could not spell (it reads paths in its code page, and Windows refuses
+// some characters in names), the path reaches it through a link made for the run in a folder
+// with a plain name. A command line cannot name a program whose path holds a double quote:
+// such a path goes through a link too.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,10 +17,11 @@ namespace vx {
 // nullopt when no drive reaches it.
 std::optional<std::string> Windows_Form(const std::string& path);
 
-// Whether a Windows program of the Windows-1252 code page can spell one name of a path and
-// open it by that spelling: a character the code page lacks would become "?", and wine gives
-// no Windows name to characters Windows refuses ("*:<>?|\ and controls) nor to a trailing dot
-// or blank.
+// Whether a Windows program can spell one name of a path and open it by that spelling,
+// whatever its code page: wine gives it the prefix's code page, which follows the user's
+// locale (Windows-1252 for French, 1251 for Russian), and any letter that page lacks becomes
+// "?" or a look-alike; only plain ASCII is spelled alike by all. Wine gives no Windows name
+// to characters Windows refuses ("*:<>?|\ and controls) nor to a trailing dot or blank.
 bool Windows_Name_Spellable(std::string_view name);
 
 struct Tool_Path {

@@ -62,7 +62,7 @@ class Wine_Generation : public ::testing::Test {
  protected:
   // The prefix, once for every test of the program; removed at the end.
   static void SetUpTestSuite() {
-    for (const char* p : {"wine", "wineboot", "wineserver", "winepath"})
+    for (const char* p : {"wine", "wineboot", "wineserver"})
       if (On_Path(p).empty()) setup_error += std::string(p) + " is not on the PATH (scripts/setup-deps installs it). ";
     if (!setup_error.empty()) return;
     std::string tmpl = (fs::temp_directory_path() / "vx_wine_XXXXXX").string();
