@@ -232,13 +232,25 @@ bool Is_Path_Arg(const std::string& arg)
   return !arg.empty() && (arg.front() == '/' || ::stat(arg.c_str(), &st) == 0);
 }
 
-// The path arguments among `args` in the Windows form; the first that cannot be given
-// refuses the whole run.
-Tool_Path Args_For_Windows_Program(std::vector<std::string>& args)
+// What a program under wine is handed, each in a form it can spell: its own path (`exe`), its
+// current folder (`folder`, empty to keep the caller's) and its path arguments (in place).
+// The first that cannot be given refuses the whole run.
+Tool_Path Wine_Handover(const std::string& program, std::vector<std::string>& args, std::string& exe,
+                        std::string& folder)
 {
+  // The program's own path and its current folder too: a tool may look for its include files
+  // beside itself or in the folder it starts in.
+  Tool_Path p = Plain_Path_For_Tool(program, true);
+  if (!p.Ok()) return p;
+  exe = p.Path;
+  std::error_code ec;
+  const std::string cwd = std::filesystem::current_path(ec).string();
+  p = Plain_Path_For_Tool(cwd, true);
+  if (!p.Ok()) return p;
+  folder = p.Path == cwd ? std::string() : p.Path;
   for (std::string& a : args) {
     if (!Is_Path_Arg(a)) continue;
-    Tool_Path p = Windows_Path_For_Tool(a);
+    p = Windows_Path_For_Tool(a);
     if (!p.Ok()) return p;
     a = p.Path;
   }
@@ -265,18 +277,15 @@ Tool_Path Path_For_Program(const std::string& program, const std::string& path)
 
 Tool_Path Tool_Paths_Refusal(const std::string& program, const std::vector<std::string>& paths)
 {
-  const bool wine = Runs_Under_Wine(program);
-  Tool_Path p = Plain_Path_For_Tool(program, wine);
-  if (!p.Ok() || !wine) return p.Ok() ? Tool_Path{} : p;
-  std::error_code ec;
-  p = Plain_Path_For_Tool(std::filesystem::current_path(ec).string(), true);
-  if (!p.Ok()) return p;
-  for (const std::string& path : paths) {
-    if (path.empty()) continue;
-    p = Windows_Path_For_Tool(path);
-    if (!p.Ok()) return p;
+  if (!Runs_Under_Wine(program)) {
+    Tool_Path p = Plain_Path_For_Tool(program, false);
+    return p.Ok() ? Tool_Path{} : p;
   }
-  return {};
+  std::vector<std::string> args;
+  for (const std::string& path : paths)
+    if (!path.empty()) args.push_back(path);
+  std::string exe, folder;
+  return Wine_Handover(program, args, exe, folder);
 }
 
 Run_Result Process_Run_Wait(const std::string& cmd_line)
@@ -306,23 +315,16 @@ Run_Result Process_Run_Wait(const std::string& cmd_line)
       refused.error = "cannot start " + program + ": it needs wine, which is not on the PATH";
       return refused;
     }
-    // The program's own path and its current folder too: a tool may look for its include
-    // files beside itself or in the folder it starts in.
-    Tool_Path exe = Plain_Path_For_Tool(program, true);
-    std::error_code ec;
-    const std::string cwd = std::filesystem::current_path(ec).string();
-    Tool_Path folder = Plain_Path_For_Tool(cwd, true);
     std::vector<std::string> rest(args.begin() + 1, args.end());
-    Tool_Path arg = Args_For_Windows_Program(rest);
-    for (const Tool_Path* p : {&exe, &folder, &arg}) {
-      if (!p->Ok()) {
-        refused.error = p->Why;
-        return refused;
-      }
+    std::string exe, folder;
+    const Tool_Path handed = Wine_Handover(program, rest, exe, folder);
+    if (!handed.Ok()) {
+      refused.error = handed.Why;
+      return refused;
     }
-    std::vector<std::string> wine_args{wine, exe.Path};
+    std::vector<std::string> wine_args{wine, exe};
     wine_args.insert(wine_args.end(), rest.begin(), rest.end());
-    return Spawn_Wait(wine_args, folder.Path == cwd ? std::string() : folder.Path);
+    return Spawn_Wait(wine_args, folder);
   }
   return Spawn_Wait(args, {});
 }

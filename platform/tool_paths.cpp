@@ -150,7 +150,8 @@ class Link_Folder {
       const Names names = Path_Names(parent);
       const std::optional<Drive_Form> form = Form_Of(names);
       if (!form || Last_Refused(names, form->Root_Names, Unspellable)) continue;
-      auto folder = std::make_unique<Run_Folder>(parent, "vexmoria-links-");
+      // An absolute folder: a tool may start in another folder than ours.
+      auto folder = std::make_unique<Run_Folder>(Linux_Path(names, names.size()), "vexmoria-links-");
       if (folder->Path().empty()) continue;
       folder_ = std::move(folder);
       return true;
