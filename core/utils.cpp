@@ -74,8 +74,9 @@ bool Run_And_Wait(const std::string& cmd_line, int16_t /*show_state: the program
                   int* exit_code) {
   Run_Result r = Process_Run_Wait(cmd_line);
   if (!r.started) {
-    Ui().Message_Box("Erreur générale d'exécution du processus : " + cmd_line, MB_ICONINFORMATION | MB_OK,
-                     "Vexmoria");
+    const char* text = St.Language == "US" ? "General error while running the process: "
+                                           : "Erreur générale d'exécution du processus : ";
+    Ui().Message_Box(text + cmd_line, MB_ICONINFORMATION | MB_OK, "Vexmoria");
     return false;
   }
   if (exit_code) *exit_code = r.exit_code;

@@ -16,7 +16,7 @@ void Path_Split(const std::string& full_path, std::string& folder, std::string& 
 void File_Ext_Split(const std::string& file_name, std::string& base_name, std::string& ext);
 
 // Starts the command line and waits for it to end. false (after a message) when the program
-// could not be started. exit_code, when given, receives the program's exit code.
+// could not be started (in the chosen language). exit_code, when given, receives the program's exit code.
 bool Run_And_Wait(const std::string& cmd_line, int16_t show_state, int* exit_code = nullptr);
 
 // Shows the folder picker on `folder`; folder receives the picker's folder also on cancel.

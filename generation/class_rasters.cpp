@@ -82,7 +82,13 @@ bool Class_Area_Generate(const Class_Twin& twin, const std::vector<T_Class_Sampl
     Ui().Pump_Events();
   }
 
-  if (!Write_Text_File(control, Resample_Control_Text(twin, col5, row5), &error)) return false;
+  std::string refused;
+  const std::string control_text = Resample_Control_Text(twin, col5, row5, &refused);
+  if (control_text.empty()) {
+    Msg_Extra(msg::Tool_Path_Refused, refused);
+    return false;
+  }
+  if (!Write_Text_File(control, control_text, &error)) return false;
   Ui().Pump_Events();
 
   Generation_Port& port = Gen_Port();
@@ -129,10 +135,15 @@ std::string Class_Area_Name(const Class_Twin& twin, int16_t col5, int16_t row5) 
   return buf;
 }
 
-std::string Resample_Control_Text(const Class_Twin& twin, int16_t col5, int16_t row5) {
+std::string Resample_Control_Text(const Class_Twin& twin, int16_t col5, int16_t row5, std::string* refused) {
   const double N = 90 - row5 * Lod5_Height, S = N - Lod5_Height, W = col5 * Lod5_Width - 180, E = W + Lod5_Width;
   // The folder as the resampling tool itself is given paths (Windows form under wine).
-  const std::string temp = "\"" + Path_For_Program(App_Path("ResampleV11.exe"), Temp_Dir() + "/") + "\"";
+  const Tool_Path folder = Path_For_Program(App_Path("ResampleV11.exe"), Temp_Dir() + "/");
+  if (!folder.Ok()) {
+    if (refused) *refused = folder.Refused;
+    return {};
+  }
+  const std::string temp = "\"" + folder.Path + "\"";
   std::string t;
   auto line = [&t](const std::string& l) { t += l + "\r\n"; };
   line("[Destination]");

@@ -31,8 +31,10 @@ inline constexpr int32_t Class_Raster_Side = 257;
 std::vector<T_Class_Sample> Class_Samples_Build(const T_Class_Cell* cells, int32_t count);
 // "LC_049_015" for the area at Col5 49, Row5 15.
 std::string Class_Area_Name(const Class_Twin& twin, int16_t col5, int16_t row5);
-// The control file of the area, CR LF after every line.
-std::string Resample_Control_Text(const Class_Twin& twin, int16_t col5, int16_t row5);
+// The control file of the area, CR LF after every line. Empty when the resampling tool cannot
+// be given the temporary folder; `refused`, when given, then names it.
+std::string Resample_Control_Text(const Class_Twin& twin, int16_t col5, int16_t row5,
+                                  std::string* refused = nullptr);
 
 // Runs one generator over cells[1..count].
 void Class_Generate(const Class_Twin& twin, const T_Class_Cell* cells, int32_t count);

@@ -9,8 +9,10 @@
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/state.h"
+#include "core/utils.h"
 #include "generation/gen_state.h"
 #include "generation/generators.h"
+#include "platform/process.h"
 #include "platform/ui/ui.h"
 
 namespace vx {
@@ -48,6 +50,19 @@ bool Is_Night_Light_Name(const std::string& name, const std::string& stem) {
   for (std::size_t i = head.size(); i < name.size() - tail.size(); ++i)
     if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
   return true;
+}
+
+// The first path that one of the outside tools could not be given (under wine, a folder named
+// with characters it cannot spell and no link to stand in for it): one message then, before
+// any tool runs, rather than a failure of every tool.
+Tool_Path Tool_Paths_Refused() {
+  std::vector<std::string> paths{St.App_Dir + "/", Temp_Dir() + "/", St.Bgl_Name, St.Bgl_Name_Excl};
+  if (!Trim(St.Class_Bgl_Dir).empty()) paths.push_back(St.Class_Bgl_Dir + "/");
+  for (const char* tool : {"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"}) {
+    Tool_Path refused = Tool_Paths_Refusal(App_Path(tool), paths);
+    if (!refused.Ok()) return refused;
+  }
+  return {};
 }
 
 }  // namespace
@@ -111,7 +126,10 @@ void Generation_Command_With(Generation_Port& port, const std::vector<Generator_
   if (running || Long_Operation_Running()) return;
   running = true;
   struct Running_Reset {
-    ~Running_Reset() { running = false; }
+    ~Running_Reset() {
+      running = false;
+      Tool_Links_Remove();  // the links made for the tools live as long as the run
+    }
   } running_reset;
   Gen_Port_Scope scope(port);
 
@@ -123,6 +141,10 @@ void Generation_Command_With(Generation_Port& port, const std::vector<Generator_
   }
   if (!Output_Names_Usable()) {
     St.Msg_Answer = Msg(msg::Bgl_Names_Missing);
+    return;
+  }
+  if (const Tool_Path refused = Tool_Paths_Refused(); !refused.Ok()) {
+    Msg_Extra(msg::Tool_Path_Refused, refused.Refused);
     return;
   }
   port.Map_Redraw();

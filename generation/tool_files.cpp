@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/process.h"
+
 namespace vx {
 
 std::optional<std::string> Read_File_Bytes(const std::string& path) {
@@ -29,8 +31,8 @@ bool Output_Folder_Exists(const std::string& path) {
 }
 
 std::string Quoted_Command(const std::string& program, std::initializer_list<std::string> args) {
-  std::string cmd = "\"" + program + "\"";
-  for (const std::string& a : args) cmd += " \"" + a + "\"";
+  std::string cmd = Command_Line_Program(program);
+  for (const std::string& a : args) cmd += " " + Command_Line_Quote(a);
   return cmd;
 }
 

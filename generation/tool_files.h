@@ -15,7 +15,8 @@ bool Delete_If_Exists(const std::string& path);
 // folder that is not there must fail, never make a file named after the whole path.
 bool Output_Folder_Exists(const std::string& path);
 // A Windows-style command line of the program and its arguments, each between double
-// quotes, so that folders with blanks stay one argument.
+// quotes by the Windows rules, so that every path comes back whole (blanks, quotes, a
+// trailing backslash).
 std::string Quoted_Command(const std::string& program, std::initializer_list<std::string> args);
 
 }  // namespace vx

@@ -11,6 +11,7 @@
 #include "core/utils.h"
 #include "generation/gen_text.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/text_file.h"
 
 namespace vx {
@@ -143,7 +144,8 @@ bool Vtp_Source_Write(const std::string& path, const Vtp_Source_Plan& plan) {
 
 std::string Bglc_Command(const std::string& source, const std::string& output, bool one_blank) {
   // The compiler's path is quoted too: a program folder may hold blanks.
-  return "\"" + App_Path("bglc.exe") + "\"" + (one_blank ? " " : "  ") + "\"" + source + "\"" + " " + "\"" + output + "\"";
+  return Command_Line_Program(App_Path("bglc.exe")) + (one_blank ? " " : "  ") + Command_Line_Quote(source) + " " +
+         Command_Line_Quote(output);
 }
 
 bool Vtp_Source_Compile(const std::string& source, const std::string& output, bool one_blank) {

@@ -1,8 +1,8 @@
 #include "platform/process.h"
 
 #include "platform/files.h"
+#include "platform/tool_paths.h"
 
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 extern char** environ;
 
@@ -74,47 +76,36 @@ std::string Find_On_Path(const std::string& name, bool accept_exe)
   return {};
 }
 
-// Runs argv[0] (a path) without a shell and waits; with `captured`, collects its stdout.
-Run_Result Spawn_Wait(const std::vector<std::string>& args, std::string* captured)
+// Runs argv[0] (a path) without a shell and waits; in `cwd` when it is not empty.
+Run_Result Spawn_Wait(const std::vector<std::string>& args, const std::string& cwd)
 {
   Run_Result result;
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
-  int pipe_fds[2] = {-1, -1};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (captured) {
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-      result.error = std::string("cannot create a pipe: ") + std::strerror(errno);
-      posix_spawn_file_actions_destroy(&actions);
-      return result;
-    }
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+  // Wine takes the program's current folder from PWD when it names the folder it starts in:
+  // so it keeps the name it was given rather than the one the links lead to.
+  std::vector<std::string> env_text;
+  std::vector<char*> env;
+  if (!cwd.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "PWD=", 4) != 0) env_text.emplace_back(*e);
+    env_text.push_back("PWD=" + cwd);
+    for (std::string& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
   }
-
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), cwd.empty() ? environ : env.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (captured) ::close(pipe_fds[1]);
   if (rc != 0) {
-    if (captured) ::close(pipe_fds[0]);
     result.error = "cannot start " + args[0] + ": " + std::strerror(rc);
     return result;
   }
   result.started = true;
-
-  if (captured) {
-    char buf[4096];
-    for (;;) {
-      ssize_t n = ::read(pipe_fds[0], buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      captured->append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(pipe_fds[0]);
-  }
 
   int status = 0;
   pid_t waited;
@@ -206,51 +197,72 @@ std::vector<std::string> Command_Line_Split(const std::string& cmd_line)
   return args;
 }
 
+std::string Command_Line_Quote(const std::string& arg)
+{
+  std::string quoted = "\"";
+  std::size_t slashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++slashes;
+      continue;
+    }
+    // Backslashes escape only a quote: before one they are doubled, and the quote escaped.
+    quoted.append(c == '"' ? 2 * slashes + 1 : slashes, '\\');
+    quoted += c;
+    slashes = 0;
+  }
+  quoted.append(2 * slashes, '\\');  // before the closing quote
+  return quoted + "\"";
+}
+
+std::string Command_Line_Program(const std::string& program)
+{
+  // No Windows command line can name a program whose path holds a quote.
+  const Tool_Path plain = Plain_Path_For_Tool(program, false);
+  return "\"" + (plain.Ok() ? plain.Path : program) + "\"";
+}
+
 namespace {
 
-// Whether winepath should see `arg`: an existing file or folder, or an absolute path.
+// Whether `arg` is a path a Windows program must get in Windows form: an existing file or
+// folder, or an absolute path.
 bool Is_Path_Arg(const std::string& arg)
 {
   struct stat st;
   return !arg.empty() && (arg.front() == '/' || ::stat(arg.c_str(), &st) == 0);
 }
 
-// The path arguments among `args` in the form winepath -w gives, converted in one run of
-// winepath (it starts wine, which is slow); the others, or all when winepath is missing or
-// fails, unchanged.
-std::vector<std::string> Args_For_Windows_Program(std::vector<std::string> args)
+// What a program under wine is handed, each in a form it can spell: its own path (`exe`), its
+// current folder (`folder`, empty to keep the caller's) and its path arguments (in place).
+// The first that cannot be given refuses the whole run.
+Tool_Path Wine_Handover(const std::string& program, std::vector<std::string>& args, std::string& exe,
+                        std::string& folder)
 {
-  std::vector<std::size_t> paths;
-  for (std::size_t k = 0; k < args.size(); ++k)
-    if (Is_Path_Arg(args[k]) && args[k].find('\n') == std::string::npos) paths.push_back(k);
-  if (paths.empty()) return args;
-  std::string winepath = Find_On_Path("winepath", false);
-  if (winepath.empty()) return args;
-  std::vector<std::string> cmd{winepath, "-w"};
-  for (std::size_t k : paths) cmd.push_back(args[k]);
-  std::string out;
-  Run_Result r = Spawn_Wait(cmd, &out);
-  if (!r.started || r.exit_code != 0) return args;
-  std::vector<std::string> lines;
-  for (std::size_t pos = 0; pos < out.size();) {
-    std::size_t nl = out.find('\n', pos);
-    if (nl == std::string::npos) nl = out.size();
-    std::string line = out.substr(pos, nl - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    pos = nl + 1;
+  // The program's own path and its current folder too: a tool may look for its include files
+  // beside itself or in the folder it starts in.
+  Tool_Path p = Plain_Path_For_Tool(program, true);
+  if (!p.Ok()) return p;
+  exe = p.Path;
+  std::error_code ec;
+  const std::string cwd = std::filesystem::current_path(ec).string();
+  p = Plain_Path_For_Tool(cwd, true);
+  if (!p.Ok()) return p;
+  folder = p.Path == cwd ? std::string() : p.Path;
+  for (std::string& a : args) {
+    if (!Is_Path_Arg(a)) continue;
+    p = Windows_Path_For_Tool(a);
+    if (!p.Ok()) return p;
+    a = p.Path;
   }
-  if (lines.size() != paths.size()) return args;
-  for (std::size_t j = 0; j < paths.size(); ++j)
-    if (!lines[j].empty()) args[paths[j]] = lines[j];
-  return args;
+  return {};
 }
 
 } // namespace
 
-std::string Arg_For_Windows_Program(const std::string& arg)
+Tool_Path Arg_For_Windows_Program(const std::string& arg)
 {
-  return Args_For_Windows_Program({arg}).front();
+  if (!Is_Path_Arg(arg)) return Tool_Path{arg, {}, {}};
+  return Windows_Path_For_Tool(arg);
 }
 
 bool Runs_Under_Wine(const std::string& program)
@@ -258,9 +270,22 @@ bool Runs_Under_Wine(const std::string& program)
   return Needs_Wine(program) && !Find_On_Path("wine", false).empty();
 }
 
-std::string Path_For_Program(const std::string& program, const std::string& path)
+Tool_Path Path_For_Program(const std::string& program, const std::string& path)
 {
-  return Runs_Under_Wine(program) ? Arg_For_Windows_Program(path) : path;
+  return Runs_Under_Wine(program) ? Windows_Path_For_Tool(path) : Tool_Path{path, {}, {}};
+}
+
+Tool_Path Tool_Paths_Refusal(const std::string& program, const std::vector<std::string>& paths)
+{
+  if (!Runs_Under_Wine(program)) {
+    Tool_Path p = Plain_Path_For_Tool(program, false);
+    return p.Ok() ? Tool_Path{} : p;
+  }
+  std::vector<std::string> args;
+  for (const std::string& path : paths)
+    if (!path.empty()) args.push_back(path);
+  std::string exe, folder;
+  return Wine_Handover(program, args, exe, folder);
 }
 
 Run_Result Process_Run_Wait(const std::string& cmd_line)
@@ -284,18 +309,24 @@ Run_Result Process_Run_Wait(const std::string& cmd_line)
   args[0] = program;
 
   if (Needs_Wine(program)) {
+    Run_Result refused;
     std::string wine = Find_On_Path("wine", false);
     if (wine.empty()) {
-      Run_Result r;
-      r.error = "cannot start " + program + ": it needs wine, which is not on the PATH";
-      return r;
+      refused.error = "cannot start " + program + ": it needs wine, which is not on the PATH";
+      return refused;
     }
-    std::vector<std::string> rest = Args_For_Windows_Program({args.begin() + 1, args.end()});
-    std::vector<std::string> wine_args{wine, program};
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    std::string exe, folder;
+    const Tool_Path handed = Wine_Handover(program, rest, exe, folder);
+    if (!handed.Ok()) {
+      refused.error = handed.Why;
+      return refused;
+    }
+    std::vector<std::string> wine_args{wine, exe};
     wine_args.insert(wine_args.end(), rest.begin(), rest.end());
-    return Spawn_Wait(wine_args, nullptr);
+    return Spawn_Wait(wine_args, folder);
   }
-  return Spawn_Wait(args, nullptr);
+  return Spawn_Wait(args, {});
 }
 
 } // namespace vx

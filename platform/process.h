@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/tool_paths.h"
+
 namespace vx {
 
 // Splits a Windows command line into arguments as the Microsoft C runtime does:
@@ -21,13 +23,24 @@ struct Run_Result {
 
 // Starts the program of a Windows-style command line directly (never through a shell),
 // with the caller's environment and current folder, and waits for it to end.
-// A Windows ".exe" that cannot run natively is started through wine.
+// A Windows ".exe" that cannot run natively is started through wine, with its path
+// arguments in Windows form (Arg_For_Windows_Program); a path that cannot be given so
+// refuses the start (`error` names it).
 Run_Result Process_Run_Wait(const std::string& cmd_line);
 
-// An argument for a program that runs under wine: a path (an existing file or
-// folder, or anything starting with '/') in the Windows form `winepath -w` gives;
-// anything else, or when winepath is unavailable, unchanged.
-std::string Arg_For_Windows_Program(const std::string& arg);
+// One argument of a Windows command line, between double quotes, so that Command_Line_Split
+// (and a Windows program) gives it back unchanged: a quote is escaped, and backslashes are
+// doubled before a quote and before the closing quote.
+std::string Command_Line_Quote(const std::string& arg);
+
+// The program of a Windows command line, between double quotes. A path that holds a quote,
+// which no Windows command line can name, is named through a link of this run.
+std::string Command_Line_Program(const std::string& program);
+
+// An argument for a program that runs under wine: a path (an existing file or folder, or
+// anything starting with '/') in the Windows form the prefix's drives give it, through a link
+// of this run when that form cannot be spelled (Windows_Path_For_Tool); anything else unchanged.
+Tool_Path Arg_For_Windows_Program(const std::string& arg);
 
 // True when Process_Run_Wait starts `program` (a path) through wine: a Windows ".exe"
 // that cannot run natively, with wine on the PATH.
@@ -35,6 +48,11 @@ bool Runs_Under_Wine(const std::string& program);
 
 // A path to write into a file that `program` reads (a control file): in the form the
 // program is given its arguments, the Windows form when it runs under wine.
-std::string Path_For_Program(const std::string& program, const std::string& path);
+Tool_Path Path_For_Program(const std::string& program, const std::string& path);
+
+// The first of `program` itself, the current folder and `paths` (empty ones skipped) that
+// could not be handed to `program`, as Process_Run_Wait would hand them; Ok() when none.
+// Lets a caller say so before any tool runs.
+Tool_Path Tool_Paths_Refusal(const std::string& program, const std::vector<std::string>& paths);
 
 } // namespace vx

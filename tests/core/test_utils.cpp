@@ -124,16 +124,22 @@ TEST(Run_And_Wait, RunsARealProgramAndWaits) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
+// In the chosen language.
 TEST(Run_And_Wait, MissingProgramShowsTheMessageAndFails) {
-  test::Temp_App_Dir app;
-  test::Scripted_Ui ui;
-  ui.Answer(IDOK);
-  std::string cmd = app.File("no_such_compiler.exe") + " a.asm";
-  EXPECT_FALSE(Run_And_Wait(cmd, 0));
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].Prompt, "Erreur générale d'exécution du processus : " + cmd);
-  EXPECT_EQ(ui.boxes[0].Title, "Vexmoria");
-  EXPECT_EQ(ui.boxes[0].Flags, MB_ICONINFORMATION | MB_OK);
+  using Case = std::pair<std::string, std::string>;
+  for (const auto& [language, text] : {Case{"FR", "Erreur générale d'exécution du processus : "},
+                                       Case{"US", "General error while running the process: "}}) {
+    test::Temp_App_Dir app;
+    test::Scripted_Ui ui;
+    ui.Answer(IDOK);
+    St.Language = language;
+    std::string cmd = app.File("no_such_compiler.exe") + " a.asm";
+    EXPECT_FALSE(Run_And_Wait(cmd, 0));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].Prompt, text + cmd);
+    EXPECT_EQ(ui.boxes[0].Title, "Vexmoria");
+    EXPECT_EQ(ui.boxes[0].Flags, MB_ICONINFORMATION | MB_OK);
+  }
 }
 
 TEST(Folder_Pick, HandsTheFolderThroughTheStateBlock) {

@@ -88,15 +88,18 @@ TEST_F(Class_Rasters, UnderWineTheControlFileNamesTheTempFolderAsWindowsDoes) {
   const std::string bin = app_.File("bin");
   fs::create_directories(bin);
   app_.Write("bin/wine", "#!/bin/sh\nexit 0\n");
-  app_.Write("bin/winepath", "#!/bin/sh\n[ \"$1\" = -w ] || exit 2\nshift\n"
-                             "for p in \"$@\"; do printf 'Z:%s\\n' \"$p\" | tr / '\\\\'; done\n");
-  for (const char* f : {"bin/wine", "bin/winepath"}) fs::permissions(app_.File(f), fs::perms::owner_all);
+  fs::permissions(app_.File("bin/wine"), fs::perms::owner_all);
   app_.Write("ResampleV11.exe", "MZ a Windows program");
+  // A prefix whose Z: drive is the root, as wine makes it.
+  fs::create_directories(app_.File("prefix/dosdevices"));
+  fs::create_directory_symlink("/", app_.File("prefix/dosdevices/z:"));
   const char* old = std::getenv("PATH");
   const std::string saved = old ? old : "";
   setenv("PATH", (bin + ":" + saved).c_str(), 1);
+  setenv("WINEPREFIX", app_.File("prefix").c_str(), 1);
   const std::string text = Resample_Control_Text(Land_Twin, 49, 15);
   setenv("PATH", saved.c_str(), 1);
+  unsetenv("WINEPREFIX");
   std::string temp = "Z:" + Temp_Dir() + "/";
   for (char& c : temp) c = c == '/' ? '\\' : c;
   EXPECT_NE(text.find("\r\nDestDir = \"" + temp + "\"\r\n"), std::string::npos) << text;

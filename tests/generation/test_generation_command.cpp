@@ -166,6 +166,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkRefusal,
                                            Refusal_Case{"vtp2_polygon", 0, 1, 0, 0, false}),
                          [](const ::testing::TestParamInfo<Refusal_Case>& info) { return std::string(info.param.name); });
 
+// Under wine, a program folder named in another alphabet, in a prefix where no drive reaches
+// a folder that could hold a link: one message naming the path, before any tool runs or any
+// output is deleted.
+TEST_F(GenerationCommand, APathTheToolsCannotBeGivenStopsItBeforeAnyToolRuns) {
+  St.App_Dir = app_.File("Программы");
+  app_.Write("Программы/bglc.exe", "MZ a Windows program");
+  app_.Write("bin/wine", "#!/bin/sh\necho ran >> \"$0.runs\"\n");
+  fs::permissions(app_.File("bin/wine"), fs::perms::owner_all);
+  fs::create_directories(app_.File("prefix/dosdevices"));  // a prefix without drives
+  const char* old = std::getenv("PATH");
+  const std::string saved = old ? old : "";
+  setenv("PATH", (app_.File("bin") + ":" + saved).c_str(), 1);
+  setenv("WINEPREFIX", app_.File("prefix").c_str(), 1);
+  Touch("Out/Lake_3.bgl");
+  ui_.Answer(IDOK);
+  Generation_Command_With(port_, {{"Exclusions_Generate", Generator_Plan(0)[0].Run}, {"first", Record_First}});
+  setenv("PATH", saved.c_str(), 1);
+  unsetenv("WINEPREFIX");
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].Prompt.rfind("(270) ", 0), 0u) << ui_.boxes[0].Prompt;
+  EXPECT_NE(ui_.boxes[0].Prompt.find("\r\n" + App_Path("bglc.exe")), std::string::npos) << ui_.boxes[0].Prompt;
+  EXPECT_TRUE(runs.empty());
+  EXPECT_FALSE(Exists("bin/wine.runs"));
+  EXPECT_TRUE(Exists("Out/Lake_3.bgl"));
+}
+
 TEST_F(GenerationCommand, AVertexOutsideItsImageStopsEverything) {
   Touch("Out/Lake_3.bgl");
   port_.vertex_outside = true;

@@ -195,20 +195,30 @@ TEST_F(VtpFiles, CompileCommandLine) {
   EXPECT_EQ(Bglc_Command("/a/s.ASM", "/b/o.bgl", true), bglc + " \"/a/s.ASM\" \"/b/o.bgl\"");
 }
 
-// A program folder whose path holds blanks and accents, as a user's own folders do.
-TEST_F(VtpFiles, TheCompilerStartsFromAProgramFolderWithBlanks) {
+// Folders as users name them: blanks and accents, a double quote, a name that ends with a
+// backslash. The compiler gets its two files whole.
+TEST_F(VtpFiles, TheCompilerGetsItsFilesWhateverTheFolderNames) {
   namespace fs = std::filesystem;
-  const std::string bin = app_.File("Mes programmes/Vexmoria été/bin");
-  fs::create_directories(bin);
-  fs::copy_file(VX_COMPILER_STANDIN, bin + "/bglc.exe");
-  St.App_Dir = bin;
-  const std::string source = app_.File("Mes cartes/s.ASM"), output = app_.File("Mes cartes/o_5.bgl");
-  app_.Write("Mes cartes/s.ASM", "src");
-  for (bool one_blank : {false, true}) {
-    EXPECT_TRUE(Vtp_Source_Compile(source, output, one_blank));
-    EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes[0].Prompt;
-    EXPECT_EQ(test::Read_File(output), "stand-in output of " + source + "\n");
-    fs::remove(output);
+  const struct {
+    const char *bin, *source, *output;
+  } cases[] = {
+      {"Mes programmes/Vexmoria été/bin", "Mes cartes/s.ASM", "Mes cartes/o_5.bgl"},
+      {"Vexmoria \"bêta\"\\", "Cartes \"Alpes\"/s.ASM", "Sortie\\/o_5.bgl"},
+  };
+  for (const auto& c : cases) {
+    const std::string bin = app_.File(c.bin);
+    fs::create_directories(bin);
+    fs::copy_file(VX_COMPILER_STANDIN, bin + "/bglc.exe");
+    St.App_Dir = bin;
+    const std::string source = app_.File(c.source), output = app_.File(c.output);
+    app_.Write(c.source, "src");
+    fs::create_directories(fs::path(output).parent_path());
+    for (bool one_blank : {false, true}) {
+      EXPECT_TRUE(Vtp_Source_Compile(source, output, one_blank)) << c.bin;
+      EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes[0].Prompt;
+      EXPECT_EQ(test::Read_File(output), "stand-in output of " + source + "\n");
+      fs::remove(output);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <sstream>
 
 namespace vx {
 namespace {
@@ -84,6 +85,12 @@ TEST(Command_Line_Split, UnquotedProgramPathWithBlanks)
 std::string Quoted(const std::string& s)
 {
   return "\"" + s + "\"";
+}
+
+// By the Windows rules: any path comes back whole.
+std::string Quoted_Path(const std::string& s)
+{
+  return Command_Line_Quote(s);
 }
 
 // Folder and arguments recorded by the stand-in program.
@@ -180,44 +187,123 @@ TEST_F(Process_Test, ProgramsThatCannotStart)
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
-// A folder of stand-ins for wine and winepath on the PATH.
+// A stand-in for wine on the PATH, and a prefix with wine's two usual drives: C: on its
+// drive_c, Z: on the root.
 class Wine_Test : public Process_Test {
 protected:
   void SetUp() override
   {
-    std::filesystem::create_directories(bin);
-    std::filesystem::copy_file(VX_ARGV_RECORDER, bin + "/wine");
-    // Prints "Z:" and each path with backslashes, one a line, as winepath -w does for the
-    // Unix root; counts its runs.
-    Write_Text(bin + "/winepath", "#!/bin/sh\n[ \"$1\" = -w ] || exit 2\nshift\necho x >> \"$0.runs\"\n"
-                                  "for p in \"$@\"; do printf 'Z:%s\\n' \"$p\" | tr / '\\\\'; done\n");
-    ASSERT_EQ(::chmod((bin + "/winepath").c_str(), 0755), 0);
+    namespace fs = std::filesystem;
+    fs::create_directories(bin);
+    fs::copy_file(VX_ARGV_RECORDER, bin + "/wine");
     Write_Text(exe, "MZ not a native program");
     Write_Text(dir / "data/in.txt", "x");
+    fs::create_directories(dir / "prefix/dosdevices");
+    fs::create_directories(drive_c);
+    fs::create_directory_symlink("../drive_c", dir / "prefix/dosdevices/c:");
+    fs::create_directory_symlink("/", dir / "prefix/dosdevices/z:");
+    fs::create_directories(tmp);
+  }
+  void TearDown() override { Tool_Links_Remove(); }
+
+  // "/a/b" -> "Z:\a\b".
+  static std::string Z_Form(std::string p)
+  {
+    for (char& ch : p) ch = ch == '/' ? '\\' : ch;
+    return "Z:" + p;
+  }
+
+  // The Linux path a Windows form names through the test's prefix.
+  std::string Linux_Of(const std::string& windows) const
+  {
+    EXPECT_EQ(windows.rfind("Z:\\", 0), 0u) << windows;
+    std::string p = windows.substr(2);
+    for (char& ch : p) ch = ch == '\\' ? '/' : ch;
+    return p;
   }
 
   std::string bin = dir / "bin";
   std::string exe = dir / "Tools/BGLC.EXE";
+  std::string drive_c = dir / "prefix/drive_c";
+  std::string tmp = dir / "tmp";
   std::string path_value = bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
   Scoped_Env path_env{"PATH", path_value.c_str()};
+  Scoped_Env prefix_env{"WINEPREFIX", (dir / "prefix").c_str()};
+  Scoped_Env tmp_env{"TMPDIR", tmp.c_str()};
 };
 
 TEST_F(Wine_Test, WindowsProgramRunsUnderWineWithWindowsPaths)
 {
   Scoped_Env code("VX_EXIT_CODE", "4");
   const std::string in = dir / "data/in.txt";
-  Run_Result r = Process_Run_Wait(Quoted(exe) + " " + in + " /out/not/yet.bgl -v \"two words\"");
+  Write_Text(drive_c + "/users/Pilote/c.txt", "x");
+  Run_Result r = Process_Run_Wait(Quoted(exe) + " " + in + " /out/not/yet.bgl -v \"two words\" " +
+                                  Quoted(drive_c + "/users/Pilote/c.txt"));
   ASSERT_TRUE(r.started) << r.error;
   EXPECT_EQ(r.exit_code, 4);
-  auto windows_form = [](std::string p) {
-    for (char& ch : p) ch = ch == '/' ? '\\' : ch;
-    return "Z:" + p;
-  };
   Args got = Recorded(out);
   ASSERT_FALSE(got.empty());
   got.erase(got.begin());
-  EXPECT_EQ(got, (Args{exe, windows_form(in), "Z:\\out\\not\\yet.bgl", "-v", "two words"}));
-  EXPECT_EQ(Read_Text(bin + "/winepath.runs"), "x\n");  // one run of winepath for all paths
+  // A path on drive_c takes the C: drive, as wine gives it: the longest match wins over Z:.
+  EXPECT_EQ(got, (Args{exe, Z_Form(in), "Z:\\out\\not\\yet.bgl", "-v", "two words", "C:\\users\\Pilote\\c.txt"}));
+}
+
+// Folders named with characters a Windows tool cannot spell reach it through links: its
+// program, its arguments and its current folder. The links go with Tool_Links_Remove.
+TEST_F(Wine_Test, UnspellableFoldersReachTheToolThroughLinks)
+{
+  namespace fs = std::filesystem;
+  const std::string tools = dir / "Программы/Vexmoria", work = dir / "łukasz \"x\"";
+  const std::string program = tools + "/bglc.exe";
+  Write_Text(program, "MZ not a native program");
+  Write_Text(work + "/in.asm", "x");
+  fs::create_directories(dir / "Mes cartes/v1");
+  char old_cwd[4096];
+  ASSERT_NE(::getcwd(old_cwd, sizeof old_cwd), nullptr);
+  ASSERT_EQ(::chdir(work.c_str()), 0);
+  Run_Result r = Process_Run_Wait(Quoted_Path(program) + " in.asm " + Quoted_Path(work + "/out.bgl") + " " +
+                                  Quoted_Path(dir / "Mes cartes/v1/"));
+  ASSERT_EQ(::chdir(old_cwd), 0);
+  ASSERT_TRUE(r.started) << r.error;
+  const Args got = Recorded(out);
+  ASSERT_EQ(got.size(), 5u);
+  const std::string link_dir = tmp + "/vexmoria-links-" + std::to_string(::getpid());
+  // The program by a link of the run; the folder wine starts in is the work folder.
+  EXPECT_EQ(got[1].rfind(link_dir + "/", 0), 0u) << got[1];
+  EXPECT_TRUE(fs::equivalent(got[1], program));
+  EXPECT_TRUE(fs::equivalent(got[0], work));
+  for (std::size_t k : {2, 3}) {
+    EXPECT_EQ(got[k].rfind(Z_Form(link_dir + "/"), 0), 0u) << got[k];
+    std::istringstream names(got[k].substr(3));
+    for (std::string name; std::getline(names, name, '\\');) EXPECT_TRUE(Windows_Name_Spellable(name)) << got[k];
+  }
+  EXPECT_TRUE(fs::equivalent(Linux_Of(got[2]), work + "/in.asm"));
+  EXPECT_EQ(fs::path(Linux_Of(got[3])).filename(), "out.bgl");
+  EXPECT_TRUE(fs::equivalent(fs::path(Linux_Of(got[3])).parent_path(), work));
+  // A plain name needs no link, and the folder keeps its trailing "\\".
+  EXPECT_EQ(got[4], Z_Form(dir / "Mes cartes/v1/"));
+  Tool_Links_Remove();
+  EXPECT_FALSE(fs::exists(link_dir));
+  EXPECT_TRUE(fs::exists(work + "/in.asm"));  // the links went, never what they led to
+}
+
+// A prefix with no drive for a path and no temporary folder a drive reaches: the tool is
+// not started, and the refusal names the path, rather than giving it a Linux path.
+TEST_F(Wine_Test, APathNoDriveReachesRefusesTheStart)
+{
+  namespace fs = std::filesystem;
+  fs::remove(dir / "prefix/dosdevices/z:");
+  const std::string in = dir / "data/in.txt";
+  Run_Result r = Process_Run_Wait(Quoted(exe) + " " + Quoted(in));
+  EXPECT_FALSE(r.started);
+  EXPECT_NE(r.error.find(exe), std::string::npos) << r.error;
+  EXPECT_FALSE(fs::exists(out));
+  const Tool_Path p = Arg_For_Windows_Program(in);
+  EXPECT_EQ(p.Refused, in);
+  EXPECT_FALSE(Tool_Paths_Refusal(exe, {in}).Ok());
+  // On drive C: all is given.
+  Write_Text(drive_c + "/in.txt", "x");
+  EXPECT_EQ(Arg_For_Windows_Program(drive_c + "/in.txt").Path, "C:\\in.txt");
 }
 
 // Paths that a Windows program reads in a control file take the form of its arguments.
@@ -226,14 +312,14 @@ TEST_F(Wine_Test, PathForProgram)
   const std::string native = dir / "Tools/native.exe";
   std::filesystem::copy_file(VX_ARGV_RECORDER, native);
   EXPECT_TRUE(Runs_Under_Wine(exe));
-  EXPECT_EQ(Path_For_Program(exe, "/app/Temp/"), "Z:\\app\\Temp\\");
+  EXPECT_EQ(Path_For_Program(exe, "/app/Temp/").Path, "Z:\\app\\Temp\\");
   EXPECT_FALSE(Runs_Under_Wine(native));
-  EXPECT_EQ(Path_For_Program(native, "/app/Temp/"), "/app/Temp/");
+  EXPECT_EQ(Path_For_Program(native, "/app/Temp/").Path, "/app/Temp/");
   EXPECT_FALSE(Runs_Under_Wine(dir / "Tools/missing.exe"));
-  EXPECT_EQ(Path_For_Program(dir / "Tools/missing.exe", "/app/Temp/"), "/app/Temp/");
+  EXPECT_EQ(Path_For_Program(dir / "Tools/missing.exe", "/app/Temp/").Path, "/app/Temp/");
   Scoped_Env no_wine("PATH", (dir / "empty").c_str());
   EXPECT_FALSE(Runs_Under_Wine(exe));
-  EXPECT_EQ(Path_For_Program(exe, "/app/Temp/"), "/app/Temp/");
+  EXPECT_EQ(Path_For_Program(exe, "/app/Temp/").Path, "/app/Temp/");
 }
 
 TEST_F(Wine_Test, NativeExeRunsDirectly)
@@ -261,19 +347,61 @@ TEST_F(Wine_Test, ArgForWindowsProgram)
   char old_cwd[4096];
   ASSERT_NE(::getcwd(old_cwd, sizeof old_cwd), nullptr);
   ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
-  const std::string relative = Arg_For_Windows_Program("data/in.txt");
-  const std::string folder = Arg_For_Windows_Program("data");
+  const std::string relative = Arg_For_Windows_Program("data/in.txt").Path;
+  const std::string folder = Arg_For_Windows_Program("data").Path;
   ASSERT_EQ(::chdir(old_cwd), 0);
 
-  EXPECT_EQ(relative, "Z:data\\in.txt");
-  EXPECT_EQ(folder, "Z:data");
-  EXPECT_EQ(Arg_For_Windows_Program("/abs/path"), "Z:\\abs\\path");
-  EXPECT_EQ(Arg_For_Windows_Program("-v"), "-v");
-  EXPECT_EQ(Arg_For_Windows_Program("not/there"), "not/there");
-  EXPECT_EQ(Arg_For_Windows_Program(""), "");
+  EXPECT_EQ(relative, Z_Form(dir / "data/in.txt"));
+  EXPECT_EQ(folder, Z_Form(dir / "data"));
+  EXPECT_EQ(Arg_For_Windows_Program("/abs/path").Path, "Z:\\abs\\path");
+  EXPECT_EQ(Arg_For_Windows_Program("/abs/../path/./x/").Path, "Z:\\path\\x\\");
+  EXPECT_EQ(Arg_For_Windows_Program("/").Path, "Z:\\");
+  EXPECT_EQ(Arg_For_Windows_Program(drive_c).Path, "C:\\");
+  EXPECT_EQ(Arg_For_Windows_Program("-v").Path, "-v");
+  EXPECT_EQ(Arg_For_Windows_Program("not/there").Path, "not/there");
+  EXPECT_EQ(Arg_For_Windows_Program("").Path, "");
+}
 
-  Scoped_Env no_winepath("PATH", (dir / "empty").c_str());
-  EXPECT_EQ(Arg_For_Windows_Program("/abs/path"), "/abs/path");
+// Before wine has made the prefix, its drives are the ones wine will make.
+TEST_F(Wine_Test, APrefixNotMadeYetHasWinesDrives)
+{
+  Scoped_Env none("WINEPREFIX", (dir / "not made").c_str());
+  EXPECT_EQ(Windows_Form("/abs/path"), "Z:\\abs\\path");
+  std::filesystem::remove(dir / "prefix/dosdevices/z:");
+  Scoped_Env empty("WINEPREFIX", (dir / "prefix").c_str());
+  EXPECT_EQ(Windows_Form("/abs/path"), std::nullopt);
+  EXPECT_EQ(Windows_Form(drive_c + "/x"), "C:\\x");
+}
+
+TEST(Windows_Name_Spellable, WhatAWindows1252ToolCanOpen)
+{
+  const struct {
+    const char* name;
+    bool spellable;
+  } cases[] = {
+      {"Demo.bgl", true}, {"Mes cartes", true}, {"a-b_c (1) $#!'~{}[]", true}, {"été", false}, {"€", false},
+      {"Программы", false}, {"łukasz", false}, {"a\"b", false}, {"a*b", false}, {"a:b", false},
+      {"a<b", false}, {"a>b", false}, {"a?b", false}, {"a|b", false}, {"a\\b", false}, {"a\tb", false},
+      {"dot.", false}, {"blank ", false}, {"", false}, {"\xe9t\xe9", false},  // Latin-1 bytes, not UTF-8
+  };
+  for (const auto& c : cases) EXPECT_EQ(Windows_Name_Spellable(c.name), c.spellable) << c.name;
+}
+
+// A program whose path holds a quote, which no command line can name, is named by a link.
+TEST_F(Process_Test, AProgramInAFolderWithAQuoteStarts)
+{
+  const std::string program = dir / "Outils \"v2\"\\/recorder";
+  std::filesystem::create_directories(dir / "Outils \"v2\"\\");
+  std::filesystem::copy_file(VX_ARGV_RECORDER, program);
+  Scoped_Env tmp("TMPDIR", dir.Path().c_str());
+  const std::string arg = dir / "Outils \"v2\"\\";
+  const std::string cmd = Command_Line_Program(program) + " " + Command_Line_Quote(arg);
+  EXPECT_EQ(cmd.find(program), std::string::npos) << cmd;
+  Run_Result r = Process_Run_Wait(cmd);
+  ASSERT_TRUE(r.started) << r.error;
+  Args got = Recorded(out);
+  EXPECT_EQ(Args(got.begin() + 1, got.end()), Args{arg});
+  Tool_Links_Remove();
 }
 
 } // namespace

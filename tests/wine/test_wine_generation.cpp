@@ -62,7 +62,7 @@ class Wine_Generation : public ::testing::Test {
  protected:
   // The prefix, once for every test of the program; removed at the end.
   static void SetUpTestSuite() {
-    for (const char* p : {"wine", "wineboot", "wineserver", "winepath"})
+    for (const char* p : {"wine", "wineboot", "wineserver"})
       if (On_Path(p).empty()) setup_error += std::string(p) + " is not on the PATH (scripts/setup-deps installs it). ";
     if (!setup_error.empty()) return;
     std::string tmpl = (fs::temp_directory_path() / "vx_wine_XXXXXX").string();
@@ -117,6 +117,7 @@ class Wine_Generation : public ::testing::Test {
     fs::create_directories(dir + "/Temp");
     fs::copy(VX_SOURCE_DIR "/resources/Resource", dir + "/Resource", fs::copy_options::recursive);
     for (const char* t : Tools) fs::copy_file(std::string(VX_WINE_TOOLS_DIR) + "/" + t, dir + "/" + t);
+    for (const char* inc : {"TDFMacros.inc", "TDFHeaders.inc"}) std::ofstream(dir + "/" + inc) << "; macros\r\n";
     St.App_Dir = dir;
     St.Ini_File = dir + "/Resource/Vexmoria.Ini";
     St.Msg_File = dir + "/Resource/FicErr.txt";
@@ -124,9 +125,9 @@ class Wine_Generation : public ::testing::Test {
   }
 
   // The demo project in `dir`, with what the ten generators need added, its paths in Linux
-  // form, or in Windows form (drive C: of the prefix) when `windows` is set. Returns the
-  // project file.
-  std::string Write_Project(const std::string& dir, bool windows) {
+  // form, or in Windows form (drive C: of the prefix) when `windows` is set; written to the
+  // project file unless `save` is false (the state then holds it). Returns the project file.
+  std::string Write_Project(const std::string& dir, bool windows, bool save = true) {
     fs::create_directories(dir + "/Classes");
     fs::create_directories(dir + "/Rasters");
     fs::create_directories(dir + "/Textures");
@@ -189,6 +190,7 @@ class Wine_Generation : public ::testing::Test {
                              &St.Images[1].Texture_File, &St.Objects[own_object].Attr.Textures[0]})
         *p = Windows_Form(*p);
     }
+    if (!save) return project;
     std::string text, problem;
     EXPECT_TRUE(Project_File_Text(project, "", std::time(nullptr), text, problem)) << problem;
     std::ofstream(project, std::ios::binary) << text;
@@ -289,6 +291,28 @@ TEST_F(Wine_Generation, FoldersWithBlanksAndAccents) {
   const std::string dir = app_.File("Mes cartes/été");
   Open_And_Generate(Write_Project(dir, false));
   Expect_Every_Output(dir);
+}
+
+// Folders named with characters Windows-1252 lacks, as on a Russian or a Polish user's
+// machine: the program folder (its name also holds a quote and a backslash, which no
+// Windows name can), the project folder and the folder the program was started in. The
+// tools get every path through links of the run, which go when the generation ends.
+TEST_F(Wine_Generation, FoldersWindows1252CannotSpell) {
+  Install_Program(app_.File("Программы/Vexmoria \"8\"\\"));
+  const std::string dir = app_.File("Документы/Карты łódzkie");
+  // Such a path cannot be kept in a project file: the state holds the project as read.
+  const std::string project = Write_Project(dir, false, false);
+  St.Project_File = project;
+  St.Project_Is_Open = 1;
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(dir);
+  Generation_Command(port_);
+  fs::current_path(old_cwd);
+  Expect_Every_Output(dir);
+  std::vector<std::string> left;
+  for (const fs::directory_entry& e : fs::directory_iterator(root))
+    if (e.path().filename().string().rfind("vexmoria-links-", 0) == 0) left.push_back(e.path().string());
+  EXPECT_TRUE(left.empty()) << left[0];
 }
 
 // A project written on Windows: its paths name drive C: of the prefix.

@@ -2,7 +2,8 @@
    tmfcompress.exe, tmf2bgl.exe), built with mingw-w64 and run under wine as the real ones
    are. TOOL names the tool it plays (a build definition). It opens every file it is given,
    on its command line and in its control file, as written, through CreateFileA; checks
-   what the tool must receive; writes its output where it is told; and appends what it did
+   what the tool must receive (bglc.exe also opens its include files beside itself and
+   checks its current folder); writes its output where it is told; and appends what it did
    to <its own path>.log, one line each: "run <tool> <argument count>", "open <path>",
    "write <path>", then "ok", or "fail <why>" (also on stderr) with exit code 2. */
 #include <windows.h>
@@ -55,6 +56,18 @@ static void Check_Windows_Path(const char* what, const char* path)
         path[2] == '\\'))
     Fail("%s is not a Windows path: %s", what, path);
   if (strchr(path, '/')) Fail("%s holds a '/': %s", what, path);
+  /* What wine gives a Windows-1252 program for a character that code page lacks. */
+  if (strchr(path, '?')) Fail("%s holds a '?': %s", what, path);
+}
+
+/* The folder of a path, with its last backslash. */
+static void Folder_Of(const char* path, char* out, size_t out_size)
+{
+  const char* sep = strrchr(path, '\\');
+  size_t n = sep ? (size_t)(sep - path + 1) : 0;
+  if (n >= out_size) Fail("path too long: %s", path);
+  memcpy(out, path, n);
+  out[n] = 0;
 }
 
 static int Ends_With_No_Case(const char* s, const char* tail)
@@ -133,6 +146,17 @@ static void Bglc(int argc, char** argv)
   char* src = Read_All(argv[1], &size);
   Check_Crlf(argv[1], src, size);
   Check_Holds(argv[1], src, "\r\ninclude TDFMacros.inc\r\ninclude TDFHeaders.inc\r\n");
+  /* Its include files lie beside it, as they are shipped, and it starts in the user's folder. */
+  char folder[MAX_PATH], include[MAX_PATH + 32], cwd[MAX_PATH];
+  Folder_Of(log_path, folder, sizeof folder);
+  for (int i = 0; i < 2; ++i) {
+    snprintf(include, sizeof include, "%s%s", folder, i == 0 ? "TDFMacros.inc" : "TDFHeaders.inc");
+    DWORD include_size = 0;
+    free(Read_All(include, &include_size));
+  }
+  DWORD n = GetCurrentDirectoryA(MAX_PATH, cwd);
+  if (n == 0 || n >= MAX_PATH) Fail("no current folder");
+  Check_Windows_Path("the current folder", cwd);
   char out[MAX_PATH + 64];
   snprintf(out, sizeof out, "bglc stand-in output of %s\r\n", argv[1]);
   Write_All(argv[2], out, (DWORD)strlen(out));
@@ -204,6 +228,11 @@ int main(int argc, char** argv)
 {
   DWORD n = GetModuleFileNameA(NULL, log_path, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return 3;
+  /* No log without a path the program can spell: the test finds no run. */
+  if (strchr(log_path, '?')) {
+    fprintf(stderr, "%s: its own path holds a '?': %s\n", TOOL, log_path);
+    return 3;
+  }
   strcat(log_path, ".log");
   Log("run %s %d", TOOL, argc - 1);
   if (strcmp(TOOL, "bglc.exe") == 0) {
