@@ -87,11 +87,14 @@ TEST_F(FrmDirTest, DriveChangeOpensThatDrive) {
   St.Dir_Path = app.File("maps");
   Frm_Dir dlg;
   EXPECT_EQ(dlg.Drive1->Drive(), Mount_Point_Of(QString::fromStdString(app.File("maps"))));
-  int root = dlg.Drive1->findData("/");
-  ASSERT_GE(root, 0);
-  if (dlg.Drive1->currentIndex() == root) GTEST_SKIP() << "the test folder lies on the root drive";
-  dlg.Drive1->setCurrentIndex(root);
-  EXPECT_EQ(St.Dir_Path, "/");
+  // Any drive other than the test folder's: "/" when the folder lies elsewhere, else another.
+  int other = dlg.Drive1->findData("/");
+  ASSERT_GE(other, 0);
+  for (int i = 0; other == dlg.Drive1->currentIndex() && i < dlg.Drive1->count(); ++i) other = i;
+  ASSERT_NE(other, dlg.Drive1->currentIndex()) << "a machine with one drive";
+  const std::string drive = dlg.Drive1->itemData(other).toString().toStdString();
+  dlg.Drive1->setCurrentIndex(other);
+  EXPECT_EQ(St.Dir_Path, drive);
 }
 
 TEST_F(FrmDirTest, FolderPickShowsTheRealDialog) {
