@@ -4,7 +4,9 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <random>
+#include <span>
 #include <string>
 
 #include "core/coordinates.h"
@@ -154,26 +156,27 @@ T_Work_Point Rotated(const T_Vtp1_Segment& s, const T_Work_Point& p) {
   return r;
 }
 
-std::vector<T_Work_Point> Work_Object_Points(const Gen_Arr<T_Work_Object>& objs, const Gen_Arr<T_Work_Point>& pts,
-                                             int32_t k) {
-  std::vector<T_Work_Point> out;
-  for (int32_t p = objs[k].First_Point; p <= objs[k].Last_Point; ++p) out.push_back(pts[p]);
-  return out;
+// The points of object k of a working set, where they lie (a cut runs per tile: no copies).
+std::span<const T_Work_Point> Work_Object_Points(const Gen_Arr<T_Work_Object>& objs,
+                                                 const Gen_Arr<T_Work_Point>& pts, int32_t k) {
+  const T_Work_Object& o = objs[k];
+  if (o.Last_Point < o.First_Point) return {};
+  return {&pts[o.First_Point], static_cast<std::size_t>(o.Last_Point - o.First_Point + 1)};
 }
 
-double Min_Y(const std::vector<T_Work_Point>& pts) {
+double Min_Y(std::span<const T_Work_Point> pts) {
   double m = 9999999999999;
   for (const T_Work_Point& p : pts) m = std::min(m, p.Y);
   return m;
 }
 
 // Set A := one object (copy of `proto`) with the given points.
-void Set_A_Object(const T_Work_Object& proto, const std::vector<T_Work_Point>& pts) {
+void Set_A_Object(const T_Work_Object& proto, std::span<const T_Work_Point> pts) {
   Work_A_Reset(1, static_cast<int32_t>(pts.size()) + 4);
   Work_A_Append(proto, pts.data(), static_cast<int32_t>(pts.size()));
 }
 
-void Append_Poly_Points(const std::vector<T_Work_Point>& pts) {
+void Append_Poly_Points(std::span<const T_Work_Point> pts) {
   T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys.back();
   tp.First_Point = static_cast<int32_t>(Vh.Vtp1_Tile_Points.size());
   Vh.Vtp1_Tile_Points.insert(Vh.Vtp1_Tile_Points.end(), pts.begin(), pts.end());
@@ -191,10 +194,11 @@ const char* Vtp1_Tile_Add(const T_Work_Object& line, T_Vtp1_Segment& seg, T_Vtp1
   if (tile.Is_First == 1) {
     T_Work_Object quad = line;
     quad.Work_A = quad.Work_B = 0;
-    Set_A_Object(quad, {{seg.Start_Right_X, seg.Start_Right_Y},
-                        {seg.Start_Left_X, seg.Start_Left_Y},
-                        {seg.End_Left_X, seg.End_Left_Y},
-                        {seg.End_Right_X, seg.End_Right_Y}});
+    const T_Work_Point corners[] = {{seg.Start_Right_X, seg.Start_Right_Y},
+                                    {seg.Start_Left_X, seg.Start_Left_Y},
+                                    {seg.End_Left_X, seg.End_Left_Y},
+                                    {seg.End_Right_X, seg.End_Right_Y}};
+    Set_A_Object(quad, corners);
   }
   const int32_t t = static_cast<int32_t>(Vh.Vtp1_Tiles.size());
   tile.First_Poly = tile.Last_Poly = static_cast<int32_t>(Vh.Vtp1_Tile_Polys.size());
@@ -391,8 +395,8 @@ const char* Vtp1_Quad_Cut(double c) {
   }
   // A split that gave no two pieces is a failed cut (the split has said why).
   if (Gs.Work_Object_B_Count < 2) return "Error VTP1_lines_Extract_SubSeg_4";
-  std::vector<T_Work_Point> b1 = Work_Object_Points(Gs.Work_Objects_B, Gs.Work_Points_B, 1);
-  std::vector<T_Work_Point> b2 = Work_Object_Points(Gs.Work_Objects_B, Gs.Work_Points_B, 2);
+  const std::span<const T_Work_Point> b1 = Work_Object_Points(Gs.Work_Objects_B, Gs.Work_Points_B, 1);
+  const std::span<const T_Work_Point> b2 = Work_Object_Points(Gs.Work_Objects_B, Gs.Work_Points_B, 2);
   const T_Work_Object proto = Gs.Work_Objects[1];
   if (Min_Y(b1) < Min_Y(b2)) {
     Set_A_Object(proto, b2);
@@ -416,6 +420,8 @@ void Vtp1_Lines_Tile() {
   Vh.Vtp1_Segments.reserve(3 * static_cast<std::size_t>(lines) + 1);
   double mpp_y = 0, mpp_x = 0;
   Metres_Per_Pixel(mpp_y, mpp_x);
+  // The catalogue is read once per texture, not once per line.
+  std::map<int16_t, int16_t> types;
   for (int32_t i = 1; i <= lines; ++i) {
     const T_Work_Object& src = Vtp1_Src.Lines[static_cast<std::size_t>(i)];
     T_Work_Object line = src;
@@ -423,7 +429,9 @@ void Vtp1_Lines_Tile() {
     line.Last_Point = line.First_Point - 1;
     line.Point_Count = 0;
     Vh.Vtp1_Lines.push_back(line);
-    const int16_t type = Own_Line_Type_Get(src.Attr->Line_Texture);
+    const auto known = types.find(src.Attr->Line_Texture);
+    const int16_t type = known != types.end() ? known->second
+                                              : types[src.Attr->Line_Texture] = Own_Line_Type_Get(src.Attr->Line_Texture);
     const int16_t subdiv = type == 3 ? 8 : 4;
     // Whole tiles never address a column beyond the texture's.
     const int16_t nv = std::min<int16_t>(type == 1 ? 4 : type == 2 ? 3 : 7, subdiv);

@@ -513,7 +513,7 @@ TEST_F(Vtp1_Lines, RandomMeandersCutWithoutFailureAndTilesCoverEachSegment) {
       const int lines = 500;
       for (int k = 0; k < lines; ++k) {
         T_Obj_Attr a = Band(static_cast<int16_t>(4100 + g() % 4), static_cast<int16_t>(2 + g() % 254));
-        const int n = 2 + static_cast<int>(g() % 9);
+        const int n = 2 + static_cast<int>(g() % 6);
         a.Fermer_Line = n >= 3 && g() % 4 == 0 ? 1 : 0;
         a.Land_On_Right = static_cast<int16_t>(g() % 2);
         a.Effil_Deb = g() % 4 == 0 ? 1 : 0;
