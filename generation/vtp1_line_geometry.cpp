@@ -134,10 +134,10 @@ std::vector<Seg_Ends> Band_Corners(const T_Work_Object& line, const T_Work_Point
     const double ax = 111319.444 * std::cos(lat * Pi / 180) * deg_x;
     Seg_Ends& ea = out[static_cast<std::size_t>(a)];
     Seg_Ends& ec = out[static_cast<std::size_t>(c)];
+    const Edge_Pair& in = sq[static_cast<std::size_t>(a)].End;
+    const Edge_Pair& out_start = sq[static_cast<std::size_t>(c)].Start;
     Edge_Pair m;
-    if (!Mitre_Corner(v, sq[static_cast<std::size_t>(a)].End.L, sq[static_cast<std::size_t>(c)].Start.L, ax, ay, m.L) ||
-        !Mitre_Corner(v, sq[static_cast<std::size_t>(a)].End.R, sq[static_cast<std::size_t>(c)].Start.R, ax, ay, m.R))
-      return;
+    if (!Mitre_Corner(v, in.L, out_start.L, ax, ay, m.L) || !Mitre_Corner(v, in.R, out_start.R, ax, ay, m.R)) return;
     Seg_Ends qa = ea, qc = ec;
     qa.End = m;
     qc.Start = m;
@@ -429,9 +429,9 @@ void Vtp1_Lines_Tile() {
     line.Last_Point = line.First_Point - 1;
     line.Point_Count = 0;
     Vh.Vtp1_Lines.push_back(line);
-    const auto known = types.find(src.Attr->Line_Texture);
-    const int16_t type = known != types.end() ? known->second
-                                              : types[src.Attr->Line_Texture] = Own_Line_Type_Get(src.Attr->Line_Texture);
+    const int16_t texture = src.Attr->Line_Texture;
+    const auto known = types.find(texture);
+    const int16_t type = known != types.end() ? known->second : types[texture] = Own_Line_Type_Get(texture);
     const int16_t subdiv = type == 3 ? 8 : 4;
     // Whole tiles never address a column beyond the texture's.
     const int16_t nv = std::min<int16_t>(type == 1 ? 4 : type == 2 ? 3 : 7, subdiv);

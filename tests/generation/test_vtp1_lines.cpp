@@ -483,6 +483,43 @@ TEST_F(Vtp1_Lines, NearlyStraightLinesOfARegionTile) {
     }
 }
 
+// Two segments share their mitred corners where the turn allows it; where a mitre would
+// reach past a short segment's other end, both end square on their own perpendiculars.
+TEST_F(Vtp1_Lines, JoinsAreMitredUnlessTheMitreOutrunsTheSegment) {
+  struct Case {
+    const char* name;
+    double turn_degrees, length;
+    bool mitred;
+  };
+  const std::vector<Case> cases = {{"gentle turn", 10, 400, true},
+                                   {"right angle", 90, 400, true},
+                                   {"hairpin on long segments", 170, 400, true},
+                                   {"hairpin on short segments", 170, 30, false},
+                                   {"turning back", 179.999, 400, false}};
+  auto to_map = [](const T_Vtp1_Segment& s, double x, double y) {
+    double mx, my;
+    Vector_Rotate_Twice(-s.Angle_2, -s.Angle_1, x, y, mx, my);
+    return T_Work_Point{mx + s.Origin_X, my + s.Origin_Y};
+  };
+  for (const Case& c : cases) {
+    test::Reset_Project();
+    const double t = c.turn_degrees * Pi / 180;
+    const Pt corner{2000 + c.length, 3000};
+    test::Add_Object({{2000, 3000}, corner, {corner.first + c.length * std::cos(t), 3000 + c.length * std::sin(t)}},
+                     Band(4101, 100));
+    ASSERT_EQ(Prepare(), 0u) << c.name;
+    ASSERT_EQ(Vh.Vtp1_Segments.size(), 3u) << c.name;
+    const T_Vtp1_Segment &a = Vh.Vtp1_Segments[1], &b = Vh.Vtp1_Segments[2];
+    const T_Work_Point al = to_map(a, a.End_Left_X, a.End_Left_Y), bl = to_map(b, b.Start_Left_X, b.Start_Left_Y);
+    const T_Work_Point ar = to_map(a, a.End_Right_X, a.End_Right_Y), br = to_map(b, b.Start_Right_X, b.Start_Right_Y);
+    const double apart = std::hypot(al.X - bl.X, al.Y - bl.Y) + std::hypot(ar.X - br.X, ar.Y - br.Y);
+    if (c.mitred)
+      EXPECT_LT(apart, 1e-6) << c.name;
+    else
+      EXPECT_GT(apart, 1) << c.name;
+  }
+}
+
 // The same line through the whole generator: its source is written and compiled.
 TEST_F(Vtp1_Lines, NearlyStraightLineIsWritten) {
   test::Install_Standin(app_);

@@ -69,7 +69,8 @@ TEST(Run_Folder, WhatAKilledViewerLeftGoesAndARunningOnesStays) {
 TEST(Run_Folder, ViewersStartingTogetherEachKeepTheirOwn) {
   Temp_Parent parent;
   ASSERT_FALSE(parent.path.empty());
-  const vx::test::Run_Race_Result all = vx::test::Run_Folders_Race<Run_Folder>(parent.path, "tekvue-", 24, 40, Run_Folders_Sweep);
+  const vx::test::Run_Race_Result all =
+      vx::test::Run_Folders_Race<Run_Folder>(parent.path, "tekvue-", 24, 40, Run_Folders_Sweep);
   EXPECT_EQ(all.Lost, 0);
   EXPECT_EQ(all.None, 0);
   EXPECT_EQ(all.Broken, 0);
