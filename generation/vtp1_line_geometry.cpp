@@ -1,9 +1,12 @@
 #include "generation/vtp1_line_geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <random>
+#include <span>
 #include <string>
 
 #include "core/coordinates.h"
@@ -29,6 +32,7 @@ Vtp1_Source Vtp1_Src;
 namespace {
 
 constexpr double Pi = 3.14159265358979;
+constexpr const char* Cut_Not_Met = "Error VTP1_lines_Extract_SubSeg_1";
 
 std::function<double()> random_source;
 
@@ -55,45 +59,95 @@ Edge_Pair Offsets(double w, const T_Work_Point& a, const T_Work_Point& b, int16_
   return e;
 }
 
-T_Work_Point Mitre(const T_Work_Point& p1, const T_Work_Point& p2, const T_Work_Point& p3, const T_Work_Point& p4) {
-  T_Work_Point m;
-  Mitre_Point(p1.X, p1.Y, p2.X, p2.Y, p3.X, p3.Y, p4.X, p4.Y, m.X, m.Y);
-  return m;
+// The band's corners at the start and at the end of one segment, in map pixels.
+struct Seg_Ends {
+  Edge_Pair Start, End;
+};
+
+// The meeting point of two band edges at vertex v, from a and b, the incoming and the
+// outgoing segment's edge points beside v. Written as a sum of the two offsets rather than
+// as the meeting of two lines, it stays exact as the turn vanishes (two nearly parallel
+// lines meet anywhere along them). ax, ay are the metres per pixel at v. False when the
+// edges turn back on themselves.
+bool Mitre_Corner(const T_Work_Point& v, const T_Work_Point& a, const T_Work_Point& b, double ax, double ay,
+                  T_Work_Point& m) {
+  const double ux = a.X - v.X, uy = a.Y - v.Y, wx = b.X - v.X, wy = b.Y - v.Y;
+  const double nu = std::hypot(ux * ax, uy * ay), nw = std::hypot(wx * ax, wy * ay);
+  if (nu == 0 || nw == 0) {
+    m = a;
+    return true;
+  }
+  const double k = 1 + (ux * ax * wx * ax + uy * ay * wy * ay) / (nu * nw);
+  if (!(k > 1e-9)) return false;
+  m = {v.X + (ux + wx) / k, v.Y + (uy + wy) / k};
+  return std::isfinite(m.X) && std::isfinite(m.Y);
 }
 
-// The band's left and right edge points at every vertex of the line P[1..n].
-std::vector<Edge_Pair> Band_Edges(const T_Work_Object& line, const T_Work_Point* P, int32_t n) {
+// A segment's corners in its own frame: start right, start left, end left, end right.
+std::array<T_Work_Point, 4> Frame_Corners(const Seg_Ends& e, const T_Work_Point& o, const T_Work_Point& p) {
+  double a1 = 0, a2 = 0;
+  Vector_Angle_Parts(p.X - o.X, p.Y - o.Y, a1, a2);
+  std::array<T_Work_Point, 4> q{e.Start.R, e.Start.L, e.End.L, e.End.R};
+  for (T_Work_Point& c : q) Vector_Rotate_Twice(a1, a2, c.X - o.X, c.Y - o.Y, c.X, c.Y);
+  return q;
+}
+
+// Whether every cut line between the quadrilateral's start and end meets it in two points:
+// it must be convex, turn the way the band runs, and end beyond its start.
+bool Quad_Cuttable(const std::array<T_Work_Point, 4>& q) {
+  double area2 = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const T_Work_Point &a = q[i], &b = q[(i + 1) % 4], &c = q[(i + 2) % 4];
+    if (!std::isfinite(a.X) || !std::isfinite(a.Y)) return false;
+    if ((b.X - a.X) * (c.Y - b.Y) - (b.Y - a.Y) * (c.X - b.X) < 0) return false;
+    area2 += a.X * b.Y - b.X * a.Y;
+  }
+  return area2 > 0 && std::max(q[2].Y, q[3].Y) > std::min(q[0].Y, q[1].Y);
+}
+
+// The band's corners along the line P[1..n], one Seg_Ends per segment. A join is mitred
+// when both segments meeting there stay cuttable with it; otherwise each of them ends
+// square on its own perpendicular there (a sharp turn, or a segment shorter than the
+// mitre). A square end never spoils a segment, so deciding the joins in order is safe.
+std::vector<Seg_Ends> Band_Corners(const T_Work_Object& line, const T_Work_Point* P, int32_t n) {
   const double w = line.Attr->Largeur;
   const bool reversed = line.Work_C == 1;
   const bool thin_start = (!reversed && line.Attr->Effil_Deb == 1) || (reversed && line.Attr->Effil_Fin == 1);
   const bool thin_end = (!reversed && line.Attr->Effil_Fin == 1) || (reversed && line.Attr->Effil_Deb == 1);
   // Closed only when the preparation closed it (a coastline never is).
   const bool closed = Line_Is_Closed(*line.Attr) && n >= 3 && P[1] == P[n];
-  std::vector<Edge_Pair> E(static_cast<std::size_t>(n) + 1);
-  Edge_Pair p0 = Offsets(w, P[1], P[2], 0), p1 = Offsets(w, P[1], P[2], 1);
-  E[1] = p0;
-  if (thin_start) E[1].R = P[1];
-  int32_t b = 2;
-  for (;;) {
-    if (b == n && !closed) {
-      E[static_cast<std::size_t>(n)] = p1;
-      if (thin_end) E[static_cast<std::size_t>(n)].R = P[n];
-      break;
-    }
-    const int32_t c = b == n ? 2 : b + 1;
-    const T_Work_Point& from = b == n ? P[1] : P[b];
-    Edge_Pair s2 = Offsets(w, from, P[c], 0), e2 = Offsets(w, from, P[c], 1);
-    Edge_Pair m{Mitre(p0.L, p1.L, s2.L, e2.L), Mitre(p0.R, p1.R, s2.R, e2.R)};
-    E[static_cast<std::size_t>(b)] = m;
-    if (b == n) {
-      E[1] = m;
-      break;
-    }
-    p0 = p1;
-    p1 = e2;
-    ++b;
+  const int32_t segs = n - 1;
+  std::vector<Seg_Ends> sq(static_cast<std::size_t>(segs) + 1);
+  for (int32_t j = 1; j <= segs; ++j)
+    sq[static_cast<std::size_t>(j)] = {Offsets(w, P[j], P[j + 1], 0), Offsets(w, P[j], P[j + 1], 1)};
+  std::vector<Seg_Ends> out = sq;
+  if (!closed) {
+    if (thin_start) out[1].Start.R = P[1];
+    if (thin_end) out[static_cast<std::size_t>(segs)].End.R = P[n];
   }
-  return E;
+  const double deg_x = std::fabs((St.Cal_SE_Lon - St.Cal_NW_Lon) / (St.Cal_SE_X - St.Cal_NW_X));
+  const double ay = 111164.75 * std::fabs((St.Cal_SE_Lat - St.Cal_NW_Lat) / (St.Cal_SE_Y - St.Cal_NW_Y));
+  // Segment a ends at v, where segment c starts.
+  auto join = [&](int32_t a, int32_t c, const T_Work_Point& v) {
+    double lat = 0, lon = 0;
+    Pixel_To_LatLon(v.X, v.Y, lat, lon);
+    const double ax = 111319.444 * std::cos(lat * Pi / 180) * deg_x;
+    Seg_Ends& ea = out[static_cast<std::size_t>(a)];
+    Seg_Ends& ec = out[static_cast<std::size_t>(c)];
+    const Edge_Pair& in = sq[static_cast<std::size_t>(a)].End;
+    const Edge_Pair& out_start = sq[static_cast<std::size_t>(c)].Start;
+    Edge_Pair m;
+    if (!Mitre_Corner(v, in.L, out_start.L, ax, ay, m.L) || !Mitre_Corner(v, in.R, out_start.R, ax, ay, m.R)) return;
+    Seg_Ends qa = ea, qc = ec;
+    qa.End = m;
+    qc.Start = m;
+    if (!Quad_Cuttable(Frame_Corners(qa, P[a], P[a + 1])) || !Quad_Cuttable(Frame_Corners(qc, P[c], P[c + 1]))) return;
+    ea.End = m;
+    ec.Start = m;
+  };
+  if (closed) join(segs, 1, P[1]);
+  for (int32_t b = 2; b <= n - 1; ++b) join(b - 1, b, P[b]);
+  return out;
 }
 
 T_Work_Point Rotated(const T_Vtp1_Segment& s, const T_Work_Point& p) {
@@ -102,34 +156,35 @@ T_Work_Point Rotated(const T_Vtp1_Segment& s, const T_Work_Point& p) {
   return r;
 }
 
-std::vector<T_Work_Point> Work_Object_Points(const Gen_Arr<T_Work_Object>& objs, const Gen_Arr<T_Work_Point>& pts,
-                                             int32_t k) {
-  std::vector<T_Work_Point> out;
-  for (int32_t p = objs[k].First_Point; p <= objs[k].Last_Point; ++p) out.push_back(pts[p]);
-  return out;
+// The points of object k of a working set, where they lie (a cut runs per tile: no copies).
+std::span<const T_Work_Point> Work_Object_Points(const Gen_Arr<T_Work_Object>& objs,
+                                                 const Gen_Arr<T_Work_Point>& pts, int32_t k) {
+  const T_Work_Object& o = objs[k];
+  if (o.Last_Point < o.First_Point) return {};
+  return {&pts[o.First_Point], static_cast<std::size_t>(o.Last_Point - o.First_Point + 1)};
 }
 
-double Min_Y(const std::vector<T_Work_Point>& pts) {
+double Min_Y(std::span<const T_Work_Point> pts) {
   double m = 9999999999999;
   for (const T_Work_Point& p : pts) m = std::min(m, p.Y);
   return m;
 }
 
 // Set A := one object (copy of `proto`) with the given points.
-void Set_A_Object(const T_Work_Object& proto, const std::vector<T_Work_Point>& pts) {
+void Set_A_Object(const T_Work_Object& proto, std::span<const T_Work_Point> pts) {
   Work_A_Reset(1, static_cast<int32_t>(pts.size()) + 4);
   Work_A_Append(proto, pts.data(), static_cast<int32_t>(pts.size()));
 }
 
-void Append_Poly_Points(const std::vector<T_Work_Point>& pts) {
+void Append_Poly_Points(std::span<const T_Work_Point> pts) {
   T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys.back();
   tp.First_Point = static_cast<int32_t>(Vh.Vtp1_Tile_Points.size());
   Vh.Vtp1_Tile_Points.insert(Vh.Vtp1_Tile_Points.end(), pts.begin(), pts.end());
   tp.Last_Point = static_cast<int32_t>(Vh.Vtp1_Tile_Points.size()) - 1;
 }
 
-void Vtp1_Tile_Add(const T_Work_Object& line, T_Vtp1_Segment& seg, T_Vtp1_Tile tile, double y1, double y2,
-                   int16_t& err) {
+// Adds a tile and its polygon; the failed cut's message text, or nullptr.
+const char* Vtp1_Tile_Add(const T_Work_Object& line, T_Vtp1_Segment& seg, T_Vtp1_Tile tile, double y1, double y2) {
   const double lx = std::max(seg.Start_Left_X, seg.End_Left_X);
   const double rx = std::min(seg.Start_Right_X, seg.End_Right_X);
   tile.Corner[1] = {lx, y1};
@@ -139,10 +194,11 @@ void Vtp1_Tile_Add(const T_Work_Object& line, T_Vtp1_Segment& seg, T_Vtp1_Tile t
   if (tile.Is_First == 1) {
     T_Work_Object quad = line;
     quad.Work_A = quad.Work_B = 0;
-    Set_A_Object(quad, {{seg.Start_Right_X, seg.Start_Right_Y},
-                        {seg.Start_Left_X, seg.Start_Left_Y},
-                        {seg.End_Left_X, seg.End_Left_Y},
-                        {seg.End_Right_X, seg.End_Right_Y}});
+    const T_Work_Point corners[] = {{seg.Start_Right_X, seg.Start_Right_Y},
+                                    {seg.Start_Left_X, seg.Start_Left_Y},
+                                    {seg.End_Left_X, seg.End_Left_Y},
+                                    {seg.End_Right_X, seg.End_Right_Y}};
+    Set_A_Object(quad, corners);
   }
   const int32_t t = static_cast<int32_t>(Vh.Vtp1_Tiles.size());
   tile.First_Poly = tile.Last_Poly = static_cast<int32_t>(Vh.Vtp1_Tile_Polys.size());
@@ -151,26 +207,25 @@ void Vtp1_Tile_Add(const T_Work_Object& line, T_Vtp1_Segment& seg, T_Vtp1_Tile t
   seg.Last_Tile = t;
   Vh.Vtp1_Tile_Polys.push_back({t, 0, -1});
   if (tile.Is_Last != 1) {
-    Vtp1_Quad_Cut(y2, err);
-    if (err == 1) return;
+    if (const char* failed = Vtp1_Quad_Cut(y2)) return failed;
     Append_Poly_Points(Work_Object_Points(Gs.Work_Objects_B, Gs.Work_Points_B, 1));
   } else {
     Append_Poly_Points(Work_Object_Points(Gs.Work_Objects, Gs.Work_Points, 1));
   }
+  return nullptr;
 }
 
-// Tiles one segment j of the line; false when a cut failed.
-bool Segment_Tile(const T_Work_Object& line, const T_Work_Point* P, const std::vector<Edge_Pair>& E, int32_t j,
-                  int16_t subdiv, int16_t nv, int16_t type, double tl, int16_t& err) {
+// Tiles one segment j of the line; the failed cut's message text, or nullptr.
+const char* Segment_Tile(const T_Work_Object& line, const T_Work_Point* P, const Seg_Ends& ends, int32_t j,
+                         int16_t subdiv, int16_t nv, int16_t type, double tl) {
   T_Vtp1_Segment seg;
   seg.Segment_Id = ++Gs.Vtp1_Segment_Counter;
   const T_Work_Point& o = P[j];
   Vector_Angle_Parts(P[j + 1].X - o.X, P[j + 1].Y - o.Y, seg.Angle_1, seg.Angle_2);
   seg.Origin_X = o.X;
   seg.Origin_Y = o.Y;
-  const T_Work_Point sl = Rotated(seg, E[static_cast<std::size_t>(j)].L), sr = Rotated(seg, E[static_cast<std::size_t>(j)].R);
-  const T_Work_Point el = Rotated(seg, E[static_cast<std::size_t>(j) + 1].L);
-  const T_Work_Point er = Rotated(seg, E[static_cast<std::size_t>(j) + 1].R);
+  const T_Work_Point sl = Rotated(seg, ends.Start.L), sr = Rotated(seg, ends.Start.R);
+  const T_Work_Point el = Rotated(seg, ends.End.L), er = Rotated(seg, ends.End.R);
   seg.Start_Left_X = sl.X, seg.Start_Left_Y = sl.Y, seg.Start_Right_X = sr.X, seg.Start_Right_Y = sr.Y;
   seg.End_Left_X = el.X, seg.End_Left_Y = el.Y, seg.End_Right_X = er.X, seg.End_Right_Y = er.Y;
   seg.Start_Y = std::min(sl.Y, sr.Y);
@@ -178,6 +233,8 @@ bool Segment_Tile(const T_Work_Object& line, const T_Work_Point* P, const std::v
   const double len = std::fabs(seg.End_Y - seg.Start_Y);
 
   const double q = len / tl;
+  // Corners no cut can handle (points off any calibration): nothing of the line is kept.
+  if (!Quad_Cuttable({sr, sl, el, er}) || !(q < 1e6)) return Cut_Not_Met;
   int32_t N = Fix_Lng(q);
   double F = q - N;
   int half = 0, quarter = 0, eighths = 0;
@@ -203,6 +260,7 @@ bool Segment_Tile(const T_Work_Object& line, const T_Work_Point* P, const std::v
 
   double y1 = seg.Start_Y;
   bool first = true;
+  const char* failed = nullptr;
   auto lay = [&](int16_t v_length, int16_t variant, int16_t sub_variant, double length, bool last) {
     T_Vtp1_Tile t;
     t.Is_First = first ? 1 : 0;
@@ -212,23 +270,23 @@ bool Segment_Tile(const T_Work_Object& line, const T_Work_Point* P, const std::v
     t.Variant = variant;
     t.Sub_Variant = sub_variant;
     const double y2 = last ? seg.End_Y : y1 + length;
-    Vtp1_Tile_Add(line, Vh.Vtp1_Segments[static_cast<std::size_t>(s)], t, y1, y2, err);
+    failed = Vtp1_Tile_Add(line, Vh.Vtp1_Segments[static_cast<std::size_t>(s)], t, y1, y2);
     first = false;
     y1 = y2;
-    return err != 1;
+    return failed == nullptr;
   };
   const bool partial = half + quarter + eighths > 0;
   for (int32_t k = 1; k <= N; ++k) {
     const int16_t variant = static_cast<int16_t>(Fix_Lng(nv * Vtp1_Random() + 1));
-    if (!lay(256, variant, 1, tl, k == N && !partial)) return false;
+    if (!lay(256, variant, 1, tl, k == N && !partial)) return failed;
   }
-  if (half == 1 && !lay(128, subdiv, 1, tl / 2, quarter == 0 && eighths == 0)) return false;
-  if (quarter == 1 && !lay(64, subdiv, 1, tl / 4, eighths == 0)) return false;
+  if (half == 1 && !lay(128, subdiv, 1, tl / 2, quarter == 0 && eighths == 0)) return failed;
+  if (quarter == 1 && !lay(64, subdiv, 1, tl / 4, eighths == 0)) return failed;
   for (int k = 1; k <= eighths; ++k) {
     const int16_t sub = static_cast<int16_t>(Fix_Lng(2 * Vtp1_Random() + 1));
-    if (!lay(32, subdiv, sub, tl / 8, k == eighths)) return false;
+    if (!lay(32, subdiv, sub, tl / 8, k == eighths)) return failed;
   }
-  return true;
+  return nullptr;
 }
 
 }  // namespace
@@ -301,8 +359,7 @@ void Band_Offset_Points(double w, const T_Work_Point& a, const T_Work_Point& b, 
   LatLon_To_Pixel(ry / 111164.75 + lat_m, rx / mx + lon_m, right_x, right_y);
 }
 
-void Vtp1_Quad_Cut(double c, int16_t& err) {
-  err = 0;
+const char* Vtp1_Quad_Cut(double c) {
   const T_Work_Object& o = Gs.Work_Objects[1];
   T_Cut_Point cuts[5];
   int32_t n = 0;
@@ -325,15 +382,11 @@ void Vtp1_Quad_Cut(double c, int16_t& err) {
     ++n;
     if (n <= 4) cuts[n] = {i, j, code, xc, yc};
   }
-  auto fail = [&err](const char* text) {
-    Literal_Box(text);
-    err = 1;
-  };
-  if (n == 0) return fail("Error VTP1_lines_Extract_SubSeg_1");
-  if (n >= 3) return fail("Error VTP1_lines_Extract_SubSeg_4");
+  if (n == 0) return Cut_Not_Met;
+  if (n >= 3) return "Error VTP1_lines_Extract_SubSeg_4";
   if (n == 1) {
-    if (o.Point_Count != 2) return fail("Error VTP1_lines_Extract_SubSeg_2");
-    if (cuts[1].Cross_Code == 3) return fail("Error VTP1_lines_Extract_SubSeg_5");
+    if (o.Point_Count != 2) return "Error VTP1_lines_Extract_SubSeg_2";
+    if (cuts[1].Cross_Code == 3) return "Error VTP1_lines_Extract_SubSeg_5";
     Work_B_Reset(2, 8);
     Seg_Split_At_Cross(1, cuts);
   } else {
@@ -341,12 +394,9 @@ void Vtp1_Quad_Cut(double c, int16_t& err) {
     Poly_Split_At_Cross(1, cuts);
   }
   // A split that gave no two pieces is a failed cut (the split has said why).
-  if (Gs.Work_Object_B_Count < 2) {
-    err = 1;
-    return;
-  }
-  std::vector<T_Work_Point> b1 = Work_Object_Points(Gs.Work_Objects_B, Gs.Work_Points_B, 1);
-  std::vector<T_Work_Point> b2 = Work_Object_Points(Gs.Work_Objects_B, Gs.Work_Points_B, 2);
+  if (Gs.Work_Object_B_Count < 2) return "Error VTP1_lines_Extract_SubSeg_4";
+  const std::span<const T_Work_Point> b1 = Work_Object_Points(Gs.Work_Objects_B, Gs.Work_Points_B, 1);
+  const std::span<const T_Work_Point> b2 = Work_Object_Points(Gs.Work_Objects_B, Gs.Work_Points_B, 2);
   const T_Work_Object proto = Gs.Work_Objects[1];
   if (Min_Y(b1) < Min_Y(b2)) {
     Set_A_Object(proto, b2);
@@ -358,9 +408,10 @@ void Vtp1_Quad_Cut(double c, int16_t& err) {
     ob1.Last_Point = ob2.Last_Point;
     ob1.Point_Count = ob2.Point_Count;
   }
+  return nullptr;
 }
 
-void Vtp1_Lines_Tile(int16_t& err) {
+void Vtp1_Lines_Tile() {
   Work_A_Release();
   Work_B_Release();
   Vh = Vtp1_Hierarchy{};
@@ -369,6 +420,8 @@ void Vtp1_Lines_Tile(int16_t& err) {
   Vh.Vtp1_Segments.reserve(3 * static_cast<std::size_t>(lines) + 1);
   double mpp_y = 0, mpp_x = 0;
   Metres_Per_Pixel(mpp_y, mpp_x);
+  // The catalogue is read once per texture, not once per line.
+  std::map<int16_t, int16_t> types;
   for (int32_t i = 1; i <= lines; ++i) {
     const T_Work_Object& src = Vtp1_Src.Lines[static_cast<std::size_t>(i)];
     T_Work_Object line = src;
@@ -376,20 +429,33 @@ void Vtp1_Lines_Tile(int16_t& err) {
     line.Last_Point = line.First_Point - 1;
     line.Point_Count = 0;
     Vh.Vtp1_Lines.push_back(line);
-    const int16_t type = Own_Line_Type_Get(src.Attr->Line_Texture);
+    const int16_t texture = src.Attr->Line_Texture;
+    const auto known = types.find(texture);
+    const int16_t type = known != types.end() ? known->second : types[texture] = Own_Line_Type_Get(texture);
     const int16_t subdiv = type == 3 ? 8 : 4;
     // Whole tiles never address a column beyond the texture's.
     const int16_t nv = std::min<int16_t>(type == 1 ? 4 : type == 2 ? 3 : 7, subdiv);
     const double tl = static_cast<int16_t>(subdiv * src.Attr->Largeur) / ((mpp_y + mpp_x) / 2);
     const T_Work_Point* P = &Vtp1_Src.Points[static_cast<std::size_t>(src.First_Point)] - 1;
     const int32_t n = src.Point_Count;
-    std::vector<Edge_Pair> E = Band_Edges(src, P, n);
-    for (int32_t j = 1; j <= n - 1; ++j)
-      if (!Segment_Tile(src, P, E, j, subdiv, nv, type, tl, err)) return;
+    const std::vector<Seg_Ends> ends = Band_Corners(src, P, n);
+    const std::size_t kept[] = {Vh.Vtp1_Lines.size() - 1, Vh.Vtp1_Segments.size(), Vh.Vtp1_Tiles.size(),
+                                Vh.Vtp1_Tile_Polys.size(), Vh.Vtp1_Tile_Points.size()};
+    const char* failed = nullptr;
+    for (int32_t j = 1; j <= n - 1 && failed == nullptr; ++j)
+      failed = Segment_Tile(src, P, ends[static_cast<std::size_t>(j)], j, subdiv, nv, type, tl);
+    if (failed == nullptr) continue;
+    // One line that cannot be cut is left out, named; the others are still written.
+    Vh.Vtp1_Lines.resize(kept[0]);
+    Vh.Vtp1_Segments.resize(kept[1]);
+    Vh.Vtp1_Tiles.resize(kept[2]);
+    Vh.Vtp1_Tile_Polys.resize(kept[3]);
+    Vh.Vtp1_Tile_Points.resize(kept[4]);
+    Literal_Box(std::string(failed) + " #" + std::to_string(src.Object_Id) + " " + src.Attr->Text);
   }
 }
 
-void Vtp1_Lines_Prepare(int16_t& err) {
+void Vtp1_Lines_Prepare() {
   if (St.Object_Count <= 1) return;
   Generation_Port& port = Gen_Port();
   port.Set_Compile_Name("VTP1 Lines");
@@ -423,14 +489,10 @@ void Vtp1_Lines_Prepare(int16_t& err) {
   if (!zero_width.empty()) Msg_Extra(msg::Vtp1_Line_Zero_Width, zero_width);
   if (Vtp1_Src.Lines.size() <= 1) return;
 
-  Vtp1_Lines_Tile(err);
+  Vtp1_Lines_Tile();
   Work_A_Release();
   Work_B_Release();
   Vtp1_Src = Vtp1_Source{};
-  if (err == 1) {
-    Vh = Vtp1_Hierarchy{};
-    return;
-  }
 
   // Back to map pixels, one working object per tile polygon.
   const int32_t polys = static_cast<int32_t>(Vh.Vtp1_Tile_Polys.size()) - 1;

@@ -60,8 +60,10 @@ extern Vtp1_Source Vtp1_Src;
 void Vtp1_Set_Random(std::function<double()> source);
 double Vtp1_Random();
 
-void Vtp1_Lines_Prepare(int16_t& err);
-void Vtp1_Lines_Tile(int16_t& err);
+void Vtp1_Lines_Prepare();
+// Tiles every prepared line. A line that cannot be cut is left out with a message naming
+// its object; the others are tiled.
+void Vtp1_Lines_Tile();
 
 // Left and right points at w/2 metres of the travel from a to b, through a (at_end 0) or b.
 void Band_Offset_Points(double w, const T_Work_Point& a, const T_Work_Point& b, int16_t at_end, double& left_x,
@@ -70,8 +72,9 @@ void Vector_Angle_Parts(double dx, double dy, double& a1, double& a2);
 void Vector_Rotate_Twice(double a1, double a2, double dx, double dy, double& x, double& y);
 
 // Cuts the rest of the segment's quadrilateral (set A object 1) at y = c: the part below c
-// ends as set B object 1, the rest as set A object 1. err 1 on a failed cut.
-void Vtp1_Quad_Cut(double c, int16_t& err);
+// ends as set B object 1, the rest as set A object 1. Returns nullptr, or the text that
+// says why the cut failed (the caller names the line).
+const char* Vtp1_Quad_Cut(double c);
 
 void Vtp1_Lines_Debug_Draw();
 

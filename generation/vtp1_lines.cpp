@@ -174,9 +174,7 @@ void Vtp1_Lines_Generate() {
     }
   } release_all;
 
-  int16_t err = 0;
-  Vtp1_Lines_Prepare(err);
-  if (err != 0) return;
+  Vtp1_Lines_Prepare();
   Vtp1_Cell_Polys_Build();
 
   for (int32_t p = 1; p <= Gs.Cell_Poly_Count; ++p) {

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -36,6 +37,28 @@ long Run_Pid(std::string_view name, std::string_view prefix) {
   return v > 0 && v <= INT_MAX ? v : 0;
 }
 
+// A folder is made and locked under a private name (a dot, then a run folder's name) and only
+// then renamed to its run's name, so no sweep ever finds a run's folder with its lock free.
+constexpr char Private_Mark = '.';
+
+// Renames a folder unless `to` exists (a folder of the same name may belong to another run).
+bool Rename_Unless_Taken(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: a plain rename still refuses a folder with files in
+  // it, and every run's folder holds its lock file.
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Whether the lock file open on fd is still the one at `lock`: a run that ended in the
+// meantime unlocks only after removing its folder, and a new run of the same process may
+// already have put its own folder under the same name.
+bool Still_Named(int fd, const std::string& lock) {
+  struct stat held, named;
+  return ::fstat(fd, &held) == 0 && ::lstat(lock.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
 void Remove_Tree(const std::string& path) {
   // Links inside are removed, never followed.
   std::error_code ec;
@@ -49,19 +72,30 @@ int Run_Folders_Sweep(const std::string& parent, const std::string& prefix) {
   if (!d) return 0;
   int removed = 0;
   while (const dirent* e = ::readdir(d)) {
-    const long pid = Run_Pid(e->d_name, prefix);
+    const std::string_view name = e->d_name;
+    const bool draft = name.starts_with(Private_Mark);
+    const long pid = Run_Pid(draft ? name.substr(1) : name, prefix);
     if (pid == 0) continue;
     const std::string path = parent + "/" + e->d_name;
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    // A folder still under its private name is being made: it goes only with its process.
+    if (draft) {
+      if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        Remove_Tree(path);
+        ++removed;
+      }
+      continue;
+    }
     const std::string lock = path + Lock_Name;
     int fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     bool ended;
     if (fd >= 0) {
       // A run holds its lock while it lives (this process's own folder included).
-      ended = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+      ended = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && Still_Named(fd, lock);
     } else {
-      // No lock file: a run that died before making it, or one making it right now.
+      // No lock file: left by a run that ended before it had one (earlier builds named the
+      // folder before locking it).
       ended = errno == ENOENT && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
     }
     if (ended) {
@@ -78,24 +112,31 @@ Run_Folder::Run_Folder(const std::string& parent, const std::string& prefix) {
   if (!Make_Dirs(parent)) return;
   Run_Folders_Sweep(parent, prefix);
   const std::string base = prefix + std::to_string(::getpid());
-  for (int n = 1; n <= 100; ++n) {
-    const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
-    const std::string path = parent + "/" + name;
-    if (::mkdir(path.c_str(), 0700) != 0) {
-      if (errno == EEXIST) continue;
+  auto numbered = [&base](int n) { return n == 1 ? base : base + "-" + std::to_string(n); };
+  std::string draft;
+  for (int n = 1; n <= 100 && draft.empty(); ++n) {
+    const std::string path = parent + "/" + Private_Mark + numbered(n);
+    if (::mkdir(path.c_str(), 0700) == 0)
+      draft = path;
+    else if (errno != EEXIST)
       return;
-    }
-    lock_fd_ = ::open((path + Lock_Name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lock_fd_ < 0 || ::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (lock_fd_ >= 0) ::close(lock_fd_);
-      lock_fd_ = -1;
-      Remove_Tree(path);
-      return;
-    }
-    path_ = path;
-    name_ = name;
-    return;
   }
+  if (draft.empty()) return;
+  lock_fd_ = ::open((draft + Lock_Name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (lock_fd_ >= 0 && ::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) {
+    for (int n = 1; n <= 100; ++n) {
+      const std::string path = parent + "/" + numbered(n);
+      if (Rename_Unless_Taken(draft, path)) {
+        path_ = path;
+        name_ = numbered(n);
+        return;
+      }
+      if (errno != EEXIST && errno != ENOTEMPTY) break;
+    }
+  }
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
+  Remove_Tree(draft);
 }
 
 Run_Folder::~Run_Folder() {

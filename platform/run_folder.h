@@ -10,7 +10,8 @@ class Run_Folder {
  public:
   // Removes the folders of ended runs below `parent` (Run_Folders_Sweep), then makes this
   // run's: prefix + process id ("-2", "-3", ... after it when that name is taken), and holds
-  // a lock on a file in it for as long as the object lives.
+  // a lock on a file in it for as long as the object lives. The folder gets that name only
+  // once locked: it is made under a private one (a dot before it) and renamed.
   Run_Folder(const std::string& parent, const std::string& prefix);
   // Removes the folder and everything in it.
   ~Run_Folder();
@@ -28,8 +29,9 @@ class Run_Folder {
 };
 
 // Removes every folder below `parent` named prefix + process id (+ "-n") that belongs to this
-// user and whose run has ended: its lock is free, or, while it has no lock file yet, its
-// process no longer runs. Returns how many were removed.
+// user and whose run has ended: its lock is free, or, without a lock file, its process no
+// longer runs. A folder still under its private name goes only when its process no longer
+// runs. Returns how many were removed.
 int Run_Folders_Sweep(const std::string& parent, const std::string& prefix);
 
 }  // namespace vx

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -31,6 +32,30 @@ long Run_Pid(std::string_view name, std::string_view prefix) {
   return v > 0 && v <= INT_MAX ? v : 0;
 }
 
+// A folder is made and locked under a private name (a dot, then a run folder's name) and only
+// then renamed to its run's name, so no sweep ever finds a viewer's folder with its lock free.
+constexpr char Private_Mark = '.';
+
+// Renames a folder unless `to` exists (a folder of that name may be another viewer's).
+bool Rename_Unless_Taken(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // Without the flag, a plain rename still refuses a folder with files in it, and every
+  // viewer's folder holds its lock file.
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool Process_Gone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+// Whether the lock file open on fd is still the one at `lock`: a viewer that ended in the
+// meantime unlocks only after removing its folder, and a new one of the same process may
+// already have put its own folder under the same name.
+bool Still_Named(int fd, const std::string& lock) {
+  struct stat held, named;
+  return ::fstat(fd, &held) == 0 && ::lstat(lock.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
 void Remove_Tree(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove_all(path, ec);  // links inside are removed, never followed
@@ -43,14 +68,19 @@ int Run_Folders_Sweep(const std::string& parent, const std::string& prefix) {
   if (!d) return 0;
   int removed = 0;
   while (const dirent* e = ::readdir(d)) {
-    const long pid = Run_Pid(e->d_name, prefix);
+    const std::string_view name = e->d_name;
+    const bool draft = name.starts_with(Private_Mark);
+    const long pid = Run_Pid(draft ? name.substr(1) : name, prefix);
     if (pid == 0) continue;
     const std::string path = parent + "/" + e->d_name;
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
-    int fd = ::open((path + Lock_Name).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    const bool ended = fd >= 0 ? ::flock(fd, LOCK_EX | LOCK_NB) == 0
-                               : errno == ENOENT && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    // A folder still under its private name is being made: it goes only with its process.
+    const std::string lock = path + Lock_Name;
+    int fd = draft ? -1 : ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    const bool ended = draft    ? Process_Gone(pid)
+                       : fd >= 0 ? ::flock(fd, LOCK_EX | LOCK_NB) == 0 && Still_Named(fd, lock)
+                                 : errno == ENOENT && Process_Gone(pid);
     if (ended) {
       Remove_Tree(path);
       ++removed;
@@ -63,23 +93,31 @@ int Run_Folders_Sweep(const std::string& parent, const std::string& prefix) {
 
 Run_Folder::Run_Folder(const std::string& parent, const std::string& prefix) {
   Run_Folders_Sweep(parent, prefix);
-  const std::string base = (parent == "/" ? "" : parent) + "/" + prefix + std::to_string(::getpid());
-  for (int n = 1; n <= 100; ++n) {
-    const std::string path = n == 1 ? base : base + "-" + std::to_string(n);
-    if (::mkdir(path.c_str(), 0700) != 0) {
-      if (errno == EEXIST) continue;
+  const std::string dir = (parent == "/" ? "" : parent) + "/";
+  const std::string base = prefix + std::to_string(::getpid());
+  auto numbered = [&base](int n) { return n == 1 ? base : base + "-" + std::to_string(n); };
+  std::string draft;
+  for (int n = 1; n <= 100 && draft.empty(); ++n) {
+    const std::string path = dir + Private_Mark + numbered(n);
+    if (::mkdir(path.c_str(), 0700) == 0)
+      draft = path;
+    else if (errno != EEXIST)
       return;
-    }
-    lock_fd_ = ::open((path + Lock_Name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lock_fd_ < 0 || ::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (lock_fd_ >= 0) ::close(lock_fd_);
-      lock_fd_ = -1;
-      Remove_Tree(path);
-      return;
-    }
-    path_ = path;
-    return;
   }
+  if (draft.empty()) return;
+  lock_fd_ = ::open((draft + Lock_Name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (lock_fd_ >= 0 && ::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) {
+    for (int n = 1; n <= 100; ++n) {
+      if (Rename_Unless_Taken(draft, dir + numbered(n))) {
+        path_ = dir + numbered(n);
+        return;
+      }
+      if (errno != EEXIST && errno != ENOTEMPTY) break;
+    }
+  }
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
+  Remove_Tree(draft);
 }
 
 Run_Folder::~Run_Folder() {

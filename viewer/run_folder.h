@@ -10,7 +10,8 @@ class Run_Folder {
  public:
   // Removes the folders of ended runs below `parent` (Run_Folders_Sweep), then makes this
   // run's (prefix + process id, "-2", "-3", ... after it when taken) and holds a lock on a
-  // file in it while the object lives.
+  // file in it while the object lives. The folder gets that name only once locked: it is
+  // made under a private one (a dot before it) and renamed.
   Run_Folder(const std::string& parent, const std::string& prefix);
   ~Run_Folder();  // removes the folder and everything in it
   Run_Folder(const Run_Folder&) = delete;
@@ -24,8 +25,9 @@ class Run_Folder {
 };
 
 // Removes the folders below `parent` named prefix + process id (+ "-n") that belong to this
-// user and whose run has ended: their lock is free, or, without a lock file yet, their
-// process no longer runs. Returns how many were removed.
+// user and whose run has ended: their lock is free, or, without a lock file, their process
+// no longer runs. A folder still under its private name goes only when its process no longer
+// runs. Returns how many were removed.
 int Run_Folders_Sweep(const std::string& parent, const std::string& prefix);
 
 }  // namespace tekvue

@@ -1,9 +1,12 @@
 // VTP1 lines: band geometry, tiling, preparation, texture coordinates and the source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 
+#include "core/calibration.h"
 #include "core/grid.h"
 #include "core/state.h"
 #include "core/utils.h"
@@ -58,11 +61,12 @@ class Vtp1_Lines : public ::testing::Test {
     Vtp1_Set_Random({});
     Vtp1_Release();
   }
-  // Prepares and tiles the project's lines; the hierarchy is left in Vh.
-  int16_t Prepare() {
-    int16_t err = 0;
-    Vtp1_Lines_Prepare(err);
-    return err;
+  // Prepares and tiles the project's lines; the hierarchy is left in Vh. Returns the number
+  // of messages shown.
+  std::size_t Prepare() {
+    const std::size_t before = ui_.boxes.size();
+    Vtp1_Lines_Prepare();
+    return ui_.boxes.size() - before;
   }
   struct Tile_Shape {
     int16_t v_length, variant_max, is_last;
@@ -169,7 +173,7 @@ TEST_F(Vtp1_Lines, WholeAndPartialTilesByRemainder) {
   for (const Case& c : cases) {
     test::Reset_Project();
     Straight_Line(c.tiles, c.texture, c.texture == 4102 ? 8 : 4);
-    ASSERT_EQ(Prepare(), 0) << c.name;
+    ASSERT_EQ(Prepare(), 0u) << c.name;
     std::vector<int16_t> got;
     for (std::size_t t = 1; t < Vh.Vtp1_Tiles.size(); ++t) got.push_back(Vh.Vtp1_Tiles[t].V_Length);
     EXPECT_EQ(got, c.v_lengths) << c.name;
@@ -201,7 +205,7 @@ TEST_F(Vtp1_Lines, VariantsStayWithinTheTextureColumns) {
   for (Case c : {Case{4100, 4, 4}, {4101, 4, 3}, {4102, 8, 7}, {4103, 4, 4}, {1200, 4, 3}}) {
     test::Reset_Project();
     Straight_Line(40, c.texture, c.subdiv);
-    ASSERT_EQ(Prepare(), 0);
+    ASSERT_EQ(Prepare(), 0u);
     std::set<int16_t> seen;
     for (std::size_t t = 1; t < Vh.Vtp1_Tiles.size(); ++t) {
       EXPECT_EQ(Vh.Vtp1_Tiles[t].Subdiv, c.subdiv);
@@ -227,7 +231,7 @@ TEST_F(Vtp1_Lines, ThinEndsFollowTheDrawnDirection) {
     a.Effil_Fin = c.fin;
     a.Land_On_Right = c.land_on_right;
     int32_t o = test::Add_Object({{200, 500}, {900, 500}, {1500, 800}}, a);
-    ASSERT_EQ(Prepare(), 0);
+    ASSERT_EQ(Prepare(), 0u);
     EXPECT_EQ(St.Objects[o].Work_C, c.land_on_right);
     const T_Vtp1_Segment& first = Vh.Vtp1_Segments[1];
     const T_Vtp1_Segment& last = Vh.Vtp1_Segments.back();
@@ -244,7 +248,7 @@ TEST_F(Vtp1_Lines, ClosedLineStartsAndEndsOnTheClosingMitre) {
   a.Fermer_Line = 1;
   a.Effil_Deb = 1;  // no effect on a closed line
   test::Add_Object({{1000, 1000}, {2000, 1000}, {2000, 2000}, {1000, 2000}}, a);
-  ASSERT_EQ(Prepare(), 0);
+  ASSERT_EQ(Prepare(), 0u);
   ASSERT_EQ(Vh.Vtp1_Segments.size(), 5u);  // four segments, the last back to the start
   auto to_map = [](const T_Vtp1_Segment& s, double x, double y) {
     double mx, my;
@@ -268,7 +272,7 @@ TEST_F(Vtp1_Lines, CoastlineMarkedClosedStaysOpen) {
   a.Fermer_Line = 1;
   a.Surf_Shore = 3;
   test::Add_Object({{1000, 1000}, {2000, 1000}, {2000, 2000}}, a);
-  ASSERT_EQ(Prepare(), 0);
+  ASSERT_EQ(Prepare(), 0u);
   EXPECT_EQ(Vh.Vtp1_Segments.size(), 3u);
 }
 
@@ -291,7 +295,7 @@ TEST_F(Vtp1_Lines, LineDrawnBackToItsStart) {
     a.Surf_Shore = c.surf_shore;
     a.Fermer_Line = c.fermer;
     test::Add_Object({{1000, 1000}, {2000, 1000}, {2000, 2000}, {1000, 1000}}, a);
-    ASSERT_EQ(Prepare(), 0) << c.name;
+    ASSERT_EQ(Prepare(), 0u) << c.name;
     EXPECT_EQ(Vh.Vtp1_Segments.size(), c.segments + 1) << c.name;
   }
 }
@@ -299,7 +303,7 @@ TEST_F(Vtp1_Lines, LineDrawnBackToItsStart) {
 TEST_F(Vtp1_Lines, TileAcrossACellLineGivesTwoPolygonsUnderIt) {
   // One quarter tile (type 2, 0.3 tile) straddling the LOD13 line x = 300.
   test::Add_Object({{300 - 0.15 * Tile_Px(4, 100), 550}, {300 + 0.15 * Tile_Px(4, 100), 550}}, Band(4101));
-  ASSERT_EQ(Prepare(), 0);
+  ASSERT_EQ(Prepare(), 0u);
   ASSERT_EQ(Vh.Vtp1_Tiles.size(), 2u);
   EXPECT_EQ(Vh.Vtp1_Tiles[1].First_Poly, 1);
   EXPECT_EQ(Vh.Vtp1_Tiles[1].Last_Poly, 2);
@@ -344,7 +348,7 @@ TEST_F(Vtp1_Lines, RandomLinesKeepTheBandAreaAndEveryPieceInOneCell) {
     }
     const int16_t texture = static_cast<int16_t>(4100 + trial % 4);
     test::Add_Object(pts, Band(texture, static_cast<int16_t>(30 + 7 * (trial % 25))));
-    ASSERT_EQ(Prepare(), 0) << trial;
+    ASSERT_EQ(Prepare(), 0u) << trial;
     double quads = 0;
     for (std::size_t s = 1; s < Vh.Vtp1_Segments.size(); ++s) {
       const T_Vtp1_Segment& seg = Vh.Vtp1_Segments[s];
@@ -374,7 +378,237 @@ TEST_F(Vtp1_Lines, RandomLinesKeepTheBandAreaAndEveryPieceInOneCell) {
   }
 }
 
-TEST_F(Vtp1_Lines, FailedCutsStopWithTheirMessage) {
+// A map of 20000 x 20000 pixels from (nw_lat, nw_lon) at pixel (0, 0) to (se_lat, se_lon)
+// at (20000, 20000).
+void Calibrate_Map(double nw_lat, double nw_lon, double se_lat, double se_lon) {
+  St.Map_Width = St.Map_Height = 20000;
+  St.Cal_NW_X = St.Cal_NW_Y = 0;
+  St.Cal_SE_X = St.Cal_SE_Y = 20000;
+  St.Cal_NW_Lat = nw_lat;
+  St.Cal_NW_Lon = nw_lon;
+  St.Cal_SE_Lat = se_lat;
+  St.Cal_SE_Lon = se_lon;
+  Calibration_Store(Calibration_Derive(St));
+}
+
+double Cross(const T_Work_Point& o, const T_Work_Point& a, const T_Work_Point& b) {
+  return (a.X - o.X) * (b.Y - o.Y) - (a.Y - o.Y) * (b.X - o.X);
+}
+
+double Signed_Area(const std::vector<T_Work_Point>& p) {
+  double a = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) a += Cross({0, 0}, p[i], p[(i + 1) % p.size()]);
+  return a / 2;
+}
+
+// Checks the hierarchy as the tiling leaves it (points in the segment frames): every
+// segment's band piece is a convex quadrilateral, and the polygons of its tiles lie inside
+// it and add up to its area. Returns the number of faulty segments; `first` says what was
+// wrong with the first one.
+int Segments_Not_Covered(std::string& first) {
+  int bad = 0;
+  auto fault = [&](std::size_t s, const std::string& what) {
+    if (bad++ == 0) first = "segment " + std::to_string(s) + ": " + what;
+  };
+  for (std::size_t s = 1; s < Vh.Vtp1_Segments.size(); ++s) {
+    const T_Vtp1_Segment& g = Vh.Vtp1_Segments[s];
+    const std::vector<T_Work_Point> quad = {{g.Start_Right_X, g.Start_Right_Y},
+                                            {g.Start_Left_X, g.Start_Left_Y},
+                                            {g.End_Left_X, g.End_Left_Y},
+                                            {g.End_Right_X, g.End_Right_Y}};
+    const double area = Signed_Area(quad);
+    double scale = 0;
+    for (const T_Work_Point& q : quad) scale = std::max({scale, std::fabs(q.X), std::fabs(q.Y)});
+    bool convex = area > 0;
+    for (std::size_t i = 0; i < 4; ++i) convex = convex && Cross(quad[i], quad[(i + 1) % 4], quad[(i + 2) % 4]) >= 0;
+    if (!convex) {
+      fault(s, "band piece not convex");
+      continue;
+    }
+    if (g.Last_Tile < g.First_Tile) continue;
+    double sum = 0;
+    bool inside = true;
+    for (int32_t t = g.First_Tile; t <= g.Last_Tile; ++t) {
+      const T_Vtp1_Tile& tile = Vh.Vtp1_Tiles[static_cast<std::size_t>(t)];
+      for (int32_t p = tile.First_Poly; p <= tile.Last_Poly; ++p) {
+        const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[static_cast<std::size_t>(p)];
+        const std::vector<T_Work_Point> ring(Vh.Vtp1_Tile_Points.begin() + tp.First_Point,
+                                             Vh.Vtp1_Tile_Points.begin() + tp.Last_Point + 1);
+        const double a = Signed_Area(ring);
+        if (a < -1e-12 * area) inside = false;  // turned inside out
+        sum += a;
+        for (const T_Work_Point& q : ring)
+          for (std::size_t i = 0; i < 4; ++i) {
+            const T_Work_Point &e0 = quad[i], &e1 = quad[(i + 1) % 4];
+            if (Cross(e0, e1, q) < -1e-9 * scale * std::hypot(e1.X - e0.X, e1.Y - e0.Y)) inside = false;
+          }
+      }
+    }
+    if (!inside) fault(s, "a tile lies outside its band piece");
+    if (std::fabs(sum - area) > 1e-9 * area)
+      fault(s, "tiles cover " + std::to_string(sum) + " of " + std::to_string(area));
+  }
+  return bad;
+}
+
+// Nearly straight lines of a whole region, drawn on a 2 x 2 degree map, with the widths
+// that once failed their cut and those that did not.
+TEST_F(Vtp1_Lines, NearlyStraightLinesOfARegionTile) {
+  const Ring lines[] = {{{6097.26, 10374.66}, {6100.80, 10399.20}, {6104.05, 10423.79}, {6107.30, 10448.38}},
+                        {{11287.23, 10404.77}, {11293.67, 10434.01}, {11300.29, 10463.21}, {11306.91, 10492.41}}};
+  for (const Ring& pts : lines)
+    for (int16_t width : {5, 10, 13, 20, 32, 50}) {
+      test::Reset_Project();
+      Calibrate_Map(46, 6, 44, 8);
+      Vtp1_Src = Vtp1_Source{};
+      for (const Pt& p : pts) Vtp1_Src.Points.push_back({p.first, p.second});
+      T_Work_Object line;
+      line.Object_Id = 1;
+      line.Attr = std::make_shared<const T_Obj_Attr>(Band(1024, width));
+      line.First_Point = 1;
+      line.Point_Count = line.Last_Point = static_cast<int32_t>(pts.size());
+      Vtp1_Src.Lines.push_back(line);
+      Vtp1_Lines_Tile();
+      ASSERT_TRUE(ui_.boxes.empty()) << "width " << width << ": " << ui_.boxes[0].Prompt;
+      ASSERT_EQ(Vh.Vtp1_Segments.size(), pts.size());
+      std::string first;
+      EXPECT_EQ(Segments_Not_Covered(first), 0) << "width " << width << ": " << first;
+      // Each band piece reaches from its vertex to the next, within a band width.
+      for (std::size_t s = 1; s < Vh.Vtp1_Segments.size(); ++s) {
+        const T_Vtp1_Segment& g = Vh.Vtp1_Segments[s];
+        const double len = std::hypot(pts[s].first - pts[s - 1].first, pts[s].second - pts[s - 1].second);
+        EXPECT_LT(std::fabs(g.Start_Y), width / 7.0) << "width " << width << " segment " << s;
+        EXPECT_LT(std::fabs(g.End_Y - len), width / 7.0) << "width " << width << " segment " << s;
+      }
+    }
+}
+
+// Two segments share their mitred corners where the turn allows it; where a mitre would
+// reach past a short segment's other end, both end square on their own perpendiculars.
+TEST_F(Vtp1_Lines, JoinsAreMitredUnlessTheMitreOutrunsTheSegment) {
+  struct Case {
+    const char* name;
+    double turn_degrees, length;
+    bool mitred;
+  };
+  const std::vector<Case> cases = {{"gentle turn", 10, 400, true},
+                                   {"right angle", 90, 400, true},
+                                   {"hairpin on long segments", 170, 400, true},
+                                   {"hairpin on short segments", 170, 30, false},
+                                   {"turning back", 179.999, 400, false}};
+  auto to_map = [](const T_Vtp1_Segment& s, double x, double y) {
+    double mx, my;
+    Vector_Rotate_Twice(-s.Angle_2, -s.Angle_1, x, y, mx, my);
+    return T_Work_Point{mx + s.Origin_X, my + s.Origin_Y};
+  };
+  for (const Case& c : cases) {
+    test::Reset_Project();
+    const double t = c.turn_degrees * Pi / 180;
+    const Pt corner{2000 + c.length, 3000};
+    test::Add_Object({{2000, 3000}, corner, {corner.first + c.length * std::cos(t), 3000 + c.length * std::sin(t)}},
+                     Band(4101, 100));
+    ASSERT_EQ(Prepare(), 0u) << c.name;
+    ASSERT_EQ(Vh.Vtp1_Segments.size(), 3u) << c.name;
+    const T_Vtp1_Segment &a = Vh.Vtp1_Segments[1], &b = Vh.Vtp1_Segments[2];
+    const T_Work_Point al = to_map(a, a.End_Left_X, a.End_Left_Y), bl = to_map(b, b.Start_Left_X, b.Start_Left_Y);
+    const T_Work_Point ar = to_map(a, a.End_Right_X, a.End_Right_Y), br = to_map(b, b.Start_Right_X, b.Start_Right_Y);
+    const double apart = std::hypot(al.X - bl.X, al.Y - bl.Y) + std::hypot(ar.X - br.X, ar.Y - br.Y);
+    if (c.mitred)
+      EXPECT_LT(apart, 1e-6) << c.name;
+    else
+      EXPECT_GT(apart, 1) << c.name;
+  }
+}
+
+// The same line through the whole generator: its source is written and compiled.
+TEST_F(Vtp1_Lines, NearlyStraightLineIsWritten) {
+  test::Install_Standin(app_);
+  Calibrate_Map(46, 6, 44, 8);
+  test::Add_Object({{6097.26, 10374.66}, {6100.80, 10399.20}, {6104.05, 10423.79}, {6107.30, 10448.38}},
+                   Band(1024, 32));
+  Vtp1_Lines_Generate();
+  EXPECT_TRUE(ui_.boxes.empty());
+  EXPECT_TRUE(File_Exists(App_Path("Vexmoria$_VTP1Line.ASM")));
+  EXPECT_EQ(test::Standin_Runs(app_).size(), 1u);
+}
+
+// Random meandering lines in every direction: turns up to 179 degrees, segments of 2 to 60
+// pixels, widths of 2 to 255 metres, open and closed, thin ends, either side for the land.
+TEST_F(Vtp1_Lines, RandomMeandersCutWithoutFailureAndTilesCoverEachSegment) {
+  struct Map {
+    double nw_lat, nw_lon, se_lat, se_lon;
+  };
+  std::mt19937 g(20291);
+  std::uniform_real_distribution<double> unit(0, 1);
+  auto pick = [&](double lo, double hi) { return lo + (hi - lo) * unit(g); };
+  const double max_turns[] = {1, 14, 60, 179};
+  int32_t id = 0;
+  for (const Map& m : {Map{46, 6, 44, 8}, Map{66, 10, 64, 12}}) {
+    Calibrate_Map(m.nw_lat, m.nw_lon, m.se_lat, m.se_lon);
+    for (int batch = 0; batch < 20; ++batch) {
+      Vtp1_Src = Vtp1_Source{};
+      const int lines = 500;
+      for (int k = 0; k < lines; ++k) {
+        T_Obj_Attr a = Band(static_cast<int16_t>(4100 + g() % 4), static_cast<int16_t>(2 + g() % 254));
+        const int n = 2 + static_cast<int>(g() % 6);
+        a.Fermer_Line = n >= 3 && g() % 4 == 0 ? 1 : 0;
+        a.Land_On_Right = static_cast<int16_t>(g() % 2);
+        a.Effil_Deb = g() % 4 == 0 ? 1 : 0;
+        a.Effil_Fin = g() % 4 == 0 ? 1 : 0;
+        const double max_turn = max_turns[g() % 4] * Pi / 180;
+        std::vector<T_Work_Point> pts{{pick(8000, 12000), pick(8000, 12000)}};
+        double heading = pick(0, 2 * Pi);
+        for (int v = 1; v < n; ++v) {
+          if (v > 1) heading += pick(-max_turn, max_turn);
+          const double l = pick(2, 60);
+          pts.push_back({pts.back().X + l * std::cos(heading), pts.back().Y + l * std::sin(heading)});
+        }
+        if (a.Fermer_Line == 1) pts.push_back(pts.front());
+        T_Work_Object line;
+        line.Object_Id = ++id;
+        line.Work_C = static_cast<uint8_t>(a.Land_On_Right);
+        if (line.Work_C == 1) std::reverse(pts.begin(), pts.end());
+        line.Attr = std::make_shared<const T_Obj_Attr>(a);
+        line.First_Point = static_cast<int32_t>(Vtp1_Src.Points.size());
+        line.Point_Count = static_cast<int32_t>(pts.size());
+        Vtp1_Src.Points.insert(Vtp1_Src.Points.end(), pts.begin(), pts.end());
+        line.Last_Point = static_cast<int32_t>(Vtp1_Src.Points.size()) - 1;
+        Vtp1_Src.Lines.push_back(line);
+      }
+      Vtp1_Lines_Tile();
+      ASSERT_TRUE(ui_.boxes.empty()) << m.nw_lat << " batch " << batch << ": " << ui_.boxes[0].Prompt;
+      ASSERT_EQ(Vh.Line_Count(), lines);
+      std::string first;
+      ASSERT_EQ(Segments_Not_Covered(first), 0) << m.nw_lat << " batch " << batch << ": " << first;
+    }
+  }
+  EXPECT_EQ(id, 20000);
+}
+
+// A line the geometry cannot cut (here a point of no position) is left out alone, named by
+// its number and text; the lines before and after it are written.
+TEST_F(Vtp1_Lines, LineThatCannotBeCutIsLeftOutAlone) {
+  test::Install_Standin(app_);
+  T_Obj_Attr a = Band(4101), bad = Band(4101), b = Band(4101);
+  a.Text = "Route A";
+  bad.Text = "Chemin creux";
+  b.Text = "Route B";
+  test::Add_Object({{210, 250}, {210 + 2.6 * Tile_Px(4, 100), 250}}, a);
+  const int32_t o = test::Add_Object({{210, 450}, {std::nan(""), 450}, {900, 520}}, bad);
+  test::Add_Object({{210, 650}, {210 + 1.2 * Tile_Px(4, 100), 650}}, b);
+  ui_.Answer(IDOK);
+  Vtp1_Lines_Generate();
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].Prompt,
+            "Error VTP1_lines_Extract_SubSeg_1 #" + std::to_string(St.Objects[o].Object_Id) + " Chemin creux");
+  ASSERT_EQ(test::Standin_Runs(app_).size(), 1u);
+  const std::string source = test::Read_File(App_Path("Vexmoria$_VTP1Line.ASM"));
+  EXPECT_NE(source.find(";Route A\r\n"), std::string::npos);
+  EXPECT_NE(source.find(";Route B\r\n"), std::string::npos);
+  EXPECT_EQ(source.find("Chemin"), std::string::npos);
+}
+
+TEST_F(Vtp1_Lines, FailedCutsSayWhy) {
   struct Case {
     const char* name;
     Ring quad;
@@ -387,18 +621,14 @@ TEST_F(Vtp1_Lines, FailedCutsStopWithTheirMessage) {
   };
   for (const Case& c : cases) {
     test::Fill_Work_A({c.quad});
-    ui_.Answer(IDOK);
-    int16_t err = 0;
-    Vtp1_Quad_Cut(c.c, err);
-    EXPECT_EQ(err, 1) << c.name;
-    ASSERT_FALSE(ui_.boxes.empty());
-    EXPECT_EQ(ui_.boxes.back().Prompt, c.message) << c.name;
+    const char* failed = Vtp1_Quad_Cut(c.c);
+    ASSERT_NE(failed, nullptr) << c.name;
+    EXPECT_STREQ(failed, c.message) << c.name;
   }
+  EXPECT_TRUE(ui_.boxes.empty());  // the tiling shows it, naming the line
   // A good cut: the part below the line is set B's object 1, the rest set A's.
   test::Fill_Work_A({{{0, 0}, {0, 10}, {5, 10}, {5, 0}}});
-  int16_t err = 0;
-  Vtp1_Quad_Cut(4, err);
-  ASSERT_EQ(err, 0);
+  ASSERT_EQ(Vtp1_Quad_Cut(4), nullptr);
   double max_b = -1, min_a = 1e9;
   for (int32_t q = Gs.Work_Objects_B[1].First_Point; q <= Gs.Work_Objects_B[1].Last_Point; ++q)
     max_b = std::max(max_b, Gs.Work_Points_B[q].Y);

@@ -1,6 +1,7 @@
 #include "platform/run_folder.h"
 
 #include "test_support.h"
+#include "tests/support/run_folder_race.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -91,6 +92,9 @@ TEST(Run_Folder, TheNextStartRemovesWhatEndedRunsLeftAndNothingElse)
   fs::create_directories(parent + "/run-" + std::to_string(killed) + "-2");
   fs::create_directories(parent + "/run-" + std::to_string(::getppid()));
   fs::create_directories(parent + "/run-abc");
+  // Folders still under their private names: one of a dead process, one of a live one.
+  Write_Text(parent + "/.run-" + std::to_string(killed) + "/.run.lock", "");
+  Write_Text(parent + "/.run-" + std::to_string(::getppid()) + "-2/.run.lock", "");
   fs::create_directories(parent + "/other-" + std::to_string(killed));
   Write_Text(parent + "/notes.txt", "user's");
   fs::create_directories(dir / "elsewhere");
@@ -105,6 +109,8 @@ TEST(Run_Folder, TheNextStartRemovesWhatEndedRunsLeftAndNothingElse)
     EXPECT_TRUE(fs::exists(running_folder));
     EXPECT_TRUE(fs::exists(parent + "/run-" + std::to_string(::getppid())));
     EXPECT_TRUE(fs::exists(parent + "/run-abc"));
+    EXPECT_FALSE(fs::exists(parent + "/.run-" + std::to_string(killed)));
+    EXPECT_TRUE(fs::exists(parent + "/.run-" + std::to_string(::getppid()) + "-2"));
     EXPECT_TRUE(fs::exists(parent + "/other-" + std::to_string(killed)));
     EXPECT_TRUE(fs::exists(parent + "/notes.txt"));
     EXPECT_TRUE(fs::is_symlink(parent + "/run-" + std::to_string(killed) + "-3"));
@@ -116,6 +122,20 @@ TEST(Run_Folder, TheNextStartRemovesWhatEndedRunsLeftAndNothingElse)
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_FALSE(fs::exists(running_folder));
   for (int fd : {ready[0], ready[1], stop[0], stop[1]}) ::close(fd);
+}
+
+// Runs starting together: none may sweep away the folder of another that is still being
+// made, nor be left without one of its own.
+TEST(Run_Folder, RunsStartingTogetherEachKeepTheirOwn)
+{
+  Temp_Dir dir;
+  const std::string parent = dir / "Temp";
+  const test::Run_Race_Result all = test::Run_Folders_Race<Run_Folder>(parent, "run-", 24, 40, Run_Folders_Sweep);
+  EXPECT_EQ(all.Lost, 0);
+  EXPECT_EQ(all.None, 0);
+  EXPECT_EQ(all.Broken, 0);
+  EXPECT_EQ(all.Runs, 24 * 40);
+  EXPECT_TRUE(fs::is_empty(parent));  // not even a half-made folder left
 }
 
 } // namespace

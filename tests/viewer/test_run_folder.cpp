@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "run_folder.h"
+#include "tests/support/run_folder_race.h"
 
 namespace tekvue {
 namespace {
@@ -44,9 +45,15 @@ TEST(Run_Folder, WhatAKilledViewerLeftGoesAndARunningOnesStays) {
   const std::string left = parent.path + "/tekvue-" + std::to_string(killed);
   ASSERT_TRUE(fs::exists(left + "/$TBmp$1.Bmp"));
 
+  // Folders still under their private names: the killed viewer's goes, a live one's stays.
+  fs::create_directories(parent.path + "/.tekvue-" + std::to_string(killed) + "-2");
+  fs::create_directories(parent.path + "/.tekvue-" + std::to_string(::getppid()));
+
   Run_Folder running(parent.path, "tekvue-");
   EXPECT_EQ(running.Path(), parent.path + "/tekvue-" + std::to_string(::getpid()));
   EXPECT_FALSE(fs::exists(left));
+  EXPECT_FALSE(fs::exists(parent.path + "/.tekvue-" + std::to_string(killed) + "-2"));
+  EXPECT_TRUE(fs::exists(parent.path + "/.tekvue-" + std::to_string(::getppid())));
   // A second viewer (here of the same process) does not take the first one's folder.
   {
     Run_Folder second(parent.path, "tekvue-");
@@ -55,6 +62,20 @@ TEST(Run_Folder, WhatAKilledViewerLeftGoesAndARunningOnesStays) {
   }
   EXPECT_EQ(Run_Folders_Sweep(parent.path, "tekvue-"), 0);
   EXPECT_TRUE(fs::exists(running.Path()));
+}
+
+// Viewers starting together: none may sweep away the folder of another that is still being
+// made, nor be left without one of its own (and fall back to the program folder).
+TEST(Run_Folder, ViewersStartingTogetherEachKeepTheirOwn) {
+  Temp_Parent parent;
+  ASSERT_FALSE(parent.path.empty());
+  const vx::test::Run_Race_Result all =
+      vx::test::Run_Folders_Race<Run_Folder>(parent.path, "tekvue-", 24, 40, Run_Folders_Sweep);
+  EXPECT_EQ(all.Lost, 0);
+  EXPECT_EQ(all.None, 0);
+  EXPECT_EQ(all.Broken, 0);
+  EXPECT_EQ(all.Runs, 24 * 40);
+  EXPECT_TRUE(fs::is_empty(parent.path));  // not even a half-made folder left
 }
 
 }  // namespace
