@@ -30,8 +30,10 @@ void Progress_Frame::Set_Count(const std::string& text) {
   if (count_) count_->setText(To_Q(text));
 }
 
+// Only the frame changed: painting the whole window at every step would cost far more than
+// the step itself.
 void Progress_Frame::Repaint() {
-  if (frame_ && frame_->window()->isVisible()) frame_->window()->repaint();
+  if (frame_ && frame_->window()->isVisible()) frame_->repaint();
 }
 
 }  // namespace vx

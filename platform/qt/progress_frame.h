@@ -17,7 +17,7 @@ class Progress_Frame final : public Progress_Owner {
   void Set_Title(const std::string& text) override;
   void Set_Percent(const std::string& text) override;
   void Set_Count(const std::string& text) override;
-  // The owner window paints at once, so the labels stay current inside a long handler.
+  // The frame paints at once, so the labels stay current inside a long handler.
   void Repaint() override;
 
  private:

@@ -11,10 +11,16 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
+#include <algorithm>
+#include <filesystem>
 
+#include "core/project_file.h"
 #include "core/settings.h"
+#include "core/state.h"
 #include "editor/tile_image.h"
 #include "platform/qt/picture_box.h"
+#include "platform/qt/qt_ui.h"
 #include "setup/frm_pgen.h"
 #include "tests/editor/frm_fixture.h"
 
@@ -369,26 +375,161 @@ TEST_F(Frm_Test, ResizeRedrawsTheMapOnlyWhenThePictureChangesSize) {
   }
 }
 
-// The measurement switch of the start-up benchmark: the loop ends after one painted frame,
-// without closing the window (which would ask to save the open project).
-TEST_F(Frm_Test, QuitAfterNextFrameEndsTheLoopAfterAPaint) {
+// The measurement switch of the start-up benchmark, as the program sets it: the loop ends
+// after the first frame painted once the command-line project is open, without closing the
+// window (which would ask to save the open project).
+TEST_F(Frm_Test, QuitAfterNextFrameEndsTheLoopAfterTheOpenAndAPaint) {
   const std::string demo = Demo_Copy();
-  ASSERT_TRUE(Start("\"" + demo + "\""));
+  ASSERT_TRUE(Load("\"" + demo + "\""));
   struct Paint_Count : QObject {
     int paints = 0;
+    bool open_then = false;
     bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) ++paints;
+      if (e->type() == QEvent::Paint) {
+        ++paints;
+        open_then = St.Map_Displayed == 1;
+      }
       return false;
     }
   } count;
   frm->Pic->installEventFilter(&count);
-  Quit_After_Next_Frame(*frm);
+  bool ran = false;
+  frm->After_Startup([&] {
+    ran = true;
+    Quit_After_Next_Frame(*frm);
+  });
+  EXPECT_FALSE(ran) << "the open waits for the first frame";
   QTimer::singleShot(20000, [] { QCoreApplication::exit(2); });  // a loop that never paints
   EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(St.Project_Is_Open, 1);
   EXPECT_GE(count.paints, 1);
+  EXPECT_TRUE(count.open_then) << "the last frame shows the open project";
   EXPECT_TRUE(frm->isVisible());
   EXPECT_TRUE(ui.boxes.empty());
   frm->Pic->removeEventFilter(&count);
+
+  // Without a project the switch is set at once.
+  ASSERT_TRUE(Start());
+  ran = false;
+  frm->After_Startup([&] { ran = true; });
+  EXPECT_TRUE(ran);
+}
+
+// What the progress frame showed each time an open let the event loop run.
+struct Pump_Seen {
+  bool painted_before = false;  // the window had drawn a frame
+  bool exposed = false;
+  bool frame = false;
+  std::string title, percent, count;
+};
+
+// The real event pump, with a note of the window and its progress labels at every call.
+class Recording_Ui final : public Ui_Port {
+ public:
+  Recording_Ui() : previous_(Set_Ui(this)) {}
+  ~Recording_Ui() override { Set_Ui(previous_); }
+  int Message_Box(const std::string& prompt, int, const std::string&) override {
+    ADD_FAILURE() << "unexpected box: " << prompt;
+    return IDOK;
+  }
+  bool File_Dialog(File_Dialog_Request&) override {
+    ADD_FAILURE() << "unexpected file dialog";
+    return false;
+  }
+  void Pump_Events() override {
+    if (frm) {
+      Pump_Seen p;
+      p.painted_before = window_paints > 0;
+      p.exposed = frm->windowHandle() && frm->windowHandle()->isExposed();
+      p.frame = frm->Fram_Creat_2500->isVisible();
+      p.title = frm->LTex2500->text().toStdString();
+      p.percent = frm->LPourCent->text().toStdString();
+      p.count = frm->LNbTex->text().toStdString();
+      seen.push_back(p);
+    }
+    qt_.Pump_Events();
+  }
+  void Set_Screen_Pointer(int) override {}
+
+  Frm* frm = nullptr;
+  int window_paints = 0;
+  std::vector<Pump_Seen> seen;
+
+ private:
+  Qt_Ui qt_;
+  Ui_Port* previous_;
+};
+
+struct Paint_Counter : QObject {
+  int& paints;
+  explicit Paint_Counter(int& p) : paints(p) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// A project from the command line opens only once the window is on the screen, and its
+// progress shows and moves while the file is read, while the map is cut and while the tiles
+// are loaded.
+TEST_F(Frm_Test, CommandLineOpenShowsTheWindowThenItsProgress) {
+  // The demo with a line of many points: enough text for its reading to take steps.
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  constexpr int32_t extra = 300000;
+  const int32_t points = St.Points_Used + extra;
+  {
+    T_Object& o = St.Objects[2];
+    int32_t last = o.Last_Point;
+    int32_t n = St.Points_Used;
+    St.Points.Redim_Preserve(n + extra);
+    St.Point_Cap = n + extra;
+    for (int32_t k = 0; k < extra; ++k) {
+      ++n;
+      St.Points[n] = T_Point{last, 0, 10.0 + k % 1000, 20.0 + k / 1000};
+      St.Points[last].Next = n;
+      last = n;
+    }
+    o.Last_Point = last;
+    o.Point_Count += extra;
+    St.Points_Used = n;
+    ASSERT_TRUE(Project_Save(0, ""));
+    ASSERT_GT(std::filesystem::file_size(demo), 4u << 20);
+  }
+
+  Recording_Ui rec;
+  ASSERT_TRUE(Load("\"" + demo + "\""));
+  EXPECT_TRUE(frm->isVisible());
+  EXPECT_TRUE(frm->Startup_Open_Pending()) << "nothing is read before the window shows";
+  EXPECT_EQ(St.Project_Is_Open, 0);
+  Paint_Counter paints(rec.window_paints);
+  frm->installEventFilter(&paints);
+  rec.frm = frm.get();
+  Finish_Startup();
+  rec.frm = nullptr;
+  frm->removeEventFilter(&paints);
+  EXPECT_EQ(St.Project_Is_Open, 1);
+  EXPECT_EQ(St.Points_Used, points);
+  EXPECT_FALSE(frm->Fram_Creat_2500->isVisible());
+
+  ASSERT_FALSE(rec.seen.empty());
+  std::vector<int> read_percents;
+  std::vector<std::string> cut_counts, load_counts;
+  for (const Pump_Seen& p : rec.seen) {
+    EXPECT_TRUE(p.painted_before && p.exposed) << p.title << " " << p.percent;
+    EXPECT_TRUE(p.frame) << p.title << " " << p.percent;
+    if (p.title == "Lecture du projet") read_percents.push_back(std::stoi(p.percent));
+    else if (p.title == "Création de  2 .bmp temporaires") cut_counts.push_back(p.count);
+    else if (p.title == "Chargement de la carte") load_counts.push_back(p.count);
+    else ADD_FAILURE() << "unexpected title " << p.title;
+  }
+  ASSERT_GE(read_percents.size(), 3u) << "the reading moves";
+  EXPECT_TRUE(std::is_sorted(read_percents.begin(), read_percents.end()));
+  EXPECT_LT(read_percents.front(), read_percents.back());
+  EXPECT_LE(read_percents.back(), 100);
+  EXPECT_EQ(cut_counts, (std::vector<std::string>{" 1", " 2"}));
+  EXPECT_EQ(load_counts, (std::vector<std::string>{"1", " 2"}));
 }
 
 // The toolbar draws its buttons as plain tool buttons with the same palette do, enabled
