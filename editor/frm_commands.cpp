@@ -72,6 +72,13 @@ class Read_Progress {
     previous_ = Set_Read_Progress_Sink([this](std::size_t done, std::size_t total) { Done(done, total); });
   }
   ~Read_Progress() { Set_Read_Progress_Sink(std::move(previous_)); }
+  // A reading that showed its steps ends at 100%, not at its last step.
+  void Finish() {
+    if (shown_at_ == 0 || shown_ == 100) return;
+    shown_ = 100;
+    owner_.Set_Percent("100%");
+    owner_.Repaint();
+  }
   Read_Progress(const Read_Progress&) = delete;
   Read_Progress& operator=(const Read_Progress&) = delete;
 
@@ -318,6 +325,7 @@ void Frm::Project_Open(const std::string& path) {
   {
     Read_Progress reading(progress);
     Project_Read(path);
+    if (St.Project_Read_Failed == 0) reading.Finish();
   }
   if (St.Project_Read_Failed == 1) {
     progress.Set_Frame_Visible(false);

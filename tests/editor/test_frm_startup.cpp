@@ -527,7 +527,7 @@ TEST_F(Frm_Test, CommandLineOpenShowsTheWindowThenItsProgress) {
   ASSERT_GE(read_percents.size(), 3u) << "the reading moves";
   EXPECT_TRUE(std::is_sorted(read_percents.begin(), read_percents.end()));
   EXPECT_LT(read_percents.front(), read_percents.back());
-  EXPECT_LE(read_percents.back(), 100);
+  EXPECT_EQ(read_percents.back(), 100);
   EXPECT_EQ(cut_counts, (std::vector<std::string>{" 1", " 2"}));
   EXPECT_EQ(load_counts, (std::vector<std::string>{"1", " 2"}));
 }
