@@ -22,27 +22,30 @@
 namespace vx {
 namespace {
 
-// Runs its task once the watched window has painted a frame.
+// Runs its task once a widget of the window has painted: the first paint of a frame.
 class Run_After_Paint final : public QObject {
  public:
-  Run_After_Paint(QObject* parent, std::function<void()> run) : QObject(parent), run_(std::move(run)) {}
+  Run_After_Paint(QWidget* window, std::function<void()> run) : QObject(window), window_(window), run_(std::move(run)) {}
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::Paint) {
-      // Queued: the task runs after the whole frame is painted and shown.
-      QMetaObject::invokeMethod(watched, std::move(run_), Qt::QueuedConnection);
-      watched->removeEventFilter(this);
-      deleteLater();
-    }
+    if (e->type() != QEvent::Paint || !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != window_)
+      return false;
+    // Queued: the task runs after the whole frame is painted and shown.
+    QMetaObject::invokeMethod(window_, std::move(run_), Qt::QueuedConnection);
+    QCoreApplication::instance()->removeEventFilter(this);
+    deleteLater();
     return false;
   }
 
  private:
+  QWidget* window_;
   std::function<void()> run_;
 };
 
+// A frame comes with what is waiting to be painted; one pixel more makes sure that one comes,
+// without painting the whole window again.
 void Run_After_Next_Frame(QWidget& window, std::function<void()> run) {
-  window.installEventFilter(new Run_After_Paint(&window, std::move(run)));
-  window.update();
+  QCoreApplication::instance()->installEventFilter(new Run_After_Paint(&window, std::move(run)));
+  window.update(QRect(0, 0, 1, 1));
 }
 
 }  // namespace
