@@ -433,9 +433,14 @@ class Recording_Ui final : public Ui_Port {
     ADD_FAILURE() << "unexpected box: " << prompt;
     return IDOK;
   }
-  bool File_Dialog(File_Dialog_Request&) override {
-    ADD_FAILURE() << "unexpected file dialog";
-    return false;
+  bool File_Dialog(File_Dialog_Request& req) override {
+    if (file.empty()) {
+      ADD_FAILURE() << "unexpected file dialog";
+      return false;
+    }
+    req.File_Name = file;
+    file.clear();
+    return true;
   }
   void Pump_Events() override {
     if (frm) {
@@ -453,6 +458,7 @@ class Recording_Ui final : public Ui_Port {
   void Set_Screen_Pointer(int) override {}
 
   Frm* frm = nullptr;
+  std::string file;  // the answer of the next file dialog
   int window_paints = 0;
   std::vector<Pump_Seen> seen;
 
@@ -460,6 +466,38 @@ class Recording_Ui final : public Ui_Port {
   Qt_Ui qt_;
   Ui_Port* previous_;
 };
+
+// The demo with a line of many points (saved over its file): enough text for its reading to
+// take steps. Returns the project's point count.
+int32_t Lengthen_Demo(const std::string& demo) {
+  constexpr int32_t extra = 300000;
+  const int32_t points = St.Points_Used + extra;
+  T_Object& o = St.Objects[2];
+  int32_t last = o.Last_Point;
+  int32_t n = St.Points_Used;
+  St.Points.Redim_Preserve(n + extra);
+  St.Point_Cap = n + extra;
+  for (int32_t k = 0; k < extra; ++k) {
+    ++n;
+    St.Points[n] = T_Point{last, 0, 10.0 + k % 1000, 20.0 + k / 1000};
+    St.Points[last].Next = n;
+    last = n;
+  }
+  o.Last_Point = last;
+  o.Point_Count += extra;
+  St.Points_Used = n;
+  EXPECT_TRUE(Project_Save(0, ""));
+  EXPECT_GT(std::filesystem::file_size(demo), 4u << 20);
+  return points;
+}
+
+// Reading percentages that the pumps saw, in order.
+std::vector<int> Read_Percents(const std::vector<Pump_Seen>& seen) {
+  std::vector<int> out;
+  for (const Pump_Seen& p : seen)
+    if (p.title == "Lecture du projet") out.push_back(std::stoi(p.percent));
+  return out;
+}
 
 struct Paint_Counter : QObject {
   int& paints;
@@ -474,30 +512,9 @@ struct Paint_Counter : QObject {
 // progress shows and moves while the file is read, while the map is cut and while the tiles
 // are loaded.
 TEST_F(Frm_Test, CommandLineOpenShowsTheWindowThenItsProgress) {
-  // The demo with a line of many points: enough text for its reading to take steps.
   const std::string demo = Demo_Copy();
   ASSERT_TRUE(Start("\"" + demo + "\""));
-  constexpr int32_t extra = 300000;
-  const int32_t points = St.Points_Used + extra;
-  {
-    T_Object& o = St.Objects[2];
-    int32_t last = o.Last_Point;
-    int32_t n = St.Points_Used;
-    St.Points.Redim_Preserve(n + extra);
-    St.Point_Cap = n + extra;
-    for (int32_t k = 0; k < extra; ++k) {
-      ++n;
-      St.Points[n] = T_Point{last, 0, 10.0 + k % 1000, 20.0 + k / 1000};
-      St.Points[last].Next = n;
-      last = n;
-    }
-    o.Last_Point = last;
-    o.Point_Count += extra;
-    St.Points_Used = n;
-    ASSERT_TRUE(Project_Save(0, ""));
-    ASSERT_GT(std::filesystem::file_size(demo), 4u << 20);
-  }
-
+  const int32_t points = Lengthen_Demo(demo);
   Recording_Ui rec;
   ASSERT_TRUE(Load("\"" + demo + "\""));
   EXPECT_TRUE(frm->isVisible());
@@ -514,13 +531,13 @@ TEST_F(Frm_Test, CommandLineOpenShowsTheWindowThenItsProgress) {
   EXPECT_FALSE(frm->Fram_Creat_2500->isVisible());
 
   ASSERT_FALSE(rec.seen.empty());
-  std::vector<int> read_percents;
+  std::vector<int> read_percents = Read_Percents(rec.seen);
   std::vector<std::string> cut_counts, load_counts;
   for (const Pump_Seen& p : rec.seen) {
     EXPECT_TRUE(p.painted_before && p.exposed) << p.title << " " << p.percent;
     EXPECT_TRUE(p.frame) << p.title << " " << p.percent;
-    if (p.title == "Lecture du projet") read_percents.push_back(std::stoi(p.percent));
-    else if (p.title == "Création de  2 .bmp temporaires") cut_counts.push_back(p.count);
+    if (p.title == "Lecture du projet") continue;
+    if (p.title == "Création de  2 .bmp temporaires") cut_counts.push_back(p.count);
     else if (p.title == "Chargement de la carte") load_counts.push_back(p.count);
     else ADD_FAILURE() << "unexpected title " << p.title;
   }
@@ -530,6 +547,36 @@ TEST_F(Frm_Test, CommandLineOpenShowsTheWindowThenItsProgress) {
   EXPECT_EQ(read_percents.back(), 100);
   EXPECT_EQ(cut_counts, (std::vector<std::string>{" 1", " 2"}));
   EXPECT_EQ(load_counts, (std::vector<std::string>{"1", " 2"}));
+}
+
+// Opened from the menu, the window is drawn while the project is read: the reading's
+// progress moves through the event pump before the map is cut.
+TEST_F(Frm_Test, MenuOpenShowsItsReadingProgress) {
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  const int32_t points = Lengthen_Demo(demo);
+  ASSERT_TRUE(Start());
+  // The menu is there to be clicked once the window is on the screen.
+  QDeadlineTimer deadline(30000);
+  while (!(frm->windowHandle() && frm->windowHandle()->isExposed()) && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(frm->windowHandle()->isExposed());
+  Recording_Ui rec;
+  rec.frm = frm.get();
+  rec.file = demo;
+  frm->Mnu_File_Open_Click();
+  rec.frm = nullptr;
+  EXPECT_EQ(St.Project_Is_Open, 1);
+  EXPECT_EQ(St.Points_Used, points);
+  const std::vector<int> read_percents = Read_Percents(rec.seen);
+  ASSERT_GE(read_percents.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(read_percents.begin(), read_percents.end()));
+  EXPECT_EQ(read_percents.back(), 100);
+  for (const Pump_Seen& p : rec.seen) {
+    EXPECT_TRUE(p.frame) << p.title << " " << p.percent;
+    EXPECT_TRUE(p.exposed) << p.title << " " << p.percent;
+  }
+  EXPECT_FALSE(frm->Fram_Creat_2500->isVisible());
 }
 
 // The toolbar draws its buttons as plain tool buttons with the same palette do, enabled
