@@ -537,20 +537,7 @@ TEST_F(Project_Read_Test, PreviewsGoThroughTheSinkOnlyAfterASuccessfulRead) {
 TEST_F(Project_Read_Test, ReadProgressGoesForwardThroughTheFile) {
   test::Make_Sample_Project(path);
   constexpr int32_t extra = 200000;
-  T_Object& o = St.Objects[2];
-  int32_t last = o.Last_Point;
-  int32_t n = St.Points_Used;
-  St.Points.Redim_Preserve(n + extra);
-  St.Point_Cap = n + extra;
-  for (int32_t k = 0; k < extra; ++k) {
-    ++n;
-    St.Points[n] = T_Point{last, 0, 1.0 + k % 500, 2.0 + k / 500};
-    St.Points[last].Next = n;
-    last = n;
-  }
-  o.Last_Point = last;
-  o.Point_Count += extra;
-  St.Points_Used = n;
+  test::Lengthen_Object(2, extra);
   std::string text, problem;
   ASSERT_TRUE(Project_File_Text(path, "", test::Sample_Date(), text, problem)) << problem;
   Write(text);

@@ -22,6 +22,7 @@
 #include "platform/qt/picture_box.h"
 #include "platform/qt/qt_ui.h"
 #include "setup/frm_pgen.h"
+#include "tests/core/project_test_util.h"
 #include "tests/editor/frm_fixture.h"
 
 namespace vx {
@@ -472,20 +473,7 @@ class Recording_Ui final : public Ui_Port {
 int32_t Lengthen_Demo(const std::string& demo) {
   constexpr int32_t extra = 300000;
   const int32_t points = St.Points_Used + extra;
-  T_Object& o = St.Objects[2];
-  int32_t last = o.Last_Point;
-  int32_t n = St.Points_Used;
-  St.Points.Redim_Preserve(n + extra);
-  St.Point_Cap = n + extra;
-  for (int32_t k = 0; k < extra; ++k) {
-    ++n;
-    St.Points[n] = T_Point{last, 0, 10.0 + k % 1000, 20.0 + k / 1000};
-    St.Points[last].Next = n;
-    last = n;
-  }
-  o.Last_Point = last;
-  o.Point_Count += extra;
-  St.Points_Used = n;
+  test::Lengthen_Object(2, extra);
   EXPECT_TRUE(Project_Save(0, ""));
   EXPECT_GT(std::filesystem::file_size(demo), 4u << 20);
   return points;
