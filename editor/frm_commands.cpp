@@ -47,10 +47,8 @@ class Open_Progress final : public Progress_Owner {
   void Set_Title(const std::string& text) override { shown_.Set_Title(text); }
   void Set_Percent(const std::string& text) override { shown_.Set_Percent(text); }
   void Set_Count(const std::string& text) override { shown_.Set_Count(text); }
-  void Repaint() override {
-    shown_.Repaint();
-    Ui().Pump_Events();
-  }
+  // The pump paints what changed, with whatever else waits to be painted, in one go.
+  void Repaint() override { Ui().Pump_Events(); }
 
  private:
   Progress_Owner& shown_;
@@ -69,6 +67,8 @@ class Read_Progress {
     owner.Set_Percent("0%");
     owner.Set_Count("");
     owner.Set_Frame_Visible(true);
+    // Shown before the file is loaded, which takes a while for a large project too.
+    owner.Repaint();
     previous_ = Set_Read_Progress_Sink([this](std::size_t done, std::size_t total) { Done(done, total); });
   }
   ~Read_Progress() { Set_Read_Progress_Sink(std::move(previous_)); }
