@@ -1,6 +1,8 @@
 // Start-up to the first frame: Vexmoria opening the demo project from its command line,
 // beside a bare Qt main window with a menu and a label (the in-run baseline). Each start is
-// a fresh process on Qt's offscreen platform that ends at its first painted frame.
+// a fresh process on Qt's offscreen platform that ends at its first painted frame; for
+// Vexmoria, the first frame painted once the command-line project is open and its map shown
+// (the window itself has drawn a frame before the open began).
 //
 // BM_Startup_Ratio reports the processes' CPU and wall time and peak memory, with ratios;
 // BM_Startup_Instructions counts instructions under callgrind (repeatable on a loaded

@@ -31,6 +31,12 @@ bool Project_File_Text(const std::string& target, const std::string& origin, std
 // and nothing of the project changes.
 void Project_Read(const std::string& Path);
 
+// Told how far Project_Read has come through the file's text (bytes done of total) while
+// it reads the objects and points, so that a long read can show its progress. Returns the
+// previous sink.
+using Read_Progress_Sink = std::function<void(std::size_t done, std::size_t total)>;
+Read_Progress_Sink Set_Read_Progress_Sink(Read_Progress_Sink sink);
+
 // Builds the preview picture of placed image `image_index` (its element image_index - 1 of the
 // main window's picture array) from its texture file, using Tmp_Preview_File and Tmp_Tex_File.
 // Returns false when no preview could be made; the picture then stays empty.

@@ -23,6 +23,7 @@ namespace vx {
 namespace {
 
 Preview_Sink preview_sink;
+Read_Progress_Sink read_progress_sink;
 
 // Slots of deleted points are gone after compaction; what record 0100 says about them only
 // sizes spare room, so a damaged count must not make us allocate without bound.
@@ -208,6 +209,8 @@ bool Project_Reader::Object(Project& p, T_Object& o) {
   int32_t& n = p.Points.Count;
   const int32_t last = n + o.Point_Count;
   for (int32_t k = 1; k <= o.Point_Count; ++k) {
+    // A line of many points tells its progress on the way, not only at its end.
+    if ((k & 0xFFFF) == 0 && read_progress_sink) read_progress_sink(f_.Pos(), f_.Size());
     if (!Line()) return false;
     ++n;
     T_Point& pt = Grow(p.Points, n, last);
@@ -234,8 +237,10 @@ bool Project_Reader::Objects(Project& p) {
   const int64_t size = static_cast<int64_t>(f_.Size());
   p.Objects.Arr.Reserve(static_cast<int32_t>(std::min<int64_t>(p.Objects.Count, size / 153)));
   p.Points.Arr.Reserve(static_cast<int32_t>(std::min<int64_t>(written_slots, size / 13)));
-  for (int32_t i = 1; i <= p.Objects.Count; ++i)
+  for (int32_t i = 1; i <= p.Objects.Count; ++i) {
     if (!Object(p, Grow(p.Objects, i, p.Objects.Count))) return false;
+    if (read_progress_sink) read_progress_sink(f_.Pos(), f_.Size());
+  }
   p.Objects.Cap = p.Objects.Count;
   const int32_t n = p.Points.Count;
   int64_t cap = written_slots == 0 ? 10 : std::min<int64_t>(written_slots, int64_t{n} + Point_Spare_Max);
@@ -399,6 +404,11 @@ void Build_Previews() {
 
 Preview_Sink Set_Preview_Sink(Preview_Sink sink) {
   std::swap(preview_sink, sink);
+  return sink;
+}
+
+Read_Progress_Sink Set_Read_Progress_Sink(Read_Progress_Sink sink) {
+  std::swap(read_progress_sink, sink);
   return sink;
 }
 

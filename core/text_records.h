@@ -22,6 +22,7 @@ class Text_File {
   // The next line that is not empty, as Line_Read_Next takes it; false at the end of the file.
   bool Read_Non_Empty_Line(std::string_view& line);
   std::size_t Size() const { return data_.size(); }
+  std::size_t Pos() const { return pos_; }  // bytes read so far
 
  private:
   std::string data_;

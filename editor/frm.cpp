@@ -72,7 +72,7 @@ void Set_Text_Colour(QWidget* w, int32_t bgr) {
 
 // Widens (and heightens) a read-out so that the longest texts it can show fit in its own
 // font. In the patterns '#' stands for the font's widest digit and '~' for either decimal
-// separator, since the locale chooses it.
+// separator, since the locale chooses it. A pattern without '~' is measured once.
 void Fit_Longest(QLabel* l, std::initializer_list<const char*> patterns) {
   const QFontMetrics fm = l->fontMetrics();
   QChar widest('0');
@@ -83,6 +83,7 @@ void Fit_Longest(QLabel* l, std::initializer_list<const char*> patterns) {
   for (const char* p : patterns)
     for (QChar sep : {QChar(','), QChar('.')}) {
       QString t = QString::fromLatin1(p);
+      if (sep == '.' && !t.contains('~')) continue;
       t.replace('#', widest);
       t.replace('~', sep);
       l->setText(t);

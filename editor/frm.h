@@ -102,6 +102,11 @@ class Frm : public QMainWindow {
 
   // Start-up and shutdown
   bool Form_Load(const Startup_Env& env);  // false: the program ends at once
+  // The command-line project opens once the window has been drawn, so that its progress
+  // shows; until then it is pending.
+  bool Startup_Open_Pending() const { return startup_open_pending_; }
+  // Runs `done` when start-up has ended: at once, or after the command-line project's open.
+  void After_Startup(std::function<void()> done);
   void Form_Unload(int16_t& Cancel);
   void Startup_Flags_Reset();
 
@@ -223,6 +228,7 @@ class Frm : public QMainWindow {
   void Set_Caption_No_Project();
   void Recent_Caption(int index, const std::string& caption);
   void Show_Maximised();
+  void Startup_Open();
   void Scroll_Change(QScrollBar* bar, double& scroll, double span);
   void Surface_Install();
   void Surface_Uninstall();
@@ -270,6 +276,8 @@ class Frm : public QMainWindow {
   std::vector<int64_t> tiles_seen_for_;
   bool laid_out_ = false;
   bool unloaded_ = false;
+  bool startup_open_pending_ = false;
+  std::vector<std::function<void()>> after_startup_;
 };
 
 // Window captions.

@@ -34,6 +34,71 @@ bool Path_Exists(const std::string& path) {
   return !path.empty() && std::filesystem::exists(path, ec);
 }
 
+// The main window's progress while a project opens, in place of the plain one: each repaint
+// also lets paint and timer events run, so that the window is drawn, and not frozen, while
+// the project is read and its map cut and loaded.
+class Open_Progress final : public Progress_Owner {
+ public:
+  Open_Progress() : shown_(Main_Progress()), previous_(Set_Main_Progress(this)) {}
+  ~Open_Progress() override { Set_Main_Progress(previous_); }
+  Open_Progress(const Open_Progress&) = delete;
+  Open_Progress& operator=(const Open_Progress&) = delete;
+  void Set_Frame_Visible(bool visible) override { shown_.Set_Frame_Visible(visible); }
+  void Set_Title(const std::string& text) override { shown_.Set_Title(text); }
+  void Set_Percent(const std::string& text) override { shown_.Set_Percent(text); }
+  void Set_Count(const std::string& text) override { shown_.Set_Count(text); }
+  // The pump paints what changed, with whatever else waits to be painted, in one go.
+  void Repaint() override { Ui().Pump_Events(); }
+
+ private:
+  Progress_Owner& shown_;
+  Progress_Owner* previous_;
+};
+
+// The reading of the project file on the progress frame, by the share of its text read. A
+// step is shown once the percentage has changed and another Read_Step bytes are read: a small
+// project is read long before anyone could see its percentage move.
+class Read_Progress {
+ public:
+  static constexpr std::size_t Read_Step = std::size_t{1} << 20;
+
+  explicit Read_Progress(Progress_Owner& owner) : owner_(owner) {
+    owner.Set_Title(Us() ? "Reading the project" : "Lecture du projet");
+    owner.Set_Percent("0%");
+    owner.Set_Count("");
+    owner.Set_Frame_Visible(true);
+    // Shown before the file is loaded, which takes a while for a large project too.
+    owner.Repaint();
+    previous_ = Set_Read_Progress_Sink([this](std::size_t done, std::size_t total) { Done(done, total); });
+  }
+  ~Read_Progress() { Set_Read_Progress_Sink(std::move(previous_)); }
+  // A reading that showed its steps ends at 100%, not at its last step.
+  void Finish() {
+    if (shown_at_ == 0 || shown_ == 100) return;
+    shown_ = 100;
+    owner_.Set_Percent("100%");
+    owner_.Repaint();
+  }
+  Read_Progress(const Read_Progress&) = delete;
+  Read_Progress& operator=(const Read_Progress&) = delete;
+
+ private:
+  void Done(std::size_t done, std::size_t total) {
+    if (total == 0 || done < shown_at_ + Read_Step) return;
+    const int32_t percent = Round_Sym(static_cast<double>(done) * 100.0 / static_cast<double>(total));
+    if (percent == shown_) return;
+    shown_ = percent;
+    shown_at_ = done;
+    owner_.Set_Percent(std::to_string(percent) + "%");
+    owner_.Repaint();
+  }
+
+  Progress_Owner& owner_;
+  Read_Progress_Sink previous_;
+  int32_t shown_ = 0;
+  std::size_t shown_at_ = 0;
+};
+
 }  // namespace
 
 Save_Answer Frm::Save_Prompt() {
@@ -255,8 +320,15 @@ void Frm::Tile_Grid_Check() {
 }
 
 void Frm::Project_Open(const std::string& path) {
-  Project_Read(path);
+  Long_Operation busy;
+  Open_Progress progress;
+  {
+    Read_Progress reading(progress);
+    Project_Read(path);
+    if (St.Project_Read_Failed == 0) reading.Finish();
+  }
   if (St.Project_Read_Failed == 1) {
+    progress.Set_Frame_Visible(false);
     Ui().Set_Screen_Pointer(Pointer_Default);
     return;
   }
@@ -264,8 +336,9 @@ void Frm::Project_Open(const std::string& path) {
   if (WPicIma.empty()) WPicIma.resize(1);
 
   int16_t err = 0;
-  Map_Bmp_Import(Main_Progress(), St.Map_Bitmap, err);
+  Map_Bmp_Import(progress, St.Map_Bitmap, err);
   if (err == 1) {
+    progress.Set_Frame_Visible(false);
     // No half-open project: say why and go back to the no-project state.
     const int16_t n = Map_Import_Failure_Message(St.Map_Bitmap, St.Tile_Size);
     Msg_Extra(n, St.Map_Bitmap);

@@ -22,27 +22,37 @@
 namespace vx {
 namespace {
 
-class Quit_On_Paint final : public QObject {
+// Runs its task once a widget of the window has painted: the first paint of a frame.
+class Run_After_Paint final : public QObject {
  public:
-  using QObject::QObject;
+  Run_After_Paint(QWidget* window, std::function<void()> run) : QObject(window), window_(window), run_(std::move(run)) {}
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::Paint) {
-      // Queued: the loop ends after the whole frame is painted and shown. exit, not quit:
-      // quit would close the window, which asks to save the project.
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-      watched->removeEventFilter(this);
-      deleteLater();
-    }
+    if (e->type() != QEvent::Paint || !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != window_)
+      return false;
+    // Queued: the task runs after the whole frame is painted and shown.
+    QMetaObject::invokeMethod(window_, std::move(run_), Qt::QueuedConnection);
+    QCoreApplication::instance()->removeEventFilter(this);
+    deleteLater();
     return false;
   }
+
+ private:
+  QWidget* window_;
+  std::function<void()> run_;
 };
+
+// A frame comes with what is waiting to be painted; one pixel more makes sure that one comes,
+// without painting the whole window again.
+void Run_After_Next_Frame(QWidget& window, std::function<void()> run) {
+  QCoreApplication::instance()->installEventFilter(new Run_After_Paint(&window, std::move(run)));
+  window.update(QRect(0, 0, 1, 1));
+}
 
 }  // namespace
 
 void Quit_After_Next_Frame(QWidget& window) {
-  window.installEventFilter(new Quit_On_Paint(&window));
-  window.update();
+  // exit, not quit: quit would close the window, which asks to save the project.
+  Run_After_Next_Frame(window, [] { QCoreApplication::exit(0); });
 }
 
 std::string Startup_File_From_Command_Line(const std::string& text) {
@@ -141,12 +151,32 @@ bool Frm::Form_Load(const Startup_Env& env) {
 
   St.Dir_Path.clear();
 
+  // The open waits for the window's first frame: before it, nothing of its progress shows.
   if (!St.Startup_File.empty()) {
-    St.Project_File = St.Startup_File;
+    startup_open_pending_ = true;
+    Run_After_Next_Frame(*this, [this] { Startup_Open(); });
+  }
+  return true;
+}
+
+void Frm::Startup_Open() {
+  if (!startup_open_pending_) return;
+  St.Project_File = St.Startup_File;
+  {
     Hourglass hourglass;
     Project_Open(St.Startup_File);
   }
-  return true;
+  startup_open_pending_ = false;
+  std::vector<std::function<void()>> done;
+  done.swap(after_startup_);
+  for (auto& f : done) f();
+}
+
+void Frm::After_Startup(std::function<void()> done) {
+  if (startup_open_pending_)
+    after_startup_.push_back(std::move(done));
+  else
+    done();
 }
 
 void Frm::Form_Unload(int16_t& Cancel) {

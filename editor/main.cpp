@@ -64,7 +64,9 @@ int main(int argc, char** argv) {
   env.Raster_Caps = vx::Display_Raster_Caps;
   if (!frm.Form_Load(env)) return 0;
   // Start-up measurements (bench/bench_startup.cpp) end the run at its first frame.
-  if (qEnvironmentVariableIsSet("VEXMORIA_QUIT_AFTER_FIRST_FRAME")) vx::Quit_After_Next_Frame(frm);
+  // The first frame after start-up: with a command-line project, the one that shows its map.
+  if (qEnvironmentVariableIsSet("VEXMORIA_QUIT_AFTER_FIRST_FRAME"))
+    frm.After_Startup([&frm] { vx::Quit_After_Next_Frame(frm); });
   int rc = QApplication::exec();
   // No tile this run cut outlives it.
   vx::Tiles_Cut_Delete();

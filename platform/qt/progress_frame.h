@@ -2,6 +2,7 @@
 // The progress controls of a window (Fram_Creat_2500 with LTex2500, LPourCent and LNbTex)
 // as the owner that long operations report to.
 #include <QPointer>
+#include <set>
 
 #include "platform/ui/progress.h"
 
@@ -17,12 +18,16 @@ class Progress_Frame final : public Progress_Owner {
   void Set_Title(const std::string& text) override;
   void Set_Percent(const std::string& text) override;
   void Set_Count(const std::string& text) override;
-  // The owner window paints at once, so the labels stay current inside a long handler.
+  // The frame paints at once, so the labels stay current inside a long handler.
   void Repaint() override;
 
  private:
+  void Set_Label(QLabel* label, const std::string& text);
+
   QPointer<QWidget> frame_;
   QPointer<QLabel> title_, percent_, count_;
+  bool shown_anew_ = false;            // shown since the last repaint: the whole frame paints
+  std::set<QLabel*> changed_;          // labels whose text changed since the last repaint
 };
 
 }  // namespace vx

@@ -150,6 +150,25 @@ inline std::string Project_Dump() {
   return d;
 }
 
+// Appends `extra` points to the end of object `object`'s chain (a long line, for reads that
+// take steps).
+inline void Lengthen_Object(int32_t object, int32_t extra) {
+  T_Object& o = St.Objects[object];
+  int32_t last = o.Last_Point;
+  int32_t n = St.Points_Used;
+  St.Points.Redim_Preserve(n + extra);
+  St.Point_Cap = n + extra;
+  for (int32_t k = 0; k < extra; ++k) {
+    ++n;
+    St.Points[n] = T_Point{last, 0, 10.0 + k % 1000, 20.0 + k / 1000};
+    St.Points[last].Next = n;
+    last = n;
+  }
+  o.Last_Point = last;
+  o.Point_Count += extra;
+  St.Points_Used = n;
+}
+
 // A small project that uses every record: negative and fractional numbers, a chain whose
 // slots are out of order with deleted slots, a deleted placed image and altitude point.
 inline void Make_Sample_Project(const std::string& project_file) {

@@ -532,6 +532,43 @@ TEST_F(Project_Read_Test, PreviewsGoThroughTheSinkOnlyAfterASuccessfulRead) {
   EXPECT_EQ(St.Image_Count, 2);
 }
 
+// A long read tells how far it has come: through the objects and inside a line of many
+// points, always of the file's whole text, never backwards.
+TEST_F(Project_Read_Test, ReadProgressGoesForwardThroughTheFile) {
+  test::Make_Sample_Project(path);
+  constexpr int32_t extra = 200000;
+  test::Lengthen_Object(2, extra);
+  std::string text, problem;
+  ASSERT_TRUE(Project_File_Text(path, "", test::Sample_Date(), text, problem)) << problem;
+  Write(text);
+
+  std::vector<std::pair<std::size_t, std::size_t>> calls;
+  struct Sink_Guard {
+    ~Sink_Guard() { Set_Read_Progress_Sink(nullptr); }
+  } guard;
+  EXPECT_FALSE(Set_Read_Progress_Sink([&](std::size_t done, std::size_t total) { calls.emplace_back(done, total); }));
+  test::Scripted_Ui ui;
+  Project_Read(path);
+  ASSERT_EQ(St.Project_Read_Failed, 0);
+  EXPECT_EQ(St.Points_Used, 3 + extra);
+  // One call per object and one per 65536 points of a line.
+  ASSERT_EQ(calls.size(), static_cast<std::size_t>(St.Object_Count) + (3 + extra) / 65536);
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].second, text.size());
+    EXPECT_LE(calls[i].first, calls[i].second);
+    if (i > 0) {
+      EXPECT_GT(calls[i].first, calls[i - 1].first);
+    }
+  }
+  EXPECT_LT(calls[1].first, text.size() / 2) << "the long line reports on its way";
+
+  // Another reading without the sink says nothing to the one that was set.
+  calls.clear();
+  Set_Read_Progress_Sink(nullptr);
+  Project_Read(path);
+  EXPECT_TRUE(calls.empty());
+}
+
 }  // namespace
 }  // namespace vx
 

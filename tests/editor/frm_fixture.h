@@ -3,6 +3,9 @@
 // every message box and dialog scripted.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -42,8 +45,25 @@ class Frm_Test : public ::testing::Test {
 
   void Settings(const std::string& body) { app.Write("Resource/Vexmoria.Ini", body); }
 
-  // Process start: an empty state block but for what the test folder needs.
+  // Process start: an empty state block but for what the test folder needs; a command-line
+  // project is open on return.
   bool Start(const std::string& command_line = "", int bits = 32, int raster = 1, bool other_instance = false) {
+    if (!Load(command_line, bits, raster, other_instance)) return false;
+    Finish_Startup();
+    return true;
+  }
+
+  // A command-line project opens once the window has drawn its first frame: let the event
+  // loop get there and through the open.
+  void Finish_Startup() {
+    QDeadlineTimer deadline(30000);
+    while (frm->Startup_Open_Pending() && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_FALSE(frm->Startup_Open_Pending()) << "the window never drew its first frame";
+  }
+
+  // The window's start-up alone, as the program runs it before its event loop.
+  bool Load(const std::string& command_line, int bits = 32, int raster = 1, bool other_instance = false) {
     St.Language.clear();
     if (!std::filesystem::exists(app.File("Resource/Vexmoria.Ini"))) Settings("[Vexmoria]\r\nFl1Fois=1\r\n");
     frm = std::make_unique<Frm>();

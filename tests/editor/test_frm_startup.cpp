@@ -11,11 +11,18 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
+#include <algorithm>
+#include <filesystem>
 
+#include "core/project_file.h"
 #include "core/settings.h"
+#include "core/state.h"
 #include "editor/tile_image.h"
 #include "platform/qt/picture_box.h"
+#include "platform/qt/qt_ui.h"
 #include "setup/frm_pgen.h"
+#include "tests/core/project_test_util.h"
 #include "tests/editor/frm_fixture.h"
 #include "tests/support/drain_events.h"
 
@@ -370,26 +377,195 @@ TEST_F(Frm_Test, ResizeRedrawsTheMapOnlyWhenThePictureChangesSize) {
   }
 }
 
-// The measurement switch of the start-up benchmark: the loop ends after one painted frame,
-// without closing the window (which would ask to save the open project).
-TEST_F(Frm_Test, QuitAfterNextFrameEndsTheLoopAfterAPaint) {
+// The measurement switch of the start-up benchmark, as the program sets it: the loop ends
+// after the first frame painted once the command-line project is open, without closing the
+// window (which would ask to save the open project).
+TEST_F(Frm_Test, QuitAfterNextFrameEndsTheLoopAfterTheOpenAndAPaint) {
   const std::string demo = Demo_Copy();
-  ASSERT_TRUE(Start("\"" + demo + "\""));
+  ASSERT_TRUE(Load("\"" + demo + "\""));
   struct Paint_Count : QObject {
     int paints = 0;
+    bool open_then = false;
     bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) ++paints;
+      if (e->type() == QEvent::Paint) {
+        ++paints;
+        open_then = St.Map_Displayed == 1;
+      }
       return false;
     }
   } count;
   frm->Pic->installEventFilter(&count);
-  Quit_After_Next_Frame(*frm);
+  bool ran = false;
+  frm->After_Startup([&] {
+    ran = true;
+    Quit_After_Next_Frame(*frm);
+  });
+  EXPECT_FALSE(ran) << "the open waits for the first frame";
   QTimer::singleShot(20000, [] { QCoreApplication::exit(2); });  // a loop that never paints
   EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(St.Project_Is_Open, 1);
   EXPECT_GE(count.paints, 1);
+  EXPECT_TRUE(count.open_then) << "the last frame shows the open project";
   EXPECT_TRUE(frm->isVisible());
   EXPECT_TRUE(ui.boxes.empty());
   frm->Pic->removeEventFilter(&count);
+
+  // Without a project the switch is set at once.
+  ASSERT_TRUE(Start());
+  ran = false;
+  frm->After_Startup([&] { ran = true; });
+  EXPECT_TRUE(ran);
+}
+
+// What the progress frame showed each time an open let the event loop run.
+struct Pump_Seen {
+  bool painted_before = false;  // the window had drawn a frame
+  bool exposed = false;
+  bool frame = false;
+  std::string title, percent, count;
+};
+
+// The real event pump, with a note of the window and its progress labels at every call.
+class Recording_Ui final : public Ui_Port {
+ public:
+  Recording_Ui() : previous_(Set_Ui(this)) {}
+  ~Recording_Ui() override { Set_Ui(previous_); }
+  int Message_Box(const std::string& prompt, int, const std::string&) override {
+    ADD_FAILURE() << "unexpected box: " << prompt;
+    return IDOK;
+  }
+  bool File_Dialog(File_Dialog_Request& req) override {
+    if (file.empty()) {
+      ADD_FAILURE() << "unexpected file dialog";
+      return false;
+    }
+    req.File_Name = file;
+    file.clear();
+    return true;
+  }
+  void Pump_Events() override {
+    if (frm) {
+      Pump_Seen p;
+      p.painted_before = window_paints > 0;
+      p.exposed = frm->windowHandle() && frm->windowHandle()->isExposed();
+      p.frame = frm->Fram_Creat_2500->isVisible();
+      p.title = frm->LTex2500->text().toStdString();
+      p.percent = frm->LPourCent->text().toStdString();
+      p.count = frm->LNbTex->text().toStdString();
+      seen.push_back(p);
+    }
+    qt_.Pump_Events();
+  }
+  void Set_Screen_Pointer(int) override {}
+
+  Frm* frm = nullptr;
+  std::string file;  // the answer of the next file dialog
+  int window_paints = 0;
+  std::vector<Pump_Seen> seen;
+
+ private:
+  Qt_Ui qt_;
+  Ui_Port* previous_;
+};
+
+// The demo with a line of many points (saved over its file): enough text for its reading to
+// take steps. Returns the project's point count.
+int32_t Lengthen_Demo(const std::string& demo) {
+  constexpr int32_t extra = 300000;
+  const int32_t points = St.Points_Used + extra;
+  test::Lengthen_Object(2, extra);
+  EXPECT_TRUE(Project_Save(0, ""));
+  EXPECT_GT(std::filesystem::file_size(demo), 4u << 20);
+  return points;
+}
+
+// Reading percentages that the pumps saw, in order.
+std::vector<int> Read_Percents(const std::vector<Pump_Seen>& seen) {
+  std::vector<int> out;
+  for (const Pump_Seen& p : seen)
+    if (p.title == "Lecture du projet") out.push_back(std::stoi(p.percent));
+  return out;
+}
+
+struct Paint_Counter : QObject {
+  int& paints;
+  explicit Paint_Counter(int& p) : paints(p) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// A project from the command line opens only once the window is on the screen, and its
+// progress shows and moves while the file is read, while the map is cut and while the tiles
+// are loaded.
+TEST_F(Frm_Test, CommandLineOpenShowsTheWindowThenItsProgress) {
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  const int32_t points = Lengthen_Demo(demo);
+  Recording_Ui rec;
+  ASSERT_TRUE(Load("\"" + demo + "\""));
+  EXPECT_TRUE(frm->isVisible());
+  EXPECT_TRUE(frm->Startup_Open_Pending()) << "nothing is read before the window shows";
+  EXPECT_EQ(St.Project_Is_Open, 0);
+  Paint_Counter paints(rec.window_paints);
+  frm->installEventFilter(&paints);
+  rec.frm = frm.get();
+  Finish_Startup();
+  rec.frm = nullptr;
+  frm->removeEventFilter(&paints);
+  EXPECT_EQ(St.Project_Is_Open, 1);
+  EXPECT_EQ(St.Points_Used, points);
+  EXPECT_FALSE(frm->Fram_Creat_2500->isVisible());
+
+  ASSERT_FALSE(rec.seen.empty());
+  std::vector<int> read_percents = Read_Percents(rec.seen);
+  std::vector<std::string> cut_counts, load_counts;
+  for (const Pump_Seen& p : rec.seen) {
+    EXPECT_TRUE(p.painted_before && p.exposed) << p.title << " " << p.percent;
+    EXPECT_TRUE(p.frame) << p.title << " " << p.percent;
+    if (p.title == "Lecture du projet") continue;
+    if (p.title == "Création de  2 .bmp temporaires") cut_counts.push_back(p.count);
+    else if (p.title == "Chargement de la carte") load_counts.push_back(p.count);
+    else ADD_FAILURE() << "unexpected title " << p.title;
+  }
+  ASSERT_GE(read_percents.size(), 3u) << "the reading moves";
+  EXPECT_TRUE(std::is_sorted(read_percents.begin(), read_percents.end()));
+  EXPECT_LT(read_percents.front(), read_percents.back());
+  EXPECT_EQ(read_percents.back(), 100);
+  EXPECT_EQ(cut_counts, (std::vector<std::string>{" 1", " 2"}));
+  EXPECT_EQ(load_counts, (std::vector<std::string>{"1", " 2"}));
+}
+
+// Opened from the menu, the window is drawn while the project is read: the reading's
+// progress moves through the event pump before the map is cut.
+TEST_F(Frm_Test, MenuOpenShowsItsReadingProgress) {
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  const int32_t points = Lengthen_Demo(demo);
+  ASSERT_TRUE(Start());
+  // The menu is there to be clicked once the window is on the screen.
+  QDeadlineTimer deadline(30000);
+  while (!(frm->windowHandle() && frm->windowHandle()->isExposed()) && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(frm->windowHandle()->isExposed());
+  Recording_Ui rec;
+  rec.frm = frm.get();
+  rec.file = demo;
+  frm->Mnu_File_Open_Click();
+  rec.frm = nullptr;
+  EXPECT_EQ(St.Project_Is_Open, 1);
+  EXPECT_EQ(St.Points_Used, points);
+  const std::vector<int> read_percents = Read_Percents(rec.seen);
+  ASSERT_GE(read_percents.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(read_percents.begin(), read_percents.end()));
+  EXPECT_EQ(read_percents.back(), 100);
+  for (const Pump_Seen& p : rec.seen) {
+    EXPECT_TRUE(p.frame) << p.title << " " << p.percent;
+    EXPECT_TRUE(p.exposed) << p.title << " " << p.percent;
+  }
+  EXPECT_FALSE(frm->Fram_Creat_2500->isVisible());
 }
 
 // The toolbar draws its buttons as plain tool buttons with the same palette do, enabled
