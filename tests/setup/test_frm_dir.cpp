@@ -87,14 +87,12 @@ TEST_F(FrmDirTest, DriveChangeOpensThatDrive) {
   St.Dir_Path = app.File("maps");
   Frm_Dir dlg;
   EXPECT_EQ(dlg.Drive1->Drive(), Mount_Point_Of(QString::fromStdString(app.File("maps"))));
-  // Any drive other than the test folder's: "/" when the folder lies elsewhere, else another.
-  int other = dlg.Drive1->findData("/");
-  ASSERT_GE(other, 0);
-  for (int i = 0; other == dlg.Drive1->currentIndex() && i < dlg.Drive1->count(); ++i) other = i;
-  ASSERT_NE(other, dlg.Drive1->currentIndex()) << "a machine with one drive";
-  const std::string drive = dlg.Drive1->itemData(other).toString().toStdString();
-  dlg.Drive1->setCurrentIndex(other);
-  EXPECT_EQ(St.Dir_Path, drive);
+  // A machine may have one drive only: the other drive is a mount point the list is given.
+  const std::string other = app.File("maps/north");
+  dlg.Drive1->addItem(QString::fromStdString(other), QString::fromStdString(other));
+  dlg.Drive1->setCurrentIndex(dlg.Drive1->count() - 1);
+  EXPECT_EQ(St.Dir_Path, other);
+  EXPECT_EQ(dlg.Dir1->Path().toStdString(), other);
 }
 
 TEST_F(FrmDirTest, FolderPickShowsTheRealDialog) {
