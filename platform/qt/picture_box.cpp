@@ -324,10 +324,8 @@ namespace {
 enum class Stored { Indexed, Bgr, Rgb, Rgb32 };
 
 template <Stored K>
-QRgb Stored_Pixel(const uchar* row, int32_t x, const QRgb* table) {
-  if constexpr (K == Stored::Indexed) {
-    return table[row[x]];
-  } else if constexpr (K == Stored::Rgb32) {
+QRgb Stored_Pixel(const uchar* row, int32_t x) {
+  if constexpr (K == Stored::Rgb32) {
     QRgb v;
     std::memcpy(&v, row + 4 * static_cast<qsizetype>(x), 4);
     return v;
@@ -342,17 +340,10 @@ QRgb Stored_Pixel(const uchar* row, int32_t x, const QRgb* table) {
 // Destination pixels [i0, i1) of one row from one source row `row` (columns counted from the
 // span's first): the minimum of each span's pixels.
 template <Stored K>
-void Spans_Min(QRgb* out, const uchar* row, const int32_t* f, const int32_t* l, std::size_t i0, std::size_t i1,
-               bool wide, const QRgb* table) {
-  if (!wide) {
-#pragma GCC unroll 4
-    for (std::size_t i = i0; i < i1; ++i)
-      out[i] = Pixel_Min(Stored_Pixel<K>(row, f[i], table), Stored_Pixel<K>(row, l[i], table)) | 0xFF000000u;
-    return;
-  }
+void Spans_Min(QRgb* out, const uchar* row, const int32_t* f, const int32_t* l, std::size_t i0, std::size_t i1) {
   for (std::size_t i = i0; i < i1; ++i) {
-    QRgb v = Stored_Pixel<K>(row, f[i], table);
-    for (int32_t k = f[i] + 1; k <= l[i]; ++k) v = Pixel_Min(v, Stored_Pixel<K>(row, k, table));
+    QRgb v = Stored_Pixel<K>(row, f[i]);
+    for (int32_t k = f[i] + 1; k <= l[i]; ++k) v = Pixel_Min(v, Stored_Pixel<K>(row, k));
     out[i] = v | 0xFF000000u;
   }
 }
@@ -391,15 +382,16 @@ void Picture_Box::Stretch_Darkest(int32_t x0, int32_t y0, const QImage& src, con
   const int32_t* l = cols_last.data() + a;
   const qsizetype in_bpl = src.bytesPerLine();
   const uchar* in_bits = src.constBits() + static_cast<qsizetype>(from) * bpp;
-  // 24-bit pixels are read 4 bytes at a time: the destination pixels from `safe` on have a
-  // source pixel whose 4th byte lies beyond the stored row, and are read from a copy.
-  std::size_t safe = n;
-  if (bpp == 3)
-    while (safe > 0 && 3 * (static_cast<qsizetype>(from) + l[safe - 1]) + 4 > in_bpl) --safe;
-  // Several source rows: per-channel minimum of the stored bytes; for an indexed source, of
-  // the colours, then read as 32-bit pixels.
-  const int32_t merged_bpp = kind == Stored::Indexed ? 4 : bpp;
-  std::vector<uchar> merged(static_cast<std::size_t>(len) * merged_bpp + 4), more(merged.size());
+  // Each destination row works on `merged`: the per-channel minimum of its source rows
+  // (for an indexed source, of their colours, as 32-bit pixels), followed by the minimum of
+  // every pixel and its right neighbour. A span of one or two pixels is then one pixel of
+  // one of the two, picked by `pick` without a test per pixel.
+  const Stored k = kind == Stored::Indexed ? Stored::Rgb32 : kind;
+  const int32_t m_bpp = kind == Stored::Indexed ? 4 : bpp;
+  const auto row_bytes = static_cast<std::size_t>(len) * m_bpp;
+  std::vector<uchar> merged(2 * row_bytes + 4), more(row_bytes);
+  std::vector<int32_t> pick(wide ? 0 : n);
+  for (std::size_t i = 0; i < pick.size(); ++i) pick[i] = l[i] == f[i] ? f[i] : len + f[i];
   auto colours = [&](const uchar* row, uchar* out) {
     QRgb* o = reinterpret_cast<QRgb*>(out);
 #pragma GCC unroll 4
@@ -411,32 +403,41 @@ void Picture_Box::Stretch_Darkest(int32_t x0, int32_t y0, const QImage& src, con
     const int32_t r0 = std::max(rows[j], 0), r1 = std::min(rows_last[j], sh - 1);
     if (r0 > r1) continue;
     QRgb* out = reinterpret_cast<QRgb*>(out_bits + (y0 + static_cast<int64_t>(j)) * out_bpl) + x0 + a;
-    const uchar* row = in_bits + r0 * in_bpl;
-    Stored k = kind;
-    std::size_t fast = safe;
-    if (r1 > r0 || safe < n) {
-      // Into `merged`, whose last pixel has room for a 4-byte read.
+    for (int32_t y = r0; y <= r1; ++y) {
+      const uchar* row = in_bits + y * in_bpl;
+      uchar* to = y == r0 ? merged.data() : more.data();
       if (kind == Stored::Indexed)
-        colours(row, merged.data());
+        colours(row, to);
+      else if (y == r0)
+        std::memcpy(to, row, row_bytes);
       else
-        std::memcpy(merged.data(), row, static_cast<std::size_t>(len) * bpp);
-      for (int32_t y = r0 + 1; y <= r1; ++y) {
-        const uchar* next = in_bits + y * in_bpl;
-        if (kind == Stored::Indexed) {
-          colours(next, more.data());
-          next = more.data();
-        }
-        Bytes_Min(merged.data(), merged.data(), next, static_cast<std::size_t>(len) * merged_bpp);
-      }
-      row = merged.data();
-      if (kind == Stored::Indexed) k = Stored::Rgb32;
-      fast = n;
+        to = const_cast<uchar*>(row);
+      if (y > r0) Bytes_Min(merged.data(), merged.data(), to, row_bytes);
     }
+    if (wide) {
+      switch (k) {
+        case Stored::Bgr: Spans_Min<Stored::Bgr>(out, merged.data(), f, l, 0, n); break;
+        case Stored::Rgb: Spans_Min<Stored::Rgb>(out, merged.data(), f, l, 0, n); break;
+        default: Spans_Min<Stored::Rgb32>(out, merged.data(), f, l, 0, n); break;
+      }
+      continue;
+    }
+    if (len > 1) Bytes_Min(merged.data() + row_bytes, merged.data(), merged.data() + m_bpp, row_bytes - m_bpp);
+    const uchar* both = merged.data();
+    const int32_t* g = pick.data();
     switch (k) {
-      case Stored::Indexed: Spans_Min<Stored::Indexed>(out, row, f, l, 0, fast, wide, table); break;
-      case Stored::Bgr: Spans_Min<Stored::Bgr>(out, row, f, l, 0, fast, wide, table); break;
-      case Stored::Rgb: Spans_Min<Stored::Rgb>(out, row, f, l, 0, fast, wide, table); break;
-      case Stored::Rgb32: Spans_Min<Stored::Rgb32>(out, row, f, l, 0, fast, wide, table); break;
+      case Stored::Bgr:
+#pragma GCC unroll 4
+        for (std::size_t i = 0; i < n; ++i) out[i] = Stored_Pixel<Stored::Bgr>(both, g[i]) | 0xFF000000u;
+        break;
+      case Stored::Rgb:
+#pragma GCC unroll 4
+        for (std::size_t i = 0; i < n; ++i) out[i] = Stored_Pixel<Stored::Rgb>(both, g[i]) | 0xFF000000u;
+        break;
+      default:
+#pragma GCC unroll 4
+        for (std::size_t i = 0; i < n; ++i) out[i] = Stored_Pixel<Stored::Rgb32>(both, g[i]) | 0xFF000000u;
+        break;
     }
   }
 }
