@@ -13,6 +13,7 @@ namespace vx {
 inline void Bytes_Min(uint8_t* out, const uint8_t* a, const uint8_t* b, std::size_t n) {
   using V = uint8_t __attribute__((vector_size(16)));
   std::size_t k = 0;
+#pragma GCC unroll 4
   for (; k + 16 <= n; k += 16) {
     V x, y;
     std::memcpy(&x, a + k, 16);
