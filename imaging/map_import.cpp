@@ -131,8 +131,8 @@ class Darker_Of {
       for (uint32_t b = 0; b < 256; ++b) pick_[a | b << 8] = static_cast<uint8_t>(key[a] <= key[b] ? a : b);
   }
   bool By_Index() const { return by_index_; }
-  // The darker of the two pixels p & 255 and p >> 8.
-  uint8_t operator()(uint32_t p) const { return pick_[p]; }
+  // Entry p: the darker of the two pixels p & 255 and p >> 8.
+  const uint8_t* Table() const { return pick_.data(); }
 
  private:
   std::vector<uint8_t> pick_;
@@ -187,20 +187,22 @@ void Halve_Row_8(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n, ui
     if (n % 2) out[m] = odd;
     return;
   }
+  // A local pointer: the stores through `out` could otherwise alias the table's own.
+  const uint8_t* darker_of = darker.Table();
   if (b) {
 #pragma GCC unroll 4
     for (int64_t i = 0; i < m; ++i)
-      out[i] = darker(darker(Load_16(a + 2 * i)) | static_cast<uint32_t>(darker(Load_16(b + 2 * i))) << 8);
-    if (n % 2) out[m] = darker(a[n - 1] | static_cast<uint32_t>(b[n - 1]) << 8);
+      out[i] = darker_of[darker_of[Load_16(a + 2 * i)] | darker_of[Load_16(b + 2 * i)] << 8];
+    if (n % 2) out[m] = darker_of[a[n - 1] | b[n - 1] << 8];
   } else {
 #pragma GCC unroll 4
-    for (int64_t i = 0; i < m; ++i) out[i] = darker(Load_16(a + 2 * i));
+    for (int64_t i = 0; i < m; ++i) out[i] = darker_of[Load_16(a + 2 * i)];
     if (n % 2) out[m] = a[n - 1];
   }
 }
 
 // The reduced copies of the tile being cut, in the one file they share. Copy 1 is made from
-// the map rows of the tile just written, while they are still in the cache (a second pass
+// the batch of tile rows just read, while they are still in the cache (a second pass
 // over the map would cost as much memory traffic as the tile itself); each smaller copy
 // from the one before it. A copy's pixel is the minimum of its block, so thin dark lines on
 // a light map show in every copy.
@@ -255,7 +257,7 @@ class Tile_Copies {
   }
 
   // Makes the rows of copy 1 whose blocks begin at tile row `from` or below (the tile is
-  // written from its last row up). `row(y)` is the first byte of the tile's part of map row y.
+  // written from its last row up). `row(y)` is the first byte of tile row y.
   template <class Row_At>
   void Rows_From(int64_t from, Row_At row) {
     for (; next_ >= 0 && 2 * next_ >= from; --next_) {
