@@ -378,6 +378,11 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
   // that the two rows of a block of copy 1 are in the same batch.
   constexpr int64_t Batch_Rows = 32;
   std::vector<uint8_t> batch(static_cast<std::size_t>(Batch_Rows) * tile_row_len);
+  // Rows below the map are written from one row of zeros; the ends of the rows right of it
+  // are cleared in the batch only when a narrower tile needs more of them than are clear.
+  const std::vector<uint8_t> zeros(tile_row_len, 0);
+  std::size_t clear_from = tile_row_len;
+  std::vector<iovec> pieces;
   std::vector<const uint8_t*> from;
   std::vector<uint8_t*> to;
   Row_Reader reader;
@@ -406,15 +411,22 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
         const int64_t bottom = std::max<int64_t>(top - Batch_Rows + 1, 0) + (std::max<int64_t>(top - Batch_Rows + 1, 0) % 2);
         from.clear();
         to.clear();
+        pieces.clear();
+        if (data_len < clear_from) {
+          for (int64_t i = 0; i < Batch_Rows; ++i)
+            std::memset(batch.data() + static_cast<std::size_t>(i) * tile_row_len + data_len, 0,
+                        clear_from - data_len);
+          clear_from = data_len;
+        }
         for (int64_t t = top; t >= bottom; --t) {
           uint8_t* dst = batch.data() + static_cast<std::size_t>(top - t) * tile_row_len;
           if (t >= h) {
-            std::memset(dst, 0, tile_row_len);
+            pieces.push_back({const_cast<uint8_t*>(zeros.data()), tile_row_len});
             continue;
           }
+          pieces.push_back({dst, tile_row_len});
           from.push_back(row_ptr(r * ts + t) + x0 * bytes_pp);
           to.push_back(dst);
-          std::memset(dst + data_len, 0, tile_row_len - data_len);
           // As in the Part, the percentage counts rows taken into the tile.
           if (++copied % step == 0)
             owner.Set_Percent(std::to_string(Round_Sym(static_cast<double>(copied) * 100.0 / ts)) + "%");
@@ -423,7 +435,7 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
         copies.Rows_From(bottom, [&](int64_t y) -> const uint8_t* {
           return batch.data() + static_cast<std::size_t>(top - y) * tile_row_len;
         });
-        if (!out.Write(batch.data(), static_cast<std::size_t>(top - bottom + 1) * tile_row_len)) return false;
+        if (!out.Write_V(pieces.data(), static_cast<int>(pieces.size()))) return false;
         top = bottom - 1;
       }
       if (!out.Commit() || !copies.Write(suffix)) return false;
