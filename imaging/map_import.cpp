@@ -190,8 +190,28 @@ void Halve_Row_8(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n, ui
   // A local pointer: the stores through `out` could otherwise alias the table's own.
   const uint8_t* darker_of = darker.Table();
   if (b) {
-#pragma GCC unroll 4
-    for (int64_t i = 0; i < m; ++i)
+    // Maps are mostly areas of one colour: eight pixels of both rows alike make four
+    // pixels of that colour without a look-up.
+    int64_t i = 0;
+    for (; i + 4 <= m; i += 4) {
+      uint64_t x, y;
+      std::memcpy(&x, a + 2 * i, 8);
+      std::memcpy(&y, b + 2 * i, 8);
+      if (x == y && x == (x & 255) * 0x0101010101010101ull) {
+        std::memcpy(out + i, &x, 4);
+        continue;
+      }
+      // The four pairs of each row from the two words already read.
+      const uint32_t x0 = darker_of[x & 0xFFFF], x1 = darker_of[(x >> 16) & 0xFFFF], x2 = darker_of[(x >> 32) & 0xFFFF],
+                     x3 = darker_of[x >> 48];
+      const uint32_t y0 = darker_of[y & 0xFFFF], y1 = darker_of[(y >> 16) & 0xFFFF], y2 = darker_of[(y >> 32) & 0xFFFF],
+                     y3 = darker_of[y >> 48];
+      out[i] = darker_of[x0 | y0 << 8];
+      out[i + 1] = darker_of[x1 | y1 << 8];
+      out[i + 2] = darker_of[x2 | y2 << 8];
+      out[i + 3] = darker_of[x3 | y3 << 8];
+    }
+    for (; i < m; ++i)
       out[i] = darker_of[darker_of[Load_16(a + 2 * i)] | darker_of[Load_16(b + 2 * i)] << 8];
     if (n % 2) out[m] = darker_of[a[n - 1] | b[n - 1] << 8];
   } else {
