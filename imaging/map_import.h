@@ -24,13 +24,14 @@ std::string Map_Tile_File(const std::string& suffix);
 std::string Map_Tile_File(int16_t tiles_per_row, int16_t tiles_down, int16_t k);
 
 // Reduced copies of each tile, cut with it, so that a view below zoom 1/2 is drawn from a
-// small picture rather than by sampling the full tile (a pyramid, as map viewers keep).
+// small picture rather than from the full tile (a pyramid, as map viewers keep).
 // Copy L (1, 2, ...) is 2^L times smaller each way, ceil(tile_size / 2^L) pixels square,
-// in the tile's depth and colour table; its pixel j (each way) is the tile pixel of odd
-// number nearest the centre of the tile's block [j x 2^L, (j + 1) x 2^L): 2j + 1 in copy 1,
-// j x 2^L + 2^(L-1) - 1 in the others; the map's last pixel when that lies beyond it, and
-// 0 where the whole block lies beyond the map, as in the tile. No pixel is further than
-// 2^(L-1) from any pixel of its block. The copies go down to the first that is at most
+// in the tile's depth and colour table; its pixel (i, j) stands for the tile's block
+// [i x 2^L, (i + 1) x 2^L) x [j x 2^L, (j + 1) x 2^L) and keeps the darkest of the block's
+// pixels inside the map, so that thin dark lines of a scanned map show in every copy: in 24
+// bits the minimum of each channel, in 8 bits the colour of least luminance (the lower
+// index on a tie), which the colour table holds. 0 where the whole block lies beyond the
+// map, as in the tile. The copies go down to the first that is at most
 // Tile_Level_Smallest pixels wide; they add a third of the tiles' pixels.
 inline constexpr int32_t Tile_Level_Smallest = 8;
 int32_t Tile_Level_Count(int32_t tile_size);
