@@ -336,6 +336,8 @@ class Tile_Copies {
 // touch that on virtual machines costs more than copying the page. The kernel reads them
 // through its own mapping of the file's pages, in one call for the batch; where that call is
 // refused (a sandbox), the rows are copied here.
+bool Rows_By_Kernel = true;
+
 class Row_Reader {
  public:
   void Read(const uint8_t* const* rows, uint8_t* const* to, int n, std::size_t len) {
@@ -355,9 +357,15 @@ class Row_Reader {
   }
 
  private:
-  bool kernel_ = true;
+  bool kernel_ = Rows_By_Kernel;
   std::vector<iovec> remote_, local_;
 };
+
+}  // namespace
+
+void Map_Rows_By_Kernel(bool on) { Rows_By_Kernel = on; }
+
+namespace {
 
 // Both cutters. Each tile goes to its file through a small batch of rows rather than a
 // whole tile buffer, so memory stays at the mapped map; its reduced copies are taken from

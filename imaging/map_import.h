@@ -75,6 +75,9 @@ bool Map_Tile_Grid(const std::string& map_path, int32_t tile_size, int32_t& acro
 void Tiles_Cut_Delete();
 
 void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t& err_flag);
+// Whether the cutters ask the kernel to copy the map's rows (true), or copy them themselves as
+// they do where the kernel refuses; for the tests of both ways.
+void Map_Rows_By_Kernel(bool on);
 
 // The cutters, one per depth. `pixels` is the source pixel block, `stride` bytes per row;
 // height > 0: bottom row first, height < 0: top row first. The headers are those of the

@@ -527,6 +527,19 @@ TEST_F(Map_Import, Pixel_Exact_Edges_8_And_24_Bit) {
       }
 }
 
+// Where the kernel refuses to copy the rows (a sandbox), the cutters copy them alike.
+TEST_F(Map_Import, Rows_Copied_Without_The_Kernel_Give_The_Same_Tiles) {
+  St.Tile_Size = 8;
+  Map_Rows_By_Kernel(false);
+  for (uint16_t bits : {8, 24}) {
+    std::system(("rm -f '" + St.App_Dir + "/Temp/'*").c_str());
+    const Bytes map = Make_Map(19, 17, bits);
+    EXPECT_EQ(Import(map), 0) << bits;
+    Expect_Tiles(map);
+  }
+  Map_Rows_By_Kernel(true);
+}
+
 TEST_F(Map_Import, Top_Down_Map_Gives_The_Same_Tiles) {
   St.Tile_Size = 8;
   for (uint16_t bits : {8, 24}) {
