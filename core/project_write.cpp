@@ -10,6 +10,7 @@
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/project_file.h"
+#include "core/project_paths.h"
 #include "core/state.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
@@ -29,7 +30,7 @@ std::string Object_Where(int32_t i) {
 class Project_Writer {
  public:
   Project_Writer(const std::string& target, const std::string& origin, std::time_t date)
-      : target_(target), origin_(origin), date_(date) {
+      : target_(target), origin_(origin), date_(date), paths_(target) {
     t_.reserve(Size_Estimate());
   }
 
@@ -138,6 +139,7 @@ class Project_Writer {
   const std::string& target_;
   const std::string& origin_;
   std::time_t date_;
+  Project_Path_Texts paths_;
   std::string t_;
   char line_[1024];
   char* p_ = line_;
@@ -203,15 +205,15 @@ bool Project_Writer::Rec_0017_To_0031() {
     ok = Q(s, true, where) && ok;
     End();
   };
-  string_record("0018", St.Raw_Dir);
-  string_record("0019", St.Class_Bgl_Dir);
-  string_record("0020", St.Map_Bitmap);
+  string_record("0018", paths_(St.Raw_Dir));
+  string_record("0019", paths_(St.Class_Bgl_Dir));
+  string_record("0020", paths_(St.Map_Bitmap));
   Put("0021 ");
   N(St.Map_Width);
   Nj(St.Map_Height);
   End();
-  string_record("0030", St.Bgl_Name);
-  string_record("0031", St.Bgl_Name_Excl);
+  string_record("0030", paths_(St.Bgl_Name));
+  string_record("0031", paths_(St.Bgl_Name_Excl));
   return ok;
 }
 
@@ -312,7 +314,7 @@ bool Project_Writer::Object_Block(int32_t i) {
   Nj(a.Vtp1_Spec_Nor);
   Nj(a.Flip_Vtp1_Texture);
   End();
-  for (const std::string& tex : a.Textures) ok = Q_Line(5, tex, where) && ok;
+  for (const std::string& tex : a.Textures) ok = Q_Line(5, paths_(tex), where) && ok;
   return ok && Object_Vertices(i);
 }
 
@@ -352,7 +354,7 @@ bool Project_Writer::Rec_0120() {
     End();
     for (const std::string& tex : a.Textures) {
       Blanks(5);
-      ok = Q(tex, false, where) && ok;
+      ok = Q(paths_(tex), false, where) && ok;
       End();
     }
     Blanks(5);
@@ -425,8 +427,8 @@ bool Project_Writer::Rec_0180() {
     const T_Placed_Image& im = St.Images[i];
     if (im.In_Use != 1) continue;
     auto where = [&im] { return (French() ? "Texture placée " : "Placed texture ") + std::to_string(im.Image_Id); };
-    ok = Q_Line(6, im.Texture_File, where) && ok;
-    for (const std::string& s : im.Season_Textures) ok = Q_Line(6, s, where) && ok;
+    ok = Q_Line(6, paths_(im.Texture_File), where) && ok;
+    for (const std::string& s : im.Season_Textures) ok = Q_Line(6, paths_(s), where) && ok;
     Blanks(6);
     N(im.Image_Id);
     Nj(im.X1);
@@ -501,9 +503,12 @@ bool Project_File_Text(const std::string& target, const std::string& origin, std
   return ok;
 }
 
-bool Project_Path_Not_Storable(std::string& where, std::string& path) {
+bool Project_Path_Not_Storable(const std::string& target, std::string& where, std::string& path) {
   const bool fr = French();
-  auto bad = [&](const std::string& p, const std::string& name) {
+  const Project_Path_Texts texts(target);
+  auto bad = [&](const std::string& value, const std::string& name) {
+    if (value.empty()) return false;
+    const std::string p = texts(value);
     if (Cp1252_Holds(p)) return false;
     where = name;
     path = p;
@@ -542,7 +547,7 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
   }
   const std::string origin = Mode == 1 ? St.Project_File : std::string();
   // A path the file cannot hold would not lead back to its file: the file has to move.
-  if (std::string where, bad_path; Project_Path_Not_Storable(where, bad_path)) {
+  if (std::string where, bad_path; Project_Path_Not_Storable(target, where, bad_path)) {
     Msg_Extra(msg::Path_Not_Storable, where + (French() ? " : " : ": ") + bad_path);
     return false;
   }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace vx {
@@ -124,6 +125,49 @@ std::optional<std::string> Find_Case_Insensitive(const std::string& base_dir, co
     current = Path_Join(current, *found);
   }
   return current;
+}
+
+std::string Path_Below(const std::string& base_dir, const std::string& relative)
+{
+  std::string result = base_dir;
+  bool resolving = true;
+  std::size_t pos = 0;
+  while (pos < relative.size()) {
+    std::size_t end = relative.find_first_of("\\/", pos);
+    if (end == std::string::npos) end = relative.size();
+    std::string part = relative.substr(pos, end - pos);
+    pos = end + 1;
+    if (part.empty()) continue;
+    std::optional<std::string> found;
+    if (resolving) found = Find_Case_Insensitive(result, part);
+    if (found) {
+      result = *found;
+    } else {
+      resolving = false;
+      result = Path_Join(result, part);
+    }
+  }
+  if (!relative.empty() && (relative.back() == '\\' || relative.back() == '/') && (result.empty() || result.back() != '/'))
+    result += "/";
+  return result;
+}
+
+std::string Absolute_Path(const std::string& path)
+{
+  if (path.empty() || path.front() == '/') return path;
+  std::vector<char> buf(PATH_MAX);
+  while (!::getcwd(buf.data(), buf.size())) {
+    if (errno != ERANGE) return path;
+    buf.resize(buf.size() * 2);
+  }
+  const std::string joined = Path_Join(buf.data(), path);
+  // Without its "." and ".." steps when that names the same file (a ".." after a link does not).
+  const std::string normal = std::filesystem::path(joined).lexically_normal().string();
+  struct stat a, b;
+  if (::stat(joined.c_str(), &a) == 0 && ::stat(normal.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+      a.st_ino == b.st_ino)
+    return normal;
+  return joined;
 }
 
 std::string App_Dir()
