@@ -45,6 +45,7 @@ class Project_Writer {
   }
   const std::string& Problem() const { return problem_; }
   bool Chain_Broken() const { return chain_broken_; }
+  bool Text_Too_Long() const { return too_long_; }
   // The first number that cannot be stored; empty when all can.
   const std::string& Number_Refused() const { return number_refused_; }
 
@@ -106,6 +107,12 @@ class Project_Writer {
   // names the record for the message, built only when the text cannot be stored.
   template <typename Where>
   bool Q(const std::string& s, bool closed, const Where& where) {
+    if (s.size() > Project_Text_Max && problem_.empty()) {
+      // The reader holds one line at a time, up to a bound: the file must stay readable.
+      too_long_ = true;
+      problem_ = where() + (French() ? " : " : ": ") + s.substr(0, 60) + "... (" + std::to_string(s.size()) +
+                 (French() ? " octets)" : " bytes)");
+    }
     if (!Text_Storable(s) && problem_.empty()) problem_ = where() + (French() ? " : " : ": ") + s;
     Put('"');
     Put(s);
@@ -145,6 +152,7 @@ class Project_Writer {
   char* p_ = line_;
   std::string problem_;
   bool chain_broken_ = false;
+  bool too_long_ = false;
   std::string number_refused_;
 };
 
@@ -552,7 +560,7 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
     return false;
   }
 
-  bool built = false, written = false, chain_broken = false;
+  bool built = false, written = false, chain_broken = false, too_long = false;
   std::string problem, error, refused_char, number_refused;
   const std::time_t date = std::time(nullptr);
   {
@@ -576,8 +584,13 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
     if (built && number_refused.empty()) written = Write_Text_File(target, w.Text(), &error, &refused_char);
     problem = w.Problem();
     chain_broken = w.Chain_Broken();
+    too_long = w.Text_Too_Long();
     Ui().Pump_Events();
     progress.Set_Frame_Visible(false);
+  }
+  if (!built && too_long) {
+    Msg_Extra(msg::Text_Too_Long, problem);
+    return false;
   }
   if (!built && !chain_broken) {
     Msg_Extra(msg::Text_Not_Storable, problem);

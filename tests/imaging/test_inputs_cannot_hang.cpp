@@ -169,11 +169,17 @@ TEST(User_Named_Inputs, AGigabyteFileIsRefusedWithoutBeingRead) {
     EXPECT_TRUE(Ref_List(app.File("Resource")).Files.empty());
   };
   std::vector<Case> cases = {
-      {"project of zeros", project, "", Gigabyte, project_refused(damaged)},
-      {"project then zeros", project, project_text, Gigabyte, project_refused(damaged)},
-      // Within the size a project may have: its first line alone says it is none.
-      {"project-sized zeros", project, "", Project_File_Max, project_refused("(30)")},
-      {"project with an endless header", project, "0000 V4.0 ", Project_File_Max - 16, project_refused(damaged)},
+      // A project has no size limit: its first line alone says it is none.
+      {"project of zeros", project, "", Gigabyte, project_refused("(30)")},
+      // It is read as far as its last record.
+      {"project then zeros", project, project_text, Gigabyte,
+       [&] {
+         test::Scripted_Ui ui;
+         Project_Read(project);
+         EXPECT_EQ(St.Project_Read_Failed, 0);
+       }},
+      {"project with an endless header", project, "0000 V4.0 ", Gigabyte, project_refused(damaged)},
+      {"project with an endless second line", project, "0000 V4.0 \r\n", Gigabyte, project_refused(damaged)},
       {"preset of zeros", preset, "", Gigabyte, preset_refused},
       {"preset then zeros", preset, preset_text, Gigabyte, preset_refused},
       {"land classes", LC_File_Path(), "001 001 a\r\n002 002 b\r\n", Gigabyte,

@@ -1,0 +1,226 @@
+// Projects of any size: the reader reads whatever the writer writes, and reads a file only as
+// far as its last record. Memory is measured in a child process, whose peak the kernel
+// keeps for it alone.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "core/file_format.h"
+#include "core/project_file.h"
+#include "platform/ui/ui.h"
+#include "core/state.h"
+#include "tests/core/project_test_util.h"
+#include "tests/support/scripted_ui.h"
+
+namespace vx {
+namespace {
+
+// What a run in a child process gave: its peak resident growth and the number it returned.
+struct Child_Result {
+  long long Peak_Growth = -1;  // bytes
+  long long Value = -1;
+};
+
+// Runs `run` in a forked child and measures its peak resident size with getrusage. Fails the
+// test (no value) when the child cannot be started or does not report.
+template <typename F>
+Child_Result In_Child(F run) {
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return {};
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const long long value = run();
+    ::getrusage(RUSAGE_SELF, &after);
+    const long long out[2] = {(after.ru_maxrss - before.ru_maxrss) * 1024, value};
+    const bool sent = ::write(fds[1], out, sizeof out) == static_cast<ssize_t>(sizeof out);
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(fds[1]);
+  Child_Result r;
+  long long in[2] = {-1, -1};
+  std::size_t got = 0;
+  while (pid > 0 && got < sizeof in) {
+    const ssize_t n = ::read(fds[0], reinterpret_cast<char*>(in) + got, sizeof in - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fds[0]);
+  int status = 0;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+  if (pid <= 0 || got != sizeof in || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    ADD_FAILURE() << "the child did not report";
+    return r;
+  }
+  r.Peak_Growth = in[0];
+  r.Value = in[1];
+  return r;
+}
+
+// `text` followed by `zeros` zero bytes that take no room on disk.
+void Sparse_File(const std::string& path, const std::string& text, off_t zeros) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(text.size()) + zeros), 0);
+  ::close(fd);
+}
+
+// Keeps the number of the first message shown, and answers OK.
+class Message_Keeper final : public Ui_Port {
+ public:
+  Message_Keeper() : previous_(Set_Ui(this)) {}
+  ~Message_Keeper() override { Set_Ui(previous_); }
+  int Message_Box(const std::string& prompt, int, const std::string&) override {
+    if (first == 0) first = std::stoll(prompt.substr(1));
+    return IDOK;
+  }
+  bool File_Dialog(File_Dialog_Request&) override { return false; }
+  void Pump_Events() override {}
+  void Set_Screen_Pointer(int) override {}
+  long long first = 0;
+
+ private:
+  Ui_Port* previous_;
+};
+
+// Reads `path`: the number of the message shown, 0 when it read without one.
+long long Read_Message(const std::string& path) {
+  Message_Keeper ui;
+  Project_Read(path);
+  if (ui.first == 0 && St.Project_Read_Failed != 0) return -2;
+  return ui.first;
+}
+
+constexpr off_t Gigabyte = off_t{1} << 30;
+
+class Project_Size_Test : public ::testing::Test {
+ protected:
+  void SetUp() override { path = app.File("grand.LWM"); }
+
+  std::string Sample_Text() {
+    test::Make_Sample_Project(path);
+    std::string text, problem;
+    EXPECT_TRUE(Project_File_Text(path, "", test::Sample_Date(), text, problem)) << problem;
+    return text;
+  }
+
+  test::Temp_App_Dir app;
+  std::string path;
+};
+
+// Whatever follows the last record, the project is read up to it in the time and memory the
+// project alone takes; and a project without "End" stops at record 0200 all the same.
+TEST_F(Project_Size_Test, WhatFollowsTheLastRecordIsNotRead) {
+  const std::string text = Sample_Text();
+  const std::string no_end = text.substr(0, text.rfind("End\r\n"));
+  for (const std::string& head : {text, no_end, text + "0300  1\r\ngarbage"}) {
+    Sparse_File(path, head, Gigabyte);
+    const Child_Result r = In_Child([&] {
+      if (Read_Message(path) != 0) return -1ll;
+      return static_cast<long long>(St.Object_Count * 1000 + St.Alt_Point_Count);
+    });
+    EXPECT_EQ(r.Value, 3002) << "read whole, with its three objects and two altitude points";
+    EXPECT_LT(r.Peak_Growth, 16ll << 20);
+  }
+}
+
+// Bytes that are no project at the place of a record are refused as damaged, without reading
+// on: one endless line after the header, or one in place of the objects.
+TEST_F(Project_Size_Test, AnEndlessLineIsRefusedWithoutBeingHeld) {
+  const std::string text = Sample_Text();
+  const std::string header = text.substr(0, text.find("\r\n") + 2);
+  const std::string fixed = text.substr(0, text.find("0100"));
+  for (const std::string& head : {header, fixed + "0100  3  3  5\r\n      \"", fixed + "0100  3  3  5\r\n      "}) {
+    Sparse_File(path, head, Gigabyte);
+    const Child_Result r = In_Child([&] { return Read_Message(path); });
+    EXPECT_EQ(r.Value, 34);
+    EXPECT_LT(r.Peak_Growth, 16ll << 20);
+  }
+}
+
+// A project larger than 256 MiB, as a large region makes it, opens again. Its bulk here is
+// 300,000 exclusion areas of 101 layer lines each, the block the writer writes for an area
+// repeated; the read holds its records, not its text.
+TEST_F(Project_Size_Test, AProjectOverTwoHundredFiftySixMebibytesOpensAgain) {
+  test::Make_Sample_Project(path);
+  ASSERT_EQ(St.Excl_Area_Count, 1);
+  St.Excl_Areas[1] = T_Excl_Area{};
+  St.Excl_Areas[1].Key = {401, 118, 0, 7};
+  St.Excl_Areas[1].Excl_Layer[100] = 1;
+  St.Excl_Areas[1].Excl_Layer[33] = 1;
+  std::string text, problem;
+  ASSERT_TRUE(Project_File_Text(path, "", test::Sample_Date(), text, problem)) << problem;
+  const std::size_t count_at = text.find("0140  1\r\n"), block_at = count_at + 9, next_at = text.find("0150 ");
+  ASSERT_NE(count_at, std::string::npos);
+  const std::string block = text.substr(block_at, next_at - block_at);
+  ASSERT_EQ(block.substr(0, 23), "       401  118  0  7\r\n");
+
+  constexpr int32_t Areas = 300000;
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << text.substr(0, count_at) << "0140  " << Areas << "\r\n";
+    std::string many;
+    for (int k = 0; k < 1000; ++k) many += block;
+    for (int32_t i = 0; i < Areas / 1000; ++i) out.write(many.data(), static_cast<std::streamsize>(many.size()));
+    out << text.substr(next_at);
+  }
+  ASSERT_GT(std::filesystem::file_size(path), std::uintmax_t{256} << 20);
+
+  Project_Arrays_Reset();
+  const Child_Result r = In_Child([&] {
+    if (Read_Message(path) != 0) return -1ll;
+    for (int32_t i = 1; i <= St.Excl_Area_Count; ++i) {
+      const T_Excl_Area& a = St.Excl_Areas[i];
+      if (a.Key.Col8 != 401 || a.Key.Row13 != 7) return -2ll;
+      for (int k = 0; k <= 100; ++k)
+        if (a.Excl_Layer[static_cast<std::size_t>(k)] != (k == 33 || k == 100 ? 1 : 0)) return -3ll;
+    }
+    // What follows the areas was read as well.
+    if (St.Lod8_Cell_Count != 1 || St.Alt_Point_Count != 2) return -4ll;
+    return static_cast<long long>(St.Excl_Area_Count);
+  });
+  EXPECT_EQ(r.Value, Areas);
+  EXPECT_LT(r.Peak_Growth, 128ll << 20) << "the file's 280 MB are not held";
+}
+
+// The longest text a line can hold is saved and read back; a longer one refuses the save
+// with its own message, before anything is written.
+TEST_F(Project_Size_Test, ATextLongerThanALineCanHoldRefusesTheSave) {
+  test::Make_Sample_Project(path);
+  St.Objects[2].Attr.Text.assign(Project_Text_Max, 'a');
+  {
+    test::Scripted_Ui ui;
+    ASSERT_TRUE(Project_Save(0, ""));
+  }
+  Project_Arrays_Reset();
+  EXPECT_EQ(Read_Message(path), 0);
+  EXPECT_EQ(St.Objects[2].Attr.Text.size(), Project_Text_Max);
+
+  const std::string before = test::Read_File(path);
+  St.Project_Is_Open = 1;
+  St.Lod_Areas[1].Texte.assign(Project_Text_Max + 1, 'b');
+  test::Scripted_Ui ui;
+  ui.Answer(IDOK);
+  EXPECT_FALSE(Project_Save(0, ""));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(260)");
+  EXPECT_NE(ui.boxes[0].Prompt.find("Zone LOD 1"), std::string::npos) << ui.boxes[0].Prompt.substr(0, 400);
+  EXPECT_LT(ui.boxes[0].Prompt.size(), 1000u) << "the message does not carry the whole text";
+  EXPECT_EQ(test::Read_File(path), before);
+}
+
+}  // namespace
+}  // namespace vx
