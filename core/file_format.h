@@ -59,6 +59,11 @@ bool File_Double_Fits(double v);
 // `path`, in the chosen language: the path and why (Last_Save_Failure).
 std::string Save_Failure_Text(const std::string& path);
 
+// The detail lines of a message about a folder nothing can be written to: the folder, and
+// why in the chosen language, from what is in its place and `err` (the error of the write
+// that failed, 0 when unknown).
+std::string Folder_Write_Failure_Text(const std::string& folder, int err);
+
 // Writes one of the format's text files (Write_Text_File) and says why when it cannot:
 // message 36 with the character Windows-1252 has not, else 35 with Save_Failure_Text.
 bool Format_Text_Save(const std::string& path, std::string_view utf8_text);

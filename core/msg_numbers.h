@@ -53,5 +53,6 @@ inline constexpr int Class_Dir_Missing = 201;     // class cells but no class BG
 inline constexpr int Cells_Off_World = 220;    // a calibration correction would push cells off the world
 inline constexpr int Path_Not_Storable = 240;  // a path the file keeps holds a character Windows-1252 lacks
 inline constexpr int Text_Too_Long = 260;      // a text longer than a project line can hold
+inline constexpr int Tiles_Not_Written = 261;  // the temporary folder cannot take the map's tiles
 
 }  // namespace vx::msg

@@ -98,5 +98,38 @@ TEST_F(Project_Folder_Test, SaveAsIntoOtherFoldersKeepsItsFiles) {
   }
 }
 
+// A program folder whose Temp cannot take the map's tiles: the message names that folder and
+// why, not the map, which is only read. (Run as root, the tests cannot take the right to
+// write away; a file or a dangling link in Temp's place stops root as well.)
+TEST_F(Project_Folder_Test, ATempFolderThatCannotBeWrittenIsNamedWithWhy) {
+  Demo_In_Subfolder();
+  const std::string temp = app.File("Temp");
+  const struct {
+    const char* name;
+    bool link;
+    const char* why;
+  } cases[] = {
+      {"a file in its place", false, "un fichier porte le nom de ce dossier"},
+      {"a link to nowhere", true, "le lien ne m\xc3\xa8ne \xc3\xa0 aucun dossier"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(temp);
+    if (c.link) fs::create_directory_symlink(app.File("nowhere/Temp"), temp);
+    else app.Write("Temp", "not a folder");
+    ui.boxes.clear();
+    ui.Answer(IDOK);
+    ASSERT_TRUE(Start("demo/Demo.LWM"));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    const std::string& box = ui.boxes[0].Prompt;
+    EXPECT_EQ(box.substr(0, 5), "(261)") << box;
+    EXPECT_NE(box.find("\r\n" + temp + "\r\n"), std::string::npos) << box;
+    EXPECT_NE(box.find(c.why), std::string::npos) << box;
+    EXPECT_EQ(box.find("Demo_Map.bmp"), std::string::npos) << box;
+    EXPECT_EQ(St.Project_Is_Open, 0);
+  }
+  fs::remove_all(temp);
+}
+
 }  // namespace
 }  // namespace vx
