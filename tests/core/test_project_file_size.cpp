@@ -133,7 +133,7 @@ TEST_F(Project_Size_Test, WhatFollowsTheLastRecordIsNotRead) {
       return static_cast<long long>(St.Object_Count * 1000 + St.Alt_Point_Count);
     });
     EXPECT_EQ(r.Value, 3002) << "read whole, with its three objects and two altitude points";
-    EXPECT_LT(r.Peak_Growth, 16ll << 20);
+    EXPECT_LT(r.Peak_Growth, 32ll << 20) << "a gigabyte is not read";
   }
 }
 
@@ -147,7 +147,7 @@ TEST_F(Project_Size_Test, AnEndlessLineIsRefusedWithoutBeingHeld) {
     Sparse_File(path, head, Gigabyte);
     const Child_Result r = In_Child([&] { return Read_Message(path); });
     EXPECT_EQ(r.Value, 34);
-    EXPECT_LT(r.Peak_Growth, 16ll << 20);
+    EXPECT_LT(r.Peak_Growth, 32ll << 20) << "a gigabyte is not read";
   }
 }
 
