@@ -46,14 +46,19 @@ void Project_Paths_Resolve(const std::string& project_file) {
   const std::string folder = Folder_Of(project_file);
   Relative_Read read;
   read.Folder = Normal(folder);
+  // Many objects share a texture: each text is looked up on disk once.
+  std::unordered_map<std::string, std::string> found;
   auto resolve = [&](std::string& p) {
     if (!Relative(p)) {
       p = Project_Path_Here(p);
       return;
     }
-    std::string here = Path_Below(folder, p);
-    read.Texts.emplace(here, std::move(p));
-    p = std::move(here);
+    auto [at, added] = found.try_emplace(p);
+    if (added) {
+      at->second = Path_Below(folder, p);
+      read.Texts.emplace(at->second, p);
+    }
+    p = at->second;
   };
   for (std::string* p : {&St.Raw_Dir, &St.Class_Bgl_Dir, &St.Map_Bitmap, &St.Bgl_Name, &St.Bgl_Name_Excl})
     resolve(*p);
