@@ -100,30 +100,39 @@ int Write_All(int fd, std::string_view data)
   return 0;
 }
 
+// Calls f on each component of `relative` ('\' or '/' separating, empty ones skipped) until
+// it returns false; false then.
+template <typename F>
+bool Each_Component(const std::string& relative, F f)
+{
+  std::size_t pos = 0;
+  while (pos < relative.size()) {
+    std::size_t end = relative.find_first_of("\\/", pos);
+    if (end == std::string::npos) end = relative.size();
+    std::string part = relative.substr(pos, end - pos);
+    pos = end + 1;
+    if (!part.empty() && !f(part)) return false;
+  }
+  return true;
+}
+
 } // namespace
 
 std::optional<std::string> Find_Case_Insensitive(const std::string& base_dir, const std::string& relative)
 {
   std::string current = Strip_Trailing_Slashes(base_dir);
   if (!Path_Exists(current.empty() ? "." : current)) return std::nullopt;
-
-  std::size_t pos = 0;
-  while (pos <= relative.size()) {
-    std::size_t end = relative.find_first_of("\\/", pos);
-    if (end == std::string::npos) end = relative.size();
-    std::string part = relative.substr(pos, end - pos);
-    pos = end + 1;
-    if (part.empty()) continue;
-
+  const bool all = Each_Component(relative, [&current](const std::string& part) {
     std::string exact = Path_Join(current, part);
     if (Path_Exists(exact)) {
       current = exact;
-      continue;
+      return true;
     }
     std::optional<std::string> found = Find_Name_No_Case(current, part);
-    if (!found) return std::nullopt;
-    current = Path_Join(current, *found);
-  }
+    if (found) current = Path_Join(current, *found);
+    return found.has_value();
+  });
+  if (!all) return std::nullopt;
   return current;
 }
 
@@ -131,22 +140,13 @@ std::string Path_Below(const std::string& base_dir, const std::string& relative)
 {
   std::string result = base_dir;
   bool resolving = true;
-  std::size_t pos = 0;
-  while (pos < relative.size()) {
-    std::size_t end = relative.find_first_of("\\/", pos);
-    if (end == std::string::npos) end = relative.size();
-    std::string part = relative.substr(pos, end - pos);
-    pos = end + 1;
-    if (part.empty()) continue;
+  Each_Component(relative, [&](const std::string& part) {
     std::optional<std::string> found;
     if (resolving) found = Find_Case_Insensitive(result, part);
-    if (found) {
-      result = *found;
-    } else {
-      resolving = false;
-      result = Path_Join(result, part);
-    }
-  }
+    resolving = found.has_value();
+    result = found ? *found : Path_Join(result, part);
+    return true;
+  });
   if (!relative.empty() && (relative.back() == '\\' || relative.back() == '/') && (result.empty() || result.back() != '/'))
     result += "/";
   return result;
