@@ -14,6 +14,7 @@
 
 #include "core/file_format.h"
 #include "core/project_file.h"
+#include "platform/text_file.h"
 #include "platform/ui/ui.h"
 #include "core/state.h"
 #include "tests/core/project_test_util.h"
@@ -194,6 +195,58 @@ TEST_F(Project_Size_Test, AProjectOverTwoHundredFiftySixMebibytesOpensAgain) {
   });
   EXPECT_EQ(r.Value, Areas);
   EXPECT_LT(r.Peak_Growth, 128ll << 20) << "the file's 280 MB are not held";
+}
+
+// The code page is decided from the lines read, all of them: a character far into the file
+// counts, bytes after the last record do not.
+TEST_F(Project_Size_Test, TheCodePageIsThatOfTheProjectAlone) {
+  test::Make_Sample_Project(path);
+  // Enough exclusion areas that the placed images come after the first piece read.
+  St.Excl_Areas.Redim(2000);
+  St.Excl_Area_Cap = 2000;
+  for (int32_t i = 2; i <= 2000; ++i) St.Excl_Areas[i] = St.Excl_Areas[1];
+  St.Excl_Area_Count = 2000;
+  St.Images[2].Texture_File = "\xc3\xa9t\xc3\xa9.bmp";
+  std::string utf8, problem;
+  ASSERT_TRUE(Project_File_Text(path, "", test::Sample_Date(), utf8, problem)) << problem;
+  ASSERT_GT(utf8.find("\xc3\xa9t\xc3\xa9.bmp"), std::size_t{1} << 20);
+  const std::string cp1252 = Utf8_To_Cp1252(utf8).value();
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"Windows-1252, as the writer writes it", cp1252},
+      {"UTF-8, as an editor may save it", utf8},
+      {"UTF-8 followed by bytes that are no UTF-8", utf8 + "\xff\xe9\r\n"},
+      {"Windows-1252 followed by UTF-8", cp1252 + "\xc3\xa9\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    Project_Arrays_Reset();
+    ASSERT_EQ(Read_Message(path), 0);
+    ASSERT_EQ(St.Image_Count, 1);
+    EXPECT_EQ(St.Images[1].Texture_File, app.File("\xc3\xa9t\xc3\xa9.bmp"));
+    EXPECT_EQ(St.Objects[2].Attr.Text, "Route d'Orl\xc3\xa9" "ans");
+  }
+  // Windows-1252 in the first piece only, ASCII after it.
+  std::string early = cp1252;
+  early.replace(early.find("\xe9t\xe9.bmp"), 7, "ete.bmp");
+  std::ofstream(path, std::ios::binary) << early;
+  Project_Arrays_Reset();
+  ASSERT_EQ(Read_Message(path), 0);
+  EXPECT_EQ(St.Objects[2].Attr.Text, "Route d'Orl\xc3\xa9" "ans");
+  // UTF-8 in the first piece, a byte that is no UTF-8 in a later one: the whole project is
+  // Windows-1252, its first text included.
+  std::string mixed = utf8;
+  const std::size_t late = mixed.find("\xc3\xa9t\xc3\xa9.bmp");
+  mixed.replace(late, 9, "\xe9t\xe9.bmp");
+  ASSERT_LT(mixed.find("Orl\xc3\xa9" "ans"), std::size_t{1} << 20);
+  std::ofstream(path, std::ios::binary) << mixed;
+  Project_Arrays_Reset();
+  ASSERT_EQ(Read_Message(path), 0);
+  EXPECT_EQ(St.Objects[2].Attr.Text, "Route d'Orl\xc3\x83\xc2\xa9" "ans");
+  EXPECT_EQ(St.Images[1].Texture_File, app.File("\xc3\xa9t\xc3\xa9.bmp"));
 }
 
 // The longest text a line can hold is saved and read back; a longer one refuses the save
