@@ -147,8 +147,8 @@ std::string Path_Below(const std::string& base_dir, const std::string& relative)
     result = found ? *found : Path_Join(result, part);
     return true;
   });
-  if (!relative.empty() && (relative.back() == '\\' || relative.back() == '/') && (result.empty() || result.back() != '/'))
-    result += "/";
+  const bool folder = !relative.empty() && (relative.back() == '\\' || relative.back() == '/');
+  if (folder && (result.empty() || result.back() != '/')) result += "/";
   return result;
 }
 

@@ -53,8 +53,9 @@ class Project_Read_Test : public ::testing::Test {
     test::Make_Sample_Project(path);
     State& s = St;
     // Its relative paths name files of the project's folder.
-    for (std::string* p : {&s.Bgl_Name, &s.Bgl_Name_Excl, &s.Objects[2].Attr.Textures[0], &s.Objects[3].Attr.Textures[5],
-                           &s.Lod_Areas[1].Textures[2], &s.Images[2].Texture_File, &s.Images[2].Season_Textures[4]})
+    for (std::string* p : {&s.Bgl_Name, &s.Bgl_Name_Excl, &s.Objects[2].Attr.Textures[0],
+                           &s.Objects[3].Attr.Textures[5], &s.Lod_Areas[1].Textures[2], &s.Images[2].Texture_File,
+                           &s.Images[2].Season_Textures[4]})
       *p = app.File(*p);
     std::vector<T_Object> objects;
     for (int32_t i = 1; i <= s.Object_Count; ++i) objects.push_back(s.Objects[i]);
