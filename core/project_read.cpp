@@ -67,9 +67,9 @@ class Project_Reader {
     return false;
   }
   // The next non-empty line, its fields searched from column 5 on as Line_Read_Next sets
-  // them. The line stays a view into the file's text: no field is copied.
+  // them. The line is a view into the stream's piece until the next one: no field is copied.
   bool Line() {
-    if (!f_.Read_Non_Empty_Line(line_)) return Fail(Read_Fault::Damaged);  // a too long line too
+    if (!f_.Read_Non_Empty_Line(line_)) return Fail(Read_Fault::Damaged);
     pos_ = 4;
     return true;
   }
