@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <set>
 #include <vector>
 
+#include "core/file_format.h"
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/state.h"
@@ -106,6 +108,18 @@ struct Frame_Shown {
   explicit Frame_Shown(Progress_Owner& o) : owner(o) { owner.Set_Frame_Visible(true); }
   ~Frame_Shown() { owner.Set_Frame_Visible(false); }
 };
+
+// Where the latest cut could not write, and why (errno).
+struct Tile_Write_Failure {
+  std::string Folder;
+  int Errno = 0;
+};
+Tile_Write_Failure tile_write_failure;
+
+bool Tile_Write_Failed(const std::string& path) {
+  tile_write_failure = {path.substr(0, path.rfind('/')), errno};
+  return false;
+}
 
 std::set<std::string>& Tiles_Cut() {
   static std::set<std::string> tiles;
@@ -428,9 +442,9 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
       File_Out out;
       const std::string suffix = Tile_Suffix_Of(static_cast<int32_t>(c), static_cast<int32_t>(r));
       const std::string path = Map_Tile_File(suffix);
-      if (!out.Begin_In_Place(path)) return false;
+      if (!out.Begin_In_Place(path)) return Tile_Write_Failed(path);
       Tiles_Cut().insert(path);
-      if (!out.Write(head.data(), head.size())) return false;
+      if (!out.Write(head.data(), head.size())) return Tile_Write_Failed(path);
       copies.Begin(static_cast<int64_t>(w), h);
       const std::size_t data_len = w * bytes_pp;
       int64_t copied = 0;
@@ -463,10 +477,10 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
         copies.Rows_From(bottom, [&](int64_t y) -> const uint8_t* {
           return batch.data() + static_cast<std::size_t>(top - y) * tile_row_len;
         });
-        if (!out.Write_V(pieces.data(), static_cast<int>(pieces.size()))) return false;
+        if (!out.Write_V(pieces.data(), static_cast<int>(pieces.size()))) return Tile_Write_Failed(path);
         top = bottom - 1;
       }
-      if (!out.Commit() || !copies.Write(suffix)) return false;
+      if (!out.Commit() || !copies.Write(suffix)) return Tile_Write_Failed(path);
     }
   }
   return true;
@@ -553,11 +567,23 @@ int16_t Map_File_Message(const std::string& map_path, int32_t tile_size) {
   return Map_Fault_Message(Map_Bmp_Read_Headers(f.Bytes(), tile_size, info));
 }
 
+int16_t Map_Import_Failure(const std::string& map_path, int32_t tile_size, std::string& detail) {
+  const int16_t n = Map_File_Message(map_path, tile_size);
+  if (n != 0 || tile_write_failure.Folder.empty()) {
+    detail = map_path;
+    return n != 0 ? n : msg::Save_Failed;
+  }
+  // The map is sound: its tiles could not be written.
+  detail = Folder_Write_Failure_Text(tile_write_failure.Folder, tile_write_failure.Errno);
+  return msg::Tiles_Not_Written;
+}
+
 void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t& err_flag) {
   Hourglass hourglass;
   err_flag = 0;
   Mapped_File map;
   Map_Bmp_Info info;
+  tile_write_failure = {};
   if (!map.Open(map_path) || Map_Bmp_Read_Headers(map.Bytes(), St.Tile_Size, info) != Bmp_Fault::None) {
     err_flag = 1;
     return;

@@ -65,6 +65,10 @@ Bmp_Fault Map_Bmp_Read_Headers(std::span<const uint8_t> file, int32_t tile_size,
 // Map_Too_Large; File_Damaged for a truncated or inconsistent bitmap.
 int16_t Map_Fault_Message(Bmp_Fault fault);
 int16_t Map_File_Message(const std::string& map_path, int32_t tile_size);
+// After a failed Map_Bmp_Import: the message to show and its detail lines. The map's own
+// message with its path; when the map is sound and its tiles could not be written,
+// Tiles_Not_Written with the folder and why.
+int16_t Map_Import_Failure(const std::string& map_path, int32_t tile_size, std::string& detail);
 
 // The tile grid a map is cut into at tile_size: false when its headers cannot be cut.
 bool Map_Tile_Grid(const std::string& map_path, int32_t tile_size, int32_t& across, int32_t& down);
