@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "core/grid.h"
+#include "core/project_file.h"
 #include "core/state.h"
 #include "core/utils.h"
 #include "generation/class_rasters.h"
@@ -217,6 +218,67 @@ TEST_F(RealisticScene, ASeedGivesOneRegion) {
   }
   scene::Scene_Make({Scene_Scale, 7, app_.File("Out"), "Region"});
   EXPECT_NE(St.Points[1].X, first_points[0].X);
+}
+
+// Written as a project file, the region reads back whole (the editor's benchmarks open it).
+TEST_F(RealisticScene, WrittenAsAProjectItReadsBackWhole) {
+  const std::vector<T_Object> objects(&St.Objects[1], &St.Objects[1] + St.Object_Count);
+  const std::vector<T_Point> points(&St.Points[1], &St.Points[1] + St.Points_Used);
+  const std::vector<T_Alt_Point> alts(&St.Alt_Points[1], &St.Alt_Points[1] + St.Alt_Point_Count);
+  const std::vector<T_Class_Cell> lc(&St.LC_Cells[1], &St.LC_Cells[1] + St.LC_Cell_Count);
+  const T_Project_Params params = St;
+  const std::string project = app_.File("Région.LWM"), map = app_.File("Région.bmp");
+  std::string problem;
+  ASSERT_TRUE(scene::Scene_Project_Write(project, map, 8, false, problem)) << problem;
+  EXPECT_FALSE(File_Exists(map));
+  Project_Arrays_Reset();
+  Project_Read(project);
+  ASSERT_EQ(St.Project_Read_Failed, 0);
+  EXPECT_TRUE(ui_.boxes.empty());
+  EXPECT_EQ(St.Map_Bitmap, map);
+  EXPECT_EQ(St.Map_Width, params.Map_Width);
+  EXPECT_EQ(St.Cal_NW_Lat, 46);
+  EXPECT_EQ(St.Cal_SE_Lon, 8);
+  EXPECT_EQ(St.Cal_SE_X, scene::Map_Side);
+  EXPECT_EQ(St.Bgl_Name, params.Bgl_Name);
+  ASSERT_EQ(St.Object_Count, static_cast<int32_t>(objects.size()));
+  for (int32_t o = 2; o <= St.Object_Count; ++o) {
+    const T_Object& a = objects[static_cast<std::size_t>(o - 1)];
+    ASSERT_EQ(St.Objects[o].Attr, a.Attr) << o;
+    ASSERT_EQ(St.Objects[o].Point_Count, a.Point_Count);
+    for (int32_t p = St.Objects[o].First_Point, q = a.First_Point, k = 0; k < a.Point_Count;
+         ++k, p = St.Points[p].Next, q = points[static_cast<std::size_t>(q - 1)].Next) {
+      ASSERT_EQ(St.Points[p].X, points[static_cast<std::size_t>(q - 1)].X) << o;
+      ASSERT_EQ(St.Points[p].Y, points[static_cast<std::size_t>(q - 1)].Y) << o;
+    }
+  }
+  ASSERT_EQ(St.Alt_Point_Count, static_cast<int32_t>(alts.size()));
+  for (int32_t i = 1; i <= St.Alt_Point_Count; ++i) EXPECT_EQ(St.Alt_Points[i], alts[static_cast<std::size_t>(i - 1)]);
+  ASSERT_EQ(St.LC_Cell_Count, static_cast<int32_t>(lc.size()));
+  for (int32_t i = 1; i <= St.LC_Cell_Count; ++i) EXPECT_EQ(St.LC_Cells[i], lc[static_cast<std::size_t>(i - 1)]);
+}
+
+// The map bitmap: a plain bottom-up BMP of the size asked, 8 bits with a grey table or 24.
+TEST(RealisticSceneMap, AMapOfTheSizeAsked) {
+  test::Temp_App_Dir app;
+  for (unsigned bits : {8u, 24u}) {
+    const std::string path = app.File("map" + std::to_string(bits) + ".bmp");
+    ASSERT_TRUE(scene::Scene_Map_Write(path, 301, bits));
+    const std::string b = test::Read_File(path);
+    const std::size_t stride = (301 * bits / 8 + 3) / 4 * 4, off = bits == 8 ? 1078 : 54;
+    ASSERT_EQ(b.size(), off + stride * 301);
+    auto u32 = [&](std::size_t at) {
+      return static_cast<uint32_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+                                   static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
+    };
+    EXPECT_EQ(b.substr(0, 2), "BM");
+    EXPECT_EQ(u32(2), b.size());
+    EXPECT_EQ(u32(10), off);
+    EXPECT_EQ(u32(18), 301u);
+    EXPECT_EQ(u32(22), 301u);
+    EXPECT_EQ(static_cast<uint8_t>(b[28]), bits);
+  }
+  EXPECT_FALSE(scene::Scene_Map_Write(app.File("no/such/folder/map.bmp"), 10, 8));
 }
 
 // A source's polygons (or lines) grouped by the object text written before them, in the
