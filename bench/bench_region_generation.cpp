@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/counting_ui.h"
 #include "core/state.h"
 #include "generation/class_rasters.h"
 #include "generation/generation_command.h"
@@ -26,6 +25,20 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace vx;
+
+// Answers every message box OK, and keeps the first one's text for the report.
+class Noting_Ui final : public Ui_Port {
+ public:
+  int Message_Box(const std::string& prompt, int, const std::string&) override {
+    if (boxes++ == 0) first = prompt;
+    return IDOK;
+  }
+  bool File_Dialog(File_Dialog_Request&) override { return false; }
+  void Pump_Events() override {}
+  void Set_Screen_Pointer(int) override {}
+  int boxes = 0;
+  std::string first;
+};
 
 class Null_Picture final : public Picture {
  public:
@@ -100,7 +113,7 @@ const scene::Scene& Region(int divisor) {
 void Run_Generator(benchmark::State& state, const char* name, void (*run)()) {
   const int divisor = static_cast<int>(state.range(0));
   const scene::Scene& region = Region(divisor);
-  bench::Counting_Ui ui;
+  Noting_Ui ui;
   Ui_Port* previous = Set_Ui(&ui);
   Quiet_Port port;
   for (auto _ : state) Generation_Command_With(port, {{name, run}});
@@ -108,7 +121,7 @@ void Run_Generator(benchmark::State& state, const char* name, void (*run)()) {
   state.counters["points"] = static_cast<double>(region.points);
   state.counters["objects"] = St.Object_Count - 1;
   state.counters["message_boxes"] = ui.boxes;
-  if (ui.boxes != 0) state.SkipWithError("the generator showed a message");
+  if (ui.boxes != 0) state.SkipWithError(("the generator showed a message: " + ui.first).c_str());
 }
 
 #define VX_REGION_BENCH(fn)                                                         \

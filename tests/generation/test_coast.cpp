@@ -197,6 +197,25 @@ TEST_F(Coast, Whole_Step_Cases) {
   }
 }
 
+// The coast ends going south-west across the meridian x = 200 next to its own run along
+// y = 350, so only a northward exit is free; its last points, within 1/255 of a cell of
+// that meridian, snap onto it. The piece is closed as if it ended at its last point before
+// that stretch along the meridian.
+TEST_F(Coast, An_End_Snapped_Along_Its_Exit_Line_Still_Closes) {
+  Add_Coast({{120, 350}, {350, 350}, {350, 150}, {200.3, 148}, {199.7, 152}, {150, 152}});
+  Coast_Select();
+  ASSERT_EQ(Coast_Self_Intersect_Check(), 0);
+  Coast_Insert_Grid_Points();
+  Work_B_Reset(Gs.Work_Object_Count, Gs.Work_Point_Count + 5);
+  Coast_Close_Pieces();
+  EXPECT_TRUE(ui_.boxes.empty());
+  ASSERT_EQ(Gs.Work_Object_Count, 1);
+  Expect_Ring_Near(test::Work_A_Ring(1),
+                   {{200, 350}, {300, 350}, {350, 350}, {350, 300}, {350, 200}, {350, 150}, {300, 149.33},
+                    {200, 148}, {200, 0}, {500, 0}, {500, 500}, {200, 500}},
+                   0.5, "closed");
+}
+
 TEST_F(Coast, Closing_Fails_With_One_Message) {
   // An end that is not on a cell border after snapping.
   Set_A({{{100, 250}, {150, 280}, {250, 260}}, {{100, 250}, {200, 290}, {300, 250}}});
