@@ -3,7 +3,8 @@
 // about 6 M points), so that the growth per doubling of the region can be read off. The
 // outside tools are the tests' stand-in, which writes a one-line output.
 //   bench_region_generation --benchmark_filter=Lwm_Polygons
-// Arguments: the divisor of the region (8, 4, 2, 1).
+// Arguments: the divisor of the region (8, 4, 2, 1). A run that showed a message is labelled
+// with its text and counts it in message_boxes.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -121,7 +122,8 @@ void Run_Generator(benchmark::State& state, const char* name, void (*run)()) {
   state.counters["points"] = static_cast<double>(region.points);
   state.counters["objects"] = St.Object_Count - 1;
   state.counters["message_boxes"] = ui.boxes;
-  if (ui.boxes != 0) state.SkipWithError(("the generator showed a message: " + ui.first).c_str());
+  // A refusal is timed too (up to the refusal), and named.
+  if (ui.boxes != 0) state.SetLabel("message: " + ui.first);
 }
 
 #define VX_REGION_BENCH(fn)                                                         \

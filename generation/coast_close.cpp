@@ -246,10 +246,6 @@ int16_t Compare_Y_Tol(double a, double b) {
 void Coast_Close_Pieces() {
   Lod13_List lp(static_cast<std::size_t>(Gs.Work_Point_Count) + 1);
   std::vector<T_Work_Point> poly, walk;
-  auto fail = [&]() {
-    Coast_Fail();
-    Work_B_Release();
-  };
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
     const T_Work_Object& o = Gs.Work_Objects[k];
     int32_t f = o.First_Point, l = o.Last_Point;
@@ -258,7 +254,11 @@ void Coast_Close_Pieces() {
       Work_B_Append_Range(k, f, l);
       continue;
     }
-    if (!On_Border(lp[static_cast<std::size_t>(f)]) || !On_Border(lp[static_cast<std::size_t>(l)])) return fail();
+    // A piece that cannot be closed is left out alone, named.
+    if (!On_Border(lp[static_cast<std::size_t>(f)]) || !On_Border(lp[static_cast<std::size_t>(l)])) {
+      Coast_Piece_Fail(k);
+      continue;
+    }
     Exit exit;
     if (!Walk_Round_Box(lp, f, l, exit, walk)) {
       // Snapping can bring the point next to an end onto that end's border line: the piece
@@ -267,12 +267,18 @@ void Coast_Close_Pieces() {
       int32_t f2 = f, l2 = l;
       while (l2 - f2 >= 2 && Same_Border_Line(lp, l2 - 1, l2)) --l2;
       while (l2 - f2 >= 2 && Same_Border_Line(lp, f2, f2 + 1)) ++f2;
-      if (f2 == f && l2 == l) return fail();
+      if (f2 == f && l2 == l) {
+        Coast_Piece_Fail(k);
+        continue;
+      }
       if (Coast_Closes_On_Line(f2, l2) == 1) {
         Work_B_Append_Range(k, f2, l2);
         continue;
       }
-      if (!Walk_Round_Box(lp, f2, l2, exit, walk)) return fail();
+      if (!Walk_Round_Box(lp, f2, l2, exit, walk)) {
+        Coast_Piece_Fail(k);
+        continue;
+      }
       f = f2;
       l = l2;
     }
