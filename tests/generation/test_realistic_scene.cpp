@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <array>
@@ -28,8 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The sanitizer build runs a smaller region (it sets VX_SCENE_TEST_DIVISOR); the plain build
-// a twentieth of the full one.
+// The plain build runs a twentieth of the whole region. The sanitizer build, several times
+// slower, runs an eightieth (VX_SCENE_TEST_DIVISOR in tests/generation/CMakeLists.txt) and
+// says so in its output.
 #ifndef VX_SCENE_TEST_DIVISOR
 #define VX_SCENE_TEST_DIVISOR 20
 #endif
@@ -103,6 +105,7 @@ class RealisticScene : public ::testing::Test {
       test::Standin_Mode(app_, "copy-input", tool);
     }
     fs::create_directories(app_.File("Out"));
+    if (Scene_Divisor != 20) std::printf("The region here is 1/%d of a whole one, not 1/20.\n", Scene_Divisor);
     scene_ = scene::Scene_Make({Scene_Scale, 2029, app_.File("Out"), "Region"});
   }
 
