@@ -2,7 +2,7 @@
 # Checks that every generator writes the same bytes over the realistic region as another
 # revision: builds bench/region_outputs.cpp (with the region maker and the stand-in tools of
 # this tree) against that revision and against this tree, runs both and compares each
-# generator's output files and messages.
+# generator's output files and messages (the time written in each source left aside).
 # Usage: bench/compare_region_outputs.sh [base-revision] [divisor] [build-dir]
 #   (default: the merge base with main, 8 for an eighth of the region, build)
 # VX_OLD_BUILD=<build folder of the base with region_outputs> skips building the base.
@@ -36,6 +36,8 @@ fi
 standin=$build/tests/vx_compiler_standin
 TMPDIR="$work" "$old_build/bench/region_outputs" "$work/old-out" "$divisor" "$standin" "$root"
 TMPDIR="$work" "$build/bench/region_outputs" "$work/new-out" "$divisor" "$standin" "$root"
+# The sources carry the time they were written: that line is left out of the comparison.
+find "$work/old-out" "$work/new-out" -type f -exec env LC_ALL=C sed -i -E 's/(Generated on ).*$/\1(time)/' {} +
 echo "base $(git -C "$root" rev-parse --short "$base") against the work tree, 1/$divisor of the region:"
 bad=0
 for g in "$work/new-out"/*; do

@@ -1,6 +1,7 @@
 #include "generation/shorelines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -111,30 +112,41 @@ struct Wide_Position {
   int16_t U = 0, V = 0;
 };
 
+// The text of one wide line, appended straight to the source: a line per point, with no
+// string made on the way.
 void Wide_Line_Lines(const Wide_Line& w, const std::vector<Wide_Position>& pos, std::string& out) {
-  auto line = [&](const std::string& s) {
-    out += s;
-    out += "\r\n";
+  auto num = [&](int32_t v) {
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
   };
   const int32_t n = w.Point_Count;
   if (n <= 28) {
-    line("             VTPPolyMethod2 " + std::to_string(n + 2) + ", 1, 0");
+    out += "             VTPPolyMethod2 ";
+    num(n + 2);
+    out += ", 1, 0\r\n";
   } else {
-    line("             VTPPolyMethod2 31, 1, 0");
-    line("             VTPPolyMethod2Ex " + std::to_string(n - 29));
+    out += "             VTPPolyMethod2 31, 1, 0\r\n             VTPPolyMethod2Ex ";
+    num(n - 29);
+    out += "\r\n";
   }
+  auto point = [&](const Wide_Position& q, const char* flag) {
+    out += "               VTPWidePoint ";
+    num(q.U);
+    out += flag;
+    num(q.V);
+    out += ", 0\r\n";
+  };
   const Wide_Position& p1 = pos[static_cast<std::size_t>(w.First_Point)];
-  const std::string first = "               VTPWidePoint " + std::to_string(p1.U) + ", 1, " + std::to_string(p1.V) + ", 0";
-  line(first);
-  line("               VTPWidePointWidth 1");
-  line(first);
-  line("               VTPWidePointWidth " + std::to_string(w.Attr->Largeur));
-  for (int32_t p = w.First_Point; p <= w.Last_Point; ++p) {
-    const Wide_Position& q = pos[static_cast<std::size_t>(p)];
-    line("               VTPWidePoint " + std::to_string(q.U) + ", " + (p == w.Last_Point ? "1" : "0") + ", " +
-         std::to_string(q.V) + ", 0");
-  }
-  line("               VTPWidePointWidth 0");
+  point(p1, ", 1, ");
+  out += "               VTPWidePointWidth 1\r\n";
+  point(p1, ", 1, ");
+  out += "               VTPWidePointWidth ";
+  num(w.Attr->Largeur);
+  out += "\r\n";
+  for (int32_t p = w.First_Point; p <= w.Last_Point; ++p)
+    point(pos[static_cast<std::size_t>(p)], p == w.Last_Point ? ", 1, " : ", 0, ");
+  out += "               VTPWidePointWidth 0\r\n";
 }
 
 }  // namespace
