@@ -117,12 +117,15 @@ void Overlapping_Box_Pairs(std::vector<Seg_Box>& boxes, Visit visit) {
   }
   // Long boxes among short ones: the grid would hold too many copies (or compare too many
   // big boxes); the sweep costs less then.
-  if (covered > 32 * static_cast<int64_t>(n) || covered >= (int64_t{1} << 31) ||
+  if (covered > 32 * static_cast<int64_t>(n) || covered >= (int64_t{1} << 31) || n >= (std::size_t{1} << 31) ||
       big_count * static_cast<int64_t>(n) > 64 * static_cast<int64_t>(n) + 4096) {
     box_detail::Sweep_Pairs(boxes, visit);
     return;
   }
-  // Each cell's boxes are copied next to each other, so that a cell is read in one run.
+  // The boxes sorted by the cell of their south-west corner, so that a cell's boxes lie
+  // close together in memory; the cells list them by number.
+  auto home = [&](const Seg_Box& b) { return row(b.Min_Y) * gx + col(b.Min_X); };
+  std::sort(boxes.begin(), boxes.end(), [&](const Seg_Box& a, const Seg_Box& b) { return home(a) < home(b); });
   std::vector<std::size_t> big;
   std::vector<uint32_t> start(static_cast<std::size_t>(gx * gy) + 1, 0);
   std::vector<uint8_t> is_big(n, 0);
@@ -137,22 +140,23 @@ void Overlapping_Box_Pairs(std::vector<Seg_Box>& boxes, Visit visit) {
       for (int64_t c = col(b.Min_X); c <= col(b.Max_X); ++c) ++start[static_cast<std::size_t>(r * gx + c) + 1];
   }
   for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-  std::vector<Seg_Box> members(start.back());
+  std::vector<uint32_t> members(start.back());
   // start[c + 1] moves from the first place of cell c to its end while the cell fills.
   for (std::size_t c = start.size() - 1; c > 0; --c) start[c] = start[c - 1];
   for (std::size_t i = 0; i < n; ++i) {
     if (is_big[i]) continue;
     const Seg_Box& b = boxes[i];
     for (int64_t r = row(b.Min_Y); r <= row(b.Max_Y); ++r)
-      for (int64_t c = col(b.Min_X); c <= col(b.Max_X); ++c) members[start[static_cast<std::size_t>(r * gx + c) + 1]++] = b;
+      for (int64_t c = col(b.Min_X); c <= col(b.Max_X); ++c)
+        members[start[static_cast<std::size_t>(r * gx + c) + 1]++] = static_cast<uint32_t>(i);
   }
   for (int64_t cell_no = 0; cell_no < gx * gy; ++cell_no) {
     const std::size_t from = start[static_cast<std::size_t>(cell_no)];
     const std::size_t to = start[static_cast<std::size_t>(cell_no) + 1];
     for (std::size_t s = from; s < to; ++s) {
-      const Seg_Box& a = members[s];
+      const Seg_Box& a = boxes[members[s]];
       for (std::size_t t = s + 1; t < to; ++t) {
-        const Seg_Box& b = members[t];
+        const Seg_Box& b = boxes[members[t]];
         if (!box_detail::Overlap(a, b)) continue;
         if (row(std::max(a.Min_Y, b.Min_Y)) * gx + col(std::max(a.Min_X, b.Min_X)) != cell_no) continue;
         if (visit(a.Id, b.Id)) return;

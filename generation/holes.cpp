@@ -31,6 +31,7 @@ struct T_Nest_Member {
 struct T_Nest_Point {
   double X = 0, Y = 0;
   int32_t Member = 0;
+  int32_t Place = 0;  // for the sort: its place before it
 };
 
 struct T_Nest_Group {
@@ -82,26 +83,14 @@ void Scan_Sort_X(std::vector<T_Nest_Point>& pts, int32_t n) {
   for (int32_t t = 1; t <= n && numbers; ++t)
     numbers = !std::isnan(pts[static_cast<std::size_t>(t)].X) && !std::isnan(pts[static_cast<std::size_t>(t)].Y);
   if (numbers) {
-    // Without NaN the order is total once the place breaks ties: sort the records themselves,
-    // which reads memory in runs rather than through an order array.
-    struct Key {
-      double X, Y;
-      int32_t Member, Place;
-    };
-    std::vector<Key> keys(static_cast<std::size_t>(n));
-    for (int32_t t = 1; t <= n; ++t) {
-      const T_Nest_Point& p = pts[static_cast<std::size_t>(t)];
-      keys[static_cast<std::size_t>(t) - 1] = {p.X, p.Y, p.Member, t};
-    }
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    // Without NaN the order is total once the place breaks ties: the records are sorted in
+    // place, which reads memory in runs rather than through an order array.
+    for (int32_t t = 1; t <= n; ++t) pts[static_cast<std::size_t>(t)].Place = t;
+    std::sort(pts.begin() + 1, pts.begin() + 1 + n, [](const T_Nest_Point& a, const T_Nest_Point& b) {
       if (a.X != b.X) return a.X < b.X;
       if (a.Y != b.Y) return a.Y < b.Y;
       return a.Place > b.Place;
     });
-    for (int32_t t = 1; t <= n; ++t) {
-      const Key& k = keys[static_cast<std::size_t>(t) - 1];
-      pts[static_cast<std::size_t>(t)] = {k.X, k.Y, k.Member};
-    }
     return;
   }
   std::vector<int32_t> order = Exchange_Sort_Order_Swap_Equal(n, [&](int32_t a, int32_t b) {
@@ -478,37 +467,36 @@ double Usual_Size(std::vector<double> sizes) {
 
 // Any edge of one ring crossing or touching an edge of a later ring (codes 2 and 3).
 bool Rings_Cross_Check() {
+  // Each edge by the member number of its first end (Id) and its ring (Group).
   std::vector<Seg_Box> boxes;
   boxes.reserve(static_cast<std::size_t>(Nest_Point_Count));
-  struct Edge {
-    int32_t Ring, A, B;  // member numbers of its two ends
+  auto at = [&](int32_t member) -> const T_Work_Point& {
+    return Gs.Work_Points[Nest_Ring_Members[static_cast<std::size_t>(member)].Work_Point];
   };
-  std::vector<Edge> edges;
+  auto next_of = [&](int32_t ring, int32_t m) {
+    const T_Nest_Ring& r = Nest_Rings[static_cast<std::size_t>(ring)];
+    return m == r.Last_Member ? r.First_Member : m + 1;
+  };
   for (int32_t r = 1; r <= Nest_Ring_Count; ++r) {
     const T_Nest_Ring& ring = Nest_Rings[static_cast<std::size_t>(r)];
     if (ring.First_Member == ring.Last_Member) continue;
     for (int32_t m = ring.First_Member; m <= ring.Last_Member; ++m) {
-      int32_t next = m == ring.Last_Member ? ring.First_Member : m + 1;
-      edges.push_back({r, m, next});
+      const T_Work_Point& a = at(m);
+      const T_Work_Point& b = at(next_of(r, m));
+      Seg_Box box;
+      box.Group = r;  // a ring's own edges are not compared here
+      if (Seg_Box_Of(a.X, a.Y, b.X, b.Y, m, box)) boxes.push_back(box);
     }
-  }
-  auto at = [&](int32_t member) -> const T_Work_Point& {
-    return Gs.Work_Points[Nest_Ring_Members[static_cast<std::size_t>(member)].Work_Point];
-  };
-  for (std::size_t e = 0; e < edges.size(); ++e) {
-    const T_Work_Point& a = at(edges[e].A);
-    const T_Work_Point& b = at(edges[e].B);
-    Seg_Box box;
-    box.Group = edges[e].Ring;  // a ring's own edges are not compared here
-    if (Seg_Box_Of(a.X, a.Y, b.X, b.Y, static_cast<int32_t>(e), box)) boxes.push_back(box);
   }
   bool crossing = false;
   Overlapping_Box_Pairs(boxes, [&](int32_t i, int32_t j) {
-    const Edge* e1 = &edges[static_cast<std::size_t>(i)];
-    const Edge* e2 = &edges[static_cast<std::size_t>(j)];
-    if (e1->Ring == e2->Ring) return false;
-    if (e1->Ring > e2->Ring) std::swap(e1, e2);  // the earlier ring's edge first
-    const T_Work_Point &a1 = at(e1->A), &b1 = at(e1->B), &a2 = at(e2->A), &b2 = at(e2->B);
+    int32_t r1 = Nest_Ring_Members[static_cast<std::size_t>(i)].Ring, r2 = Nest_Ring_Members[static_cast<std::size_t>(j)].Ring;
+    if (r1 == r2) return false;
+    if (r1 > r2) {  // the earlier ring's edge first
+      std::swap(i, j);
+      std::swap(r1, r2);
+    }
+    const T_Work_Point &a1 = at(i), &b1 = at(next_of(r1, i)), &a2 = at(j), &b2 = at(next_of(r2, j));
     int16_t code = 0;
     double xi = 0, yi = 0;
     Segments_Intersect(a1.X, a1.Y, b1.X, b1.Y, a2.X, a2.Y, b2.X, b2.Y, code, xi, yi);
