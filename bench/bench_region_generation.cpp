@@ -41,33 +41,6 @@ class Noting_Ui final : public Ui_Port {
   std::string first;
 };
 
-class Null_Picture final : public Picture {
- public:
-  void Set_Fore_Color(int32_t) override {}
-  void Set_Draw_Width(int16_t) override {}
-  void Set_Draw_Style(int16_t) override {}
-  void Set_Draw_Mode(int16_t) override {}
-  void Polyline(const Point32*, int) override {}
-};
-
-class Quiet_Port final : public Generation_Port {
- public:
-  void Edit_Leave() override { St.Objects_Outside_Image = 0; }
-  void Map_Redraw() override {}
-  void Set_Generate_Enabled(bool) override {}
-  void Show_Compile_Frame(bool) override {}
-  void Set_Compile_Name(const std::string&) override {}
-  void Set_Compile_Step(const std::string&) override {}
-  void Refresh() override {}
-  void Img_To_Screen(double x, double y, double& sx, double& sy) override {
-    sx = x;
-    sy = y;
-  }
-  Picture& Pic() override { return pic; }
-  void Pic_Refresh() override {}
-  Null_Picture pic;
-};
-
 // One program folder with the stand-in tools for the whole run, removed at exit.
 struct Program_Folder {
   std::string dir;
@@ -116,7 +89,8 @@ void Run_Generator(benchmark::State& state, const char* name, void (*run)()) {
   const scene::Scene& region = Region(divisor);
   Noting_Ui ui;
   Ui_Port* previous = Set_Ui(&ui);
-  Quiet_Port port;
+  // The port that shows nothing, as without a main window.
+  Generation_Port& port = Gen_Port();
   for (auto _ : state) Generation_Command_With(port, {{name, run}});
   Set_Ui(previous);
   state.counters["points"] = static_cast<double>(region.points);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <array>
@@ -28,8 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The sanitizer build runs a smaller region (it sets VX_SCENE_TEST_DIVISOR); the plain build
-// a twentieth of the full one.
+// The plain build runs a twentieth of the whole region. The sanitizer build, several times
+// slower, runs an eightieth (VX_SCENE_TEST_DIVISOR in tests/generation/CMakeLists.txt) and
+// says so in its output.
 #ifndef VX_SCENE_TEST_DIVISOR
 #define VX_SCENE_TEST_DIVISOR 20
 #endif
@@ -37,7 +39,7 @@ constexpr int Scene_Divisor = VX_SCENE_TEST_DIVISOR;
 constexpr double Scene_Scale = 1.0 / Scene_Divisor;
 constexpr double Pi = 3.14159265358979323846;
 
-using Pts = std::vector<std::pair<double, double>>;
+using Pts = test::Ring;
 
 Pts Object_Points(int32_t o) {
   Pts pts;
@@ -46,16 +48,6 @@ Pts Object_Points(int32_t o) {
     if (p == St.Objects[o].Last_Point) break;
   }
   return pts;
-}
-
-double Shoelace(const Pts& r) {
-  double s = 0;
-  for (std::size_t i = 0; i < r.size(); ++i) {
-    const auto& a = r[i];
-    const auto& b = r[(i + 1) % r.size()];
-    s += a.first * b.second - b.first * a.second;
-  }
-  return s / 2;
 }
 
 double Length(const Pts& l, bool closed) {
@@ -113,6 +105,7 @@ class RealisticScene : public ::testing::Test {
       test::Standin_Mode(app_, "copy-input", tool);
     }
     fs::create_directories(app_.File("Out"));
+    if (Scene_Divisor != 20) std::printf("The region here is 1/%d of a whole one, not 1/20.\n", Scene_Divisor);
     scene_ = scene::Scene_Make({Scene_Scale, 2029, app_.File("Out"), "Region"});
   }
 
@@ -182,7 +175,7 @@ TEST_F(RealisticScene, TheRegionIsDrawnAsAUserDrawsIt) {
   std::vector<int32_t> positive(2, 0);
   for (std::size_t i = 0; i < rings.size(); ++i) {
     EXPECT_EQ(Self_Crossings(ring_pts[i], true), 0) << St.Objects[rings[i]].Attr.Text;
-    ++positive[Shoelace(ring_pts[i]) > 0];
+    ++positive[test::Ring_Area(ring_pts[i]) > 0];
     for (std::size_t j = i + 1; j < rings.size(); ++j) {
       auto box = [](const Pts& r) {
         std::array<double, 4> b{1e9, 1e9, -1e9, -1e9};
@@ -355,11 +348,11 @@ void Expect_Areas_Kept(const Source_Pieces& s, const std::vector<int32_t>& objec
   for (int32_t o : objects) {
     const std::string& text = St.Objects[o].Attr.Text;
     const Pts ring = Object_Points(o);
-    const double want = std::abs(Shoelace(ring)) * Deg_Per_Px * Deg_Per_Px;
+    const double want = std::abs(test::Ring_Area(ring)) * Deg_Per_Px * Deg_Per_Px;
     double got = 0;
     auto it = s.by_text.find(text);
     if (it != s.by_text.end())
-      for (const Pts& p : it->second) got += std::abs(Shoelace(p)) * unit_lon * unit_lat;
+      for (const Pts& p : it->second) got += std::abs(test::Ring_Area(p)) * unit_lon * unit_lat;
     // Each boundary vertex moves by at most half a unit on each axis.
     const double slack = Length(ring, true) * Deg_Per_Px * std::max(unit_lon, unit_lat);
     EXPECT_NEAR(got, want, slack) << what << " " << text << " (" << ring.size() << " points)";
@@ -461,7 +454,7 @@ TEST_F(RealisticScene, EveryGeneratorWritesEveryObject) {
       double got = 0;
       auto it = tiles.by_text.find(a.Text);
       if (it != tiles.by_text.end())
-        for (const Pts& p : it->second) got += std::abs(Shoelace(p)) * Unit13_Lon / Deg_Per_Px * mx * Unit13_Lat / Deg_Per_Px * my;
+        for (const Pts& p : it->second) got += std::abs(test::Ring_Area(p)) * Unit13_Lon / Deg_Per_Px * mx * Unit13_Lat / Deg_Per_Px * my;
       EXPECT_GE(got, want - thinned - want * 0.05) << a.Text;
       EXPECT_LE(got, want * 1.05) << a.Text;
     }

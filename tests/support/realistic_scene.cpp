@@ -14,6 +14,7 @@
 #include "core/project_file.h"
 #include "core/records.h"
 #include "core/state.h"
+#include "tests/generation/gen_map.h"
 
 namespace vx::scene {
 namespace {
@@ -42,26 +43,9 @@ double Hundredth(double v) { return std::round(v * 100) / 100; }
 struct Builder {
   Scene scene;
 
-  int32_t Add(const std::vector<std::pair<double, double>>& pts, const T_Obj_Attr& attr) {
-    const int32_t o = Object_Add();
-    T_Object& obj = St.Objects[o];
-    obj.Attr = attr;
-    int32_t prev = 0;
-    for (const auto& [x, y] : pts) {
-      const int32_t p = Point_Add();
-      St.Points[p].X = x;
-      St.Points[p].Y = y;
-      St.Points[p].Prev = prev;
-      if (prev != 0)
-        St.Points[prev].Next = p;
-      else
-        St.Objects[o].First_Point = p;
-      prev = p;
-    }
-    St.Objects[o].Last_Point = prev;
-    St.Objects[o].Point_Count = static_cast<int32_t>(pts.size());
+  int32_t Add(const test::Ring& pts, const T_Obj_Attr& attr) {
     scene.points += static_cast<int64_t>(pts.size());
-    return o;
+    return test::Add_Object(pts, attr);
   }
 };
 
