@@ -40,33 +40,6 @@ class Noting_Ui final : public Ui_Port {
   std::string texts;
 };
 
-class Null_Picture final : public Picture {
- public:
-  void Set_Fore_Color(int32_t) override {}
-  void Set_Draw_Width(int16_t) override {}
-  void Set_Draw_Style(int16_t) override {}
-  void Set_Draw_Mode(int16_t) override {}
-  void Polyline(const Point32*, int) override {}
-};
-
-class Quiet_Port final : public Generation_Port {
- public:
-  void Edit_Leave() override { St.Objects_Outside_Image = 0; }
-  void Map_Redraw() override {}
-  void Set_Generate_Enabled(bool) override {}
-  void Show_Compile_Frame(bool) override {}
-  void Set_Compile_Name(const std::string&) override {}
-  void Set_Compile_Step(const std::string&) override {}
-  void Refresh() override {}
-  void Img_To_Screen(double x, double y, double& sx, double& sy) override {
-    sx = x;
-    sy = y;
-  }
-  Picture& Pic() override { return pic; }
-  void Pic_Refresh() override {}
-  Null_Picture pic;
-};
-
 struct Generator {
   const char* name;
   void (*run)();
@@ -108,7 +81,8 @@ int main(int argc, char** argv) {
       {"Land_Classes", Land_Classes_Generate}, {"Water_Classes", Water_Classes_Generate},
       {"Vtp1_Polys", Vtp1_Polys_Generate},     {"Vtp2_Polys", Vtp2_Polys_Generate},
       {"Night_Lights", Night_Lights_Generate}, {"Vtp1_Lines", Vtp1_Lines_Generate}};
-  Quiet_Port port;
+  // The port that shows nothing, as without a main window.
+  Generation_Port& port = Gen_Port();
   for (const Generator& g : generators) {
     std::mt19937_64 rng(2029);
     Vtp1_Set_Random([&rng] { return std::uniform_real_distribution<double>(0, 1)(rng); });
