@@ -122,10 +122,7 @@ void Overlapping_Box_Pairs(std::vector<Seg_Box>& boxes, Visit visit) {
     box_detail::Sweep_Pairs(boxes, visit);
     return;
   }
-  // The boxes sorted by the cell of their south-west corner, so that a cell's boxes lie
-  // close together in memory; the cells list them by number.
-  auto home = [&](const Seg_Box& b) { return row(b.Min_Y) * gx + col(b.Min_X); };
-  std::sort(boxes.begin(), boxes.end(), [&](const Seg_Box& a, const Seg_Box& b) { return home(a) < home(b); });
+  // The cells list their boxes by number.
   std::vector<std::size_t> big;
   std::vector<uint32_t> start(static_cast<std::size_t>(gx * gy) + 1, 0);
   std::vector<uint8_t> is_big(n, 0);
