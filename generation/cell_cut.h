@@ -21,6 +21,12 @@ void Seg_Cross_Lat(double x1, double y1, double x2, double y2, double yl, double
 // The same for the pixel column x = xl.
 void Seg_Cross_Lon(double x1, double y1, double x2, double y2, double xl, double tol, int16_t& code, double& xc,
                    double& yc);
+// True when the line at c lies more than tol (>= 0) beyond both ends a and b of an edge,
+// taken across the line: the two routines above then give code 0 or 1, never a crossing
+// nor an end on the line, so a caller that wants those need not call them.
+inline bool Seg_Line_Beyond(double a, double b, double c, double tol) {
+  return (c < a - tol && c < b - tol) || (c > a + tol && c > b + tol);
+}
 
 // Splits the two-point object k of set A at cuts[1] into two two-point objects of set B.
 void Seg_Split_At_Cross(int32_t k, const T_Cut_Point cuts[5]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -33,28 +34,50 @@ bool Within(double v, double a, double b) { return v >= std::min(a, b) && v <= s
 
 const T_Work_Point& Pt(int32_t i) { return Gs.Work_Points[i]; }
 
-// The pieces of set A with the grid crossings of one line inserted (a parallel when lat).
-void Insert_Pass(double c, double tol, bool lat) {
-  Work_B_Reset(2 * Gs.Work_Object_Count, 3 * Gs.Work_Point_Cap);
-  std::vector<T_Work_Point> pts;
-  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
-    const T_Work_Object& o = Gs.Work_Objects[k];
-    pts.clear();
-    for (int32_t i = o.First_Point; i <= o.Last_Point; ++i) {
-      pts.push_back(Pt(i));
-      if (i == o.Last_Point) break;
-      int16_t code = 0;
-      double xc = 0, yc = 0;
-      const T_Work_Point &a = Pt(i), &b = Pt(i + 1);
-      if (lat)
-        Seg_Cross_Lat(a.X, a.Y, b.X, b.Y, c, tol, code, xc, yc);
-      else
-        Seg_Cross_Lon(a.X, a.Y, b.X, b.Y, c, tol, code, xc, yc);
-      if (code == 2) pts.push_back({xc, yc});
-    }
-    Work_B_Append_Points(k, pts.data(), static_cast<int32_t>(pts.size()));
+// The crossings of the line at c (a parallel when lat) inserted into the chain `pts`, each
+// piece after the other as a pass over the whole set meets them.
+void Insert_Line(std::vector<T_Work_Point>& pts, std::vector<T_Work_Point>& next, double c, double tol, bool lat) {
+  next.clear();
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+    const T_Work_Point a = pts[i], b = pts[i + 1];
+    next.push_back(a);
+    if (lat ? Seg_Line_Beyond(a.Y, b.Y, c, tol) : Seg_Line_Beyond(a.X, b.X, c, tol)) continue;
+    int16_t code = 0;
+    double xc = 0, yc = 0;
+    if (lat)
+      Seg_Cross_Lat(a.X, a.Y, b.X, b.Y, c, tol, code, xc, yc);
+    else
+      Seg_Cross_Lon(a.X, a.Y, b.X, b.Y, c, tol, code, xc, yc);
+    if (code == 2) next.push_back({xc, yc});
   }
-  Work_B_To_A();
+  next.push_back(pts.back());
+  pts.swap(next);
+}
+
+// The lines (ascending) of one direction inserted into the chain of one edge, in their
+// order. Only lines within tol of the chain's range can meet it; the range may widen as
+// points come in, never towards lines already passed.
+void Insert_Lines(std::vector<T_Work_Point>& pts, std::vector<T_Work_Point>& next, const std::vector<double>& lines,
+                  double tol, bool lat) {
+  auto across = [&](const T_Work_Point& p) { return lat ? p.Y : p.X; };
+  bool bounded = true;
+  double lo = across(pts[0]), hi = lo;
+  for (const T_Work_Point& p : pts) {
+    bounded = bounded && std::isfinite(p.X) && std::isfinite(p.Y);
+    lo = std::min(lo, across(p));
+    hi = std::max(hi, across(p));
+  }
+  std::size_t l = bounded ? static_cast<std::size_t>(std::lower_bound(lines.begin(), lines.end(), lo - tol) - lines.begin()) : 0;
+  for (; l < lines.size(); ++l) {
+    if (bounded && lines[l] > hi + tol) break;
+    const std::size_t before = pts.size();
+    Insert_Line(pts, next, lines[l], tol, lat);
+    if (pts.size() == before) continue;
+    for (const T_Work_Point& p : pts) {
+      bounded = bounded && std::isfinite(p.X) && std::isfinite(p.Y);
+      hi = std::max(hi, across(p));
+    }
+  }
 }
 
 // True when P(i), in the cell of the segment's midpoint, lies on that cell's border.
@@ -161,17 +184,37 @@ void Coast_Insert_Grid_Points() {
   const int32_t r0 = std::max(0, Fix_Lng((90 - St.Grid_North_Lat) / Row13_Deg) - 2);
   const int32_t c0 = std::max(0, Fix_Lng((St.Grid_West_Lon + 180) / Col13_Deg) - 2);
   // A grid of no height or width has no lines (and the step would never advance).
+  std::vector<double> rows, cols;
   if (h > 0) {
     for (double y = St.Grid_North_Y - ((90 - r0 * Row13_Deg) - St.Grid_North_Lat) * h / Row13_Deg;; y += h) {
-      Insert_Pass(y, h / 512.1, true);
+      rows.push_back(y);
       if (y >= St.Grid_South_Y) break;
     }
   }
   if (w > 0) {
     for (double x = St.Grid_West_X - std::abs((c0 * Col13_Deg - 180) - St.Grid_West_Lon) * w / Col13_Deg;; x += w) {
-      Insert_Pass(x, w / 512.1, false);
+      cols.push_back(x);
       if (x >= St.Grid_East_X) break;
     }
+  }
+  // All the rows, then all the columns, as passes over the whole set would insert them: an
+  // edge's crossings depend on that edge alone, so each edge takes its lines in turn.
+  if (!rows.empty() || !cols.empty()) {
+    Work_B_Reset(Gs.Work_Object_Count, Gs.Work_Point_Count);
+    std::vector<T_Work_Point> out, chain, next;
+    for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+      const T_Work_Object& o = Gs.Work_Objects[k];
+      out.clear();
+      for (int32_t i = o.First_Point; i < o.Last_Point; ++i) {
+        chain.assign({Pt(i), Pt(i + 1)});
+        if (!rows.empty()) Insert_Lines(chain, next, rows, h / 512.1, true);
+        if (!cols.empty()) Insert_Lines(chain, next, cols, w / 512.1, false);
+        out.insert(out.end(), chain.begin(), chain.end() - 1);
+      }
+      if (o.Last_Point >= o.First_Point) out.push_back(Pt(o.Last_Point));
+      Work_B_Append_Points(k, out.data(), static_cast<int32_t>(out.size()));
+    }
+    Work_B_To_A();
   }
   Work_B_Release();
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/state.h"
@@ -47,24 +49,35 @@ struct T_Lwm_Block {
 
 T_Cell_Key Key_Of(const T_Cell_Poly& p) { return {p.Col8, p.Row8, p.Col13, p.Row13}; }
 
+uint64_t Packed(const T_Cell_Key& k) {
+  auto u = [](int16_t v) { return static_cast<uint64_t>(static_cast<uint16_t>(v)); };
+  return u(k.Col8) << 48 | u(k.Row8) << 32 | u(k.Col13) << 16 | u(k.Row13);
+}
+
 // Marks the working entries of the cells of `polys` (appending entries for new cells), then
-// gives each marked entry its run of polygons.
+// gives each marked entry its run of polygons: from the first polygon of its cell on, while
+// the cell stays the same. Cells are found through their packed keys (the first entry of a
+// key, as a search from the front finds it).
 void Mark_Cells(std::vector<T_Lod_Area_Work>& work, const Gen_Arr<T_Cell_Poly>& polys, int32_t count, bool coast) {
+  std::unordered_map<uint64_t, std::size_t> entry;
+  entry.reserve(work.size() + 64);
+  for (std::size_t w = 0; w < work.size(); ++w) entry.emplace(Packed(work[w].Key), w);
+  std::unordered_map<uint64_t, int32_t> first_poly;
   for (int32_t i = 1; i <= count; ++i) {
     const T_Cell_Key key = Key_Of(polys[i]);
-    auto it = std::find_if(work.begin(), work.end(), [&](const T_Lod_Area_Work& w) { return w.Key == key; });
-    if (it == work.end()) {
+    first_poly.emplace(Packed(key), i);
+    auto [it, added] = entry.emplace(Packed(key), work.size());
+    if (added) {
       T_Lod_Area_Work w;
       w.Key = key;
       work.push_back(w);
-      it = work.end() - 1;
     }
-    (coast ? it->Has_Coast : it->Has_Polys) = 1;
+    (coast ? work[it->second].Has_Coast : work[it->second].Has_Polys) = 1;
   }
   for (T_Lod_Area_Work& w : work) {
     if ((coast ? w.Has_Coast : w.Has_Polys) != 1) continue;
-    int32_t first = 1;
-    while (first <= count && !(Key_Of(polys[first]) == w.Key)) ++first;
+    auto found = first_poly.find(Packed(w.Key));
+    int32_t first = found == first_poly.end() ? count + 1 : found->second;
     int32_t last = first;
     while (last + 1 <= count && Key_Of(polys[last + 1]) == w.Key) ++last;
     (coast ? w.Coast_First : w.Poly_First) = first;

@@ -1,8 +1,11 @@
 #include "generation/shorelines.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "core/geometry.h"
 #include "core/grid.h"
@@ -28,41 +31,71 @@ constexpr int32_t Max_Block = 127;
 
 bool Same(const T_Work_Point& a, const T_Work_Point& b) { return a.X == b.X && a.Y == b.Y; }
 
-// One cutting pass of set A at the line c (a parallel when lat, else a meridian).
-void Cut_Pass(double c, double tol, bool lat) {
-  Work_B_Reset(2 * Gs.Work_Object_Count, 3 * Gs.Work_Point_Cap);
-  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
-    const T_Work_Object o = Gs.Work_Objects[k];
-    int32_t a = o.First_Point, e = o.Last_Point, i = a;
-    for (;;) {
-      const int32_t j = i + 1;
-      const T_Work_Point p1 = Gs.Work_Points[i], p2 = Gs.Work_Points[j];
-      int16_t code = 0;
-      double xc = 0, yc = 0;
-      if (lat)
-        Seg_Cross_Lat(p1.X, p1.Y, p2.X, p2.Y, c, tol, code, xc, yc);
-      else
-        Seg_Cross_Lon(p1.X, p1.Y, p2.X, p2.Y, c, tol, code, xc, yc);
-      if (code == 3 && !(xc == p1.X && yc == p1.Y && i == a)) {
-        Work_B_Append_Range(k, a, j);
-        if (j == e) break;
-        a = j;
-        i = j;
-        continue;
-      }
-      if (code == 2) {
-        Work_B_Append_Range_Point(k, a, i, xc, yc);
-        Gs.Work_Points[i] = {xc, yc};
-        a = i;
-      }
-      if (j == e) {
-        Work_B_Append_Range(k, a, e);
-        break;
-      }
-      i = i + 1;
+using Chain = std::vector<T_Work_Point>;
+
+// One piece cut at the line c (a parallel when lat, else a meridian): at an end on the line
+// (within tol) and where an edge crosses it, the crossing point starting the next piece.
+// The pieces go to `out` in order.
+void Cut_Piece(Chain& p, double c, double tol, bool lat, std::vector<Chain>& out) {
+  const int32_t e = static_cast<int32_t>(p.size()) - 1;
+  int32_t a = 0, i = a;
+  auto put = [&](int32_t from, int32_t to) { out.emplace_back(p.begin() + from, p.begin() + to + 1); };
+  for (;;) {
+    const int32_t j = i + 1;
+    const T_Work_Point p1 = p[static_cast<std::size_t>(i)], p2 = p[static_cast<std::size_t>(j)];
+    int16_t code = 0;
+    double xc = 0, yc = 0;
+    if (lat ? Seg_Line_Beyond(p1.Y, p2.Y, c, tol) : Seg_Line_Beyond(p1.X, p2.X, c, tol))
+      code = 1;
+    else if (lat)
+      Seg_Cross_Lat(p1.X, p1.Y, p2.X, p2.Y, c, tol, code, xc, yc);
+    else
+      Seg_Cross_Lon(p1.X, p1.Y, p2.X, p2.Y, c, tol, code, xc, yc);
+    if (code == 3 && !(xc == p1.X && yc == p1.Y && i == a)) {
+      put(a, j);
+      if (j == e) break;
+      a = j;
+      i = j;
+      continue;
     }
+    if (code == 2) {
+      put(a, i);
+      out.back().push_back({xc, yc});
+      p[static_cast<std::size_t>(i)] = {xc, yc};
+      a = i;
+    }
+    if (j == e) {
+      put(a, e);
+      break;
+    }
+    i = i + 1;
   }
-  Work_B_To_A();
+}
+
+// The lines (ascending) of one direction cutting the pieces of one object, in their order.
+// Only lines within tol of a piece's range can cut it; the range may widen as crossing
+// points come in, never towards lines already passed.
+void Cut_Lines(std::vector<Chain>& pieces, std::vector<Chain>& next, const std::vector<double>& lines, double tol,
+               bool lat) {
+  auto across = [&](const T_Work_Point& q) { return lat ? q.Y : q.X; };
+  bool bounded = true;
+  double lo = across(pieces[0][0]), hi = lo;
+  auto widen = [&](const Chain& piece) {
+    for (const T_Work_Point& q : piece) {
+      bounded = bounded && std::isfinite(q.X) && std::isfinite(q.Y);
+      lo = std::min(lo, across(q));
+      hi = std::max(hi, across(q));
+    }
+  };
+  for (const Chain& piece : pieces) widen(piece);
+  std::size_t l = bounded ? static_cast<std::size_t>(std::lower_bound(lines.begin(), lines.end(), lo - tol) - lines.begin()) : 0;
+  for (; l < lines.size(); ++l) {
+    if (bounded && lines[l] > hi + tol) break;
+    next.clear();
+    for (Chain& piece : pieces) Cut_Piece(piece, lines[l], tol, lat, next);
+    pieces.swap(next);
+    for (const Chain& piece : pieces) widen(piece);
+  }
 }
 
 struct Wide_Line {
@@ -79,30 +112,41 @@ struct Wide_Position {
   int16_t U = 0, V = 0;
 };
 
+// The text of one wide line, appended straight to the source: a line per point, with no
+// string made on the way.
 void Wide_Line_Lines(const Wide_Line& w, const std::vector<Wide_Position>& pos, std::string& out) {
-  auto line = [&](const std::string& s) {
-    out += s;
-    out += "\r\n";
+  auto num = [&](int32_t v) {
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
   };
   const int32_t n = w.Point_Count;
   if (n <= 28) {
-    line("             VTPPolyMethod2 " + std::to_string(n + 2) + ", 1, 0");
+    out += "             VTPPolyMethod2 ";
+    num(n + 2);
+    out += ", 1, 0\r\n";
   } else {
-    line("             VTPPolyMethod2 31, 1, 0");
-    line("             VTPPolyMethod2Ex " + std::to_string(n - 29));
+    out += "             VTPPolyMethod2 31, 1, 0\r\n             VTPPolyMethod2Ex ";
+    num(n - 29);
+    out += "\r\n";
   }
+  auto point = [&](const Wide_Position& q, const char* flag) {
+    out += "               VTPWidePoint ";
+    num(q.U);
+    out += flag;
+    num(q.V);
+    out += ", 0\r\n";
+  };
   const Wide_Position& p1 = pos[static_cast<std::size_t>(w.First_Point)];
-  const std::string first = "               VTPWidePoint " + std::to_string(p1.U) + ", 1, " + std::to_string(p1.V) + ", 0";
-  line(first);
-  line("               VTPWidePointWidth 1");
-  line(first);
-  line("               VTPWidePointWidth " + std::to_string(w.Attr->Largeur));
-  for (int32_t p = w.First_Point; p <= w.Last_Point; ++p) {
-    const Wide_Position& q = pos[static_cast<std::size_t>(p)];
-    line("               VTPWidePoint " + std::to_string(q.U) + ", " + (p == w.Last_Point ? "1" : "0") + ", " +
-         std::to_string(q.V) + ", 0");
-  }
-  line("               VTPWidePointWidth 0");
+  point(p1, ", 1, ");
+  out += "               VTPWidePointWidth 1\r\n";
+  point(p1, ", 1, ");
+  out += "               VTPWidePointWidth ";
+  num(w.Attr->Largeur);
+  out += "\r\n";
+  for (int32_t p = w.First_Point; p <= w.Last_Point; ++p)
+    point(pos[static_cast<std::size_t>(p)], p == w.Last_Point ? ", 1, " : ", 0, ");
+  out += "               VTPWidePointWidth 0\r\n";
 }
 
 }  // namespace
@@ -170,17 +214,35 @@ void Shorelines_Cut() {
   const int32_t c0 = std::max(0, Fix_Lng((St.Grid_West_Lon + 180) / 0.46875) - 2);
   const double g0 = c0 * 0.46875 - 180;
   // A grid of no height or width has no lines to cut at.
+  std::vector<double> rows, cols;
   if (h > 0) {
     for (double y = St.Grid_North_Y - (l0 - St.Grid_North_Lat) * h / 0.3515625;; y += h) {
-      Cut_Pass(y, tol_y, true);
+      rows.push_back(y);
       if (y >= St.Grid_South_Y) break;
     }
   }
   if (w > 0) {
     for (double x = St.Grid_West_X - std::abs(g0 - St.Grid_West_Lon) * w / 0.46875;; x += w) {
-      Cut_Pass(x, tol_x, false);
+      cols.push_back(x);
       if (x >= St.Grid_East_X) break;
     }
+  }
+  // All the rows, then all the columns, as passes over the whole set would cut: a piece's
+  // cuts depend on that piece alone, so each object takes its lines in turn.
+  if (!rows.empty() || !cols.empty()) {
+    Work_B_Reset(Gs.Work_Object_Count, Gs.Work_Point_Count);
+    std::vector<Chain> pieces, next;
+    for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+      const T_Work_Object& o = Gs.Work_Objects[k];
+      pieces.assign(1, Chain());
+      for (int32_t i = o.First_Point; i <= o.Last_Point; ++i) pieces[0].push_back(Gs.Work_Points[i]);
+      if (pieces[0].size() >= 2) {
+        if (!rows.empty()) Cut_Lines(pieces, next, rows, tol_y, true);
+        if (!cols.empty()) Cut_Lines(pieces, next, cols, tol_x, false);
+      }
+      for (const Chain& piece : pieces) Work_B_Append_Points(k, piece.data(), static_cast<int32_t>(piece.size()));
+    }
+    Work_B_To_A();
   }
   Shorelines_Split_Long();
 }

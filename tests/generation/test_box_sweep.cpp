@@ -15,6 +15,7 @@ struct Sweep_Case {
   double short_side;  // typical box size
   double long_side;   // size of the long boxes
   int long_every;     // every n-th box is long (0: none)
+  int groups = 0;     // boxes in this many groups, never paired within one (0: no groups)
 };
 
 class BoxPairs : public ::testing::TestWithParam<Sweep_Case> {};
@@ -32,12 +33,13 @@ TEST_P(BoxPairs, EveryOverlappingPairOnce) {
     double h = std::uniform_real_distribution<double>(is_long ? size / 2 : 0, size)(rng);
     if (!is_long && i % 7 == 0) w = 0;  // vertical and horizontal segments have flat boxes
     if (!is_long && i % 11 == 0) h = 0;
-    boxes.push_back({x, x + w, y, y + h, i});
+    boxes.push_back({x, x + w, y, y + h, i, c.groups ? 1 + i % c.groups : 0});
   }
   std::set<std::pair<int32_t, int32_t>> expected, found;
   for (std::size_t a = 0; a < boxes.size(); ++a)
     for (std::size_t b = a + 1; b < boxes.size(); ++b) {
       const Seg_Box &p = boxes[a], &q = boxes[b];
+      if (p.Group != 0 && p.Group == q.Group) continue;
       if (p.Min_X <= q.Max_X && q.Min_X <= p.Max_X && p.Min_Y <= q.Max_Y && q.Min_Y <= p.Max_Y)
         expected.insert({p.Id, q.Id});
     }
@@ -56,7 +58,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoxPairs,
                                            Sweep_Case{"some_long_boxes", 3000, 8, 200, 50},
                                            Sweep_Case{"two_huge_boxes", 3000, 8, 900, 1500},
                                            Sweep_Case{"mostly_long_boxes", 800, 300, 900, 2},
-                                           Sweep_Case{"few_boxes", 3, 50, 0, 0}),
+                                           Sweep_Case{"few_boxes", 3, 50, 0, 0},
+                                           Sweep_Case{"grouped_short_boxes", 3000, 8, 0, 0, 7},
+                                           Sweep_Case{"grouped_long_boxes", 800, 300, 900, 2, 3}),
                          [](const ::testing::TestParamInfo<Sweep_Case>& info) { return std::string(info.param.name); });
 
 TEST(BoxPairsFlat, BoxesOnOneRowGoThroughTheSweep) {

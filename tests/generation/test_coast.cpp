@@ -2,13 +2,17 @@
 // walk, the coast list, and the whole step on random coastlines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
 
+#include "core/grid.h"
+#include "core/numbers.h"
 #include "core/state.h"
 #include "generation/coast.h"
 #include "generation/coast_detail.h"
+#include "generation/cell_cut.h"
 #include "generation/gen_state.h"
 #include "tests/generation/gen_test_util.h"
 
@@ -370,6 +374,134 @@ TEST_F(Coast, Random_Coastlines_Keep_Area) {
     EXPECT_TRUE(ui_.boxes.empty());
     Coast_Release();
   }
+}
+
+// The grid points inserted as passes over the whole set, one LOD13 line after another, then
+// the trimming to the first and last border vertex.
+namespace plain {
+
+constexpr double Row13 = 0.010986328125, Col13 = 0.0146484375;
+
+void Insert_Pass(double c, double tol, bool lat) {
+  Work_B_Reset(2 * Gs.Work_Object_Count, 3 * Gs.Work_Point_Cap);
+  std::vector<T_Work_Point> pts;
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+    const T_Work_Object& o = Gs.Work_Objects[k];
+    pts.clear();
+    for (int32_t i = o.First_Point; i <= o.Last_Point; ++i) {
+      pts.push_back(Gs.Work_Points[i]);
+      if (i == o.Last_Point) break;
+      int16_t code = 0;
+      double xc = 0, yc = 0;
+      const T_Work_Point &a = Gs.Work_Points[i], &b = Gs.Work_Points[i + 1];
+      if (lat)
+        Seg_Cross_Lat(a.X, a.Y, b.X, b.Y, c, tol, code, xc, yc);
+      else
+        Seg_Cross_Lon(a.X, a.Y, b.X, b.Y, c, tol, code, xc, yc);
+      if (code == 2) pts.push_back({xc, yc});
+    }
+    Work_B_Append_Points(k, pts.data(), static_cast<int32_t>(pts.size()));
+  }
+  Work_B_To_A();
+}
+
+bool On_Border(int32_t i, int32_t s1, int32_t s2) {
+  const T_Work_Point &a = Gs.Work_Points[s1], &b = Gs.Work_Points[s2], &p = Gs.Work_Points[i];
+  int16_t col8 = 0, row8 = 0, col13 = 0, row13 = 0, u = 0, v = 0;
+  Pixel_To_Cell_Pos_LOD13((a.X + b.X) / 2, (a.Y + b.Y) / 2, col8, row8, col13, row13, u, v);
+  Point_To_Cell_Pos_LOD13(p.X, p.Y, col8, row8, col13, row13, u, v);
+  return u == 0 || u == 255 || v == 0 || v == 255;
+}
+
+// `failed` gets the Object_Id of each piece that meets no cell border, as the message names it.
+void Insert_Grid_Points(std::vector<int32_t>& failed) {
+  const double h = (St.Grid_South_Y - St.Grid_North_Y) / (St.Grid_North_Lat - St.Grid_South_Lat) * Row13;
+  const double w = (St.Grid_East_X - St.Grid_West_X) / (St.Grid_East_Lon - St.Grid_West_Lon) * Col13;
+  const int32_t r0 = std::max(0, Fix_Lng((90 - St.Grid_North_Lat) / Row13) - 2);
+  const int32_t c0 = std::max(0, Fix_Lng((St.Grid_West_Lon + 180) / Col13) - 2);
+  for (double y = St.Grid_North_Y - ((90 - r0 * Row13) - St.Grid_North_Lat) * h / Row13;; y += h) {
+    Insert_Pass(y, h / 512.1, true);
+    if (y >= St.Grid_South_Y) break;
+  }
+  for (double x = St.Grid_West_X - std::abs((c0 * Col13 - 180) - St.Grid_West_Lon) * w / Col13;; x += w) {
+    Insert_Pass(x, w / 512.1, false);
+    if (x >= St.Grid_East_X) break;
+  }
+  Work_B_Release();
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+    T_Work_Object& o = Gs.Work_Objects[k];
+    const int32_t f = o.First_Point, l = o.Last_Point;
+    int32_t head = 0, tail = 0;
+    for (int32_t i = f; i <= l - 1 && head == 0; ++i)
+      if (On_Border(i, i, i + 1)) head = i;
+    for (int32_t i = l; i >= f + 1 && tail == 0; --i)
+      if (On_Border(i, i - 1, i)) tail = i;
+    if (head == 0 || (tail == 0 && l - head + 1 >= 2)) failed.push_back(o.Object_Id);
+    if (head == 0 || tail == 0 || tail - head + 1 < 2) {
+      o.First_Point = o.Last_Point = o.Point_Count = 0;
+      continue;
+    }
+    o.First_Point = head;
+    o.Last_Point = tail;
+    o.Point_Count = tail - head + 1;
+  }
+  Work_B_Reset(Gs.Work_Object_Count + 1, Gs.Work_Point_Cap + 10);
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+    const T_Work_Object& o = Gs.Work_Objects[k];
+    if (o.Point_Count != 0) Work_B_Append_Range(k, o.First_Point, o.Last_Point);
+  }
+  Work_B_To_A();
+}
+
+}  // namespace plain
+
+// Random coastlines over a few cells, with vertices on cell lines and within their
+// tolerance: the inserted points and the trimmed pieces are those of the line-by-line passes.
+TEST_F(Coast, Grid_Points_Match_Passes_Over_The_Whole_Set) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<Ring> lines;
+  for (int k = 0; k < 40; ++k) {
+    Ring l;
+    double x = 150 + unit(rng) * 600, y = 150 + unit(rng) * 600;
+    const int n = 2 + static_cast<int>(unit(rng) * 60);
+    for (int i = 0; i < n; ++i) {
+      const double r = unit(rng);
+      if (r < 0.1)
+        x = std::round(x / 100) * 100;  // on a meridian
+      else if (r < 0.15)
+        y = std::round(y / 100) * 100 + (unit(rng) - 0.5) * 0.5;  // near a parallel
+      else {
+        x = std::clamp(x + (unit(rng) - 0.5) * 160, 5.0, 995.0);
+        y = std::clamp(y + (unit(rng) - 0.5) * 160, 5.0, 995.0);
+      }
+      x = std::round(x * 8) / 8;
+      if (!l.empty() && l.back() == Pt{x, y}) continue;
+      l.push_back({x, y});
+    }
+    if (l.size() >= 2) lines.push_back(l);
+  }
+  Set_A(lines);
+  std::vector<int32_t> failed;
+  plain::Insert_Grid_Points(failed);
+  std::vector<Ring> want;
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) want.push_back(test::Work_A_Ring(k));
+  ASSERT_GT(want.size(), 20u);
+
+  Gs = Gen_State{};
+  Set_A(lines);
+  for (std::size_t m = 0; m < failed.size(); ++m) ui_.Answer(1);
+  Coast_Insert_Grid_Points();
+  ASSERT_EQ(ui_.boxes.size(), failed.size());
+  for (std::size_t m = 0; m < failed.size(); ++m)
+    EXPECT_NE(ui_.boxes[m].Prompt.find("#" + std::to_string(failed[m]) + " "), std::string::npos) << ui_.boxes[m].Prompt;
+  ASSERT_EQ(Gs.Work_Object_Count, static_cast<int32_t>(want.size()));
+  std::size_t inserted = 0;
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+    EXPECT_EQ(test::Work_A_Ring(k), want[static_cast<std::size_t>(k) - 1]) << "piece " << k;
+    inserted += want[static_cast<std::size_t>(k) - 1].size();
+  }
+  EXPECT_GT(inserted, 200u);
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
+#include <cmath>
 
+#include "core/numbers.h"
 #include "core/state.h"
+#include "generation/cell_cut.h"
 #include "generation/gen_state.h"
 #include "generation/generators.h"
 #include "generation/shorelines.h"
@@ -318,6 +322,117 @@ TEST_F(Shorelines, Nothing_With_The_Blank_Object_Only) {
   Shorelines_Generate();
   EXPECT_TRUE(port_.log.empty());
   EXPECT_FALSE(File_Exists(app_.File("Vexmoria$_Lines.ASM")));
+}
+
+// The cut as passes over the whole set, one grid line after another.
+namespace plain {
+
+void Cut_Pass(double c, double tol, bool lat) {
+  Work_B_Reset(2 * Gs.Work_Object_Count, 3 * Gs.Work_Point_Cap);
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+    const T_Work_Object o = Gs.Work_Objects[k];
+    int32_t a = o.First_Point, e = o.Last_Point, i = a;
+    for (;;) {
+      const int32_t j = i + 1;
+      const T_Work_Point p1 = Gs.Work_Points[i], p2 = Gs.Work_Points[j];
+      int16_t code = 0;
+      double xc = 0, yc = 0;
+      if (lat)
+        Seg_Cross_Lat(p1.X, p1.Y, p2.X, p2.Y, c, tol, code, xc, yc);
+      else
+        Seg_Cross_Lon(p1.X, p1.Y, p2.X, p2.Y, c, tol, code, xc, yc);
+      if (code == 3 && !(xc == p1.X && yc == p1.Y && i == a)) {
+        Work_B_Append_Range(k, a, j);
+        if (j == e) break;
+        a = j;
+        i = j;
+        continue;
+      }
+      if (code == 2) {
+        Work_B_Append_Range_Point(k, a, i, xc, yc);
+        Gs.Work_Points[i] = {xc, yc};
+        a = i;
+      }
+      if (j == e) {
+        Work_B_Append_Range(k, a, e);
+        break;
+      }
+      i = i + 1;
+    }
+  }
+  Work_B_To_A();
+}
+
+void Shorelines_Cut() {
+  const double h = (St.Grid_South_Y - St.Grid_North_Y) / (St.Grid_North_Lat - St.Grid_South_Lat) * 0.3515625;
+  const double w = (St.Grid_East_X - St.Grid_West_X) / (St.Grid_East_Lon - St.Grid_West_Lon) * 0.46875;
+  const int32_t r0 = std::max(0, Fix_Lng((90 - St.Grid_North_Lat) / 0.3515625) - 2);
+  const int32_t c0 = std::max(0, Fix_Lng((St.Grid_West_Lon + 180) / 0.46875) - 2);
+  for (double y = St.Grid_North_Y - ((90 - r0 * 0.3515625) - St.Grid_North_Lat) * h / 0.3515625;; y += h) {
+    Cut_Pass(y, h / 16322.1, true);
+    if (y >= St.Grid_South_Y) break;
+  }
+  for (double x = St.Grid_West_X - std::abs((c0 * 0.46875 - 180) - St.Grid_West_Lon) * w / 0.46875;; x += w) {
+    Cut_Pass(x, w / 16322.1, false);
+    if (x >= St.Grid_East_X) break;
+  }
+  Shorelines_Split_Long();
+}
+
+}  // namespace plain
+
+// Lines that zigzag across the LOD8 lines of the test map (every 3200 pixels), some
+// vertices on a line or within its tolerance, some lines long enough to be split.
+std::vector<Ring> Zigzags(unsigned seed, int count) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<Ring> lines;
+  for (int k = 0; k < count; ++k) {
+    Ring l;
+    double x = 3200 + (unit(rng) - 0.5) * 600, y = 3200 + (unit(rng) - 0.5) * 600;
+    const int n = 2 + static_cast<int>(unit(rng) * (k % 5 == 0 ? 700 : 40));
+    for (int i = 0; i < n; ++i) {
+      const double r = unit(rng);
+      if (r < 0.05)
+        x = 3200;  // on the meridian
+      else if (r < 0.1)
+        y = 3200 + (unit(rng) - 0.5) * 0.2;  // within or near the parallel's tolerance
+      else {
+        x = std::clamp(x + (unit(rng) - 0.5) * 500, 10.0, 6390.0);
+        y = std::clamp(y + (unit(rng) - 0.5) * 500, 10.0, 6390.0);
+      }
+      x = std::round(x * 4) / 4;
+      if (!l.empty() && l.back() == Pt{x, y}) continue;
+      l.push_back({x, y});
+    }
+    if (l.size() >= 2) lines.push_back(l);
+  }
+  return lines;
+}
+
+TEST(Shorelines_Cut, MatchesPassesOverTheWholeSet) {
+  St = State{};
+  test::Set_Test_Calibration();
+  for (unsigned seed : {1u, 2u, 3u}) {
+    const std::vector<Ring> lines = Zigzags(seed, 60);
+    Gs = Gen_State{};
+    test::Fill_Work_A(lines);
+    plain::Shorelines_Cut();
+    std::vector<Ring> want;
+    for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) want.push_back(test::Work_A_Ring(k));
+    std::vector<int32_t> want_ids;
+    for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) want_ids.push_back(Gs.Work_Objects[k].Object_Id);
+
+    Gs = Gen_State{};
+    test::Fill_Work_A(lines);
+    Shorelines_Cut();
+    ASSERT_EQ(Gs.Work_Object_Count, static_cast<int32_t>(want.size())) << "seed " << seed;
+    EXPECT_GT(want.size(), lines.size() + 40) << "the lines are cut often";
+    for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+      EXPECT_EQ(Gs.Work_Objects[k].Object_Id, want_ids[static_cast<std::size_t>(k) - 1]) << "piece " << k;
+      EXPECT_EQ(test::Work_A_Ring(k), want[static_cast<std::size_t>(k) - 1]) << "seed " << seed << " piece " << k;
+    }
+  }
 }
 
 }  // namespace
