@@ -1,15 +1,18 @@
 // Imaging benchmarks: cutting an 8000 x 8000 map into its sixteen 2000 x 2000 tiles (24 and
-// 8 bits), the import's peak memory, and Texture_To_Bmp24 on a 1024 x 1024 DXT1 texture and
-// a 2048 x 2048 24-bit bitmap. Every input is made here, in a temporary folder.
+// 8 bits), the import's peak memory, the import of a 10000 x 10000 map beside `cat` copying
+// the same file, and Texture_To_Bmp24 on a 1024 x 1024 DXT1 texture and a 2048 x 2048 24-bit
+// bitmap. Every input is made here, in a temporary folder.
 //
 // With VX_MAP=<map.bmp> and VX_APP_DIR=<folder> set, the benchmark Import_Given_Map cuts that
 // map once into <folder>/Temp (used by compare_tiling.sh).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -95,12 +98,13 @@ void Write_Bmp(const std::string& path, int32_t width, int32_t height, uint16_t 
   }
 }
 
-const std::string& Map_File(uint16_t bits) {
-  static std::string m8, m24;
-  std::string& m = bits == 8 ? m8 : m24;
+const std::string& Map_File(uint16_t bits, int32_t side = 8000) {
+  static std::string m8, m24, big8, big24;
+  const bool big = side != 8000;
+  std::string& m = bits == 8 ? (big ? big8 : m8) : (big ? big24 : m24);
   if (m.empty()) {
-    m = Dir().path + "/map" + std::to_string(bits) + ".bmp";
-    Write_Bmp(m, 8000, 8000, bits);
+    m = Dir().path + "/map" + std::to_string(bits) + "_" + std::to_string(side) + ".bmp";
+    Write_Bmp(m, side, side, bits);
   }
   return m;
 }
@@ -134,6 +138,66 @@ void Import_Map_24_Fresh(benchmark::State& state) { Import_Map(state, 24, true);
 void Import_Map_8_Fresh(benchmark::State& state) { Import_Map(state, 8, true); }
 BENCHMARK(Import_Map_24_Fresh)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10)->ReportAggregatesOnly();
 BENCHMARK(Import_Map_8_Fresh)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10)->ReportAggregatesOnly();
+
+// `cat from > to`, as a user copies the file: the wall time from the start of the process to
+// its end. Seconds; negative when cat failed.
+double Cat_Seconds(const std::string& from, const std::string& to) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  char cat[] = "cat";
+  std::string arg = from;
+  char* argv[] = {cat, arg.data(), nullptr};
+  const auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  int status = -1;
+  const bool ok = posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) == 0 && waitpid(pid, &status, 0) == pid &&
+                  WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const auto t1 = std::chrono::steady_clock::now();
+  posix_spawn_file_actions_destroy(&actions);
+  return ok ? std::chrono::duration<double>(t1 - t0).count() : -1;
+}
+
+// The import of a 10000 x 10000 map into fresh tile files, and `cat` copying the same map
+// into a fresh file, in turns in every iteration so that both see the same load. The
+// iteration time is the import's; the counters give both and their ratio.
+void Import_Beside_Cat(benchmark::State& state) {
+  const auto bits = static_cast<uint16_t>(state.range(0));
+  const std::string& map = Map_File(bits, 10000);
+  const std::string copy = Dir().path + "/cat_copy.bmp";
+  No_Progress owner;
+  double cat_total = 0, import_total = 0;
+  // Both read the map from the page cache.
+  if (Cat_Seconds(map, copy) < 0) return state.SkipWithError("cat failed");
+  for (auto _ : state) {
+    Remove_Tiles();
+    std::filesystem::remove(copy);
+    const double cat = Cat_Seconds(map, copy);
+    if (cat < 0) return state.SkipWithError("cat failed");
+    std::filesystem::remove(copy);
+    const auto t0 = std::chrono::steady_clock::now();
+    int16_t err = 1;
+    Map_Bmp_Import(owner, map, err);
+    const double import = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (err != 0) return state.SkipWithError("import failed");
+    state.SetIterationTime(import);
+    cat_total += cat;
+    import_total += import;
+  }
+  Remove_Tiles();
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["cat_ms"] = cat_total * 1000 / n;
+  state.counters["import_ms"] = import_total * 1000 / n;
+  state.counters["import_over_cat"] = import_total / cat_total;
+}
+BENCHMARK(Import_Beside_Cat)
+    ->ArgName("bits")
+    ->Arg(24)
+    ->Arg(8)
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 long Status_Kb(const char* key) {
   std::ifstream in("/proc/self/status");

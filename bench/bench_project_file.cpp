@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -373,6 +374,36 @@ void BM_Project_Read_Memory(benchmark::State& state) {
   state.counters["peak_x_file"] = static_cast<double>(peak) * 1024 / size;
 }
 BENCHMARK(BM_Project_Read_Memory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A small project (500 objects of 50 points, about 1 MB) followed by range(0) MB of zeros, as
+// a copy that went wrong leaves it: the read stops at its last record, so the zeros cost
+// nothing. Time and peak memory beyond what was in use before the read.
+void BM_Project_Read_Trailing_Zeros(benchmark::State& state) {
+  const std::string path = Bench_Dir() + "/trailing.LWM";
+  bench::Make_Large_Project(Bench_Dir(), path, 500, 50, 0, 0);
+  if (!Project_Save(0, "")) state.SkipWithError("save failed");
+  const auto project_size = static_cast<off_t>(std::filesystem::file_size(path));
+  if (::truncate(path.c_str(), project_size + (static_cast<off_t>(state.range(0)) << 20)) != 0)
+    state.SkipWithError("cannot extend the file");
+  long peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    St = State{};
+    St.App_Dir = Bench_Dir();
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = Status_Kb("VmRSS");
+    state.ResumeTiming();
+    Project_Read(path);
+    state.PauseTiming();
+    peak = std::max(peak, Status_Kb("VmHWM") - before);
+    if (St.Project_Read_Failed) state.SkipWithError("read failed");
+    state.ResumeTiming();
+  }
+  state.counters["peak_MB"] = static_cast<double>(peak) * 1024 / 1e6;
+  state.counters["project_MB"] = static_cast<double>(project_size) / 1e6;
+}
+BENCHMARK(BM_Project_Read_Trailing_Zeros)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // Class cells grow one element at a time while editing: reading many of them stays linear.
 void BM_Project_Read_Class_Cells(benchmark::State& state) {

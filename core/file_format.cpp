@@ -1,5 +1,7 @@
 #include "core/file_format.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -132,6 +134,27 @@ std::string Save_Failure_Text(const std::string& path) {
     case Save_Fault::Replace: why = Errno_Reason(f.Errno, fr); break;
   }
   return why.empty() ? path : path + "\r\n" + why;
+}
+
+std::string Folder_Write_Failure_Text(const std::string& folder, int err) {
+  const bool fr = St.Language != "US";
+  auto reason = [fr](int e) {
+    return e != 0 ? Errno_Reason(e, fr) : std::string(fr ? "l'écriture a échoué" : "the write failed");
+  };
+  struct stat st, lst;
+  std::string why;
+  if (::lstat(folder.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && ::stat(folder.c_str(), &st) != 0) {
+    why = fr ? "le lien ne mène à aucun dossier" : "the link leads to no folder";
+  } else if (::stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    why = fr ? "un fichier porte le nom de ce dossier" : "a file has this folder's name";
+  } else if (::stat(folder.c_str(), &st) != 0) {
+    // Missing: why it cannot be made.
+    const int made = ::mkdir(folder.c_str(), 0777) == 0 ? 0 : errno;
+    why = reason(made == 0 ? err : made);
+  } else {
+    why = reason(err);
+  }
+  return folder + "\r\n" + why;
 }
 
 bool Format_Text_Save(const std::string& path, std::string_view utf8_text) {

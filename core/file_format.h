@@ -29,12 +29,13 @@ std::string Cp1252_Or_Question(std::string_view utf8);
 // else the version is the number of the three characters after the "V" (0 when none).
 bool File_Version(std::string_view token, double& version);
 
-// The largest file each text format can hold, refused as damaged before it is read.
-// A project's counts are 32-bit, so its format sets no bound of its own: 256 MiB is some
-// 8 million vertex lines, far beyond what the editor and the generation handle, and keeps
-// a read (the bytes, their text, the arrays) near 1 GiB of memory. A reference file is 11
-// lines of at most one text or path each; a class list at most 256 classes of one line.
-inline constexpr std::uint64_t Project_File_Max = std::uint64_t{256} << 20;
+// The largest file each text format can hold, refused as damaged before it is read. A
+// reference file is 11 lines of at most one text or path each; a class list at most 256
+// classes of one line. A project has no such bound: it is read a piece at a time, as far as
+// its last record. Its lines have one instead, so that a line of junk is not held whole:
+// the writer refuses a text longer than Project_Text_Max.
+inline constexpr std::size_t Project_Line_Max = std::size_t{4} << 20;
+inline constexpr std::size_t Project_Text_Max = Project_Line_Max - 64;
 inline constexpr std::uint64_t Ref_File_Max = std::uint64_t{1} << 20;
 inline constexpr std::uint64_t Class_List_Max = std::uint64_t{1} << 20;
 // The header line holds the file's path: it ends well within this many bytes.
@@ -57,6 +58,11 @@ bool File_Double_Fits(double v);
 // The detail line of message 35 for a failed Write_File_Atomic or Write_Text_File of
 // `path`, in the chosen language: the path and why (Last_Save_Failure).
 std::string Save_Failure_Text(const std::string& path);
+
+// The detail lines of a message about a folder nothing can be written to: the folder, and
+// why in the chosen language, from what is in its place and `err` (the error of the write
+// that failed, 0 when unknown).
+std::string Folder_Write_Failure_Text(const std::string& folder, int err);
 
 // Writes one of the format's text files (Write_Text_File) and says why when it cannot:
 // message 36 with the character Windows-1252 has not, else 35 with Save_Failure_Text.

@@ -52,6 +52,8 @@ inline constexpr int Vtp1_Line_Zero_Width = 200;  // VTP1 lines of width 0, left
 inline constexpr int Class_Dir_Missing = 201;     // class cells but no class BGL folder
 inline constexpr int Cells_Off_World = 220;    // a calibration correction would push cells off the world
 inline constexpr int Path_Not_Storable = 240;  // a path the file keeps holds a character Windows-1252 lacks
+inline constexpr int Text_Too_Long = 260;      // a text longer than a project line can hold
+inline constexpr int Tiles_Not_Written = 261;  // the temporary folder cannot take the map's tiles
 inline constexpr int Tool_Path_Refused = 270;  // a path the outside tools cannot be given under wine
 
 }  // namespace vx::msg

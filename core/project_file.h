@@ -14,11 +14,12 @@ namespace vx {
 // the format cannot hold, a broken point chain, a write error), after the message if any.
 bool Project_Save(int16_t Mode, const std::string& Path);
 
-// Finds the first path the project file would have to hold (records 0018 to 0031, the
-// textures of objects, LOD areas and placed textures) with a character Windows-1252 has not:
-// true with the field's name (in the chosen language) and the path. Project_Save refuses
-// such a project with message 240 before writing anything.
-bool Project_Path_Not_Storable(std::string& where, std::string& path);
+// Finds the first path the project file `target` would have to hold (records 0018 to 0031,
+// the textures of objects, LOD areas and placed textures, in the form written there:
+// Project_Path_Texts) with a character Windows-1252 has not: true with the field's name (in
+// the chosen language) and that text. Project_Save refuses such a project with message 240
+// before writing anything.
+bool Project_Path_Not_Storable(const std::string& target, std::string& where, std::string& path);
 
 // The whole file text Project_Save writes for `target` (origin: the project a Save As comes
 // from, empty for a plain save) with `save_date` in the header. false (nothing usable in

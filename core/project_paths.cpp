@@ -1,10 +1,40 @@
 #include "core/project_paths.h"
 
+#include <filesystem>
+#include <unordered_map>
+
 #include "core/state.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 
 namespace vx {
+namespace {
+
+// The relative paths of the project last read: its folder, and each path as resolved
+// against it with the text it was written as.
+struct Relative_Read {
+  std::string Folder;
+  std::unordered_map<std::string, std::string> Texts;
+};
+Relative_Read relative_read;
+
+// `path` absolute with its "." and ".." steps taken: two names of one folder compare equal.
+std::string Normal(const std::string& path) {
+  return std::filesystem::path(Absolute_Path(path)).lexically_normal().string();
+}
+
+// The folder of a file named by `path`, absolute.
+std::string Folder_Of(const std::string& path) {
+  const std::string abs = Absolute_Path(path);
+  const std::size_t slash = abs.rfind('/');
+  return slash == 0 ? std::string("/") : abs.substr(0, slash);
+}
+
+bool Relative(const std::string& written) {
+  return !written.empty() && written.front() != '/' && !Is_Windows_Drive_Path(written);
+}
+
+}  // namespace
 
 std::string Project_Path_Here(const std::string& written) {
   if (!Is_Windows_Drive_Path(written)) return written;
@@ -13,28 +43,49 @@ std::string Project_Path_Here(const std::string& written) {
 }
 
 void Project_Paths_Resolve(const std::string& project_file) {
+  const std::string folder = Folder_Of(project_file);
+  Relative_Read read;
+  read.Folder = Normal(folder);
+  // Many objects share a texture: each text is looked up on disk once.
+  std::unordered_map<std::string, std::string> found;
+  auto resolve = [&](std::string& p) {
+    if (!Relative(p)) {
+      p = Project_Path_Here(p);
+      return;
+    }
+    auto [at, added] = found.try_emplace(p);
+    if (added) {
+      at->second = Path_Below(folder, p);
+      read.Texts.emplace(at->second, p);
+    }
+    p = at->second;
+  };
   for (std::string* p : {&St.Raw_Dir, &St.Class_Bgl_Dir, &St.Map_Bitmap, &St.Bgl_Name, &St.Bgl_Name_Excl})
-    *p = Project_Path_Here(*p);
+    resolve(*p);
   for (int32_t i = 1; i <= St.Object_Count; ++i)
-    for (std::string& t : St.Objects[i].Attr.Textures) t = Project_Path_Here(t);
+    for (std::string& t : St.Objects[i].Attr.Textures) resolve(t);
   for (int32_t i = 1; i <= St.Lod_Area_Count; ++i)
-    for (std::string& t : St.Lod_Areas[i].Textures) t = Project_Path_Here(t);
+    for (std::string& t : St.Lod_Areas[i].Textures) resolve(t);
   for (int32_t i = 1; i <= St.Image_Count; ++i) {
     T_Placed_Image& im = St.Images[i];
-    im.Texture_File = Project_Path_Here(im.Texture_File);
-    for (std::string& t : im.Season_Textures) t = Project_Path_Here(t);
+    resolve(im.Texture_File);
+    for (std::string& t : im.Season_Textures) resolve(t);
   }
+  relative_read = std::move(read);
+}
 
-  // A relative map path is the project's own: it lies beside the project file. One on a
-  // drive the prefix lacks stays as written, for the message to name it so.
-  std::string& map = St.Map_Bitmap;
-  if (map.empty() || map.front() == '/' || Is_Windows_Drive_Path(map)) return;
-  const std::size_t slash = project_file.rfind('/');
-  if (slash == std::string::npos) return;
-  const std::string folder = project_file.substr(0, slash + 1);
-  // Written on Windows it may have "\" between its folders, and another case.
-  std::optional<std::string> found = Find_Case_Insensitive(folder, map);
-  map = found ? *found : folder + map;
+Project_Path_Texts::Project_Path_Texts(const std::string& target)
+    : folder_(Normal(Folder_Of(target))), same_folder_(folder_ == relative_read.Folder) {}
+
+std::string Project_Path_Texts::operator()(const std::string& path) const {
+  if (path.empty()) return path;
+  const auto it = relative_read.Texts.find(path);
+  if (it == relative_read.Texts.end()) return path;
+  if (same_folder_) return it->second;
+  const std::string normal = Normal(path);
+  const std::string under = folder_ == "/" ? folder_ : folder_ + "/";
+  if (normal.size() > under.size() && normal.starts_with(under)) return normal.substr(under.size());
+  return normal;
 }
 
 }  // namespace vx

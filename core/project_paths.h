@@ -1,6 +1,7 @@
 #pragma once
-// The paths a project file holds, made usable once it is read: a project written on
-// Windows names its files on Windows drives, a project may name its map relative to itself.
+// The paths a project file holds, made usable once it is read and written back in the same
+// form: a project written on Windows names its files on Windows drives, and a project names
+// the files of its own folder relative to that folder, so that the folder can be moved.
 #include <string>
 
 namespace vx {
@@ -12,9 +13,26 @@ namespace vx {
 // name the user knows).
 std::string Project_Path_Here(const std::string& written);
 
-// Rewrites every path of the project just read (records 0018, 0019, 0020, 0030, 0031, the
-// texture slots of the objects and LOD areas, the placed images' textures) with
-// Project_Path_Here; a relative map path then names a file beside `project_file`.
+// Rewrites every path of the project just read from `project_file` (records 0018, 0019,
+// 0020, 0030, 0031, the texture slots of the objects and LOD areas, the placed images'
+// textures): a drive path with Project_Path_Here, a relative one below the project file's
+// folder (never the current folder), found as Windows would find it. The texts of the
+// relative ones are kept for the saves of this project.
 void Project_Paths_Resolve(const std::string& project_file);
+
+// The texts a project file `target` stores for the paths of the open project. A path that
+// was read relative is written as it came while `target` lies in the folder it was read
+// from; elsewhere it is written relative to target's folder when it lies in or under it, and
+// absolute otherwise, so that it always names the same file. Every other path (absolute,
+// chosen in a dialog, empty) is written as it is.
+class Project_Path_Texts {
+ public:
+  explicit Project_Path_Texts(const std::string& target);
+  std::string operator()(const std::string& path) const;
+
+ private:
+  std::string folder_;  // target's folder, absolute and without "." or ".." steps
+  bool same_folder_ = false;
+};
 
 }  // namespace vx

@@ -55,11 +55,11 @@ struct Project {
   int16_t Mesh_Confirmed = 0;
 };
 
-enum class Read_Fault { None, Version, Record, Damaged };
+enum class Read_Fault { None, Version, Record, Damaged, Unreadable };
 
 class Project_Reader {
  public:
-  explicit Project_Reader(Text_File& f) : f_(f) {}
+  explicit Project_Reader(Text_Stream& f) : f_(f) {}
   Read_Fault Read(Project& p);
 
  private:
@@ -68,7 +68,7 @@ class Project_Reader {
     return false;
   }
   // The next non-empty line, its fields searched from column 5 on as Line_Read_Next sets
-  // them. The line stays a view into the file's text: no field is copied.
+  // them. The line is a view into the stream's piece until the next one: no field is copied.
   bool Line() {
     if (!f_.Read_Non_Empty_Line(line_)) return Fail(Read_Fault::Damaged);
     pos_ = 4;
@@ -133,7 +133,7 @@ class Project_Reader {
   bool Images(Project& p);
   bool Alt_Points(Project& p);
 
-  Text_File& f_;
+  Text_Stream& f_;
   std::string_view line_;
   std::size_t pos_ = 0;
   Read_Fault fault_ = Read_Fault::None;
@@ -347,7 +347,33 @@ Read_Fault Project_Reader::Read(Project& p) {
   // The record "End" and whatever follows the last record are not read.
   bool ok = Header() && Fixed_Records(p) && Objects(p) && Lod_Areas(p) && Excl_Areas(p) && Lod8_Cells(p) &&
             Class_Cells("0160", p.LC_Cells) && Class_Cells("0170", p.WC_Cells) && Images(p) && Alt_Points(p);
-  return ok ? Read_Fault::None : fault_;
+  if (ok) return Read_Fault::None;
+  // A line the format cannot hold is damage; a disk that fails is not.
+  return f_.Failed() && f_.Line_Too_Long() ? Read_Fault::Damaged : f_.Failed() ? Read_Fault::Unreadable : fault_;
+}
+
+// The texts of the project as UTF-8, decided from every line that was read.
+void Decode_Texts(Project& p, const Text_Encoding_Scan& enc) {
+  if (enc.Unchanged()) return;
+  T_Project_Params& pr = p.Params;
+  for (std::string* s : {&pr.Raw_Dir, &pr.Class_Bgl_Dir, &pr.Map_Bitmap, &pr.Bgl_Name, &pr.Bgl_Name_Excl})
+    enc.Decode(*s);
+  for (int32_t i = 1; i <= p.Objects.Count; ++i) {
+    T_Obj_Attr& a = p.Objects.Arr[i].Attr;
+    enc.Decode(a.Text);
+    enc.Decode(a.Imbrication);
+    for (std::string& t : a.Textures) enc.Decode(t);
+  }
+  for (int32_t i = 1; i <= p.Lod_Areas.Count; ++i) {
+    T_Lod_Area& a = p.Lod_Areas.Arr[i];
+    for (std::string& t : a.Textures) enc.Decode(t);
+    enc.Decode(a.Texte);
+  }
+  for (int32_t i = 1; i <= p.Images.Count; ++i) {
+    T_Placed_Image& im = p.Images.Arr[i];
+    enc.Decode(im.Texture_File);
+    for (std::string& t : im.Season_Textures) enc.Decode(t);
+  }
 }
 
 template <typename T>
@@ -414,19 +440,23 @@ Read_Progress_Sink Set_Read_Progress_Sink(Read_Progress_Sink sink) {
 
 void Project_Read(const std::string& Path) {
   St.Project_Read_Failed = 0;
-  Text_File f;
-  std::string data;
-  Header_Fault head = Header_Fault::None;
-  const User_Read opened = Read_User_File_Within(Path, data, Format_File_Bounds(Project_File_Max, 4.0, head));
-  if (opened != User_Read::Ok) {
+  // Read a piece at a time, as far as the last record: a project has no size limit, and
+  // what follows it costs nothing.
+  Text_Stream f;
+  if (!f.Open(Path, Project_Line_Max)) {
     St.Project_Read_Failed = 1;
-    if (opened == User_Read::Unreadable) File_Msg(msg::File_Unreadable, Path);
-    else if (head == Header_Fault::Version) File_Msg(msg::Bad_Version);
+    File_Msg(msg::File_Unreadable, Path);
+    return;
+  }
+  // What is no project is refused on its first line.
+  bool whole = false;
+  const Header_Fault head = File_Header_Check(f.Head(File_Head_Size, whole), whole, 4.0);
+  if (head != Header_Fault::None) {
+    St.Project_Read_Failed = 1;
+    if (head == Header_Fault::Version) File_Msg(msg::Bad_Version);
     else File_Msg(msg::File_Damaged, Path);
     return;
   }
-  Decode_Text_File_In_Place(data);
-  f.Open_Text(std::move(data));
   Project p;
   p.Params = static_cast<const T_Project_Params&>(St);  // keeps Project_File; every field the file carries is replaced
   Read_Fault fault = Project_Reader(f).Read(p);
@@ -435,10 +465,12 @@ void Project_Read(const std::string& Path) {
     switch (fault) {
       case Read_Fault::Version: File_Msg(msg::Bad_Version); break;
       case Read_Fault::Record: File_Msg(msg::Record_Missing); break;
+      case Read_Fault::Unreadable: File_Msg(msg::File_Unreadable, Path); break;
       default: File_Msg(msg::File_Damaged, Path); break;
     }
     return;
   }
+  Decode_Texts(p, f.Encoding());
   Commit(p);
   Project_Paths_Resolve(Path);
   Build_Previews();

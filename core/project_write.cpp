@@ -10,6 +10,7 @@
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/project_file.h"
+#include "core/project_paths.h"
 #include "core/state.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
@@ -29,7 +30,7 @@ std::string Object_Where(int32_t i) {
 class Project_Writer {
  public:
   Project_Writer(const std::string& target, const std::string& origin, std::time_t date)
-      : target_(target), origin_(origin), date_(date) {
+      : target_(target), origin_(origin), date_(date), paths_(target) {
     t_.reserve(Size_Estimate());
   }
 
@@ -44,6 +45,7 @@ class Project_Writer {
   }
   const std::string& Problem() const { return problem_; }
   bool Chain_Broken() const { return chain_broken_; }
+  bool Text_Too_Long() const { return too_long_; }
   // The first number that cannot be stored; empty when all can.
   const std::string& Number_Refused() const { return number_refused_; }
 
@@ -105,6 +107,12 @@ class Project_Writer {
   // names the record for the message, built only when the text cannot be stored.
   template <typename Where>
   bool Q(const std::string& s, bool closed, const Where& where) {
+    if (s.size() > Project_Text_Max && problem_.empty()) {
+      // The reader holds one line at a time, up to a bound: the file must stay readable.
+      too_long_ = true;
+      problem_ = where() + (French() ? " : " : ": ") + s.substr(0, 60) + "... (" + std::to_string(s.size()) +
+                 (French() ? " octets)" : " bytes)");
+    }
     if (!Text_Storable(s) && problem_.empty()) problem_ = where() + (French() ? " : " : ": ") + s;
     Put('"');
     Put(s);
@@ -138,11 +146,13 @@ class Project_Writer {
   const std::string& target_;
   const std::string& origin_;
   std::time_t date_;
+  Project_Path_Texts paths_;
   std::string t_;
   char line_[1024];
   char* p_ = line_;
   std::string problem_;
   bool chain_broken_ = false;
+  bool too_long_ = false;
   std::string number_refused_;
 };
 
@@ -203,15 +213,15 @@ bool Project_Writer::Rec_0017_To_0031() {
     ok = Q(s, true, where) && ok;
     End();
   };
-  string_record("0018", St.Raw_Dir);
-  string_record("0019", St.Class_Bgl_Dir);
-  string_record("0020", St.Map_Bitmap);
+  string_record("0018", paths_(St.Raw_Dir));
+  string_record("0019", paths_(St.Class_Bgl_Dir));
+  string_record("0020", paths_(St.Map_Bitmap));
   Put("0021 ");
   N(St.Map_Width);
   Nj(St.Map_Height);
   End();
-  string_record("0030", St.Bgl_Name);
-  string_record("0031", St.Bgl_Name_Excl);
+  string_record("0030", paths_(St.Bgl_Name));
+  string_record("0031", paths_(St.Bgl_Name_Excl));
   return ok;
 }
 
@@ -312,7 +322,7 @@ bool Project_Writer::Object_Block(int32_t i) {
   Nj(a.Vtp1_Spec_Nor);
   Nj(a.Flip_Vtp1_Texture);
   End();
-  for (const std::string& tex : a.Textures) ok = Q_Line(5, tex, where) && ok;
+  for (const std::string& tex : a.Textures) ok = Q_Line(5, paths_(tex), where) && ok;
   return ok && Object_Vertices(i);
 }
 
@@ -352,7 +362,7 @@ bool Project_Writer::Rec_0120() {
     End();
     for (const std::string& tex : a.Textures) {
       Blanks(5);
-      ok = Q(tex, false, where) && ok;
+      ok = Q(paths_(tex), false, where) && ok;
       End();
     }
     Blanks(5);
@@ -425,8 +435,8 @@ bool Project_Writer::Rec_0180() {
     const T_Placed_Image& im = St.Images[i];
     if (im.In_Use != 1) continue;
     auto where = [&im] { return (French() ? "Texture placée " : "Placed texture ") + std::to_string(im.Image_Id); };
-    ok = Q_Line(6, im.Texture_File, where) && ok;
-    for (const std::string& s : im.Season_Textures) ok = Q_Line(6, s, where) && ok;
+    ok = Q_Line(6, paths_(im.Texture_File), where) && ok;
+    for (const std::string& s : im.Season_Textures) ok = Q_Line(6, paths_(s), where) && ok;
     Blanks(6);
     N(im.Image_Id);
     Nj(im.X1);
@@ -501,9 +511,12 @@ bool Project_File_Text(const std::string& target, const std::string& origin, std
   return ok;
 }
 
-bool Project_Path_Not_Storable(std::string& where, std::string& path) {
+bool Project_Path_Not_Storable(const std::string& target, std::string& where, std::string& path) {
   const bool fr = French();
-  auto bad = [&](const std::string& p, const std::string& name) {
+  const Project_Path_Texts texts(target);
+  auto bad = [&](const std::string& value, const std::string& name) {
+    if (value.empty()) return false;
+    const std::string p = texts(value);
     if (Cp1252_Holds(p)) return false;
     where = name;
     path = p;
@@ -542,12 +555,12 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
   }
   const std::string origin = Mode == 1 ? St.Project_File : std::string();
   // A path the file cannot hold would not lead back to its file: the file has to move.
-  if (std::string where, bad_path; Project_Path_Not_Storable(where, bad_path)) {
+  if (std::string where, bad_path; Project_Path_Not_Storable(target, where, bad_path)) {
     Msg_Extra(msg::Path_Not_Storable, where + (French() ? " : " : ": ") + bad_path);
     return false;
   }
 
-  bool built = false, written = false, chain_broken = false;
+  bool built = false, written = false, chain_broken = false, too_long = false;
   std::string problem, error, refused_char, number_refused;
   const std::time_t date = std::time(nullptr);
   {
@@ -571,8 +584,13 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
     if (built && number_refused.empty()) written = Write_Text_File(target, w.Text(), &error, &refused_char);
     problem = w.Problem();
     chain_broken = w.Chain_Broken();
+    too_long = w.Text_Too_Long();
     Ui().Pump_Events();
     progress.Set_Frame_Visible(false);
+  }
+  if (!built && too_long) {
+    Msg_Extra(msg::Text_Too_Long, problem);
+    return false;
   }
   if (!built && !chain_broken) {
     Msg_Extra(msg::Text_Not_Storable, problem);

@@ -1,6 +1,10 @@
 #include "core/text_records.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "core/state.h"
@@ -36,6 +40,95 @@ bool Text_File::Read_Line(std::string_view& line) {
 }
 
 bool Text_File::Read_Non_Empty_Line(std::string_view& line) {
+  while (Read_Line(line))
+    if (!line.empty()) return true;
+  return false;
+}
+
+Text_Stream::~Text_Stream() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool Text_Stream::Open(const std::string& path, std::size_t max_line) {
+  fd_ = Open_User_File(path);
+  if (fd_ < 0) return false;
+  struct stat st;
+  size_ = ::fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  max_line_ = max_line;
+  buf_.resize(Piece);
+  // The whole first piece, so that the header is judged on all of it.
+  while (!eof_ && end_ < Piece)
+    if (!Read_More()) return false;
+  return true;
+}
+
+std::string_view Text_Stream::Head(std::size_t n, bool& whole) const {
+  whole = eof_ && end_ <= n;
+  return std::string_view(buf_.data(), std::min(n, end_));
+}
+
+bool Text_Stream::Read_More() {
+  if (end_ == buf_.size()) buf_.resize(buf_.size() + Piece);
+  for (;;) {
+    const ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      failed_ = true;
+      return false;
+    }
+    if (n == 0) eof_ = true;
+    end_ += static_cast<std::size_t>(n);
+    return true;
+  }
+}
+
+void Text_Stream::Scan_Taken() {
+  encoding_.Add(std::string_view(buf_.data() + scanned_, pos_ - scanned_));
+  scanned_ = pos_;
+}
+
+const Text_Encoding_Scan& Text_Stream::Encoding() {
+  Scan_Taken();
+  return encoding_;
+}
+
+bool Text_Stream::Read_Line(std::string_view& line) {
+  if (failed_) return false;
+  std::size_t searched = pos_;
+  for (;;) {
+    const char* base = buf_.data() + pos_;
+    const void* nl = std::memchr(buf_.data() + searched, '\n', end_ - searched);
+    if (nl || (eof_ && pos_ < end_)) {
+      std::size_t len = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) : end_ - pos_;
+      pos_ += len + (nl ? 1 : 0);
+      if (len > max_line_) break;
+      // A byte-order mark is no part of the first line.
+      if (first_line_ && len >= 3 && std::memcmp(base, "\xEF\xBB\xBF", 3) == 0) {
+        base += 3;
+        len -= 3;
+      }
+      first_line_ = false;
+      while (len > 0 && base[len - 1] == '\r') --len;
+      line = std::string_view(base, len);
+      return true;
+    }
+    if (eof_) return false;
+    if (end_ - pos_ > max_line_) break;
+    // Keep the line begun, drop what was taken, and read on after it.
+    Scan_Taken();
+    const std::size_t kept = end_ - pos_;
+    dropped_ += pos_;
+    std::memmove(buf_.data(), buf_.data() + pos_, kept);
+    pos_ = scanned_ = 0;
+    end_ = kept;
+    searched = kept;
+    if (!Read_More()) return false;
+  }
+  failed_ = too_long_ = true;
+  return false;
+}
+
+bool Text_Stream::Read_Non_Empty_Line(std::string_view& line) {
   while (Read_Line(line))
     if (!line.empty()) return true;
   return false;

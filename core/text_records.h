@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/text_file.h"
 
 namespace vx {
 
@@ -27,6 +28,51 @@ class Text_File {
  private:
   std::string data_;
   std::size_t pos_ = 0;
+};
+
+// A format's text file read a piece at a time, for a reader that stops at its last record:
+// of what follows the last line taken, at most one piece is read. Lines end in CRLF or LF
+// (every CR at the end dropped); a line longer than the format allows ends the reading.
+class Text_Stream {
+ public:
+  Text_Stream() = default;
+  ~Text_Stream();
+  Text_Stream(const Text_Stream&) = delete;
+  Text_Stream& operator=(const Text_Stream&) = delete;
+
+  // Opens a file the user named (Open_User_File) and reads its first piece. false when it
+  // cannot be opened or read.
+  bool Open(const std::string& path, std::size_t max_line);
+  // The file's size when it was opened.
+  std::uint64_t Size() const { return size_; }
+  // Its first bytes, up to n (at most Piece), before any line is taken; `whole` when they
+  // are the whole file.
+  std::string_view Head(std::size_t n, bool& whole) const;
+  // The next line without its line end, valid until the next call. false at the end of the
+  // file, and on a read error or a line longer than max_line (Failed() then).
+  bool Read_Line(std::string_view& line);
+  // The next line that is not empty, as Line_Read_Next takes it.
+  bool Read_Non_Empty_Line(std::string_view& line);
+  bool Failed() const { return failed_; }
+  bool Line_Too_Long() const { return too_long_; }
+  // How many bytes of the file the lines taken so far span.
+  std::uint64_t Pos() const { return dropped_ + pos_; }
+  // How the lines taken so far read as text (a byte-order mark before the first included).
+  const Text_Encoding_Scan& Encoding();
+
+  static constexpr std::size_t Piece = std::size_t{1} << 20;
+
+ private:
+  void Scan_Taken();
+  bool Read_More();
+
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::string buf_;
+  std::size_t pos_ = 0, end_ = 0, scanned_ = 0, max_line_ = 0;
+  std::uint64_t dropped_ = 0;  // bytes before the buffer's start
+  bool eof_ = false, failed_ = false, too_long_ = false, first_line_ = true;
+  Text_Encoding_Scan encoding_;
 };
 
 // Reads lines until one is not empty: Line_Buf, Line_Len, Line_Pos := 5.

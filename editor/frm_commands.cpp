@@ -340,8 +340,9 @@ void Frm::Project_Open(const std::string& path) {
   if (err == 1) {
     progress.Set_Frame_Visible(false);
     // No half-open project: say why and go back to the no-project state.
-    const int16_t n = Map_Import_Failure_Message(St.Map_Bitmap, St.Tile_Size);
-    Msg_Extra(n, St.Map_Bitmap);
+    std::string detail;
+    const int16_t n = Map_Import_Failure(St.Map_Bitmap, St.Tile_Size, detail);
+    Msg_Extra(n, detail);
     Map_Tiles_Delete();
     Project_Arrays_Reset();
     Window_Clear(false);

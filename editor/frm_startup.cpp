@@ -64,7 +64,8 @@ std::string Startup_File_From_Command_Line(const std::string& text) {
   }
   std::error_code ec;
   if (s.empty() || !std::filesystem::exists(s, ec)) return {};
-  return s;
+  // The project's relative paths are its folder's: named from here, it is found from anywhere.
+  return Absolute_Path(s);
 }
 
 void Frm::Startup_Flags_Reset() {

@@ -64,11 +64,14 @@ void Mapped_File::Populate(std::size_t offset, std::size_t length) {
 File_Out::~File_Out() { Abandon(); }
 
 void File_Out::Abandon() {
+  // The caller may still want to say why the write failed.
+  const int err = errno;
   if (fd_ >= 0) {
     ::close(fd_);
     ::unlink(temp_.c_str());
   }
   fd_ = -1;
+  errno = err;
 }
 
 bool File_Out::Begin_In_Place(const std::string& path) {
@@ -154,7 +157,11 @@ bool File_Out::Commit() {
   ok = ::close(fd_) == 0 && ok;
   fd_ = -1;
   if (ok && !in_place_) ok = ::rename(temp_.c_str(), path_.c_str()) == 0;
-  if (!ok) ::unlink(temp_.c_str());
+  if (!ok) {
+    const int err = errno;
+    ::unlink(temp_.c_str());
+    errno = err;
+  }
   return ok;
 }
 

@@ -1,19 +1,24 @@
 #include "imaging/map_import.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <set>
 #include <vector>
 
+#include "core/file_format.h"
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/state.h"
 #include "core/utils.h"
 #include "imaging/file_io.h"
 #include "platform/files.h"
+#include "platform/ui/byte_min.h"
 #include "platform/ui/ui.h"
 
 namespace vx {
@@ -104,31 +109,145 @@ struct Frame_Shown {
   ~Frame_Shown() { owner.Set_Frame_Visible(false); }
 };
 
+// Where the latest cut could not write, and why (errno).
+struct Tile_Write_Failure {
+  std::string Folder;
+  int Errno = 0;
+};
+Tile_Write_Failure tile_write_failure;
+
+bool Tile_Write_Failed(const std::string& path) {
+  tile_write_failure = {path.substr(0, path.rfind('/')), errno};
+  return false;
+}
+
 std::set<std::string>& Tiles_Cut() {
   static std::set<std::string> tiles;
   return tiles;
 }
 
-// Pixel j of copy `level` on an axis where the tile holds `part` map pixels: the odd tile
-// pixel nearest the centre of block j (2^level pixels), or the map's last pixel when that
-// lies beyond it. All are pixels of copy 1 (pixel / 2 there), so the smaller copies are
-// made from copy 1 rather than from the map again.
-int64_t Level_Pick(int64_t j, int32_t level, int64_t part) {
-  const int64_t block = int64_t{1} << level;
-  return std::min(j * block + (level == 1 ? 1 : block / 2 - 1), part - 1);
+// How an 8-bit copy combines the pixels of a block: it keeps the one whose colour is darkest
+// (by luminance, the lower index on a tie), so that the copy stays in the tile's colour table
+// and a dark line on a light map survives as the line's own colour.
+class Darker_Of {
+ public:
+  explicit Darker_Of(const uint8_t* colour_table) : pick_(65536) {
+    std::array<uint32_t, 256> key{};
+    bool ordered = true;
+    for (uint32_t i = 0; i < 256; ++i) {
+      const uint8_t* c = colour_table + 4 * i;  // blue, green, red, 0
+      key[i] = (299u * c[2] + 587u * c[1] + 114u * c[0]) << 8 | i;
+      ordered = ordered && (i == 0 || key[i] > key[i - 1]);
+    }
+    // A table whose colours darken with the index (a grey ramp) needs no look-up.
+    by_index_ = ordered;
+    for (uint32_t a = 0; a < 256; ++a)
+      for (uint32_t b = 0; b < 256; ++b) pick_[a | b << 8] = static_cast<uint8_t>(key[a] <= key[b] ? a : b);
+  }
+  bool By_Index() const { return by_index_; }
+  // Entry p: the darker of the two pixels p & 255 and p >> 8.
+  const uint8_t* Table() const { return pick_.data(); }
+
+ private:
+  std::vector<uint8_t> pick_;
+  bool by_index_ = false;
+};
+
+uint16_t Load_16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
 }
 
-// The reduced copies of the tile being cut, in the one file they share. Copy 1 is filled
-// from the tile rows just written, while they are still in the cache (a second pass over
-// the map would cost as much memory traffic as the tile itself); the smaller copies come
-// from copy 1.
+// One row of a copy from rows a and b (b null: the block's second row lies beyond the map) of
+// the picture it halves, n pixels long. Pixel i is the minimum of pixels 2i and 2i + 1 of
+// both rows, those inside the row. `scratch` holds 3n + 16 bytes.
+void Halve_Row_24(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n, uint8_t* scratch) {
+  const auto len = static_cast<std::size_t>(3 * n);
+  const uint8_t* v = a;
+  if (b) {
+    Bytes_Min(scratch, a, b, len);
+    v = scratch;
+  }
+  const int64_t m = n / 2;
+  uint8_t odd[3];
+  if (n % 2) std::memcpy(odd, v + 3 * (n - 1), 3);
+  if (m > 0) {
+    // Pixel i's channels end up at 6i .. 6i + 2.
+    Bytes_Min(scratch, v, v + 3, static_cast<std::size_t>(6 * m - 3));
+    // Four bytes a step: the fourth is the next pixel's first, written again after.
+#pragma GCC unroll 4
+    for (int64_t i = 0; i < m - 1; ++i) std::memcpy(out + 3 * i, scratch + 6 * i, 4);
+    std::memcpy(out + 3 * (m - 1), scratch + 6 * (m - 1), 3);
+  }
+  if (n % 2) std::memcpy(out + 3 * m, odd, 3);
+}
+
+void Halve_Row_8(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n, uint8_t* scratch,
+                 const Darker_Of& darker) {
+  const int64_t m = n / 2;
+  if (darker.By_Index()) {
+    const uint8_t* v = a;
+    if (b) {
+      Bytes_Min(scratch, a, b, static_cast<std::size_t>(n));
+      v = scratch;
+    }
+    const uint8_t odd = v[n - 1];
+    if (m > 0) {
+      Bytes_Min(scratch, v, v + 1, static_cast<std::size_t>(2 * m - 1));
+#pragma GCC unroll 8
+      for (int64_t i = 0; i < m; ++i) out[i] = scratch[2 * i];
+    }
+    if (n % 2) out[m] = odd;
+    return;
+  }
+  // A local pointer: the stores through `out` could otherwise alias the table's own.
+  const uint8_t* darker_of = darker.Table();
+  if (b) {
+    // Maps are mostly areas of one colour: eight pixels of both rows alike make four
+    // pixels of that colour without a look-up.
+    int64_t i = 0;
+    for (; i + 4 <= m; i += 4) {
+      uint64_t x, y;
+      std::memcpy(&x, a + 2 * i, 8);
+      std::memcpy(&y, b + 2 * i, 8);
+      if (x == y && x == (x & 255) * 0x0101010101010101ull) {
+        std::memcpy(out + i, &x, 4);
+        continue;
+      }
+      // The four pairs of each row from the two words already read.
+      const uint32_t x0 = darker_of[x & 0xFFFF], x1 = darker_of[(x >> 16) & 0xFFFF], x2 = darker_of[(x >> 32) & 0xFFFF],
+                     x3 = darker_of[x >> 48];
+      const uint32_t y0 = darker_of[y & 0xFFFF], y1 = darker_of[(y >> 16) & 0xFFFF], y2 = darker_of[(y >> 32) & 0xFFFF],
+                     y3 = darker_of[y >> 48];
+      out[i] = darker_of[x0 | y0 << 8];
+      out[i + 1] = darker_of[x1 | y1 << 8];
+      out[i + 2] = darker_of[x2 | y2 << 8];
+      out[i + 3] = darker_of[x3 | y3 << 8];
+    }
+    for (; i < m; ++i)
+      out[i] = darker_of[darker_of[Load_16(a + 2 * i)] | darker_of[Load_16(b + 2 * i)] << 8];
+    if (n % 2) out[m] = darker_of[a[n - 1] | b[n - 1] << 8];
+  } else {
+#pragma GCC unroll 4
+    for (int64_t i = 0; i < m; ++i) out[i] = darker_of[Load_16(a + 2 * i)];
+    if (n % 2) out[m] = a[n - 1];
+  }
+}
+
+// The reduced copies of the tile being cut, in the one file they share. Copy 1 is made from
+// the batch of tile rows just read, while they are still in the cache (a second pass
+// over the map would cost as much memory traffic as the tile itself); each smaller copy
+// from the one before it. A copy's pixel is the minimum of its block, so thin dark lines on
+// a light map show in every copy.
 class Tile_Copies {
  public:
   Tile_Copies(unsigned bytes_pp, const uint8_t* colour_table)
       : bpp_(bytes_pp), levels_(Tile_Level_Count(St.Tile_Size)) {
-    // The file's layout is the same for every tile: each copy's headers and where its
-    // pixels and rows are.
+    if (colour_table) darker_.emplace(colour_table);
+    // The file's layout and headers are the same for every tile: they are written once.
     std::size_t size = 0;
+    std::vector<std::vector<uint8_t>> heads;
     for (int32_t level = 1; level <= levels_; ++level) {
       Copy c;
       c.Side = Tile_Level_Side(St.Tile_Size, level);
@@ -140,44 +259,55 @@ class Tile_Copies {
       c.Row_Len = ih.biSizeImage / static_cast<std::size_t>(c.Side);
       size += fh.bfSize;
       copies_.push_back(c);
-      heads_.emplace_back(fh.bfOffBits, 0);
-      Bmp_Headers_Put(heads_.back().data(), fh, ih);
-      if (colour_table) std::copy_n(colour_table, 1024, heads_.back().begin() + Bmp_Headers_Size);
+      heads.emplace_back(fh.bfOffBits, 0);
+      Bmp_Headers_Put(heads.back().data(), fh, ih);
+      if (colour_table) std::copy_n(colour_table, 1024, heads.back().begin() + Bmp_Headers_Size);
     }
     file_.resize(size);
-  }
-
-  // A new tile whose part of the map is w x h pixels.
-  void Begin(int64_t w, int64_t h) {
-    w_ = w, h_ = h;
-    if (levels_ == 0) return;
-    std::fill(file_.begin(), file_.end(), 0);
     for (int32_t level = 1; level <= levels_; ++level) {
-      const std::vector<uint8_t>& head = heads_[static_cast<std::size_t>(level - 1)];
+      const std::vector<uint8_t>& head = heads[static_cast<std::size_t>(level - 1)];
       std::copy(head.begin(), head.end(), file_.begin() + static_cast<std::ptrdiff_t>(Of(level).Start));
     }
-    Picks(1, w, xs1_);
-    next_ = std::min<int64_t>(Of(1).Side, (h + 1) / 2) - 1;
+    scratch_.resize(3 * static_cast<std::size_t>(std::max(St.Tile_Size, 1)) + 16);
   }
 
-  // Fills the rows of copy 1 that come from tile rows `from` and below (the tile is written
-  // from its last row up). `row(y)` is the first byte of tile row y.
+  // A new tile whose part of the map is w x h pixels. Only what this tile leaves unwritten
+  // is cleared: the blocks beyond the map and the ends of the rows.
+  void Begin(int64_t w, int64_t h) {
+    w_ = w, h_ = h;
+    for (int32_t level = 1; level <= levels_; ++level) {
+      const Copy& c = Of(level);
+      const std::size_t used = static_cast<std::size_t>(Across(level)) * bpp_;
+      const int64_t down = Down(level);
+      for (int64_t j = 0; j < c.Side; ++j) {
+        uint8_t* row = Row(level, j);
+        if (j < down)
+          std::memset(row + used, 0, c.Row_Len - used);
+        else
+          std::memset(row, 0, c.Row_Len);
+      }
+    }
+    next_ = Down(1) - 1;
+  }
+
+  // Makes the rows of copy 1 whose blocks begin at tile row `from` or below (the tile is
+  // written from its last row up). `row(y)` is the first byte of tile row y.
   template <class Row_At>
   void Rows_From(int64_t from, Row_At row) {
-    if (levels_ == 0) return;
-    for (; next_ >= 0 && Level_Pick(next_, 1, h_) >= from; --next_)
-      Gather(Row(1, next_), row(Level_Pick(next_, 1, h_)), xs1_);
+    for (; next_ >= 0 && 2 * next_ >= from; --next_) {
+      const int64_t y = 2 * next_;
+      Halve(Row(1, next_), row(y), y + 1 < h_ ? row(y + 1) : nullptr, w_);
+    }
   }
 
   // Makes the smaller copies and writes the file.
   bool Write(const std::string& suffix) {
     if (levels_ == 0) return true;
     for (int32_t level = 2; level <= levels_; ++level) {
-      const int64_t block = int64_t{1} << level;
-      const int64_t down = std::min<int64_t>(Of(level).Side, (h_ + block - 1) / block);
-      Picks(level, w_, xs_);
-      // Pick p is pixel p / 2 of copy 1.
-      for (int64_t j = 0; j < down; ++j) Gather(Row(level, j), Row(1, Level_Pick(j, level, h_) / 2), xs_);
+      const int64_t up_down = Down(level - 1), up_across = Across(level - 1);
+      for (int64_t j = 0; j < Down(level); ++j)
+        Halve(Row(level, j), Row(level - 1, 2 * j), 2 * j + 1 < up_down ? Row(level - 1, 2 * j + 1) : nullptr,
+              up_across);
     }
     const std::string path = Map_Tile_Copies_File(suffix);
     File_Out out;
@@ -197,36 +327,59 @@ class Tile_Copies {
     const Copy& c = Of(level);
     return file_.data() + c.Pixels + static_cast<std::size_t>(c.Side - 1 - j) * c.Row_Len;
   }
-  // Byte offsets of the picked pixels of the blocks that begin inside the map, in a tile
-  // row (copy 1) or in a row of copy 1 (the others).
-  void Picks(int32_t level, int64_t part, std::vector<std::size_t>& xs) const {
-    const int64_t block = int64_t{1} << level;
-    const int64_t across = std::min<int64_t>(Of(level).Side, (part + block - 1) / block);
-    xs.resize(static_cast<std::size_t>(across));
-    for (int64_t i = 0; i < across; ++i) {
-      const int64_t x = Level_Pick(i, level, part);
-      xs[static_cast<std::size_t>(i)] = static_cast<std::size_t>(level == 1 ? x : x / 2) * bpp_;
-    }
-  }
-  void Gather(uint8_t* out, const uint8_t* src, const std::vector<std::size_t>& xs) const {
-    const std::size_t n = xs.size();
-    if (bpp_ == 1) {
-#pragma GCC unroll 4
-      for (std::size_t i = 0; i < n; ++i) out[i] = src[xs[i]];
-    } else {
-#pragma GCC unroll 4
-      for (std::size_t i = 0; i < n; ++i) std::memcpy(out + 3 * i, src + xs[i], 3);
-    }
+  // The pixels of copy `level` whose blocks begin inside the map, each way.
+  int64_t Across(int32_t level) const { return Ceil_Div(w_, int64_t{1} << level); }
+  int64_t Down(int32_t level) const { return levels_ < level ? 0 : Ceil_Div(h_, int64_t{1} << level); }
+  void Halve(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n) {
+    if (darker_)
+      Halve_Row_8(out, a, b, n, scratch_.data(), *darker_);
+    else
+      Halve_Row_24(out, a, b, n, scratch_.data());
   }
 
   unsigned bpp_;
   int32_t levels_;
   int64_t w_ = 0, h_ = 0, next_ = -1;
   std::vector<Copy> copies_;
-  std::vector<std::vector<uint8_t>> heads_;
-  std::vector<uint8_t> file_;
-  std::vector<std::size_t> xs1_, xs_;
+  std::vector<uint8_t> file_, scratch_;
+  std::optional<Darker_Of> darker_;
 };
+
+// Copies `n` rows of `len` bytes from the mapped map into the batch. The rows of a tile lie
+// far apart in the map; read through the mapping, each page costs the processor a first
+// touch that on virtual machines costs more than copying the page. The kernel reads them
+// through its own mapping of the file's pages, in one call for the batch; where that call is
+// refused (a sandbox), the rows are copied here.
+bool Rows_By_Kernel = true;
+
+class Row_Reader {
+ public:
+  void Read(const uint8_t* const* rows, uint8_t* const* to, int n, std::size_t len) {
+    if (kernel_) {
+      remote_.clear();
+      local_.clear();
+      for (int i = 0; i < n; ++i) {
+        remote_.push_back({const_cast<uint8_t*>(rows[i]), len});
+        local_.push_back({to[i], len});
+      }
+      const ssize_t got = ::process_vm_readv(::getpid(), local_.data(), static_cast<unsigned long>(n),
+                                             remote_.data(), static_cast<unsigned long>(n), 0);
+      if (got == static_cast<ssize_t>(len * static_cast<std::size_t>(n))) return;
+      kernel_ = false;
+    }
+    for (int i = 0; i < n; ++i) std::memcpy(to[i], rows[i], len);
+  }
+
+ private:
+  bool kernel_ = Rows_By_Kernel;
+  std::vector<iovec> remote_, local_;
+};
+
+}  // namespace
+
+void Map_Rows_By_Kernel(bool on) { Rows_By_Kernel = on; }
+
+namespace {
 
 // Both cutters. Each tile goes to its file through a small batch of rows rather than a
 // whole tile buffer, so memory stays at the mapped map; its reduced copies are taken from
@@ -262,10 +415,19 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
     return pixels + stored * static_cast<int64_t>(stride);
   };
 
-  // Rows go through a batch of 32 tile rows in file order: written with one write and read
-  // for copy 1 while they are in the cache.
+  // Rows go through a batch of at most 32 tile rows in file order, written with one write
+  // and read for copy 1 while they are in the cache. A batch ends on an even tile row, so
+  // that the two rows of a block of copy 1 are in the same batch.
   constexpr int64_t Batch_Rows = 32;
   std::vector<uint8_t> batch(static_cast<std::size_t>(Batch_Rows) * tile_row_len);
+  // Rows below the map are written from one row of zeros; the ends of the rows right of it
+  // are cleared in the batch only when a narrower tile needs more of them than are clear.
+  const std::vector<uint8_t> zeros(tile_row_len, 0);
+  std::size_t clear_from = tile_row_len;
+  std::vector<iovec> pieces;
+  std::vector<const uint8_t*> from;
+  std::vector<uint8_t*> to;
+  Row_Reader reader;
   Tile_Copies copies(bytes_pp, colour_table);
   int64_t tile_no = 0;
   for (int64_t c = 0; c < columns; ++c) {
@@ -280,33 +442,45 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
       File_Out out;
       const std::string suffix = Tile_Suffix_Of(static_cast<int32_t>(c), static_cast<int32_t>(r));
       const std::string path = Map_Tile_File(suffix);
-      if (!out.Begin_In_Place(path)) return false;
+      if (!out.Begin_In_Place(path)) return Tile_Write_Failed(path);
       Tiles_Cut().insert(path);
-      if (!out.Write(head.data(), head.size())) return false;
+      if (!out.Write(head.data(), head.size())) return Tile_Write_Failed(path);
       copies.Begin(static_cast<int64_t>(w), h);
       const std::size_t data_len = w * bytes_pp;
       int64_t copied = 0;
       // File order is bottom-up: tile row t (from the top) is file row ts - 1 - t.
-      for (int64_t top = ts - 1; top >= 0; top -= Batch_Rows) {
-        const int64_t bottom = std::max<int64_t>(top - Batch_Rows + 1, 0);
+      for (int64_t top = ts - 1; top >= 0;) {
+        const int64_t bottom = std::max<int64_t>(top - Batch_Rows + 1, 0) + (std::max<int64_t>(top - Batch_Rows + 1, 0) % 2);
+        from.clear();
+        to.clear();
+        pieces.clear();
+        if (data_len < clear_from) {
+          for (int64_t i = 0; i < Batch_Rows; ++i)
+            std::memset(batch.data() + static_cast<std::size_t>(i) * tile_row_len + data_len, 0,
+                        clear_from - data_len);
+          clear_from = data_len;
+        }
         for (int64_t t = top; t >= bottom; --t) {
           uint8_t* dst = batch.data() + static_cast<std::size_t>(top - t) * tile_row_len;
           if (t >= h) {
-            std::memset(dst, 0, tile_row_len);
+            pieces.push_back({const_cast<uint8_t*>(zeros.data()), tile_row_len});
             continue;
           }
-          std::memcpy(dst, row_ptr(r * ts + t) + x0 * bytes_pp, data_len);
-          std::memset(dst + data_len, 0, tile_row_len - data_len);
+          pieces.push_back({dst, tile_row_len});
+          from.push_back(row_ptr(r * ts + t) + x0 * bytes_pp);
+          to.push_back(dst);
           // The percentage counts rows taken into the tile.
           if (++copied % step == 0)
             owner.Set_Percent(std::to_string(Round_Sym(static_cast<double>(copied) * 100.0 / ts)) + "%");
         }
+        reader.Read(from.data(), to.data(), static_cast<int>(from.size()), data_len);
         copies.Rows_From(bottom, [&](int64_t y) -> const uint8_t* {
           return batch.data() + static_cast<std::size_t>(top - y) * tile_row_len;
         });
-        if (!out.Write(batch.data(), static_cast<std::size_t>(top - bottom + 1) * tile_row_len)) return false;
+        if (!out.Write_V(pieces.data(), static_cast<int>(pieces.size()))) return Tile_Write_Failed(path);
+        top = bottom - 1;
       }
-      if (!out.Commit() || !copies.Write(suffix)) return false;
+      if (!out.Commit() || !copies.Write(suffix)) return Tile_Write_Failed(path);
     }
   }
   return true;
@@ -393,11 +567,23 @@ int16_t Map_File_Message(const std::string& map_path, int32_t tile_size) {
   return Map_Fault_Message(Map_Bmp_Read_Headers(f.Bytes(), tile_size, info));
 }
 
+int16_t Map_Import_Failure(const std::string& map_path, int32_t tile_size, std::string& detail) {
+  const int16_t n = Map_File_Message(map_path, tile_size);
+  if (n != 0 || tile_write_failure.Folder.empty()) {
+    detail = map_path;
+    return n != 0 ? n : msg::Save_Failed;
+  }
+  // The map is sound: its tiles could not be written.
+  detail = Folder_Write_Failure_Text(tile_write_failure.Folder, tile_write_failure.Errno);
+  return msg::Tiles_Not_Written;
+}
+
 void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t& err_flag) {
   Hourglass hourglass;
   err_flag = 0;
   Mapped_File map;
   Map_Bmp_Info info;
+  tile_write_failure = {};
   if (!map.Open(map_path) || Map_Bmp_Read_Headers(map.Bytes(), St.Tile_Size, info) != Bmp_Fault::None) {
     err_flag = 1;
     return;

@@ -24,13 +24,14 @@ std::string Map_Tile_File(const std::string& suffix);
 std::string Map_Tile_File(int16_t tiles_per_row, int16_t tiles_down, int16_t k);
 
 // Reduced copies of each tile, cut with it, so that a view below zoom 1/2 is drawn from a
-// small picture rather than by sampling the full tile (a pyramid, as map viewers keep).
+// small picture rather than from the full tile (a pyramid, as map viewers keep).
 // Copy L (1, 2, ...) is 2^L times smaller each way, ceil(tile_size / 2^L) pixels square,
-// in the tile's depth and colour table; its pixel j (each way) is the tile pixel of odd
-// number nearest the centre of the tile's block [j x 2^L, (j + 1) x 2^L): 2j + 1 in copy 1,
-// j x 2^L + 2^(L-1) - 1 in the others; the map's last pixel when that lies beyond it, and
-// 0 where the whole block lies beyond the map, as in the tile. No pixel is further than
-// 2^(L-1) from any pixel of its block. The copies go down to the first that is at most
+// in the tile's depth and colour table; its pixel (i, j) stands for the tile's block
+// [i x 2^L, (i + 1) x 2^L) x [j x 2^L, (j + 1) x 2^L) and keeps the darkest of the block's
+// pixels inside the map, so that thin dark lines of a scanned map show in every copy: in 24
+// bits the minimum of each channel, in 8 bits the colour of least luminance (the lower
+// index on a tie), which the colour table holds. 0 where the whole block lies beyond the
+// map, as in the tile. The copies go down to the first that is at most
 // Tile_Level_Smallest pixels wide; they add a third of the tiles' pixels.
 inline constexpr int32_t Tile_Level_Smallest = 8;
 int32_t Tile_Level_Count(int32_t tile_size);
@@ -64,6 +65,10 @@ Bmp_Fault Map_Bmp_Read_Headers(std::span<const uint8_t> file, int32_t tile_size,
 // Map_Too_Large; File_Damaged for a truncated or inconsistent bitmap.
 int16_t Map_Fault_Message(Bmp_Fault fault);
 int16_t Map_File_Message(const std::string& map_path, int32_t tile_size);
+// After a failed Map_Bmp_Import: the message to show and its detail lines. The map's own
+// message with its path; when the map is sound and its tiles could not be written,
+// Tiles_Not_Written with the folder and why.
+int16_t Map_Import_Failure(const std::string& map_path, int32_t tile_size, std::string& detail);
 
 // The tile grid a map is cut into at tile_size: false when its headers cannot be cut.
 bool Map_Tile_Grid(const std::string& map_path, int32_t tile_size, int32_t& across, int32_t& down);
@@ -74,6 +79,9 @@ bool Map_Tile_Grid(const std::string& map_path, int32_t tile_size, int32_t& acro
 void Tiles_Cut_Delete();
 
 void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t& err_flag);
+// Whether the cutters ask the kernel to copy the map's rows (true), or copy them themselves as
+// they do where the kernel refuses; for the tests of both ways.
+void Map_Rows_By_Kernel(bool on);
 
 // The cutters, one per depth. `pixels` is the source pixel block, `stride` bytes per row;
 // height > 0: bottom row first, height < 0: top row first. The headers are those of the

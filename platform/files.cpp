@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace vx {
@@ -99,31 +100,74 @@ int Write_All(int fd, std::string_view data)
   return 0;
 }
 
+// Calls f on each component of `relative` ('\' or '/' separating, empty ones skipped) until
+// it returns false; false then.
+template <typename F>
+bool Each_Component(const std::string& relative, F f)
+{
+  std::size_t pos = 0;
+  while (pos < relative.size()) {
+    std::size_t end = relative.find_first_of("\\/", pos);
+    if (end == std::string::npos) end = relative.size();
+    std::string part = relative.substr(pos, end - pos);
+    pos = end + 1;
+    if (!part.empty() && !f(part)) return false;
+  }
+  return true;
+}
+
 } // namespace
 
 std::optional<std::string> Find_Case_Insensitive(const std::string& base_dir, const std::string& relative)
 {
   std::string current = Strip_Trailing_Slashes(base_dir);
   if (!Path_Exists(current.empty() ? "." : current)) return std::nullopt;
-
-  std::size_t pos = 0;
-  while (pos <= relative.size()) {
-    std::size_t end = relative.find_first_of("\\/", pos);
-    if (end == std::string::npos) end = relative.size();
-    std::string part = relative.substr(pos, end - pos);
-    pos = end + 1;
-    if (part.empty()) continue;
-
+  const bool all = Each_Component(relative, [&current](const std::string& part) {
     std::string exact = Path_Join(current, part);
     if (Path_Exists(exact)) {
       current = exact;
-      continue;
+      return true;
     }
     std::optional<std::string> found = Find_Name_No_Case(current, part);
-    if (!found) return std::nullopt;
-    current = Path_Join(current, *found);
-  }
+    if (found) current = Path_Join(current, *found);
+    return found.has_value();
+  });
+  if (!all) return std::nullopt;
   return current;
+}
+
+std::string Path_Below(const std::string& base_dir, const std::string& relative)
+{
+  std::string result = base_dir;
+  bool resolving = true;
+  Each_Component(relative, [&](const std::string& part) {
+    std::optional<std::string> found;
+    if (resolving) found = Find_Case_Insensitive(result, part);
+    resolving = found.has_value();
+    result = found ? *found : Path_Join(result, part);
+    return true;
+  });
+  const bool folder = !relative.empty() && (relative.back() == '\\' || relative.back() == '/');
+  if (folder && (result.empty() || result.back() != '/')) result += "/";
+  return result;
+}
+
+std::string Absolute_Path(const std::string& path)
+{
+  if (path.empty() || path.front() == '/') return path;
+  std::vector<char> buf(PATH_MAX);
+  while (!::getcwd(buf.data(), buf.size())) {
+    if (errno != ERANGE) return path;
+    buf.resize(buf.size() * 2);
+  }
+  const std::string joined = Path_Join(buf.data(), path);
+  // Without its "." and ".." steps when that names the same file (a ".." after a link does not).
+  const std::string normal = std::filesystem::path(joined).lexically_normal().string();
+  struct stat a, b;
+  if (::stat(joined.c_str(), &a) == 0 && ::stat(normal.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+      a.st_ino == b.st_ino)
+    return normal;
+  return joined;
 }
 
 std::string App_Dir()

@@ -13,6 +13,15 @@ namespace vx {
 // ASCII case. Returns the full path with the names as they are on disk.
 std::optional<std::string> Find_Case_Insensitive(const std::string& base_dir, const std::string& relative);
 
+// `relative` ('\' or '/' separators) below `base_dir`: each component that exists spelled
+// as Find_Case_Insensitive finds it, those from the first missing one on kept as written,
+// joined by '/'. A final separator stays.
+std::string Path_Below(const std::string& base_dir, const std::string& relative);
+
+// `path` from the current folder when it is relative, its "." and ".." steps taken when the
+// shorter name leads to the same file; an absolute path as it is.
+std::string Absolute_Path(const std::string& path);
+
 // Folder of the running executable, without a trailing '/'.
 std::string App_Dir();
 // Overrides App_Dir (tests point it at a temporary folder).

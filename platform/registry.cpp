@@ -351,39 +351,13 @@ std::string Drive_Link(const std::string& p)
   return Folder_Exists(link) ? link : std::string();
 }
 
-// The components of drive path `p` after its drive, below `root`, each existing one
-// spelled as on disk; those below the first missing one are kept as written.
-std::string Below_Drive(const std::string& root, const std::string& p)
-{
-  std::string result = root;
-  bool resolving = true;
-  std::size_t pos = 2;
-  while (pos < p.size()) {
-    std::size_t end = p.find_first_of("\\/", pos);
-    if (end == std::string::npos) end = p.size();
-    std::string part = p.substr(pos, end - pos);
-    pos = end + 1;
-    if (part.empty()) continue;
-    std::optional<std::string> found;
-    if (resolving) found = Find_Case_Insensitive(result, part);
-    if (found) {
-      result = *found;
-    } else {
-      resolving = false;
-      result += (result.back() == '/' ? "" : "/") + part;
-    }
-  }
-  if (p.size() > 2 && (p.back() == '\\' || p.back() == '/') && result.back() != '/') result += "/";
-  return result;
-}
-
 } // namespace
 
 std::string Windows_Path_To_Linux(const std::string& win_path)
 {
   if (!Is_Windows_Drive_Path(win_path)) return win_path;
   std::string link = Drive_Link(win_path);
-  return link.empty() ? win_path : Below_Drive(link, win_path);
+  return link.empty() ? win_path : Path_Below(link, win_path.substr(2));
 }
 
 std::optional<std::string> Windows_Path_To_Linux_Folder(const std::string& win_path)
@@ -395,7 +369,7 @@ std::optional<std::string> Windows_Path_To_Linux_Folder(const std::string& win_p
   if (!real) return std::nullopt;
   std::string root = real;
   std::free(real);
-  return Below_Drive(root, win_path);
+  return Path_Below(root, win_path.substr(2));
 }
 
 } // namespace vx

@@ -225,6 +225,30 @@ void Decode_In_Place(std::string& s, bool any_char)
 
 }  // namespace
 
+void Text_Encoding_Scan::Add(std::string_view bytes)
+{
+  if (!started_) {
+    started_ = true;
+    if (bytes.starts_with(Utf8_Bom)) bom_ = true;
+  }
+  // Once the answer is known, the rest cannot change it.
+  if (bom_ || !utf8_) return;
+  const Scan_Result r = Scan(bytes, false);
+  if (r.first_high < bytes.size()) high_ = true;
+  if (!r.utf8) utf8_ = false;
+}
+
+void Text_Encoding_Scan::Decode(std::string& text) const
+{
+  if (Unchanged()) return;
+  if (bom_) {
+    Utf8_Keep_Valid(text);
+    return;
+  }
+  if (Ascii_Run(text, 0) == text.size()) return;
+  text = Cp1252_To_Utf8(text);
+}
+
 std::optional<std::string> Utf8_To_Cp1252(std::string_view utf8, std::string* bad_char)
 {
   std::string out;

@@ -33,6 +33,21 @@ std::string Decode_Text_File_Bytes(std::string_view bytes);
 // The same in place: ASCII and such UTF-8 are left as they are, without a copy.
 void Decode_Text_File_In_Place(std::string& bytes);
 
+// The rule of Decode_Text_File_Bytes decided a piece at a time, for a reader that stops
+// before the end of its file: the pieces are the file's bytes from its start, each ending at
+// a line end (so that no character is cut), as far as the reader has taken them.
+class Text_Encoding_Scan {
+ public:
+  void Add(std::string_view bytes);
+  // One text taken from those bytes, as UTF-8: as the whole of them would decode it.
+  void Decode(std::string& text) const;
+  // True when every text decodes to itself (ASCII, or UTF-8 by the rule).
+  bool Unchanged() const { return !bom_ && (!high_ || utf8_); }
+
+ private:
+  bool started_ = false, bom_ = false, high_ = false, utf8_ = true;
+};
+
 // A settings file's bytes as UTF-8 text: as above, except that valid UTF-8 is UTF-8 whatever
 // its characters (the settings writer stores a path in another script so).
 std::string Decode_Settings_Bytes(std::string_view bytes);

@@ -59,13 +59,6 @@ QLabel* Path_Label(QWidget* parent, const char* name) {
   return l;
 }
 
-// Why a map that passed its checks when chosen could not be cut: it has changed since, it
-// cannot be read, or its tiles could not be written.
-int16_t Import_Failure_Message(const std::string& map_path) {
-  const int16_t n = Map_File_Message(map_path, St.Tile_Size);
-  return n != 0 ? n : msg::Save_Failed;
-}
-
 // The map's size from a header the program can cut into tiles: a positive width and height
 // (bottom-up rows), every pixel row inside the file, a tile grid that 16-bit numbers count.
 bool Map_Size_Read(const std::string& path, int32_t& width, int32_t& height) {
@@ -505,7 +498,11 @@ void Frm_PPro::Cmd_CadCarte_Click() {
   Map_Bmp_Import(Progress(), e.Map_Bitmap, err);
   if (err != 0) {
     // Calibrating over tiles that were not written would make a project without its map.
-    Msg_Extra(Import_Failure_Message(e.Map_Bitmap), e.Map_Bitmap);
+    // Why a map that passed its checks when chosen could not be cut: it has changed since,
+    // it cannot be read, or its tiles could not be written.
+    std::string detail;
+    const int16_t n = Map_Import_Failure(e.Map_Bitmap, St.Tile_Size, detail);
+    Msg_Extra(n, detail);
     return;
   }
   St.Map_Not_Calibrated = 1;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ui/byte_min.h"
 #include "platform/ui/win_codes.h"
 
 namespace vx {
@@ -58,18 +59,6 @@ Qt::CursorShape Cursor_Of(int shape) {
     case Pointer_Size_WE: return Qt::SizeHorCursor;
     case Pointer_Hourglass: return Qt::WaitCursor;
     default: return Qt::ArrowCursor;
-  }
-}
-
-// Source index for each destination index: the source pixel under the destination
-// pixel's centre, as a stretch without smoothing picks it.
-void Sample_Map(int32_t dest_from, int32_t dest_count, int32_t dest_len, int32_t src_from, int32_t src_len,
-                std::vector<int32_t>& out) {
-  out.resize(static_cast<std::size_t>(dest_count));
-  for (int32_t i = 0; i < dest_count; ++i) {
-    int64_t d = static_cast<int64_t>(dest_from) + i;  // offset inside the destination rectangle
-    out[static_cast<std::size_t>(i)] =
-        src_from + static_cast<int32_t>(((2 * d + 1) * static_cast<int64_t>(src_len)) / (2 * static_cast<int64_t>(dest_len)));
   }
 }
 
@@ -214,7 +203,8 @@ void Picture_Box::Polyline(const Point32* pts, int count) {
   Update_All();
 }
 
-void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Blit_Rect& from, int32_t src_shift) {
+void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Blit_Rect& from, int32_t src_shift,
+                              Stretch_Mode mode) {
   if (src.isNull() || dest.W <= 0 || dest.H <= 0 || from.W <= 0 || from.H <= 0) return;
   if (src_shift < 0 || src_shift > 30) return;
   Ensure_Buffer();
@@ -223,14 +213,9 @@ void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Bl
   int32_t x1 = std::min<int64_t>(static_cast<int64_t>(dest.X) + dest.W, buffer_.width());
   int32_t y1 = std::min<int64_t>(static_cast<int64_t>(dest.Y) + dest.H, buffer_.height());
   if (x0 >= x1 || y0 >= y1) return;
-  std::vector<int32_t> cols, rows;
-  Sample_Map(x0 - dest.X, x1 - x0, dest.W, from.X, from.W, cols);
-  Sample_Map(y0 - dest.Y, y1 - y0, dest.H, from.Y, from.H, rows);
-  if (src_shift > 0) {
-    // A source before the rectangle stays negative, so it is still skipped.
-    for (int32_t& c : cols) c >>= src_shift;
-    for (int32_t& r : rows) r >>= src_shift;
-  }
+  std::vector<int32_t> cols, cols_last, rows, rows_last;
+  Stretch_Axis(mode, x0 - dest.X, x1 - x0, dest.W, from.X, from.W, src_shift, cols, cols_last);
+  Stretch_Axis(mode, y0 - dest.Y, y1 - y0, dest.H, from.Y, from.H, src_shift, rows, rows_last);
 
   const int sw = src.width(), sh = src.height();
   QRgb table[256];
@@ -253,6 +238,16 @@ void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Bl
     std::fill(std::copy_n(ct.constData(), entries, table), table + 256, 0u);
     for (QRgb& t : table) t |= 0xFF000000u;
   }
+  const qsizetype in_bpl = s->bytesPerLine();
+  const uchar* in_bits = s->constBits();
+  uchar* out_bits = buffer_.bits();
+  const qsizetype out_bpl = buffer_.bytesPerLine();
+
+  if (cols != cols_last || rows != rows_last) {
+    Stretch_Darkest(x0, y0, *s, indexed ? table : nullptr, cols, cols_last, rows, rows_last);
+    update(QRect(x0, y0, x1 - x0, y1 - y0));
+    return;
+  }
 
   // The columns never go down: the destination columns with a source column inside the
   // source are one run, drawn without a test per pixel; the others are left as they are.
@@ -262,15 +257,11 @@ void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Bl
   const int32_t n = static_cast<int32_t>(hi - lo);
   const int32_t* c = cols.data() + first;
   if (n > 0) {
-    // One source pixel after another (a copy at the source's own scale).
-    const bool straight = c[n - 1] - c[0] == n - 1;
-    const qsizetype in_bpl = s->bytesPerLine();
+    // One source pixel after another (a copy at the source's own scale): every step is one.
+    const bool straight = std::adjacent_find(c, c + n, [](int32_t a, int32_t b) { return b != a + 1; }) == c + n;
     // 24-bit pixels are read 4 bytes at a time while the 4th byte is still in the row.
     const int32_t fast = static_cast<int32_t>(
         std::partition_point(c, c + n, [in_bpl](int32_t x) { return 3 * static_cast<qsizetype>(x) + 4 <= in_bpl; }) - c);
-    const uchar* in_bits = s->constBits();
-    uchar* out_bits = buffer_.bits();
-    const qsizetype out_bpl = buffer_.bytesPerLine();
     const QRgb* prev_out = nullptr;
     int32_t prev_sy = -1;
     for (int32_t j = 0; j < y1 - y0; ++j) {
@@ -325,6 +316,130 @@ void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Bl
     }
   }
   update(QRect(x0, y0, x1 - x0, y1 - y0));
+}
+
+namespace {
+
+// How Stretch_Darkest reads a stored source pixel as 0xAARRGGBB (the alpha is set after).
+enum class Stored { Indexed, Bgr, Rgb, Rgb32 };
+
+template <Stored K>
+QRgb Stored_Pixel(const uchar* row, int32_t x) {
+  if constexpr (K == Stored::Rgb32) {
+    QRgb v;
+    std::memcpy(&v, row + 4 * static_cast<qsizetype>(x), 4);
+    return v;
+  } else {
+    // Four bytes: the caller makes sure the fourth is still readable.
+    uint32_t v;
+    std::memcpy(&v, row + 3 * static_cast<qsizetype>(x), 4);
+    return K == Stored::Bgr ? v : __builtin_bswap32(v) >> 8;
+  }
+}
+
+// Destination pixels [i0, i1) of one row from one source row `row` (columns counted from the
+// span's first): the minimum of each span's pixels.
+template <Stored K>
+void Spans_Min(QRgb* out, const uchar* row, const int32_t* f, const int32_t* l, std::size_t i0, std::size_t i1) {
+  for (std::size_t i = i0; i < i1; ++i) {
+    QRgb v = Stored_Pixel<K>(row, f[i]);
+    for (int32_t k = f[i] + 1; k <= l[i]; ++k) v = Pixel_Min(v, Stored_Pixel<K>(row, k));
+    out[i] = v | 0xFF000000u;
+  }
+}
+
+}  // namespace
+
+void Picture_Box::Stretch_Darkest(int32_t x0, int32_t y0, const QImage& src, const QRgb* table,
+                                  std::vector<int32_t>& cols, std::vector<int32_t>& cols_last,
+                                  const std::vector<int32_t>& rows, const std::vector<int32_t>& rows_last) {
+  const int32_t sw = src.width(), sh = src.height();
+  // The destination columns that meet the source are one run (the spans never go down);
+  // their spans are cut to the source.
+  const auto a = static_cast<std::size_t>(
+      std::partition_point(cols_last.begin(), cols_last.end(), [](int32_t c) { return c < 0; }) - cols_last.begin());
+  const auto b = static_cast<std::size_t>(
+      std::partition_point(cols.begin() + static_cast<std::ptrdiff_t>(a), cols.end(), [sw](int32_t c) { return c < sw; }) -
+      cols.begin());
+  if (a >= b) return;
+  const QImage::Format fmt = src.format();
+  const Stored kind = table                               ? Stored::Indexed
+                      : fmt == QImage::Format_BGR888 ? Stored::Bgr
+                      : fmt == QImage::Format_RGB888 ? Stored::Rgb
+                                                     : Stored::Rgb32;
+  const int32_t bpp = kind == Stored::Indexed ? 1 : kind == Stored::Rgb32 ? 4 : 3;
+  const int32_t from = std::max(cols[a], 0), len = std::min(cols_last[b - 1], sw - 1) - from + 1;
+  // The spans as places in the run of source columns from `from` on. A reduction by less
+  // than half has spans of one or two pixels, drawn without a loop per pixel.
+  bool wide = false;
+  for (std::size_t i = a; i < b; ++i) {
+    cols[i] = std::max(cols[i], 0) - from;
+    cols_last[i] = std::min(cols_last[i], sw - 1) - from;
+    wide = wide || cols_last[i] - cols[i] > 1;
+  }
+  const std::size_t n = b - a;
+  const int32_t* f = cols.data() + a;
+  const int32_t* l = cols_last.data() + a;
+  const qsizetype in_bpl = src.bytesPerLine();
+  const uchar* in_bits = src.constBits() + static_cast<qsizetype>(from) * bpp;
+  // Each destination row works on `merged`: the per-channel minimum of its source rows
+  // (for an indexed source, of their colours, as 32-bit pixels), followed by the minimum of
+  // every pixel and its right neighbour. A span of one or two pixels is then one pixel of
+  // one of the two, picked by `pick` without a test per pixel.
+  const Stored k = kind == Stored::Indexed ? Stored::Rgb32 : kind;
+  const int32_t m_bpp = kind == Stored::Indexed ? 4 : bpp;
+  const auto row_bytes = static_cast<std::size_t>(len) * m_bpp;
+  std::vector<uchar> merged(2 * row_bytes + 4), more(row_bytes);
+  std::vector<int32_t> pick(wide ? 0 : n);
+  for (std::size_t i = 0; i < pick.size(); ++i) pick[i] = l[i] == f[i] ? f[i] : len + f[i];
+  auto colours = [&](const uchar* row, uchar* out) {
+    QRgb* o = reinterpret_cast<QRgb*>(out);
+#pragma GCC unroll 4
+    for (int32_t i = 0; i < len; ++i) o[i] = table[row[i]];
+  };
+  uchar* out_bits = buffer_.bits();
+  const qsizetype out_bpl = buffer_.bytesPerLine();
+  for (std::size_t j = 0; j < rows.size(); ++j) {
+    const int32_t r0 = std::max(rows[j], 0), r1 = std::min(rows_last[j], sh - 1);
+    if (r0 > r1) continue;
+    QRgb* out = reinterpret_cast<QRgb*>(out_bits + (y0 + static_cast<int64_t>(j)) * out_bpl) + x0 + a;
+    for (int32_t y = r0; y <= r1; ++y) {
+      const uchar* row = in_bits + y * in_bpl;
+      uchar* to = y == r0 ? merged.data() : more.data();
+      if (kind == Stored::Indexed)
+        colours(row, to);
+      else if (y == r0)
+        std::memcpy(to, row, row_bytes);
+      else
+        to = const_cast<uchar*>(row);
+      if (y > r0) Bytes_Min(merged.data(), merged.data(), to, row_bytes);
+    }
+    if (wide) {
+      switch (k) {
+        case Stored::Bgr: Spans_Min<Stored::Bgr>(out, merged.data(), f, l, 0, n); break;
+        case Stored::Rgb: Spans_Min<Stored::Rgb>(out, merged.data(), f, l, 0, n); break;
+        default: Spans_Min<Stored::Rgb32>(out, merged.data(), f, l, 0, n); break;
+      }
+      continue;
+    }
+    if (len > 1) Bytes_Min(merged.data() + row_bytes, merged.data(), merged.data() + m_bpp, row_bytes - m_bpp);
+    const uchar* both = merged.data();
+    const int32_t* g = pick.data();
+    switch (k) {
+      case Stored::Bgr:
+#pragma GCC unroll 4
+        for (std::size_t i = 0; i < n; ++i) out[i] = Stored_Pixel<Stored::Bgr>(both, g[i]) | 0xFF000000u;
+        break;
+      case Stored::Rgb:
+#pragma GCC unroll 4
+        for (std::size_t i = 0; i < n; ++i) out[i] = Stored_Pixel<Stored::Rgb>(both, g[i]) | 0xFF000000u;
+        break;
+      default:
+#pragma GCC unroll 4
+        for (std::size_t i = 0; i < n; ++i) out[i] = Stored_Pixel<Stored::Rgb32>(both, g[i]) | 0xFF000000u;
+        break;
+    }
+  }
 }
 
 void Picture_Box::Refresh() { repaint(); }

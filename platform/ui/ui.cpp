@@ -6,6 +6,14 @@
 namespace vx {
 namespace {
 
+bool Ends_With_No_Case(const std::string& s, const std::string& end) {
+  if (s.size() < end.size()) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < end.size(); ++i)
+    if (lower(s[s.size() - end.size() + i]) != lower(end[i])) return false;
+  return true;
+}
+
 // Without a window system a box goes to stderr and takes the most cautious answer.
 class Console_Ui final : public Ui_Port {
  public:
@@ -79,9 +87,10 @@ std::string Add_Default_Extension(const std::string& path, const std::string& ex
   const std::size_t slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty()) return path;
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot + 1 < name.size()) return path;
-  return path + (dot == std::string::npos ? "." : "") + extension;
+  // Only the filter's own extension counts: "Route 7.5m" or "Alpes v1.2" has none.
+  const std::string suffix = "." + extension;
+  if (name.size() > suffix.size() && Ends_With_No_Case(name, suffix)) return path;
+  return path + (name.back() == '.' ? "" : ".") + extension;
 }
 
 Ui_Port& Ui() { return *current; }

@@ -20,8 +20,8 @@ struct File_Dialog_Request {
 // The one extension a dialog's filter offers ("LWM" for "Vexmoria (*.LWM)|*.LWM"); empty
 // when it offers none, several, or any file.
 std::string Filter_Single_Extension(const std::string& filter);
-// The chosen path of a save dialog with "." + extension added when its file name has no
-// extension (a final dot counts as none), as a desktop dialog's default suffix does.
+// The chosen path of a save dialog with "." + extension added unless its file name already
+// ends with that extension (in any case); a final dot takes the extension alone.
 std::string Add_Default_Extension(const std::string& path, const std::string& extension);
 
 class Ui_Port {

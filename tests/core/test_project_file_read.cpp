@@ -52,6 +52,11 @@ class Project_Read_Test : public ::testing::Test {
   std::string Sample_After_Read() {
     test::Make_Sample_Project(path);
     State& s = St;
+    // Its relative paths name files of the project's folder.
+    for (std::string* p : {&s.Bgl_Name, &s.Bgl_Name_Excl, &s.Objects[2].Attr.Textures[0],
+                           &s.Objects[3].Attr.Textures[5], &s.Lod_Areas[1].Textures[2], &s.Images[2].Texture_File,
+                           &s.Images[2].Season_Textures[4]})
+      *p = app.File(*p);
     std::vector<T_Object> objects;
     for (int32_t i = 1; i <= s.Object_Count; ++i) objects.push_back(s.Objects[i]);
     objects[1].First_Point = 1;
@@ -430,7 +435,7 @@ TEST_F(Project_Read_Test, EveryVersionGetsTheDefaultsOfWhatItLacks) {
     const T_Object& o = St.Objects[2];
     EXPECT_EQ(o.Object_Id, 7);
     EXPECT_EQ(o.Attr.Layer_Vtp2, 6);
-    EXPECT_EQ(o.Attr.Textures[5], "t5");
+    EXPECT_EQ(o.Attr.Textures[5], app.File("t5"));
     EXPECT_EQ(o.Attr.Alt_Coast, v >= 2.2 ? 2.5 : 0.0);
     EXPECT_EQ(o.Attr.Line_Night, v >= 3.0 ? 1 : 0);
     EXPECT_EQ(o.Attr.Drive_Right, v >= 3.0 ? 0 : 1);
@@ -457,7 +462,7 @@ TEST_F(Project_Read_Test, EveryVersionGetsTheDefaultsOfWhatItLacks) {
     EXPECT_EQ(St.Images[1].In_Use, 1);
     EXPECT_EQ(St.Images[1].Bmp_Width, 256);
     EXPECT_EQ(St.Images[1].Bmp_Height, v >= 1.1 ? 128 : 256);
-    EXPECT_EQ(St.Images[1].Season_Textures[4], "s4");
+    EXPECT_EQ(St.Images[1].Season_Textures[4], app.File("s4"));
 
     EXPECT_EQ(St.Mesh_Lod, v >= 1.5 ? 4 : 2);
     EXPECT_EQ(St.Mesh_Confirmed, v >= 1.5 ? 1 : 0);
@@ -507,9 +512,9 @@ TEST_F(Project_Read_Test, PreviewsGoThroughTheSinkOnlyAfterASuccessfulRead) {
   ASSERT_EQ(St.Project_Read_Failed, 0);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].index, 1);
-  EXPECT_EQ(calls[0].texture, "photo.bmp");
+  EXPECT_EQ(calls[0].texture, app.File("photo.bmp"));
   EXPECT_EQ(calls[1].index, 2);
-  EXPECT_EQ(calls[1].texture, "second.bmp");
+  EXPECT_EQ(calls[1].texture, app.File("second.bmp"));
   EXPECT_TRUE(calls[1].preview_gone_before) << "the first preview's file is removed once shown";
   EXPECT_EQ(St.Tmp_Preview_File, app.File("Temp/$BmpIma$.bmp"));
   EXPECT_EQ(St.Tmp_Tex_File, app.File("Temp/$Tex$.bmp"));
@@ -738,8 +743,8 @@ TEST_F(Project_Encoding_Test, AProjectInAFolderWindows1252LacksSavesWithQuestion
   // Opened from there, it saves back, and a Save As names it in its record 0002.
   Read_Back();
   St.Project_File = path;
-  const std::string copy = app.File(Polish_Folder + "/copie.LWM");
-  std::filesystem::create_directories(app.File(Polish_Folder));
+  // Beside it: its relative paths stay relative, and so can be stored.
+  const std::string copy = folder + "/copie.LWM";
   {
     test::Scripted_Ui ui;
     ASSERT_TRUE(Project_Save(0, ""));

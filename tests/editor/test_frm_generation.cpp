@@ -79,5 +79,31 @@ TEST_F(Generation_Button_Test, MissingCompilerIsReportedAndNothingStops) {
   EXPECT_TRUE(frm->Cmd_API->isEnabled());
 }
 
+// Started in another folder, the program writes the project's BGL files beside the project,
+// where its relative BGL names lead.
+TEST_F(Generation_Button_Test, RelativeBglNamesLeadBesideTheProject) {
+  const std::string dir = app.File("demo");
+  std::filesystem::create_directories(dir);
+  for (const char* f : {"Demo.LWM", "Demo_Map.bmp"})
+    std::filesystem::copy_file(std::string(VX_DEMO_DIR) + "/" + f, dir + "/" + f,
+                               std::filesystem::copy_options::overwrite_existing);
+  const std::string elsewhere = app.File("elsewhere");
+  std::filesystem::create_directories(elsewhere);
+  cwd = std::make_unique<test::Cwd_Guard>(elsewhere);
+  ASSERT_TRUE(Start("../demo/Demo.LWM"));
+  ASSERT_EQ(St.Project_Is_Open, 1);
+  // The demo names no class folder; its class cells go beside it too.
+  St.Class_Bgl_Dir = dir;
+  Install_Compiler();
+
+  frm->Cmd_API_Click();
+
+  EXPECT_EQ(test::Read_File(dir + "/Demo_Excl.bgl").rfind("stand-in output of", 0), 0u);
+  const std::string log = test::Read_File(app.File("bglc.exe.log"));
+  EXPECT_NE(log.find(dir + "/Demo_3.bgl"), std::string::npos) << log;
+  EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "nothing is written where the program was started";
+}
+
 }  // namespace
 }  // namespace vx

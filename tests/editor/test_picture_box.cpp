@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/qt/picture_box.h"
+#include "platform/ui/stretch_axis.h"
 #include "platform/ui/win_codes.h"
 
 namespace vx {
@@ -99,6 +100,63 @@ TEST(PictureBoxTest, AReducedCopyIsReadAtTheBlockOfTheFullSizePick) {
         EXPECT_GT(drawn, 0);
       }
   }
+}
+
+TEST(PictureBoxTest, ADarkestReductionTakesTheMinimumOfEachChannelOverItsSpans) {
+  // 37 x 23 pixels of varied colours in every stored depth (rows that end on the last
+  // pixel's bytes included), reduced by several ratios, clipped, and from reduced copies;
+  // each destination pixel must be the per-channel minimum of its spans' pixels.
+  QImage rgb(37, 23, QImage::Format_RGB32);
+  QList<QRgb> table;
+  for (int i = 0; i < 256; ++i) table << qRgb((i * 73) & 255, (i * 151 + 9) & 255, (i * 29 + 100) & 255);
+  QImage ind(37, 23, QImage::Format_Indexed8);
+  ind.setColorTable(table);
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 37; ++x) {
+      const int i = (x * 31 + y * 17 + x * y) & 255;
+      ind.setPixel(x, y, static_cast<uint>(i));
+      rgb.setPixel(x, y, table[i]);
+    }
+  const QImage bgr = rgb.convertToFormat(QImage::Format_BGR888), r888 = rgb.convertToFormat(QImage::Format_RGB888);
+  struct Case {
+    Blit_Rect dest, from;
+    int shift;
+  } cases[] = {
+      {{0, 0, 25, 16}, {0, 0, 37, 23}, 0},   // by two thirds
+      {{2, 1, 10, 7}, {0, 0, 37, 23}, 0},    // by more than three
+      {{-4, -2, 20, 12}, {3, 5, 30, 17}, 0}, // clipped at the top left
+      {{3, 3, 30, 10}, {10, 0, 27, 23}, 0},  // to the source's right edge
+      {{0, 0, 7, 5}, {2, 4, 52, 38}, 2},     // from a copy reduced 4 times
+      {{1, 0, 12, 9}, {5, 1, 68, 44}, 1},    // from a copy reduced twice
+  };
+  const QImage* sources[] = {&rgb, &bgr, &r888, &ind};
+  for (const QImage* src : sources)
+    for (const Case& c : cases) {
+      Picture_Box pic;
+      pic.resize(40, 30);
+      pic.Cls();
+      pic.Stretch_Blt(c.dest, *src, c.from, c.shift, Stretch_Mode::Darkest);  // src as the copy
+      std::vector<int32_t> cf, cl, rf, rl;
+      Stretch_Axis(Stretch_Mode::Darkest, 0, c.dest.W, c.dest.W, c.from.X, c.from.W, c.shift, cf, cl);
+      Stretch_Axis(Stretch_Mode::Darkest, 0, c.dest.H, c.dest.H, c.from.Y, c.from.H, c.shift, rf, rl);
+      int drawn = 0;
+      for (int j = 0; j < c.dest.H; ++j)
+        for (int i = 0; i < c.dest.W; ++i) {
+          const int x = c.dest.X + i, y = c.dest.Y + j;
+          if (x < 0 || y < 0 || x >= 40 || y >= 30) continue;
+          int r = 255, g = 255, b = 255, n = 0;
+          for (int sy = std::max(rf[j], 0); sy <= std::min(rl[j], 22); ++sy)
+            for (int sx = std::max(cf[i], 0); sx <= std::min(cl[i], 36); ++sx) {
+              const QRgb p = rgb.pixel(sx, sy);
+              r = std::min(r, qRed(p)), g = std::min(g, qGreen(p)), b = std::min(b, qBlue(p));
+              ++n;
+            }
+          const QRgb want = n > 0 ? qRgb(r, g, b) : qRgb(255, 255, 255);
+          ASSERT_EQ(pic.Image().pixel(x, y), want) << src->format() << " case " << (&c - cases) << " at " << x << "," << y;
+          drawn += n > 0;
+        }
+      EXPECT_GT(drawn, 0);
+    }
 }
 
 TEST(PictureBoxTest, The24BitRowsAreReadToTheirLastPixel) {

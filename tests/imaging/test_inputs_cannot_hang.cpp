@@ -34,6 +34,7 @@
 #include "tests/imaging/bmp_builders.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/sparse_file.h"
 
 namespace vx {
 namespace {
@@ -132,14 +133,6 @@ TEST(User_Named_Inputs, APipeADeviceOrAFolderIsRefusedAtOnce) {
   }
 }
 
-// `text` followed by `zeros` zero bytes that take no room on disk.
-void Sparse_File(const std::string& path, const std::string& text, off_t zeros) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(fd, 0) << path;
-  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(text.size()) + zeros), 0);
-  ::close(fd);
-}
 
 std::string Small_Project_Text(const std::string& path) {
   Project_Arrays_Reset();
@@ -202,11 +195,17 @@ TEST(User_Named_Inputs, AGigabyteFileIsRefusedWithoutBeingRead) {
     EXPECT_TRUE(Ref_List(app.File("Resource")).Files.empty());
   };
   std::vector<Case> cases = {
-      {"project of zeros", project, "", Gigabyte, project_refused(damaged)},
-      {"project then zeros", project, project_text, Gigabyte, project_refused(damaged)},
-      // Within the size a project may have: its first line alone says it is none.
-      {"project-sized zeros", project, "", Project_File_Max, project_refused("(30)")},
-      {"project with an endless header", project, "0000 V4.0 ", Project_File_Max - 16, project_refused(damaged)},
+      // A project has no size limit: its first line alone says it is none.
+      {"project of zeros", project, "", Gigabyte, project_refused("(30)")},
+      // It is read as far as its last record.
+      {"project then zeros", project, project_text, Gigabyte,
+       [&] {
+         test::Scripted_Ui ui;
+         Project_Read(project);
+         EXPECT_EQ(St.Project_Read_Failed, 0);
+       }},
+      {"project with an endless header", project, "0000 V4.0 ", Gigabyte, project_refused(damaged)},
+      {"project with an endless second line", project, "0000 V4.0 \r\n", Gigabyte, project_refused(damaged)},
       {"preset of zeros", preset, "", Gigabyte, preset_refused},
       {"preset then zeros", preset, preset_text, Gigabyte, preset_refused},
       {"land classes", LC_File_Path(), "001 001 a\r\n002 002 b\r\n", Gigabyte,
@@ -282,7 +281,7 @@ TEST(User_Named_Inputs, AGigabyteFileIsRefusedWithoutBeingRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     guard.Now_Reading(c.name);
-    Sparse_File(c.path, c.text, c.zeros);
+    test::Sparse_File(c.path, c.text, c.zeros);
     EXPECT_LT(test::Peak_Growth(c.read_and_check), Bound);
     std::filesystem::remove(c.path);
   }

@@ -108,9 +108,17 @@ Bytes Expected_Tile(const Bytes& map, int32_t ts, int32_t c, int32_t r, const By
   return t;
 }
 
+// Darkness of colour i of an 8-bit map: luminance first, the lower index on a tie.
+uint32_t Darkness(const Bytes& table, int i) {
+  const std::size_t at = 4 * static_cast<std::size_t>(i);
+  const uint32_t b = at + 2 < table.size() ? table[at] : 0, g = at + 2 < table.size() ? table[at + 1] : 0,
+                 r = at + 2 < table.size() ? table[at + 2] : 0;
+  return (299 * r + 587 * g + 114 * b) * 256 + static_cast<uint32_t>(i);
+}
+
 // Reduced copy `level` of that tile, built from the map by its rule: pixel j of the copy is
-// the odd tile pixel nearest the centre of the tile's block j of 2^level pixels, kept
-// inside the map.
+// the minimum of the tile's block j of 2^level x 2^level pixels, those inside the map; per
+// channel in 24 bits, the darkest colour in 8 bits; 0 where the whole block is beyond the map.
 Bytes Expected_Level(const Bytes& map, int32_t ts, int32_t c, int32_t r, int32_t level, const Bytes& table) {
   T_Bmp_File_Header fh;
   T_Bmp_Info_Header ih;
@@ -140,19 +148,26 @@ Bytes Expected_Level(const Bytes& map, int32_t ts, int32_t c, int32_t r, int32_t
   }
   const int64_t tile_x = int64_t{c} * ts, tile_y = int64_t{r} * ts;
   const int64_t part_w = std::min<int64_t>(ts, w - tile_x), part_h = std::min<int64_t>(ts, h - tile_y);
-  // Block 0's pixel: 1 of 2, 1 of 4, 3 of 8, 7 of 16, ...
-  const int64_t centre = level == 1 ? 1 : block / 2 - 1;
-  for (int32_t j = 0; j < side; ++j) {
-    if (int64_t{j} * block >= part_h) continue;  // the whole block is beyond the map
-    const int64_t y = tile_y + std::min<int64_t>(int64_t{j} * block + centre, part_h - 1);
-    const int64_t stored = ih.biHeight > 0 ? h - 1 - y : y;
+  auto at = [&](int64_t x, int64_t y, int b) {
+    const int64_t stored = ih.biHeight > 0 ? h - 1 - (tile_y + y) : tile_y + y;
+    return map[fh.bfOffBits + stored * stride + (tile_x + x) * bpp + b];
+  };
+  for (int32_t j = 0; j < side; ++j)
     for (int32_t i = 0; i < side; ++i) {
-      if (int64_t{i} * block >= part_w) break;
-      const int64_t x = tile_x + std::min<int64_t>(int64_t{i} * block + centre, part_w - 1);
-      for (int b = 0; b < bpp; ++b)
-        t[off + (side - 1 - j) * row_len + i * bpp + b] = map[fh.bfOffBits + stored * stride + x * bpp + b];
+      if (int64_t{j} * block >= part_h || int64_t{i} * block >= part_w) continue;  // beyond the map
+      uint8_t* out = &t[off + (side - 1 - j) * row_len + i * bpp];
+      bool first = true;
+      for (int64_t y = int64_t{j} * block; y < std::min<int64_t>((j + 1) * block, part_h); ++y)
+        for (int64_t x = int64_t{i} * block; x < std::min<int64_t>((i + 1) * block, part_w); ++x) {
+          if (bpp == 1) {
+            const uint8_t p = at(x, y, 0);
+            if (first || Darkness(table, p) < Darkness(table, out[0])) out[0] = p;
+          } else {
+            for (int b = 0; b < 3; ++b) out[b] = first ? at(x, y, b) : std::min(out[b], at(x, y, b));
+          }
+          first = false;
+        }
     }
-  }
   return t;
 }
 
@@ -325,15 +340,66 @@ TEST(Tile_Levels, Count_Sides_And_Names) {
 TEST_F(Map_Import, Reduced_Copies_Of_Full_And_Edge_Tiles) {
   // 32-pixel tiles have copies of 16 and 8 pixels; maps that end inside a tile, inside a
   // block of either copy and on a block's centre, in both depths and both row orders.
+  // 8-bit maps with a colour table in no order of darkness and with a grey ramp.
   St.Tile_Size = 32;
-  for (uint16_t bits : {8, 24})
+  Bytes grey;
+  for (int i = 0; i < 256; ++i) grey.insert(grey.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+  const struct {
+    uint16_t bits;
+    Bytes table;
+  } kinds[] = {{24, {}}, {8, Test_Colour_Table()}, {8, grey}};
+  for (const auto& kind : kinds)
     for (int32_t w : {32, 70, 41, 33})
       for (int32_t h : {45, 64, -37}) {
         std::system(("rm -f '" + St.App_Dir + "/Temp/'*").c_str());
-        const Bytes map = Make_Map(w, h, bits);
-        ASSERT_EQ(Import(map), 0) << bits << " " << w << "x" << h;
-        Expect_Tiles(map);
+        const Bytes map = Make_Map(w, h, kind.bits, kind.table);
+        ASSERT_EQ(Import(map), 0) << kind.bits << " " << w << "x" << h;
+        Expect_Tiles(map, kind.table.empty() ? Test_Colour_Table() : kind.table);
       }
+}
+
+TEST_F(Map_Import, A_Dark_Pixel_On_A_Light_Map_Shows_In_Every_Copy) {
+  // One dark pixel at every phase of the blocks of copies 1 to 3 (64-pixel tiles, two tiles
+  // across so that the right one ends inside a block), in 24 bits and in 8 bits with a
+  // table whose dark colour has the highest index.
+  St.Tile_Size = 64;
+  Bytes table(1024, 0);
+  for (int i = 0; i < 256; ++i) table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = static_cast<uint8_t>(255 - i / 2);
+  table[4 * 255] = 40, table[4 * 255 + 1] = 0, table[4 * 255 + 2] = 90;  // dark purple
+  for (uint16_t bits : {24, 8})
+    for (int32_t phase = 0; phase < 8; ++phase) {
+      const int32_t w = 64 + 27, h = 40;
+      Bmp_Spec s;
+      s.Width = w, s.Height = h, s.Bits = bits;
+      if (bits == 8) s.Extra = table;
+      const uint64_t stride = Bmp_Stride(w, bits);
+      s.Pixels.assign(stride * h, bits == 8 ? 1 : 0xF0);  // light: colour 1, or grey 240
+      const int32_t x = 64 + 3 * phase, y = 5 * phase + 2;  // right tile; rows stored bottom-up
+      for (int b = 0; b < bits / 8; ++b) s.Pixels[(h - 1 - y) * stride + x * (bits / 8) + b] = bits == 8 ? 255 : 20;
+      ASSERT_EQ(Import(Make_Bmp(s)), 0);
+      const Bytes copies = Get_File(Map_Tile_Copies_File(Tile_Suffix_Of(1, 0)));
+      std::size_t at = 0;
+      ASSERT_EQ(Tile_Level_Count(64), 3);
+      for (int32_t level = 1; level <= 3; ++level) {
+        const int32_t side = Tile_Level_Side(64, level);
+        const uint32_t off = Get_U32_Le(&copies[at + 10]);
+        const uint64_t row = Bmp_Stride(side, bits);
+        int dark = 0;
+        for (int32_t j = 0; j < side; ++j)
+          for (int32_t i = 0; i < side; ++i) {
+            const uint8_t p = copies[at + off + (side - 1 - j) * row + i * (bits / 8)];
+            const bool is_dark = bits == 8 ? p == 255 : p == 20;
+            dark += is_dark;
+            if (is_dark) {
+              EXPECT_EQ(i, (x - 64) >> level) << bits << " phase " << phase << " copy " << level;
+              EXPECT_EQ(j, y >> level) << bits << " phase " << phase << " copy " << level;
+            }
+          }
+        EXPECT_EQ(dark, 1) << bits << " phase " << phase << " copy " << level;
+        at += Get_U32_Le(&copies[at + 2]);
+      }
+      EXPECT_EQ(at, copies.size());
+    }
 }
 
 TEST_F(Map_Import, Reduced_Copies_Go_With_The_Tiles) {
@@ -459,6 +525,19 @@ TEST_F(Map_Import, Pixel_Exact_Edges_8_And_24_Bit) {
         ASSERT_EQ(Import(map), 0) << bits << " " << w << "x" << h;
         Expect_Tiles(map);
       }
+}
+
+// Where the kernel refuses to copy the rows (a sandbox), the cutters copy them alike.
+TEST_F(Map_Import, Rows_Copied_Without_The_Kernel_Give_The_Same_Tiles) {
+  St.Tile_Size = 8;
+  Map_Rows_By_Kernel(false);
+  for (uint16_t bits : {8, 24}) {
+    std::system(("rm -f '" + St.App_Dir + "/Temp/'*").c_str());
+    const Bytes map = Make_Map(19, 17, bits);
+    EXPECT_EQ(Import(map), 0) << bits;
+    Expect_Tiles(map);
+  }
+  Map_Rows_By_Kernel(true);
 }
 
 TEST_F(Map_Import, Top_Down_Map_Gives_The_Same_Tiles) {

@@ -484,7 +484,8 @@ TEST_F(PProTest, AMapThatCannotBeCutIsNotCalibrated) {
   app.Write("Temp", "a file where the folder should be");
   ui.Answer(IDOK);
   d.Cmd_CadCarte->click();
-  EXPECT_EQ(Box(1), "(35)");
+  EXPECT_EQ(Box(1), "(261)");
+  EXPECT_NE(ui.boxes.back().Prompt.find(app.File("Temp") + "\r\n"), std::string::npos) << "it names the folder";
   EXPECT_FALSE(d.Cmd_Next_Carte->isEnabled());
   EXPECT_EQ(St.Project_Params_Edit.Map_Bitmap, map);
 }

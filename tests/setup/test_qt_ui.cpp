@@ -91,11 +91,17 @@ TEST(Qt_Ui, SaveDialogsAddTheirOneExtension) {
     const char* saved;
   } names[] = {
       {"/p/carte", "/p/carte.LWM"},       {"/p/carte.LWM", "/p/carte.LWM"}, {"/p/carte.lwm", "/p/carte.lwm"},
-      {"/p/carte.bak", "/p/carte.bak"},   {"/p/carte.", "/p/carte.LWM"},    {"/p.d/carte", "/p.d/carte.LWM"},
+      {"/p/carte.Lwm", "/p/carte.Lwm"},   {"/p/carte.", "/p/carte.LWM"},    {"/p.d/carte", "/p.d/carte.LWM"},
       {"/p/Tour Eiffel", "/p/Tour Eiffel.LWM"}, {"carte", "carte.LWM"},    {"", ""},
+      // A dot inside the name is no extension: only the filter's own one counts.
+      {"/p/carte.bak", "/p/carte.bak.LWM"}, {"/p/Alpes v1.2", "/p/Alpes v1.2.LWM"},
+      {"/p/carte.LWM.bak", "/p/carte.LWM.bak.LWM"}, {"/p/cartelwm", "/p/cartelwm.LWM"},
+      {"/p/carte.lwm.", "/p/carte.lwm.LWM"},
   };
   for (const Name_Case& c : names) EXPECT_EQ(Add_Default_Extension(c.typed, "LWM"), c.saved) << c.typed;
+  EXPECT_EQ(Add_Default_Extension("/p/Route 7.5m", "Ref"), "/p/Route 7.5m.Ref");
   EXPECT_EQ(Add_Default_Extension("/p/carte", ""), "/p/carte");
+  EXPECT_EQ(Add_Default_Extension("/p/carte.bak", ""), "/p/carte.bak");
 }
 
 // The real dialog: a name typed without extension comes back with the filter's; an open
@@ -111,6 +117,8 @@ TEST(Qt_Ui, TheSaveDialogGivesTheTypedNameItsExtension) {
       {Dialog_Save_As, "Ref (*.Ref)|*.Ref", "autoroute", "autoroute.Ref"},
       {Dialog_Save_As, "Vexmoria (*.LWM)|*.LWM", "projet \xc3\xa9t\xc3\xa9", "projet \xc3\xa9t\xc3\xa9.LWM"},
       {Dialog_Save_As, "Vexmoria (*.LWM)|*.LWM", "projet.lwm", "projet.lwm"},
+      {Dialog_Save_As, "Ref (*.Ref)|*.Ref", "Route 7.5m", "Route 7.5m.Ref"},
+      {Dialog_Save_As, "Vexmoria (*.LWM)|*.LWM", "Alpes v1.2", "Alpes v1.2.LWM"},
       {Dialog_Save_As, "Vexmoria (*.LWM)|*.LWM|All (*.*)|*.*", "projet", "projet"},
   };
   Qt_Ui ui;
