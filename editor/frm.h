@@ -142,6 +142,8 @@ class Frm : public QMainWindow {
   void View_Reset();
   void View_Centre_On_Point(int32_t p);
   void Map_Redraw();
+  // Inside Map_Redraw: its layers' refreshes wait for the frame that shows the whole picture.
+  bool In_Map_Redraw() const { return redrawing_ > 0; }
   void Map_Tiles_Draw();
   void Map_Tiles_Load();
   void Map_Tile_Load(int32_t k);
@@ -274,6 +276,7 @@ class Frm : public QMainWindow {
   QImage tiles_drawn_;
   std::vector<int64_t> tiles_drawn_for_;
   std::vector<int64_t> tiles_seen_for_;
+  int redrawing_ = 0;
   bool laid_out_ = false;
   bool unloaded_ = false;
   bool startup_open_pending_ = false;

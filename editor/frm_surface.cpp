@@ -76,7 +76,13 @@ class Frm_Surface final : public Map_Surface {
   Picture& Pic() override { return *f_.Pic; }
   int32_t Scale_Width() const override { return f_.Pic->Scale_Width(); }
   int32_t Scale_Height() const override { return f_.Pic->Scale_Height(); }
-  void Refresh() override { f_.Pic->Refresh(); }
+  // A redraw shows its picture once, whole, at its end: painted halfway, it would be painted twice.
+  void Refresh() override {
+    if (f_.In_Map_Redraw())
+      f_.Pic->update();
+    else
+      f_.Pic->Refresh();
+  }
   void Set_Focus() override { f_.Pic->setFocus(); }
   void Set_Mouse_Pointer(int shape) override { f_.Pic->Set_Mouse_Pointer(shape); }
   Line_Ctl& Ln1() override { return ln1_; }

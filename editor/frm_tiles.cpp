@@ -1,4 +1,6 @@
 // The map tiles of the main view: loaded once per open into the window's tile pictures.
+#include <algorithm>
+
 #include "core/numbers.h"
 #include "core/state.h"
 #include "editor/frm.h"
@@ -33,21 +35,30 @@ void Frm::Map_Tiles_Load() {
 }
 
 // Tile k and its reduced copies, as far as they load: a missing or damaged copy ends the
-// chain, and the views it would serve are drawn from the largest copy before it.
+// chain, and the views it would serve are drawn from the largest copy before it. Each is held
+// only as large as the part of the map it carries: the rest of an edge tile is never drawn.
 void Frm::Map_Tile_Load(int32_t k) {
   const auto at = static_cast<std::size_t>(k);
-  WPic[at] = Bmp_Image_Load(Tile_File(k));
+  const int32_t ts = St.Tile_Size;
+  const int32_t across = std::max<int32_t>(St.Tiles_Across, 1);
+  const int64_t left = static_cast<int64_t>(k % across) * ts, top = static_cast<int64_t>(k / across) * ts;
+  auto carried = [ts](int64_t map_side, int64_t from) {
+    return static_cast<int32_t>(std::clamp<int64_t>(map_side - from, 1, std::max(ts, 1)));
+  };
+  const QSize part(carried(St.Map_Width, left), carried(St.Map_Height, top));
+  WPic[at] = Bmp_Image_Load(Tile_File(k), part);
   std::vector<QImage>& levels = WPic_Levels[at];
   levels.clear();
   if (WPic[at].isNull()) return;
   std::string suffix;
   Tile_Suffix(St.Tiles_Across, St.Tiles_Down, static_cast<int16_t>(k), suffix);
-  std::vector<QImage> copies = Bmp_Images_Load(Map_Tile_Copies_File(suffix));
-  const auto count = std::min<std::size_t>(copies.size(), static_cast<std::size_t>(Tile_Level_Count(St.Tile_Size)));
-  for (std::size_t i = 0; i < count; ++i) {
-    QImage& img = copies[i];
-    const int32_t side = Tile_Level_Side(St.Tile_Size, static_cast<int32_t>(i + 1));
-    if (img.format() != WPic[at].format() || img.width() != side || img.height() != side) break;
+  std::vector<Bmp_Part> parts;
+  for (int32_t level = 1; level <= Tile_Level_Count(ts); ++level) {
+    const int32_t side = Tile_Level_Side(ts, level);
+    parts.push_back({QSize(side, side), QSize(Tile_Level_Side(part.width(), level), Tile_Level_Side(part.height(), level))});
+  }
+  for (QImage& img : Bmp_Images_Load(Map_Tile_Copies_File(suffix), parts)) {
+    if (img.format() != WPic[at].format()) break;
     levels.push_back(std::move(img));
   }
 }

@@ -31,6 +31,11 @@ void Frm::View_Centre_On_Point(int32_t p) {
 
 void Frm::Map_Redraw() {
   Hourglass hourglass;
+  ++redrawing_;
+  struct Done {
+    int& n;
+    ~Done() { --n; }
+  } done{redrawing_};
   Pic->Cls();
   Map_Tiles_Draw();
   if (St.Mode_Objects) {

@@ -386,7 +386,7 @@ namespace {
 // the batch while it is in the cache.
 bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int32_t stride, int32_t height,
                    const uint8_t* pixels, const T_Bmp_File_Header& fh, const T_Bmp_Info_Header& ih,
-                   const uint8_t* colour_table) {
+                   const uint8_t* colour_table, const Map_Rows_Wanted& wanted) {
   const int64_t ts = St.Tile_Size;
   if (!Tile_Size_Usable(St.Tile_Size) || width <= 0 || height == 0 ||
       height == std::numeric_limits<int32_t>::min())
@@ -430,6 +430,10 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
   Row_Reader reader;
   Tile_Copies copies(bytes_pp, colour_table);
   int64_t tile_no = 0;
+  // Within a tile the percentage shows once it has changed and another Shown_Step bytes of
+  // rows are taken: a large tile moves on the screen, a small one costs no more paints.
+  constexpr int64_t Shown_Step = int64_t{4} << 20;
+  int64_t shown_at = 0;
   for (int64_t c = 0; c < columns; ++c) {
     for (int64_t r = 0; r < tile_rows; ++r) {
       const int64_t x0 = c * ts;
@@ -438,6 +442,8 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
       owner.Set_Percent("0%");
       owner.Set_Count(" " + std::to_string(++tile_no));
       owner.Repaint();
+      shown_at = 0;
+      if (c == 0 && wanted) wanted(r * ts, h);
 
       File_Out out;
       const std::string suffix = Tile_Suffix_Of(static_cast<int32_t>(c), static_cast<int32_t>(r));
@@ -470,8 +476,14 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
           from.push_back(row_ptr(r * ts + t) + x0 * bytes_pp);
           to.push_back(dst);
           // The percentage counts rows taken into the tile.
-          if (++copied % step == 0)
+          if (++copied % step == 0) {
             owner.Set_Percent(std::to_string(Round_Sym(static_cast<double>(copied) * 100.0 / ts)) + "%");
+            const int64_t taken = copied * static_cast<int64_t>(data_len);
+            if (taken >= shown_at + Shown_Step) {
+              owner.Repaint();
+              shown_at = taken;
+            }
+          }
         }
         reader.Read(from.data(), to.data(), static_cast<int>(from.size()), data_len);
         copies.Rows_From(bottom, [&](int64_t y) -> const uint8_t* {
@@ -490,14 +502,15 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
 
 bool Map_Tiles_Cut_8(Progress_Owner& owner, int32_t width, int32_t stride, int32_t height, const uint8_t* pixels,
                      const T_Bmp_File_Header& tile_file_header, const T_Bmp_Info_Header& tile_info_header,
-                     const std::array<uint8_t, 1024>& colour_table) {
+                     const std::array<uint8_t, 1024>& colour_table, const Map_Rows_Wanted& wanted) {
   return Map_Tiles_Cut(owner, 1, width, stride, height, pixels, tile_file_header, tile_info_header,
-                       colour_table.data());
+                       colour_table.data(), wanted);
 }
 
 bool Map_Tiles_Cut_24(Progress_Owner& owner, int32_t width, int32_t stride, int32_t height, const uint8_t* pixels,
-                      const T_Bmp_File_Header& tile_file_header, const T_Bmp_Info_Header& tile_info_header) {
-  return Map_Tiles_Cut(owner, 3, width, stride, height, pixels, tile_file_header, tile_info_header, nullptr);
+                      const T_Bmp_File_Header& tile_file_header, const T_Bmp_Info_Header& tile_info_header,
+                      const Map_Rows_Wanted& wanted) {
+  return Map_Tiles_Cut(owner, 3, width, stride, height, pixels, tile_file_header, tile_info_header, nullptr, wanted);
 }
 
 Bmp_Fault Map_Bmp_Read_Headers(std::span<const uint8_t> file, int32_t tile_size, Map_Bmp_Info& info) {
@@ -588,9 +601,6 @@ void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t&
     err_flag = 1;
     return;
   }
-  // The pixel rows at once, only now that the headers hold.
-  map.Populate(static_cast<std::size_t>(info.Pixels.Offset),
-               static_cast<std::size_t>(info.Pixels.Stride) * static_cast<std::size_t>(info.Pixels.Rows));
   Make_Dirs(Temp_Dir());
   T_Bmp_File_Header tile_fh;
   T_Bmp_Info_Header tile_ih;
@@ -599,9 +609,18 @@ void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t&
   const uint8_t* pixels = map.Bytes().data() + info.Pixels.Offset;
   const auto stride = static_cast<int32_t>(info.Pixels.Stride);
   const int32_t height = info.Pixels.Top_Down ? -info.Pixels.Rows : info.Pixels.Rows;
+  // Each band of pixel rows at once, as its first tile begins: the cut's progress shows before
+  // a large map is read in.
+  const Map_Rows_Wanted wanted = [&](int64_t first, int64_t count) {
+    const int64_t rows = info.Pixels.Rows;
+    const int64_t stored = info.Pixels.Top_Down ? first : rows - first - count;
+    map.Populate(static_cast<std::size_t>(info.Pixels.Offset + static_cast<uint64_t>(stored) * info.Pixels.Stride),
+                 static_cast<std::size_t>(static_cast<uint64_t>(count) * info.Pixels.Stride));
+  };
   const bool ok = bits == 8 ? Map_Tiles_Cut_8(owner, info.Pixels.Width, stride, height, pixels, tile_fh, tile_ih,
-                                              info.Colour_Table)
-                            : Map_Tiles_Cut_24(owner, info.Pixels.Width, stride, height, pixels, tile_fh, tile_ih);
+                                              info.Colour_Table, wanted)
+                            : Map_Tiles_Cut_24(owner, info.Pixels.Width, stride, height, pixels, tile_fh, tile_ih,
+                                               wanted);
   if (!ok) err_flag = 1;
 }
 

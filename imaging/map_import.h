@@ -4,6 +4,7 @@
 // display is any window with the four progress controls (platform/ui/progress.h).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -83,14 +84,19 @@ void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t&
 // they do where the kernel refuses; for the tests of both ways.
 void Map_Rows_By_Kernel(bool on);
 
+// Told, before the first tile of a band of map rows is cut, which rows (from the top) the
+// band takes: `first` and `count`.
+using Map_Rows_Wanted = std::function<void(int64_t first, int64_t count)>;
+
 // The cutters, one per depth. `pixels` is the source pixel block, `stride` bytes per row;
 // height > 0: bottom row first, height < 0: top row first. The headers are those of the
 // tiles (Map_Tile_Headers_Make). false when a tile file could not be written.
 bool Map_Tiles_Cut_8(Progress_Owner& owner, int32_t width, int32_t stride, int32_t height, const uint8_t* pixels,
                      const T_Bmp_File_Header& tile_file_header, const T_Bmp_Info_Header& tile_info_header,
-                     const std::array<uint8_t, 1024>& colour_table);
+                     const std::array<uint8_t, 1024>& colour_table, const Map_Rows_Wanted& wanted = {});
 bool Map_Tiles_Cut_24(Progress_Owner& owner, int32_t width, int32_t stride, int32_t height, const uint8_t* pixels,
-                      const T_Bmp_File_Header& tile_file_header, const T_Bmp_Info_Header& tile_info_header);
+                      const T_Bmp_File_Header& tile_file_header, const T_Bmp_Info_Header& tile_info_header,
+                      const Map_Rows_Wanted& wanted = {});
 
 // The headers of a tile of tile_size pixels and `bits` (8 or 24) per pixel.
 void Map_Tile_Headers_Make(unsigned bits, int32_t tile_size, T_Bmp_File_Header& fh, T_Bmp_Info_Header& ih);

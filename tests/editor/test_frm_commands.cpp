@@ -8,6 +8,7 @@
 #include "core/project_file.h"
 #include "core/settings.h"
 #include "editor/imaging_calls.h"
+#include "editor/tile_image.h"
 #include "map/view.h"
 #include "imaging/map_import.h"
 #include "platform/qt/picture_box.h"
@@ -545,9 +546,12 @@ TEST_F(Commands_Test, ReducedZoomsAreDrawnFromTheTilesReducedCopies) {
   Open_Demo();
   No_Mode();
   ASSERT_EQ(frm->WPic_Levels.size(), 2u);
-  for (const std::vector<QImage>& levels : frm->WPic_Levels) {
+  // Each copy is held as large as the part of the map it carries: 2000 and 100 by 1300.
+  const QSize quarter[] = {QSize(500, 325), QSize(25, 325)};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const std::vector<QImage>& levels = frm->WPic_Levels[k];
     ASSERT_EQ(levels.size(), 8u);
-    EXPECT_EQ(levels[1].size(), QSize(500, 500));
+    EXPECT_EQ(levels[1].size(), quarter[k]);
     EXPECT_EQ(levels[1].format(), QImage::Format_Indexed8);
   }
   // Copy 2 (a quarter each way) of both tiles becomes one colour that the map lacks.
@@ -576,6 +580,41 @@ TEST_F(Commands_Test, ReducedZoomsAreDrawnFromTheTilesReducedCopies) {
   frm->WPic_Levels[0].clear();
   View_At(0.25, 0, 0);
   EXPECT_EQ(marked(), 25 * 325);  // only the second tile, 100 map pixels wide
+}
+
+// Tiles held only as large as the map part they carry draw every view as the whole tiles do.
+TEST_F(Commands_Test, TilesHeldAsTheirMapPartDrawAsWholeTiles) {
+  Open_Demo();  // 2100 x 1300 in two 2000 x 2000 tiles
+  No_Mode();
+  ASSERT_EQ(frm->WPic.size(), 2u);
+  EXPECT_EQ(frm->WPic[0].size(), QSize(2000, 1300));
+  EXPECT_EQ(frm->WPic[1].size(), QSize(100, 1300));
+  struct View {
+    double zoom, left, top;
+  };
+  const View views[] = {{1, 1900, 1100}, {0.9, 1950, 1250}, {0.5, 0, 0},     {0.35, 1200, 700},
+                        {0.25, -40, -30}, {0.2, 0, 0},       {0.1, 0, 0},     {1.0 / 16, 0, 0},
+                        {1.0 / 32, 0, 0}, {1.0 / 200, 0, 0}, {3, 2050, 1270}, {0.13, 1700, 900}};
+  auto draw_all = [&] {
+    std::vector<QImage> out;
+    for (const View& v : views) {
+      View_At(v.zoom, v.left, v.top);
+      frm->Map_Redraw();
+      out.push_back(frm->Pic->Image().copy());
+    }
+    return out;
+  };
+  const std::vector<QImage> held = draw_all();
+  for (int32_t k = 0; k < 2; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    frm->WPic[at] = Bmp_Image_Load(Tile_File(k));
+    ASSERT_EQ(frm->WPic[at].size(), QSize(2000, 2000));
+    frm->WPic_Levels[at] = Bmp_Images_Load(Map_Tile_Copies_File(Tile_Suffix_Of(k, 0)));
+    ASSERT_EQ(frm->WPic_Levels[at].size(), 8u);
+  }
+  const std::vector<QImage> whole = draw_all();
+  for (std::size_t i = 0; i < std::size(views); ++i)
+    EXPECT_TRUE(held[i] == whole[i]) << "zoom " << views[i].zoom << " from " << views[i].left << ", " << views[i].top;
 }
 
 TEST_F(Commands_Test, MissingOrDamagedCopiesAreLeftOut) {

@@ -201,10 +201,10 @@ TEST_F(Frm_Test, CommandLineProjectOpensWithItsTilesLoaded) {
   EXPECT_EQ(frm->windowTitle().toStdString(), "Vexmoria V4.0 08/07/2003  " + demo);
   EXPECT_EQ(St.Object_Count, 5);
   ASSERT_EQ(frm->WPic.size(), 2u);
-  for (const QImage& tile : frm->WPic) {
-    EXPECT_EQ(tile.size(), QSize(2000, 2000));
-    EXPECT_EQ(tile.format(), QImage::Format_Indexed8) << "tiles keep the map's depth";
-  }
+  // Held as large as the part of the 2100 x 1300 map that each tile carries.
+  EXPECT_EQ(frm->WPic[0].size(), QSize(2000, 1300));
+  EXPECT_EQ(frm->WPic[1].size(), QSize(100, 1300));
+  for (const QImage& tile : frm->WPic) EXPECT_EQ(tile.format(), QImage::Format_Indexed8) << "tiles keep the map's depth";
   EXPECT_TRUE(Exists(Demo_Tile(0)));
   EXPECT_TRUE(Exists(Demo_Tile(1)));
   EXPECT_FALSE(frm->Fram_Creat_2500->isVisible());

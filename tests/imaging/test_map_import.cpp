@@ -482,10 +482,47 @@ TEST_F(Map_Import, Progress_Of_The_24_Bit_Cutter_And_Its_Captions) {
                                    "frame shown"};
   for (int tile = 1; tile <= 2; ++tile) {
     want.insert(want.end(), {"LPourCent 0%", "LNbTex  " + std::to_string(tile), "repaint"});
-    for (int p = 5; p <= 95; p += 5) want.push_back("LPourCent " + std::to_string(p) + "%");  // 1999 rows: never 100%
+    for (int p = 5; p <= 95; p += 5) {
+      want.push_back("LPourCent " + std::to_string(p) + "%");  // 1999 rows: never 100%
+      // The first tile's rows are 6000 bytes: a step shows after each 4 MiB taken (700 rows).
+      // The second tile carries one map column: its rows are never shown within the tile.
+      if (tile == 1 && (p == 35 || p == 70)) want.push_back("repaint");
+    }
   }
   want.push_back("frame hidden");
   EXPECT_EQ(owner.events, want);
+}
+
+// Each band of map rows is asked for as the first tile of that band begins, after its step
+// is shown: the pixels are read in band by band, not all before the cut's progress shows.
+TEST_F(Map_Import, Bands_Of_Rows_Are_Asked_For_As_Their_First_Tile_Begins) {
+  St.Tile_Size = 4;
+  St.Language = "US";
+  for (int32_t height : {10, -10}) {
+    const Bytes map = Make_Map(9, height, 24);
+    T_Bmp_File_Header fh;
+    T_Bmp_Info_Header ih;
+    ASSERT_TRUE(Bmp_Headers_Read(map, fh, ih));
+    T_Bmp_File_Header tile_fh;
+    T_Bmp_Info_Header tile_ih;
+    Map_Tile_Headers_Make(24, St.Tile_Size, tile_fh, tile_ih);
+    Recording_Owner rec;
+    const auto wanted = [&](int64_t first, int64_t count) {
+      rec.events.push_back("rows " + std::to_string(first) + " " + std::to_string(count));
+    };
+    ASSERT_TRUE(Map_Tiles_Cut_24(rec, 9, static_cast<int32_t>(Bmp_Stride(9, 24)), height, map.data() + fh.bfOffBits,
+                                 tile_fh, tile_ih, wanted));
+    std::vector<std::string> bands, before;
+    for (std::size_t i = 0; i < rec.events.size(); ++i)
+      if (rec.events[i].rfind("rows ", 0) == 0) {
+        bands.push_back(rec.events[i]);
+        before.push_back(i > 0 ? rec.events[i - 1] : "");
+      }
+    // Three columns of three tile rows (4, 4 and 2 map rows): the first column asks for them.
+    EXPECT_EQ(bands, (std::vector<std::string>{"rows 0 4", "rows 4 4", "rows 8 2"})) << height;
+    EXPECT_EQ(before, std::vector<std::string>(3, "repaint")) << height;
+    EXPECT_EQ(rec.events.front(), "LTex2500 Creation of  9 temporary .bmp");
+  }
 }
 
 TEST_F(Map_Import, French_Caption) {
