@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -144,17 +145,37 @@ struct Chain_Out {
   std::size_t n = 0;
   // No view position is (INT32_MIN, INT32_MIN): positions are held within +-2^30.
   uint64_t last = uint64_t{0x80000000u} << 32 | 0x80000000u;
-  static uint64_t Packed(Point32 q) { return uint64_t{static_cast<uint32_t>(q.x)} << 32 | static_cast<uint32_t>(q.y); }
-  void Put(Point32 q) {
-    first[n] = q;
-    const uint64_t packed = Packed(q);
+  void Put_Packed(uint64_t packed) {
+    std::memcpy(static_cast<void*>(first + n), &packed, sizeof packed);
     n += packed != last;
     last = packed;
+  }
+  void Put(Point32 q) {
+    uint64_t packed = 0;
+    std::memcpy(&packed, static_cast<const void*>(&q), sizeof packed);
+    Put_Packed(packed);
   }
   void Points(const View_Origin& v, const double* xy, int32_t count) {
     for (int32_t k = 0; k < count; ++k) Put(v.Of(xy[2 * k], xy[2 * k + 1]));
   }
+  // Vertices whose view positions are known to lie well within +-1e9: no holding is needed,
+  // and the rounding of the 32-bit float to the nearest integer, halves to even, is the
+  // processor's own conversion.
+  void Points_Near(const View_Origin& v, const double* xy, int32_t count) {
+#if defined(__SSE2__)
+    const __m128d o = _mm_set_pd(v.Y0, v.X0), z = _mm_set1_pd(v.Zoom);
+    for (int32_t k = 0; k < count; ++k) {
+      const __m128 f = _mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(xy + 2 * k), o), z));
+      Put_Packed(static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_cvtps_epi32(f))));
+    }
+#else
+    Points(v, xy, count);
+#endif
+  }
 };
+
+// View positions within this bound come from positions within +-1e9 before the rounding.
+constexpr int32_t Near_View = 100000000;
 
 // The object's chain as one polyline: drawn segment by segment it would give the same
 // pixels. A chain wholly outside the picture is not handed over at all. Within the chain, a
@@ -189,6 +210,8 @@ void Chain_Draw(int32_t obj, int32_t colour, int16_t width) {
         out.Points(v, xy + 2 * (count - 1), 1);
       } else if (blo.x == bhi.x && blo.y == bhi.y) {
         out.Put(blo);
+      } else if (blo.x > -Near_View && blo.y > -Near_View && bhi.x < Near_View && bhi.y < Near_View) {
+        out.Points_Near(v, xy, count);
       } else {
         out.Points(v, xy, count);
       }
