@@ -67,9 +67,9 @@ bool On_Border_In_Cell_Of(int32_t i, int32_t s1, int32_t s2) {
 
 }  // namespace
 
-void Coast_Fail() {
-  St.Msg_Answer = Msg(msg::Coast_Not_Closed);
-  Gs.Work_Object_Count = 0;
+void Coast_Piece_Fail(int32_t k) {
+  const T_Work_Object& o = Gs.Work_Objects[k];
+  Msg_Extra(msg::Coast_Not_Closed, "#" + std::to_string(o.Object_Id) + " " + (o.Attr ? o.Attr->Text : std::string()));
 }
 
 void Coast_Select() {
@@ -181,7 +181,11 @@ void Coast_Insert_Grid_Points() {
     int32_t head = 0;
     for (int32_t i = f; i <= l - 1 && head == 0; ++i)
       if (On_Border_In_Cell_Of(i, i, i + 1)) head = i;
-    if (head == 0) return Coast_Fail();
+    if (head == 0) {
+      Coast_Piece_Fail(k);
+      o.First_Point = o.Last_Point = o.Point_Count = 0;
+      continue;
+    }
     o.First_Point = head;
     o.Point_Count -= head - f;
     if (o.Point_Count < 2) {
@@ -191,7 +195,11 @@ void Coast_Insert_Grid_Points() {
     int32_t tail = 0;
     for (int32_t i = l; i >= f + 1 && tail == 0; --i)
       if (On_Border_In_Cell_Of(i, i - 1, i)) tail = i;
-    if (tail == 0) return Coast_Fail();
+    if (tail == 0) {
+      Coast_Piece_Fail(k);
+      o.First_Point = o.Last_Point = o.Point_Count = 0;
+      continue;
+    }
     o.Last_Point = tail;
     o.Point_Count -= l - tail;
     if (o.Point_Count < 2) o.First_Point = o.Last_Point = o.Point_Count = 0;

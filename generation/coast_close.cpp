@@ -210,6 +210,20 @@ bool Coast_Walk_Corners(const Exit& exit, const Corners& c, const Lod13_List& lp
   }
 }
 
+// The box of P(f..l), the exit from P(l) and the walk back to P(f); false when either fails.
+bool Walk_Round_Box(const Lod13_List& lp, int32_t f, int32_t l, Exit& exit, std::vector<T_Work_Point>& walk) {
+  const Corners c = Box(lp, f, l);
+  exit = Coast_Exit_Point(c, lp, f, l);
+  return exit.Found && Coast_Walk_Corners(exit, c, lp, f, l, walk);
+}
+
+// Both points on one meridian, or both on one parallel, of the grid.
+bool Same_Border_Line(const Lod13_List& lp, int32_t a, int32_t b) {
+  const T_Lod13_Point &p = lp[static_cast<std::size_t>(a)], &q = lp[static_cast<std::size_t>(b)];
+  return (On_Meridian(p) && On_Meridian(q) && Compare_X_Tol(p.X, q.X) == 0) ||
+         (On_Parallel(p) && On_Parallel(q) && Compare_Y_Tol(p.Y, q.Y) == 0);
+}
+
 }  // namespace
 
 void Cell_Pos_To_Pixel(int16_t col8, int16_t row8, int16_t col13, int16_t row13, int16_t pos_u, int16_t pos_v,
@@ -232,23 +246,42 @@ int16_t Compare_Y_Tol(double a, double b) {
 void Coast_Close_Pieces() {
   Lod13_List lp(static_cast<std::size_t>(Gs.Work_Point_Count) + 1);
   std::vector<T_Work_Point> poly, walk;
-  auto fail = [&]() {
-    Coast_Fail();
-    Work_B_Release();
-  };
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
     const T_Work_Object& o = Gs.Work_Objects[k];
-    const int32_t f = o.First_Point, l = o.Last_Point;
+    int32_t f = o.First_Point, l = o.Last_Point;
     Snap(lp, f, l);
     if (Coast_Closes_On_Line(f, l) == 1) {
       Work_B_Append_Range(k, f, l);
       continue;
     }
-    const Corners c = Box(lp, f, l);
-    if (!On_Border(lp[static_cast<std::size_t>(f)]) || !On_Border(lp[static_cast<std::size_t>(l)])) return fail();
-    const Exit exit = Coast_Exit_Point(c, lp, f, l);
-    if (!exit.Found) return fail();
-    if (!Coast_Walk_Corners(exit, c, lp, f, l, walk)) return fail();
+    // A piece that cannot be closed is left out alone, named.
+    if (!On_Border(lp[static_cast<std::size_t>(f)]) || !On_Border(lp[static_cast<std::size_t>(l)])) {
+      Coast_Piece_Fail(k);
+      continue;
+    }
+    Exit exit;
+    if (!Walk_Round_Box(lp, f, l, exit, walk)) {
+      // Snapping can bring the point next to an end onto that end's border line: the piece
+      // then runs along the line its exit or entry takes, and blocks it. Such a stretch adds
+      // no area; the piece without it ends (or starts) on the same line.
+      int32_t f2 = f, l2 = l;
+      while (l2 - f2 >= 2 && Same_Border_Line(lp, l2 - 1, l2)) --l2;
+      while (l2 - f2 >= 2 && Same_Border_Line(lp, f2, f2 + 1)) ++f2;
+      if (f2 == f && l2 == l) {
+        Coast_Piece_Fail(k);
+        continue;
+      }
+      if (Coast_Closes_On_Line(f2, l2) == 1) {
+        Work_B_Append_Range(k, f2, l2);
+        continue;
+      }
+      if (!Walk_Round_Box(lp, f2, l2, exit, walk)) {
+        Coast_Piece_Fail(k);
+        continue;
+      }
+      f = f2;
+      l = l2;
+    }
     poly.clear();
     for (int32_t p = f; p <= l; ++p) poly.push_back(Gs.Work_Points[p]);
     poly.push_back(exit.R);

@@ -13,8 +13,8 @@ int16_t Coast_Self_Intersect_Check();
 int16_t Coast_Line_Self_Intersect(int32_t k);
 // Removes from set A each piece that crosses or touches itself, with message 121 for each.
 void Coast_Drop_Self_Crossing();
-// Message 132 and an empty set A: no coast polygon in this generation.
-void Coast_Fail();
+// Message 132 naming the coastline of piece k of set A, which is left out alone.
+void Coast_Piece_Fail(int32_t k);
 // Inserts the LOD13 grid crossings, trims each piece to its first and last border vertex
 // and compacts set A; set A is emptied after message 132.
 void Coast_Insert_Grid_Points();
@@ -32,7 +32,7 @@ int16_t Compare_X_Tol(double a, double b);
 int16_t Compare_Y_Tol(double a, double b);
 
 // Closes every open piece of set A along LOD13 cell borders on its water side; set A then
-// holds the closed polygons, or is empty after message 132.
+// holds the closed polygons; a piece that cannot be closed is left out after message 132.
 void Coast_Close_Pieces();
 
 // Cleans, orients clockwise, splits and cuts the closed polygons of set A.

@@ -1,7 +1,9 @@
 // Stand-in for an outside compiler (bglc.exe and the others), copied under the compiler's
 // name into a test's program folder. Each run appends its arguments to <own path>.log, one
 // per line, and a line "--". It then writes its output, unless <own path>.mode says
-// "no-output"; a line "exit N" in that file gives the exit code. The output by name:
+// "no-output"; a line "exit N" in that file gives the exit code. With a line "copy-input"
+// there, scasm.exe and the compilers write the bytes of their source (first argument) as
+// their output, so that a test can read what reached each output. The output by name:
 //   scasm.exe        "stand-in output of <script>" to its second argument;
 //   ResampleV11.exe  the raster named by the control file (first argument), copied to
 //                    <DestDir><DestBaseFileName>.tmf;
@@ -73,20 +75,21 @@ int main(int argc, char** argv) {
     std::fprintf(log, "--\n");
     std::fclose(log);
   }
-  bool write_output = true;
+  bool write_output = true, copy_input = false;
   int exit_code = 0;
   if (std::FILE* mode = std::fopen((self + ".mode").c_str(), "rb")) {
     char line[256];
     while (std::fgets(line, sizeof line, mode)) {
       if (std::strncmp(line, "no-output", 9) == 0) write_output = false;
       if (std::strncmp(line, "exit ", 5) == 0) exit_code = std::atoi(line + 5);
+      if (std::strncmp(line, "copy-input", 10) == 0) copy_input = true;
     }
     std::fclose(mode);
   }
   if (!write_output || argc < 2) return exit_code;
   const std::string name = Base_Name(self);
   if (name == "scasm.exe") {
-    if (argc > 2) Write_All(argv[2], std::string("stand-in output of ") + argv[1] + "\n");
+    if (argc > 2) Write_All(argv[2], copy_input ? Read_All(argv[1]) : std::string("stand-in output of ") + argv[1] + "\n");
   } else if (name == "ResampleV11.exe") {
     const std::string control = Read_All(argv[1]);
     const std::string raster = Read_All(Find_No_Case(Control_Value(control, "SourceDir"),
@@ -94,6 +97,8 @@ int main(int argc, char** argv) {
     Write_All(Control_Value(control, "DestDir") + Control_Value(control, "DestBaseFileName") + ".tmf", raster);
   } else if (name == "tmfcompress.exe" || name == "tmf2bgl.exe") {
     if (argc > 2) Write_All(argv[2], Read_All(argv[1]));
+  } else if (copy_input) {
+    Write_All(argv[argc - 1], Read_All(argv[1]));
   } else if (std::FILE* out = std::fopen(argv[argc - 1], "wb")) {
     std::fprintf(out, "stand-in output of %s\n", argv[1]);
     std::fclose(out);

@@ -113,12 +113,15 @@ TEST_F(Coast, Grid_Points_And_Trimming) {
   EXPECT_EQ(Gs.Work_Object_Count, 0);
   EXPECT_TRUE(ui_.boxes.empty());
 
-  // Inside one cell: message 132 and nothing.
-  Set_A({{{110, 110}, {150, 150}, {180, 120}}});
+  // Inside one cell: message 132 naming it, and that piece left out alone.
+  Set_A({{{110, 110}, {150, 150}, {180, 120}}, {{150, 150}, {250, 250}, {350, 150}}});
   ui_.Answer(1);
   Coast_Insert_Grid_Points();
-  EXPECT_EQ(Gs.Work_Object_Count, 0);
-  EXPECT_EQ(ui_.boxes.size(), 1u);
+  ASSERT_EQ(Gs.Work_Object_Count, 1);
+  Expect_Ring_Near(test::Work_A_Ring(1), {{200, 200}, {250, 250}, {300, 200}}, 1e-9, "the other piece");
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].Prompt.substr(0, 6), "(132) ");
+  EXPECT_NE(ui_.boxes[0].Prompt.find("\r\n#1 "), std::string::npos) << ui_.boxes[0].Prompt;
 }
 
 TEST_F(Coast, Closing_Walk_Cases) {
@@ -176,6 +179,11 @@ TEST_F(Coast, Whole_Step_Cases) {
        {moved(back_to_start, 1000), moved(touch_inside, 500), back_to_start, moved(touch_inside, 1500)},
        {cell_piece, moved(cell_piece, 1000)},  // listed by cell, west first
        {"Bmp pixel X:640 Y:200", "Bmp pixel X:1640 Y:200"}},
+      // So is one lying inside one cell, named by its number.
+      {"one inside a cell among good ones",
+       {back_to_start, {{1110, 110}, {1150, 150}, {1180, 120}}, moved(back_to_start, 1000)},
+       {cell_piece, moved(cell_piece, 1000)},
+       {"\r\n#2 "}},
   };
   for (const Case& c : cases) {
     test::Reset_Project();
@@ -197,14 +205,44 @@ TEST_F(Coast, Whole_Step_Cases) {
   }
 }
 
-TEST_F(Coast, Closing_Fails_With_One_Message) {
-  // An end that is not on a cell border after snapping.
-  Set_A({{{100, 250}, {150, 280}, {250, 260}}, {{100, 250}, {200, 290}, {300, 250}}});
-  Work_B_Reset(2, 20);
+// The coast ends going south-west across the meridian x = 200 next to its own run along
+// y = 350, so only a northward exit is free; its last points, within 1/255 of a cell of
+// that meridian, snap onto it. The piece is closed as if it ended at its last point before
+// that stretch along the meridian.
+TEST_F(Coast, An_End_Snapped_Along_Its_Exit_Line_Still_Closes) {
+  Add_Coast({{120, 350}, {350, 350}, {350, 150}, {200.3, 148}, {199.7, 152}, {150, 152}});
+  Coast_Select();
+  ASSERT_EQ(Coast_Self_Intersect_Check(), 0);
+  Coast_Insert_Grid_Points();
+  Work_B_Reset(Gs.Work_Object_Count, Gs.Work_Point_Count + 5);
+  Coast_Close_Pieces();
+  EXPECT_TRUE(ui_.boxes.empty());
+  ASSERT_EQ(Gs.Work_Object_Count, 1);
+  Expect_Ring_Near(test::Work_A_Ring(1),
+                   {{200, 350}, {300, 350}, {350, 350}, {350, 300}, {350, 200}, {350, 150}, {300, 149.33},
+                    {200, 148}, {200, 0}, {500, 0}, {500, 500}, {200, 500}},
+                   0.5, "closed");
+}
+
+// A piece that cannot be closed is left out alone, with a message naming its coastline; the
+// pieces before and after it are closed.
+TEST_F(Coast, A_Piece_That_Cannot_Be_Closed_Is_Left_Out_Alone) {
+  const Ring bulging{{100, 250}, {200, 290}, {300, 250}};
+  const Ring end_off_border{{100, 250}, {150, 280}, {250, 260}};  // its end is on no cell border
+  Set_A({bulging, end_off_border, bulging});
+  Work_B_Reset(3, 40);
   ui_.Answer(1);
   Coast_Close_Pieces();
-  EXPECT_EQ(Gs.Work_Object_Count, 0);
-  EXPECT_EQ(ui_.boxes.size(), 1u);
+  ASSERT_EQ(Gs.Work_Object_Count, 2);
+  for (int32_t k = 1; k <= 2; ++k)
+    Expect_Ring_Near(test::Work_A_Ring(k),
+                     {{100, 250}, {200, 290}, {300, 250}, {300, 100}, {400, 100}, {400, 400}, {100, 400}}, 0.5,
+                     "closed");
+  EXPECT_EQ(Gs.Work_Objects[1].Object_Id, 1);
+  EXPECT_EQ(Gs.Work_Objects[2].Object_Id, 3);
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].Prompt.substr(0, 6), "(132) ");
+  EXPECT_NE(ui_.boxes[0].Prompt.find("\r\n#2 "), std::string::npos) << ui_.boxes[0].Prompt;
 }
 
 class Coast_List : public Coast {

@@ -1,0 +1,542 @@
+// The whole generation, as the user starts it, over a realistic region (a twentieth of a
+// full one): no message, every output written, and every object found in its output.
+// The stand-in tools copy each source into its output, so the outputs are read here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cmath>
+#include <filesystem>
+#include <array>
+#include <map>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/grid.h"
+#include "core/project_file.h"
+#include "core/state.h"
+#include "core/utils.h"
+#include "generation/class_rasters.h"
+#include "generation/generation_command.h"
+#include "platform/files.h"
+#include "tests/generation/gen_test_util.h"
+#include "tests/support/realistic_scene.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The plain build runs a twentieth of the whole region. The sanitizer build, several times
+// slower, runs an eightieth (VX_SCENE_TEST_DIVISOR in tests/generation/CMakeLists.txt) and
+// says so in its output.
+#ifndef VX_SCENE_TEST_DIVISOR
+#define VX_SCENE_TEST_DIVISOR 20
+#endif
+constexpr int Scene_Divisor = VX_SCENE_TEST_DIVISOR;
+constexpr double Scene_Scale = 1.0 / Scene_Divisor;
+constexpr double Pi = 3.14159265358979323846;
+
+using Pts = test::Ring;
+
+Pts Object_Points(int32_t o) {
+  Pts pts;
+  for (int32_t p = St.Objects[o].First_Point;; p = St.Points[p].Next) {
+    pts.push_back({St.Points[p].X, St.Points[p].Y});
+    if (p == St.Objects[o].Last_Point) break;
+  }
+  return pts;
+}
+
+double Length(const Pts& l, bool closed) {
+  double s = 0;
+  for (std::size_t i = 1; i < l.size(); ++i) s += std::hypot(l[i].first - l[i - 1].first, l[i].second - l[i - 1].second);
+  if (closed && l.size() > 2) s += std::hypot(l.front().first - l.back().first, l.front().second - l.back().second);
+  return s;
+}
+
+// Whether segments ab and cd have a point in common (orientation tests in doubles: the scene's
+// coordinates are hundredths, far from the rounding edge).
+bool Segments_Meet(const std::pair<double, double>& a, const std::pair<double, double>& b,
+                   const std::pair<double, double>& c, const std::pair<double, double>& d) {
+  auto orient = [](const auto& p, const auto& q, const auto& r) {
+    const double v = (q.first - p.first) * (r.second - p.second) - (q.second - p.second) * (r.first - p.first);
+    return (v > 0) - (v < 0);
+  };
+  auto on = [](const auto& p, const auto& q, const auto& r) {  // r on segment pq, known collinear
+    return std::min(p.first, q.first) <= r.first && r.first <= std::max(p.first, q.first) &&
+           std::min(p.second, q.second) <= r.second && r.second <= std::max(p.second, q.second);
+  };
+  const int o1 = orient(a, b, c), o2 = orient(a, b, d), o3 = orient(c, d, a), o4 = orient(c, d, b);
+  if (o1 != o2 && o3 != o4) return true;
+  return (o1 == 0 && on(a, b, c)) || (o2 == 0 && on(a, b, d)) || (o3 == 0 && on(c, d, a)) || (o4 == 0 && on(c, d, b));
+}
+
+// Pairs of non-adjacent segments of the chain (closed: last to first too) that meet.
+int Self_Crossings(const Pts& l, bool closed) {
+  const std::size_t n = l.size(), segs = closed ? n : n - 1;
+  int found = 0;
+  for (std::size_t i = 0; i < segs; ++i)
+    for (std::size_t j = i + 2; j < segs; ++j) {
+      if (closed && i == 0 && j == n - 1) continue;
+      if (Segments_Meet(l[i], l[(i + 1) % n], l[j], l[(j + 1) % n])) ++found;
+    }
+  return found;
+}
+
+int Rings_Crossings(const Pts& a, const Pts& b) {
+  int found = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    for (std::size_t j = 0; j < b.size(); ++j)
+      if (Segments_Meet(a[i], a[(i + 1) % a.size()], b[j], b[(j + 1) % b.size()])) ++found;
+  return found;
+}
+
+class RealisticScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* f : {"OwnLines.txt", "LC.txt", "WC.txt"})
+      fs::copy_file(std::string(VX_SOURCE_DIR "/resources/Resource/") + f, app_.File(std::string("Resource/") + f),
+                    fs::copy_options::overwrite_existing);
+    for (const char* tool : {"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"}) {
+      test::Install_Standin(app_, tool);
+      test::Standin_Mode(app_, "copy-input", tool);
+    }
+    fs::create_directories(app_.File("Out"));
+    if (Scene_Divisor != 20) std::printf("The region here is 1/%d of a whole one, not 1/20.\n", Scene_Divisor);
+    scene_ = scene::Scene_Make({Scene_Scale, 2029, app_.File("Out"), "Region"});
+  }
+
+  std::string Out(const std::string& name) const { return test::Read_File(app_.File("Out/" + name)); }
+
+  test::Temp_App_Dir app_;
+  test::Scripted_Ui ui_;
+  test::Recording_Gen_Port port_;
+  scene::Scene scene_;
+};
+
+// What the region holds: the counts of a twentieth, lines that meander as drawn, rings and
+// coastlines that never cross themselves nor each other, everything inside the map.
+TEST_F(RealisticScene, TheRegionIsDrawnAsAUserDrawsIt) {
+  if (Scene_Divisor == 20) {
+    EXPECT_EQ(scene_.wide_lines.size() + scene_.lit_lines.size() + scene_.vtp1_lines.size(), 1000u);
+    EXPECT_EQ(scene_.lakes.size(), 100u);
+    EXPECT_EQ(scene_.coastlines.size(), 3u);
+    EXPECT_EQ(scene_.vtp1_polys.size() + scene_.vtp2_polys.size(), 25u);
+  }
+  EXPECT_FALSE(scene_.lit_lines.empty());
+  EXPECT_FALSE(scene_.vtp1_lines.empty());
+  EXPECT_FALSE(scene_.islands.empty());
+  EXPECT_GT(St.Alt_Point_Count, 0);
+  EXPECT_GT(St.LC_Cell_Count, 0);
+  EXPECT_GT(St.WC_Cell_Count, 0);
+  EXPECT_GT(St.Excl_Area_Count, 0);
+  int64_t points = 0;
+  for (int32_t o = 2; o <= St.Object_Count; ++o) {
+    for (const auto& [x, y] : Object_Points(o)) {
+      ASSERT_TRUE(x > 0 && x < scene::Map_Side && y > 0 && y < scene::Map_Side) << St.Objects[o].Attr.Text;
+    }
+    points += St.Objects[o].Point_Count;
+  }
+  EXPECT_EQ(points, scene_.points);
+  EXPECT_EQ(points, St.Points_Used);
+
+  std::vector<int32_t> lines = scene_.wide_lines;
+  lines.insert(lines.end(), scene_.lit_lines.begin(), scene_.lit_lines.end());
+  lines.insert(lines.end(), scene_.vtp1_lines.begin(), scene_.vtp1_lines.end());
+  double widest_turn = 0;
+  for (int32_t o : lines) {
+    const Pts l = Object_Points(o);
+    ASSERT_GE(l.size(), 50u);
+    ASSERT_LE(l.size(), 500u);
+    for (std::size_t i = 1; i < l.size(); ++i) {
+      const double len = std::hypot(l[i].first - l[i - 1].first, l[i].second - l[i - 1].second);
+      ASSERT_TRUE(len > 7.95 && len < 30.05) << St.Objects[o].Attr.Text << " segment " << i << ": " << len;
+      if (i + 1 < l.size()) {
+        const double a1 = std::atan2(l[i].second - l[i - 1].second, l[i].first - l[i - 1].first);
+        const double a2 = std::atan2(l[i + 1].second - l[i].second, l[i + 1].first - l[i].first);
+        widest_turn = std::max(widest_turn, std::abs(std::remainder(a2 - a1, 2 * Pi)));
+      }
+    }
+    const int16_t w = St.Objects[o].Attr.Largeur;
+    EXPECT_TRUE(w >= 4 && w <= 150) << St.Objects[o].Attr.Text;
+  }
+  EXPECT_LE(widest_turn * 180 / Pi, 14.2);
+  EXPECT_GE(widest_turn * 180 / Pi, 12);  // they do turn
+
+  // Rings: simple, and apart from one another (an island inside its lake).
+  std::vector<int32_t> rings = scene_.lakes;
+  for (const auto* kind : {&scene_.islands, &scene_.vtp1_polys, &scene_.vtp2_polys})
+    rings.insert(rings.end(), kind->begin(), kind->end());
+  std::vector<Pts> ring_pts;
+  for (int32_t o : rings) ring_pts.push_back(Object_Points(o));
+  std::vector<int32_t> positive(2, 0);
+  for (std::size_t i = 0; i < rings.size(); ++i) {
+    EXPECT_EQ(Self_Crossings(ring_pts[i], true), 0) << St.Objects[rings[i]].Attr.Text;
+    ++positive[test::Ring_Area(ring_pts[i]) > 0];
+    for (std::size_t j = i + 1; j < rings.size(); ++j) {
+      auto box = [](const Pts& r) {
+        std::array<double, 4> b{1e9, 1e9, -1e9, -1e9};
+        for (const auto& [x, y] : r) b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+        return b;
+      };
+      const auto a = box(ring_pts[i]), b = box(ring_pts[j]);
+      if (a[0] > b[2] || b[0] > a[2] || a[1] > b[3] || b[1] > a[3]) continue;
+      EXPECT_EQ(Rings_Crossings(ring_pts[i], ring_pts[j]), 0)
+          << St.Objects[rings[i]].Attr.Text << " / " << St.Objects[rings[j]].Attr.Text;
+    }
+  }
+  EXPECT_GT(positive[0], 0);  // drawn both ways round
+  EXPECT_GT(positive[1], 0);
+  for (int32_t o : scene_.coastlines) {
+    const Pts c = Object_Points(o);
+    EXPECT_EQ(c.size(), 5000u);
+    EXPECT_EQ(Self_Crossings(c, false), 0) << St.Objects[o].Attr.Text;
+  }
+}
+
+// The same seed and scale give the same region.
+TEST_F(RealisticScene, ASeedGivesOneRegion) {
+  const std::vector<T_Object> first(&St.Objects[1], &St.Objects[1] + St.Object_Count);
+  const std::vector<T_Point> first_points(&St.Points[1], &St.Points[1] + St.Points_Used);
+  scene::Scene_Make({Scene_Scale, 2029, app_.File("Out"), "Region"});
+  ASSERT_EQ(St.Object_Count, static_cast<int32_t>(first.size()));
+  ASSERT_EQ(St.Points_Used, static_cast<int32_t>(first_points.size()));
+  for (int32_t o = 1; o <= St.Object_Count; ++o) EXPECT_EQ(St.Objects[o].Attr, first[o - 1].Attr);
+  for (int32_t p = 1; p <= St.Points_Used; ++p) {
+    EXPECT_EQ(St.Points[p].X, first_points[p - 1].X);
+    EXPECT_EQ(St.Points[p].Y, first_points[p - 1].Y);
+  }
+  scene::Scene_Make({Scene_Scale, 7, app_.File("Out"), "Region"});
+  EXPECT_NE(St.Points[1].X, first_points[0].X);
+}
+
+// Written as a project file, the region reads back whole (the editor's benchmarks open it).
+TEST_F(RealisticScene, WrittenAsAProjectItReadsBackWhole) {
+  const std::vector<T_Object> objects(&St.Objects[1], &St.Objects[1] + St.Object_Count);
+  const std::vector<T_Point> points(&St.Points[1], &St.Points[1] + St.Points_Used);
+  const std::vector<T_Alt_Point> alts(&St.Alt_Points[1], &St.Alt_Points[1] + St.Alt_Point_Count);
+  const std::vector<T_Class_Cell> lc(&St.LC_Cells[1], &St.LC_Cells[1] + St.LC_Cell_Count);
+  const T_Project_Params params = St;
+  const std::string project = app_.File("Région.LWM"), map = app_.File("Région.bmp");
+  std::string problem;
+  ASSERT_TRUE(scene::Scene_Project_Write(project, map, 8, false, problem)) << problem;
+  EXPECT_FALSE(File_Exists(map));
+  Project_Arrays_Reset();
+  Project_Read(project);
+  ASSERT_EQ(St.Project_Read_Failed, 0);
+  EXPECT_TRUE(ui_.boxes.empty());
+  EXPECT_EQ(St.Map_Bitmap, map);
+  EXPECT_EQ(St.Map_Width, params.Map_Width);
+  EXPECT_EQ(St.Cal_NW_Lat, 46);
+  EXPECT_EQ(St.Cal_SE_Lon, 8);
+  EXPECT_EQ(St.Cal_SE_X, scene::Map_Side);
+  EXPECT_EQ(St.Bgl_Name, params.Bgl_Name);
+  ASSERT_EQ(St.Object_Count, static_cast<int32_t>(objects.size()));
+  for (int32_t o = 2; o <= St.Object_Count; ++o) {
+    const T_Object& a = objects[static_cast<std::size_t>(o - 1)];
+    ASSERT_EQ(St.Objects[o].Attr, a.Attr) << o;
+    ASSERT_EQ(St.Objects[o].Point_Count, a.Point_Count);
+    for (int32_t p = St.Objects[o].First_Point, q = a.First_Point, k = 0; k < a.Point_Count;
+         ++k, p = St.Points[p].Next, q = points[static_cast<std::size_t>(q - 1)].Next) {
+      ASSERT_EQ(St.Points[p].X, points[static_cast<std::size_t>(q - 1)].X) << o;
+      ASSERT_EQ(St.Points[p].Y, points[static_cast<std::size_t>(q - 1)].Y) << o;
+    }
+  }
+  ASSERT_EQ(St.Alt_Point_Count, static_cast<int32_t>(alts.size()));
+  for (int32_t i = 1; i <= St.Alt_Point_Count; ++i) EXPECT_EQ(St.Alt_Points[i], alts[static_cast<std::size_t>(i - 1)]);
+  ASSERT_EQ(St.LC_Cell_Count, static_cast<int32_t>(lc.size()));
+  for (int32_t i = 1; i <= St.LC_Cell_Count; ++i) EXPECT_EQ(St.LC_Cells[i], lc[static_cast<std::size_t>(i - 1)]);
+}
+
+// The map bitmap: a plain bottom-up BMP of the size asked, 8 bits with a grey table or 24.
+TEST(RealisticSceneMap, AMapOfTheSizeAsked) {
+  test::Temp_App_Dir app;
+  for (unsigned bits : {8u, 24u}) {
+    const std::string path = app.File("map" + std::to_string(bits) + ".bmp");
+    ASSERT_TRUE(scene::Scene_Map_Write(path, 301, bits));
+    const std::string b = test::Read_File(path);
+    const std::size_t stride = (301 * bits / 8 + 3) / 4 * 4, off = bits == 8 ? 1078 : 54;
+    ASSERT_EQ(b.size(), off + stride * 301);
+    auto u32 = [&](std::size_t at) {
+      return static_cast<uint32_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+                                   static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
+    };
+    EXPECT_EQ(b.substr(0, 2), "BM");
+    EXPECT_EQ(u32(2), b.size());
+    EXPECT_EQ(u32(10), off);
+    EXPECT_EQ(u32(18), 301u);
+    EXPECT_EQ(u32(22), 301u);
+    EXPECT_EQ(static_cast<uint8_t>(b[28]), bits);
+  }
+  EXPECT_FALSE(scene::Scene_Map_Write(app.File("no/such/folder/map.bmp"), 10, 8));
+}
+
+// A source's polygons (or lines) grouped by the object text written before them, in the
+// units of their cell.
+struct Source_Pieces {
+  std::map<std::string, std::vector<Pts>> by_text;
+};
+
+// The numbers of the text from `at` on, separated by blanks or commas; stops at anything else.
+std::vector<double> Numbers_After(std::string_view line, std::size_t at) {
+  std::vector<double> v;
+  const char* p = line.data() + std::min(at, line.size());
+  const char* end = line.data() + line.size();
+  for (;;) {
+    while (p < end && (*p == ' ' || *p == ',')) ++p;
+    double d = 0;
+    const auto r = std::from_chars(p, end, d);
+    if (r.ec != std::errc()) break;
+    v.push_back(d);
+    p = r.ptr;
+  }
+  return v;
+}
+
+// Calls f(line) for each line of the text, its end of line removed.
+template <typename F>
+void For_Lines(const std::string& text, F f) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    f(line);
+    at = end + 1;
+  }
+}
+
+// `poly`: the head of a polygon; `point`: the head of a point line, whose numbers at
+// positions ix and iy are the point. Width lines of the wide lines are not points.
+Source_Pieces Pieces_Of(const std::string& text, std::string_view poly, std::string_view point, std::size_t ix,
+                        std::size_t iy) {
+  Source_Pieces s;
+  std::string_view prev;
+  std::string current;
+  Pts* piece = nullptr;
+  For_Lines(text, [&](std::string_view line) {
+    const std::size_t first = line.find_first_not_of(' ');
+    const std::string_view t = first == std::string_view::npos ? std::string_view() : line.substr(first);
+    if (!t.empty() && t[0] == ';') {
+      const std::size_t c = t.find_first_not_of("; ");
+      if (c != std::string_view::npos && (prev == ";" || prev == "; ")) current = t.substr(c);
+    } else if (t.starts_with(poly)) {
+      piece = &s.by_text[current].emplace_back();
+    } else if (piece && t.starts_with(point) && t.size() > point.size() && t[point.size()] == ' ') {
+      const std::vector<double> v = Numbers_After(t, point.size());
+      if (v.size() > std::max(ix, iy)) piece->push_back({v[ix], v[iy]});
+    } else if (t.starts_with("VTPDataArea") || t.starts_with("LWMDataArea")) {
+      piece = nullptr;
+    }
+    prev = t;
+  });
+  return s;
+}
+
+// Degrees (longitude, latitude) per pixel of the region's map.
+constexpr double Deg_Per_Px = 2.0 / scene::Map_Side;
+
+// The area of each object's pieces, in square degrees, beside the area of its ring: the
+// pieces tile the ring, their corners rounded to the cell's units.
+void Expect_Areas_Kept(const Source_Pieces& s, const std::vector<int32_t>& objects, double unit_lon, double unit_lat,
+                       const char* what) {
+  ASSERT_FALSE(objects.empty()) << what;
+  for (int32_t o : objects) {
+    const std::string& text = St.Objects[o].Attr.Text;
+    const Pts ring = Object_Points(o);
+    const double want = std::abs(test::Ring_Area(ring)) * Deg_Per_Px * Deg_Per_Px;
+    double got = 0;
+    auto it = s.by_text.find(text);
+    if (it != s.by_text.end())
+      for (const Pts& p : it->second) got += std::abs(test::Ring_Area(p)) * unit_lon * unit_lat;
+    // Each boundary vertex moves by at most half a unit on each axis.
+    const double slack = Length(ring, true) * Deg_Per_Px * std::max(unit_lon, unit_lat);
+    EXPECT_NEAR(got, want, slack) << what << " " << text << " (" << ring.size() << " points)";
+  }
+}
+
+TEST_F(RealisticScene, EveryGeneratorWritesEveryObject) {
+  Generation_Command(port_);
+  for (const auto& b : ui_.boxes) ADD_FAILURE() << b.Prompt;
+
+  // Exclusions: one data area per exclusion cell.
+  {
+    std::multiset<std::pair<int, int>> want, got;
+    for (int32_t i = 1; i <= St.Excl_Area_Count; ++i)
+      want.insert({St.Excl_Areas[i].Key.Col13, St.Excl_Areas[i].Key.Row13});
+    For_Lines(Out("Region_Excl.bgl"), [&](std::string_view line) {
+      const std::size_t at = line.find("VTPDataArea ");
+      if (at == std::string_view::npos) return;
+      const std::vector<double> v = Numbers_After(line, at + 12);
+      EXPECT_EQ(v.size(), 4u) << line;
+      if (v.size() == 4) got.insert({static_cast<int>(v[2]), static_cast<int>(v[3])});
+    });
+    EXPECT_EQ(got, want);
+  }
+
+  // Re-mesh: one point polygon per altitude point, at its altitude.
+  {
+    std::multiset<int> want, got;
+    for (int32_t i = 1; i <= St.Alt_Point_Count; ++i) want.insert(static_cast<int>(St.Alt_Points[i].Alt));
+    For_Lines(Out("Region_2.bgl"), [&](std::string_view line) {
+      const std::size_t at = line.find("LWMPoly2 ");
+      if (at == std::string_view::npos) return;
+      const std::vector<double> v = Numbers_After(line, at + 9);
+      EXPECT_EQ(v.size(), 5u) << line;
+      if (v.size() == 5) got.insert(static_cast<int>(v[3]));
+    });
+    EXPECT_EQ(got, want);
+  }
+
+  // LWM polygons: every lake and island whole; every coastline's water.
+  constexpr double Unit13_Lon = Lod13_Width / 255, Unit13_Lat = Lod13_Height / 255;
+  const Source_Pieces lwm = Pieces_Of(Out("Region_3.bgl"), "LWMPoly2", "LWMPoint", 0, 1);
+  Expect_Areas_Kept(lwm, scene_.lakes, Unit13_Lon, Unit13_Lat, "lake");
+  Expect_Areas_Kept(lwm, scene_.islands, Unit13_Lon, Unit13_Lat, "island");
+  for (int32_t o : scene_.coastlines) EXPECT_TRUE(lwm.by_text.count(St.Objects[o].Attr.Text)) << St.Objects[o].Attr.Text;
+
+  // VTP polygons whole.
+  const Source_Pieces vtp1 = Pieces_Of(Out("Region_7.bgl"), "VTPPolyMethod1", "VTPPointXYUV", 0, 1);
+  Expect_Areas_Kept(vtp1, scene_.vtp1_polys, Unit13_Lon, Unit13_Lat, "VTP1 polygon");
+  constexpr double Unit8_Lon = Lod8_Width / 8160, Unit8_Lat = Lod8_Height / 8160;
+  const Source_Pieces vtp2 = Pieces_Of(Out("Region_5.bgl"), "VTPPolyMethod2", "VTPPointXY2", 0, 1);
+  Expect_Areas_Kept(vtp2, scene_.vtp2_polys, Unit8_Lon, Unit8_Lat, "VTP2 polygon");
+
+  // Wide lines: every line, lit line, coastline and lake shore, at its whole length.
+  {
+    const Source_Pieces wide = Pieces_Of(Out("Region_9.bgl"), "VTPPolyMethod2", "VTPWidePoint", 0, 2);
+    std::vector<int32_t> lined = scene_.wide_lines;
+    for (const auto* kind : {&scene_.lit_lines, &scene_.coastlines, &scene_.lakes})
+      lined.insert(lined.end(), kind->begin(), kind->end());
+    int checked = 0;
+    for (int32_t o : lined) {
+      const T_Obj_Attr& a = St.Objects[o].Attr;
+      if (a.Surf_Shore == 0) continue;
+      ++checked;
+      Pts l = Object_Points(o);
+      for (auto& [x, y] : l) x *= Deg_Per_Px, y *= Deg_Per_Px;
+      const double want = Length(l, a.Surf_Shore == 1);
+      double got = 0;
+      auto it = wide.by_text.find(a.Text);
+      if (it != wide.by_text.end())
+        for (Pts p : it->second) {
+          for (auto& [x, y] : p) x *= Unit8_Lon, y *= Unit8_Lat;
+          got += Length(p, false);
+        }
+      EXPECT_NEAR(got, want, want * 0.02) << a.Text;
+    }
+    EXPECT_GT(checked, static_cast<int>(scene_.wide_lines.size()));
+  }
+
+  // VTP1 lines: each line's tiles cover its length times its width (the mitres add on one
+  // side of a turn what they take off on the other; the corners are rounded to cell units).
+  {
+    const Source_Pieces tiles = Pieces_Of(Out("Region_8.bgl"), "VTPPolyMethod1", "VTPPointXYUV", 0, 1);
+    for (int32_t o : scene_.vtp1_lines) {
+      const T_Obj_Attr& a = St.Objects[o].Attr;
+      // In metres, on the local plane of the line's first point.
+      const Pts l = Object_Points(o);
+      double lat0, lon0;
+      Pixel_To_LatLon(l[0].first, l[0].second, lat0, lon0);
+      const double mx = Deg_Per_Px * 111319.444 * std::cos(lat0 * Pi / 180), my = Deg_Per_Px * 111164.75;
+      Pts m = l;
+      for (auto& [x, y] : m) x *= mx, y *= my;
+      const double want = Length(m, false) * a.Largeur;
+      // A thin start or end takes up to its segment's width off.
+      double thinned = 0;
+      if (a.Effil_Deb) thinned += std::hypot(m[1].first - m[0].first, m[1].second - m[0].second) * a.Largeur;
+      const std::size_t n = m.size();
+      if (a.Effil_Fin) thinned += std::hypot(m[n - 1].first - m[n - 2].first, m[n - 1].second - m[n - 2].second) * a.Largeur;
+      double got = 0;
+      auto it = tiles.by_text.find(a.Text);
+      if (it != tiles.by_text.end())
+        for (const Pts& p : it->second) got += std::abs(test::Ring_Area(p)) * Unit13_Lon / Deg_Per_Px * mx * Unit13_Lat / Deg_Per_Px * my;
+      EXPECT_GE(got, want - thinned - want * 0.05) << a.Text;
+      EXPECT_LE(got, want * 1.05) << a.Text;
+    }
+  }
+
+  // Night lights: every vertex of every lit line has a light beside it, at most a third of
+  // the line's width away (the outer row) plus the metre the script rounds to.
+  {
+    struct Light {
+      double lat, lon;
+    };
+    std::unordered_map<int64_t, std::vector<Light>> grid;  // by cells of 0.001 degree
+    auto cell = [](double lat, double lon) {
+      return static_cast<int64_t>(std::floor(lat * 1000)) * 1000000 + static_cast<int64_t>(std::floor(lon * 1000));
+    };
+    int scripts = 0;
+    for (int n = 1; n < 1000; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Region_9%03d.bgl", n);
+      if (!File_Exists(app_.File(std::string("Out/") + name))) break;
+      ++scripts;
+      double rlat = 0, rlon = 0, c = 1;
+      For_Lines(Out(name), [&](std::string_view line) {
+        if (line.starts_with("RefPoint( ")) {
+          const std::vector<double> v = Numbers_After(line, line.find(":TagReturn") + 10);
+          ASSERT_GE(v.size(), 3u) << line;
+          rlat = v[1];
+          rlon = v[2];
+          c = std::cos(rlat * Pi / 180);
+        } else if (line.starts_with("RRStart( 2 2 ") || line.starts_with("RoadCont( ")) {
+          const std::vector<double> v = Numbers_After(line, line.find('(') + 1);
+          ASSERT_GE(v.size(), 3u) << line;
+          const double x = v[v.size() - 3], z = v[v.size() - 1];
+          const Light l{rlat + z / 111164.75, rlon + x / (111319.444 * c)};
+          grid[cell(l.lat, l.lon)].push_back(l);
+        }
+      });
+    }
+    EXPECT_GT(scripts, 0);
+    for (int32_t o : scene_.lit_lines) {
+      const T_Obj_Attr& a = St.Objects[o].Attr;
+      const double reach = a.Largeur * 0.66 / 2 * 1.05 + 1.5;  // metres
+      int missing = 0;
+      for (const auto& [x, y] : Object_Points(o)) {
+        double lat, lon;
+        Pixel_To_LatLon(x, y, lat, lon);
+        const double c = std::cos(lat * Pi / 180);
+        bool near = false;
+        for (int di = -1; di <= 1 && !near; ++di)
+          for (int dj = -1; dj <= 1 && !near; ++dj) {
+            auto it = grid.find(cell(lat + di * 0.001, lon + dj * 0.001));
+            if (it == grid.end()) continue;
+            for (const Light& l : it->second)
+              if (std::hypot((l.lat - lat) * 111164.75, (l.lon - lon) * 111319.444 * c) <= reach) {
+                near = true;
+                break;
+              }
+          }
+        missing += !near;
+      }
+      EXPECT_EQ(missing, 0) << a.Text;
+    }
+  }
+
+  // Class cells: each cell's class at its place in its area's raster.
+  for (const Class_Twin* twin : {&Land_Twin, &Water_Twin}) {
+    const bool land = twin == &Land_Twin;
+    const int32_t count = land ? St.LC_Cell_Count : St.WC_Cell_Count;
+    std::map<std::string, std::string> rasters;
+    for (int32_t i = 1; i <= count; ++i) {
+      const T_Class_Cell& c = land ? St.LC_Cells[i] : St.WC_Cells[i];
+      int16_t col5, row5, col, row;
+      LOD13_Centre_To_LOD5(c.Key.Col8, c.Key.Row8, c.Key.Col13, c.Key.Row13, col5, row5, col, row);
+      const std::string name = Class_Area_Name(*twin, col5, row5) + ".bgl";
+      if (!rasters.count(name)) rasters[name] = Out(name);
+      const std::string& r = rasters[name];
+      ASSERT_EQ(r.size(), 257u * 257u) << name;
+      EXPECT_EQ(static_cast<uint8_t>(r[static_cast<std::size_t>(row) * 257 + static_cast<std::size_t>(col)]), c.Class)
+          << name << " " << col << " " << row;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vx

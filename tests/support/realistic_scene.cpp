@@ -1,0 +1,408 @@
+#include "tests/support/realistic_scene.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <random>
+#include <set>
+#include <tuple>
+
+#include "core/calibration.h"
+#include "core/grid.h"
+#include "core/project_file.h"
+#include "core/records.h"
+#include "core/state.h"
+#include "tests/generation/gen_map.h"
+
+namespace vx::scene {
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+constexpr double Max_Turn = 14 * Pi / 180;
+// Nothing comes nearer the map's edge than this.
+constexpr double Margin = 200;
+// Lakes, VTP polygons and coastlines each take free cells of this side, so that no two rings
+// cross or touch (the polygon preparation refuses such rings).
+constexpr int32_t Slot = 320;
+constexpr int32_t Slots_Across = Map_Side / Slot;  // 62: the last 160 pixels stay free
+
+using Rng = std::mt19937_64;
+
+double Uniform(Rng& rng, double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); }
+int32_t Uniform_Int(Rng& rng, int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); }
+template <typename T, std::size_t N>
+T Pick(Rng& rng, const std::array<T, N>& from) {
+  return from[static_cast<std::size_t>(Uniform_Int(rng, 0, static_cast<int32_t>(N) - 1))];
+}
+
+// As the editor stores a point placed through the view transform, to 1/100 pixel.
+double Hundredth(double v) { return std::round(v * 100) / 100; }
+
+struct Builder {
+  Scene scene;
+
+  int32_t Add(const test::Ring& pts, const T_Obj_Attr& attr) {
+    scene.points += static_cast<int64_t>(pts.size());
+    return test::Add_Object(pts, attr);
+  }
+};
+
+// A road or river: `count` points, segments of 8 to 30 pixels, the heading turning by at most
+// 14 degrees at each point and smoothly (a meander, not a zigzag); near the map's edge it turns
+// back inwards as hard as that allows.
+std::vector<std::pair<double, double>> Meander(Rng& rng, int32_t count) {
+  std::vector<std::pair<double, double>> pts;
+  pts.reserve(static_cast<std::size_t>(count));
+  double x = Uniform(rng, 2 * Margin, Map_Side - 2 * Margin);
+  double y = Uniform(rng, 2 * Margin, Map_Side - 2 * Margin);
+  double heading = Uniform(rng, 0, 2 * Pi), turn = 0;
+  pts.push_back({Hundredth(x), Hundredth(y)});
+  constexpr double Turn_Back = 900;
+  while (static_cast<int32_t>(pts.size()) < count) {
+    turn = std::clamp(0.8 * turn + Uniform(rng, -0.35, 0.35) * Max_Turn, -Max_Turn, Max_Turn);
+    // The inward direction when near an edge, and whether the heading leaves the map.
+    double in_x = 0, in_y = 0;
+    if (x < Turn_Back) in_x = 1;
+    if (x > Map_Side - Turn_Back) in_x = -1;
+    if (y < Turn_Back) in_y = 1;
+    if (y > Map_Side - Turn_Back) in_y = -1;
+    const double dx = std::cos(heading), dy = std::sin(heading);
+    if ((in_x != 0 || in_y != 0) && dx * in_x + dy * in_y < 0.5) {
+      // Turn towards the inward direction: its side of the heading gives the sign.
+      turn = (dx * in_y - dy * in_x) > 0 ? Max_Turn * 0.95 : -Max_Turn * 0.95;
+    }
+    heading += turn;
+    const double step = Uniform(rng, 8, 30);
+    x += step * std::cos(heading);
+    y += step * std::sin(heading);
+    pts.push_back({Hundredth(x), Hundredth(y)});
+  }
+  return pts;
+}
+
+// A star-shaped ring round (cx, cy) of mean radius r: its radius never falls below half of r
+// nor rises above 1.5 r, so a ring of radius below r/2 round the same centre lies inside it.
+// Segments of about 8 to 30 pixels; clockwise on the map or not.
+std::vector<std::pair<double, double>> Star_Ring(Rng& rng, double cx, double cy, double r, bool clockwise) {
+  std::array<double, 5> amp{}, phase{};
+  double budget = 0.45;
+  for (std::size_t k = 0; k < amp.size(); ++k) {
+    amp[k] = Uniform(rng, 0, budget / 2);
+    budget -= amp[k];
+    phase[k] = Uniform(rng, 0, 2 * Pi);
+  }
+  auto radius = [&](double a) {
+    double f = 1;
+    for (std::size_t k = 0; k < amp.size(); ++k) f += amp[k] * std::sin(static_cast<double>(k + 2) * a + phase[k]);
+    return r * f;
+  };
+  std::vector<std::pair<double, double>> pts;
+  double a = 0;
+  while (a < 2 * Pi - 1e-9) {
+    const double d = radius(a);
+    pts.push_back({Hundredth(cx + d * std::cos(a)), Hundredth(cy + d * std::sin(a))});
+    const double step = Uniform(rng, 8, 24) / d;
+    if (a + step > 2 * Pi - 6 / d) break;  // the closing segment stays a plain segment
+    a += step;
+  }
+  if (!clockwise) std::reverse(pts.begin(), pts.end());
+  return pts;
+}
+
+// A fjord coast: a serpentine of rows `row_len` long, `rows_apart` apart, their edges wobbling
+// by a fifth of the spacing and joined by half-turns, so the line never crosses itself. Segments of 4 to
+// 11 pixels (a coast is drawn finer than a road). Starts at (x0, y0), the block's top left.
+std::vector<std::pair<double, double>> Fjord_Coast(Rng& rng, double x0, double y0, double row_len, double rows_apart,
+                                                   int32_t count) {
+  std::vector<std::pair<double, double>> pts;
+  pts.reserve(static_cast<std::size_t>(count));
+  const double wobble = rows_apart * 0.2, half = rows_apart / 2;
+  double phase1 = Uniform(rng, 0, 2 * Pi), phase2 = Uniform(rng, 0, 2 * Pi);
+  int32_t row = 0;
+  double s = 0;  // distance along the current row
+  bool rightwards = true;
+  while (static_cast<int32_t>(pts.size()) < count) {
+    const double base_y = y0 + half + row * rows_apart;
+    const double off = wobble * (0.6 * std::sin(s / 97 + phase1) + 0.4 * std::sin(s / 31 + phase2));
+    const double x = rightwards ? x0 + half + s : x0 + half + row_len - s;
+    pts.push_back({Hundredth(x), Hundredth(base_y + off)});
+    s += Uniform(rng, 4, 11);
+    if (s > row_len) {
+      // The half-turn round the row's end, on a circle of radius rows_apart / 2 beyond it.
+      const double cx = rightwards ? x0 + half + row_len : x0 + half;
+      const double cy = base_y + half;
+      const double start = -Pi / 2;
+      for (double t = 0.35; t < Pi - 0.3 && static_cast<int32_t>(pts.size()) < count; t += Uniform(rng, 0.3, 0.45)) {
+        const double a = start + t;
+        const double px = rightwards ? cx + half * std::cos(a) : cx - half * std::cos(a);
+        pts.push_back({Hundredth(px), Hundredth(cy + half * std::sin(a))});
+      }
+      ++row;
+      rightwards = !rightwards;
+      s = 0;
+      phase1 = Uniform(rng, 0, 2 * Pi);
+      phase2 = Uniform(rng, 0, 2 * Pi);
+    }
+  }
+  return pts;
+}
+
+}  // namespace
+
+int32_t Scaled_Count(int32_t full, double scale) {
+  return static_cast<int32_t>(std::ceil(full * scale - 1e-9));
+}
+
+Scene Scene_Make(const Scene_Options& options) {
+  Rng rng(options.seed);
+  Builder b;
+  Project_Arrays_Reset();
+
+  // The project as the wizard and the calibration dialog leave it.
+  St.Map_Width = Map_Side;
+  St.Map_Height = Map_Side;
+  St.Cal_NW_X = 0;
+  St.Cal_NW_Y = 0;
+  St.Cal_SE_X = Map_Side;
+  St.Cal_SE_Y = Map_Side;
+  St.Cal_NW_Lat = 46;
+  St.Cal_NW_Lon = 6;
+  St.Cal_SE_Lat = 44;
+  St.Cal_SE_Lon = 8;
+  St.Cal_NW_Set = 1;
+  St.Cal_SE_Set = 1;
+  Calibration_Store(Calibration_Derive(St));
+  St.Map_Not_Calibrated = 0;
+  constexpr int32_t Tile = 2000;
+  St.Tiles_Across = static_cast<int16_t>(Tiles_Needed(Map_Side, Tile));
+  St.Tiles_Down = St.Tiles_Across;
+  St.Tile_Count = static_cast<int16_t>(St.Tiles_Across * St.Tiles_Down);
+  St.Sim_Target = 0;
+  St.Alt_Unit = 0;
+  St.Delta_Alt = 0;
+  if (!options.output_dir.empty()) {
+    St.Bgl_Name = options.output_dir + "/" + options.bgl_base + ".bgl";
+    St.Bgl_Name_Excl = options.output_dir + "/" + options.bgl_base + "_Excl.bgl";
+    St.Class_Bgl_Dir = options.output_dir;
+    St.Raw_Dir = options.output_dir;
+  }
+  St.Use_Raw_Files = 0;
+  St.Reuse_Raw_Files = 0;
+
+  const double s = options.scale;
+  const int32_t lines = Scaled_Count(20000, s);
+  const int32_t lakes = Scaled_Count(2000, s);
+  const int32_t coasts = Scaled_Count(50, s);
+  const int32_t vtp = Scaled_Count(500, s);
+
+  // Free slots for the rings and the coast blocks.
+  std::vector<uint8_t> taken(static_cast<std::size_t>(Slots_Across * Slots_Across), 0);
+  auto slot_free = [&](int32_t col, int32_t row) {
+    return col >= 0 && row >= 0 && col < Slots_Across && row < Slots_Across &&
+           taken[static_cast<std::size_t>(row * Slots_Across + col)] == 0;
+  };
+  auto take = [&](int32_t col, int32_t row) { taken[static_cast<std::size_t>(row * Slots_Across + col)] = 1; };
+
+  // Coastlines: blocks of 5 x 4 slots (1600 x 1280 pixels), rows 1440 long and 48 apart.
+  constexpr int32_t Coast_Cols = 5, Coast_Rows = 4;
+  for (int32_t k = 0; k < coasts; ++k) {
+    int32_t col = 0, row = 0;
+    for (int tries = 0;; ++tries) {
+      col = Uniform_Int(rng, 1, Slots_Across - Coast_Cols - 1);
+      row = Uniform_Int(rng, 1, Slots_Across - Coast_Rows - 1);
+      bool free = true;
+      for (int32_t r = row; r < row + Coast_Rows && free; ++r)
+        for (int32_t c = col; c < col + Coast_Cols && free; ++c) free = slot_free(c, r);
+      if (free || tries > 10000) break;
+    }
+    for (int32_t r = row; r < row + Coast_Rows; ++r)
+      for (int32_t c = col; c < col + Coast_Cols; ++c) take(c, r);
+    T_Obj_Attr a = New_Object_Attr();
+    a.Surf_Shore = 3;
+    a.Fermer_Line = 0;
+    a.Land_On_Right = static_cast<int16_t>(k % 2);
+    a.Alt_Coast = 0;
+    a.Line_Texture = 4106;
+    a.Largeur = 20;
+    a.Text = "Cote " + std::to_string(k + 1);
+    b.scene.coastlines.push_back(
+        b.Add(Fjord_Coast(rng, col * Slot + 40.0, row * Slot + 16.0, Coast_Cols * Slot - 160.0, 48, 5000), a));
+  }
+
+  std::vector<std::pair<int32_t, int32_t>> free_slots;
+  for (int32_t r = 1; r < Slots_Across - 1; ++r)
+    for (int32_t c = 1; c < Slots_Across - 1; ++c)
+      if (slot_free(c, r)) free_slots.push_back({c, r});
+  std::shuffle(free_slots.begin(), free_slots.end(), rng);
+  std::size_t next_slot = 0;
+  auto slot_centre = [&](double& cx, double& cy) {
+    const auto [c, r] = free_slots[next_slot++ % free_slots.size()];
+    cx = c * Slot + Slot / 2.0;
+    cy = r * Slot + Slot / 2.0;
+  };
+
+  // Lakes of 30 to 100 pixels' mean radius (a ring reaches 1.5 times that: inside its slot);
+  // one in four of the larger ones holds an island. One lake in three has a shore.
+  constexpr std::array<int16_t, 4> shore_textures{4104, 4105, 4104, 4101};
+  for (int32_t k = 0; k < lakes; ++k) {
+    double cx = 0, cy = 0;
+    slot_centre(cx, cy);
+    const double r = std::exp(Uniform(rng, std::log(30.0), std::log(100.0)));
+    T_Obj_Attr a = New_Object_Attr();
+    a.Attrib = 0;
+    a.Surf_Shore = static_cast<int16_t>(k % 3 == 0 ? 1 : 0);
+    a.Largeur = static_cast<int16_t>(Uniform_Int(rng, 4, 30));
+    a.Line_Texture = Pick(rng, shore_textures);
+    a.Alti = std::round(Uniform(rng, 200, 1800));
+    a.Text = "Lac " + std::to_string(k + 1);
+    b.scene.lakes.push_back(b.Add(Star_Ring(rng, cx, cy, r, rng() % 2 == 0), a));
+    if (r >= 60 && Uniform_Int(rng, 0, 3) == 0) {
+      T_Obj_Attr i = New_Object_Attr();
+      i.Attrib = 1;
+      i.Alti = a.Alti;
+      i.Text = "Ile " + std::to_string(b.scene.islands.size() + 1);
+      b.scene.islands.push_back(b.Add(Star_Ring(rng, cx, cy, r * Uniform(rng, 0.2, 0.3), rng() % 2 == 0), i));
+    }
+  }
+
+  // VTP polygons: fields, woods and towns, of 40 to 110 pixels' mean radius.
+  constexpr std::array<int16_t, 6> land_classes{1, 2, 10, 40, 100, 135};
+  for (int32_t k = 0; k < vtp; ++k) {
+    double cx = 0, cy = 0;
+    slot_centre(cx, cy);
+    const double r = Uniform(rng, 40, 100);
+    T_Obj_Attr a = New_Object_Attr();
+    a.Attrib = 1;
+    a.Land_Class_Opt = 0;
+    a.Land_Class = Pick(rng, land_classes);
+    a.Layer_Vtp2 = static_cast<int16_t>(Uniform_Int(rng, 4, 12));
+    const bool vtp1 = k % 2 == 0;
+    a.Lwm_Vtp2 = vtp1 ? 2 : 1;
+    a.Vtp1_Spec_Nor = 1;
+    a.Text = (vtp1 ? "Zone VTP1 " : "Zone VTP2 ") + std::to_string(k / 2 + 1);
+    (vtp1 ? b.scene.vtp1_polys : b.scene.vtp2_polys).push_back(b.Add(Star_Ring(rng, cx, cy, r, rng() % 2 == 0), a));
+  }
+
+  // Lines: six in ten wide roads and rivers, one in ten lit roads, three in ten VTP1 roads.
+  constexpr std::array<int16_t, 7> road_textures{1024, 4096, 4097, 4098, 4099, 4100, 4108};
+  constexpr std::array<int16_t, 3> river_textures{4101, 4102, 4103};
+  for (int32_t k = 0; k < lines; ++k) {
+    const int32_t kind = k % 10;
+    T_Obj_Attr a = New_Object_Attr();
+    a.Surf_Shore = 2;
+    a.Fermer_Line = 0;
+    a.Land_On_Right = static_cast<int16_t>(rng() % 2);
+    const int32_t count = Uniform_Int(rng, 50, 500);
+    if (kind < 6) {
+      const bool river = kind % 2 == 1;
+      a.Line_Texture = river ? Pick(rng, river_textures) : Pick(rng, road_textures);
+      a.Largeur = static_cast<int16_t>(river ? Uniform_Int(rng, 8, 150) : Uniform_Int(rng, 4, 30));
+      a.Text = (river ? "Riviere " : "Route ") + std::to_string(k + 1);
+      b.scene.wide_lines.push_back(b.Add(Meander(rng, count), a));
+    } else if (kind == 6) {
+      a.Line_Night = 1;
+      a.Line_Texture = static_cast<int16_t>(Uniform_Int(rng, 1134, 1181));
+      a.Largeur = static_cast<int16_t>(Uniform_Int(rng, 6, 30));
+      a.Drive_Right = static_cast<int16_t>(rng() % 2);
+      a.Layer_Scasm = 16;
+      a.Text = "Route eclairee " + std::to_string(k + 1);
+      b.scene.lit_lines.push_back(b.Add(Meander(rng, count), a));
+    } else {
+      a.Vtp1_Line = 1;
+      a.Line_Texture = Pick(rng, road_textures);
+      a.Largeur = static_cast<int16_t>(Uniform_Int(rng, 4, 40));
+      a.Effil_Deb = static_cast<int16_t>(rng() % 4 == 0);
+      a.Effil_Fin = static_cast<int16_t>(rng() % 4 == 0);
+      a.Flip_Vtp1_Texture = static_cast<int16_t>(rng() % 2);
+      a.Text = "Route VTP1 " + std::to_string(k + 1);
+      b.scene.vtp1_lines.push_back(b.Add(Meander(rng, count), a));
+    }
+  }
+
+  // Altitude points, and the cells: each key once, as the cell dialogs leave them.
+  const int32_t alt_points = Scaled_Count(10000, s);
+  for (int32_t k = 0; k < alt_points; ++k) {
+    T_Alt_Point& p = St.Alt_Points[Alt_Point_Add()];
+    p.In_Use = 1;
+    p.X = Hundredth(Uniform(rng, Margin, Map_Side - Margin));
+    p.Y = Hundredth(Uniform(rng, Margin, Map_Side - Margin));
+    p.Alt = static_cast<float>(std::round(Uniform(rng, 150, 2500)));
+  }
+  std::set<std::tuple<int16_t, int16_t, int16_t, int16_t>> used;
+  auto fresh_key = [&]() {
+    for (;;) {
+      T_Cell_Key key;
+      Pixel_To_LOD8_LOD13_Nearest(Uniform(rng, Margin, Map_Side - Margin), Uniform(rng, Margin, Map_Side - Margin),
+                                  key.Col8, key.Row8, key.Col13, key.Row13);
+      if (used.insert({key.Col8, key.Row8, key.Col13, key.Row13}).second) return key;
+    }
+  };
+  constexpr std::array<uint8_t, 10> lc{1, 2, 3, 10, 20, 28, 40, 70, 102, 135};
+  constexpr std::array<uint8_t, 6> wc{1, 2, 3, 5, 6, 10};
+  for (int32_t k = Scaled_Count(4000, s); k > 0; --k) St.LC_Cells[LC_Cell_Add()] = T_Class_Cell{fresh_key(), Pick(rng, lc)};
+  for (int32_t k = Scaled_Count(2000, s); k > 0; --k) St.WC_Cells[WC_Cell_Add()] = T_Class_Cell{fresh_key(), Pick(rng, wc)};
+  for (int32_t k = Scaled_Count(200, s); k > 0; --k) St.Excl_Areas[Excl_Area_Add()] = New_Excl_Area(fresh_key());
+
+  St.Project_Is_Open = 1;
+  St.New_Project = 0;
+  St.Project_Read_Failed = 0;
+  return b.scene;
+}
+
+bool Scene_Map_Write(const std::string& path, int32_t side, unsigned bits) {
+  const uint64_t stride = (static_cast<uint64_t>(side) * bits / 8 + 3) / 4 * 4;
+  const uint32_t table = bits == 8 ? 1024 : 0;
+  const uint64_t off = 54 + table, image = stride * static_cast<uint64_t>(side);
+  std::vector<uint8_t> head(off, 0);
+  auto put = [&](std::size_t at, uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) head[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  head[0] = 'B';
+  head[1] = 'M';
+  put(2, std::min<uint64_t>(off + image, 0xFFFFFFFFu), 4);
+  put(10, off, 4);
+  put(14, 40, 4);
+  put(18, static_cast<uint32_t>(side), 4);
+  put(22, static_cast<uint32_t>(side), 4);
+  put(26, 1, 2);
+  put(28, bits, 2);
+  put(34, std::min<uint64_t>(image, 0xFFFFFFFFu), 4);
+  // A grey ramp: light paper tones.
+  for (uint32_t i = 0; i < table / 4; ++i) put(54 + 4 * i, (160 + i * 95 / 255) * 0x010101u, 4);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  std::vector<uint8_t> row(stride);
+  for (int32_t y = 0; y < side && out; ++y) {
+    for (uint64_t i = 0; i < stride; ++i)
+      row[i] = static_cast<uint8_t>(bits == 8 ? ((i / 37) ^ (static_cast<uint64_t>(y) / 41)) & 0xFF
+                                              : 200 + (((i / 111) ^ (static_cast<uint64_t>(y) / 43)) & 0x3F));
+    out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
+  }
+  out.close();
+  return static_cast<bool>(out);
+}
+
+bool Scene_Project_Write(const std::string& project_file, const std::string& map_file, unsigned bits,
+                         bool write_map, std::string& problem) {
+  if (write_map && !Scene_Map_Write(map_file, Map_Side, bits)) {
+    problem = "cannot write " + map_file;
+    return false;
+  }
+  St.Map_Bitmap = map_file;
+  St.Project_File = project_file;
+  St.Project_Is_Open = 1;
+  std::string text;
+  if (!Project_File_Text(project_file, "", std::time(nullptr), text, problem)) return false;
+  std::ofstream out(project_file, std::ios::binary);
+  out << text;
+  out.close();
+  if (!out) {
+    problem = "cannot write " + project_file;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vx::scene
