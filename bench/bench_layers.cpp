@@ -26,7 +26,7 @@
 #include "imaging/map_import.h"
 #include "platform/files.h"
 #include "platform/qt/picture_box.h"
-#include "bench/region_quick.h"
+#include "tests/support/realistic_scene.h"
 #include "map/object_edit.h"
 
 namespace {
@@ -225,19 +225,16 @@ struct Region_Objects {
   std::unique_ptr<vx::Object_Geometry_Cache> Geometry;
 };
 
+// The realistic region's objects, taken from a state block of their own.
 Region_Objects& Region() {
   static Region_Objects* r = [] {
     Project();
     auto* made = new Region_Objects;
+    vx::State saved = std::move(vx::St);
+    vx::St = vx::State{};
+    vx::scene::Scene_Make({});
     made->Swap();
-    vx::St.Object_Count = 1;
-    vx::St.Object_Cap = 10;
-    vx::St.Objects.Redim(vx::St.Object_Cap);
-    vx::St.Points_Used = 0;
-    vx::St.Point_Cap = 5;
-    vx::St.Points.Redim(vx::St.Point_Cap);
-    vx::bench::Region_Objects_Fill(Map_Side);
-    made->Swap();
+    vx::St = std::move(saved);
     return made;
   }();
   return *r;
