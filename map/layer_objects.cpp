@@ -59,6 +59,9 @@ Point32 View_Of(int32_t p) { return View_Origin::Now().Of(p); }
 // pixel on it, whatever the pen.
 constexpr int32_t Off_View_Margin = 4;
 
+// Points gathered for one call to the picture; beyond, the run is handed over.
+constexpr std::size_t Run_Points_Most = 16384;
+
 // Room for points that is not cleared when it grows.
 struct Point_Room {
   std::unique_ptr<Point32[]> data;
@@ -236,7 +239,8 @@ void Chain_Draw(int32_t obj, int32_t colour, int16_t width) {
   run.counts.push_back(static_cast<int32_t>(out.n));
   run.colour = colour;
   run.width = width;
-  if (!run.in_layer || (width != 1 && !run.copy_pen)) Run_Flush();
+  // A long run goes before it outgrows the cache: drawn in the same order, the same pixels.
+  if (!run.in_layer || (width != 1 && !run.copy_pen) || run.pts.size > Run_Points_Most) Run_Flush();
 }
 
 void Object_Draw_In(int32_t obj, int32_t colour, int32_t mark_colour) {
