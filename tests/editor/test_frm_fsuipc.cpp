@@ -9,6 +9,7 @@
 
 #include "core/project_file.h"
 #include "core/state.h"
+#include "map/layer_objects.h"
 #include "map/object_edit.h"
 #include "map/view.h"
 #include "platform/qt/picture_box.h"
