@@ -100,6 +100,23 @@ TEST(LineRasterTest, ClippedLinesKeepThePixelsOfTheWholeLine) {
   }
 }
 
+// Lines wholly inside the buffer, and lines whose ends lie outside while their visible part
+// stays clear of the edges across them.
+TEST(LineRasterTest, LinesInsideTheBufferKeepTheirPixels) {
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int32_t> x_in(0, 300), y_in(0, 202), far(-2000, 2300);
+  for (int run = 0; run < 3000; ++run) {
+    int32_t x1 = x_in(rng), y1 = y_in(rng), x2 = x_in(rng), y2 = y_in(rng);
+    if (run % 4 == 1) x1 = far(rng);
+    if (run % 4 == 2) y2 = far(rng);
+    const bool dotted = run % 5 == 0;
+    Buffer b(301, 203);
+    Raster_Line(b.Target(), x1, y1, x2, y2, 1, 1, dotted);
+    ASSERT_EQ(b.px, Reference(301, 203, x1, y1, x2, y2, dotted))
+        << x1 << "," << y1 << " - " << x2 << "," << y2 << (dotted ? " dotted" : "");
+  }
+}
+
 // Every short line in every direction, also across the buffer's edges.
 TEST(LineRasterTest, ShortLinesInEveryDirection) {
   for (int32_t x1 : {-1, 0, 3, 9}) {
