@@ -114,6 +114,18 @@ TEST(LineRasterTest, LinesInsideTheBufferKeepTheirPixels) {
     Raster_Line(b.Target(), x1, y1, x2, y2, 1, 1, dotted);
     ASSERT_EQ(b.px, Reference(301, 203, x1, y1, x2, y2, dotted))
         << x1 << "," << y1 << " - " << x2 << "," << y2 << (dotted ? " dotted" : "");
+    // The wide pen: each pixel of the thin line with its neighbours left, above and
+    // above-left.
+    Buffer wide(301, 203);
+    Raster_Line(wide.Target(), x1, y1, x2, y2, 1, 2, false);
+    const std::vector<uint32_t> thin = Reference(302, 204, x1, y1, x2, y2, false);
+    std::vector<uint32_t> want(wide.px.size(), 0);
+    for (int32_t y = 0; y < 203; ++y)
+      for (int32_t x = 0; x < 301; ++x) {
+        auto at = [&](int32_t cx, int32_t cy) { return thin[static_cast<std::size_t>(cy) * 302 + cx] != 0; };
+        if (at(x, y) || at(x + 1, y) || at(x, y + 1) || at(x + 1, y + 1)) want[static_cast<std::size_t>(y) * 301 + x] = 1;
+      }
+    ASSERT_EQ(wide.px, want) << x1 << "," << y1 << " - " << x2 << "," << y2 << " wide";
   }
 }
 
