@@ -26,6 +26,8 @@
 #include "imaging/map_import.h"
 #include "platform/files.h"
 #include "platform/qt/picture_box.h"
+#include "tests/support/realistic_scene.h"
+#include "map/object_edit.h"
 
 namespace {
 
@@ -203,6 +205,77 @@ BENCHMARK(BM_Layers_Only)
     ->ArgNames({"mode", "view"})
     ->ArgsProduct({{Objects, Lod_Areas, Lod8_Cells, Excl, LC, WC, Images, Alt_Points}, {Unchanged, Zoom_Step, Scroll_Step}})
     ->Unit(benchmark::kMillisecond);
+
+// The whole region's objects (about 6 M points) in place of the scene's while a region row
+// runs; the cells, images and altitude points stay.
+struct Region_Objects {
+  vx::Arr1<vx::T_Object> Objects;
+  vx::Arr1<vx::T_Point> Points;
+  int32_t Object_Count = 0, Object_Cap = 0, Points_Used = 0, Point_Cap = 0;
+  void Swap() {
+    using vx::St;
+    std::swap(Objects, St.Objects);
+    std::swap(Points, St.Points);
+    std::swap(Object_Count, St.Object_Count);
+    std::swap(Object_Cap, St.Object_Cap);
+    std::swap(Points_Used, St.Points_Used);
+    std::swap(Point_Cap, St.Point_Cap);
+    std::swap(Geometry, St.Object_Geometry.Cache);
+  }
+  std::unique_ptr<vx::Object_Geometry_Cache> Geometry;
+};
+
+// The realistic region's objects, taken from a state block of their own.
+Region_Objects& Region() {
+  static Region_Objects* r = [] {
+    Project();
+    auto* made = new Region_Objects;
+    vx::State saved = std::move(vx::St);
+    vx::St = vx::State{};
+    vx::scene::Scene_Make({});
+    made->Swap();
+    vx::St = std::move(saved);
+    return made;
+  }();
+  return *r;
+}
+
+struct Region_In {
+  Region_In() { Region().Swap(); }
+  ~Region_In() { Region().Swap(); }
+};
+
+// A redraw of the whole region after a zoom or a scroll step.
+void BM_Region_Redraw(benchmark::State& state) {
+  Region_In region;
+  Redraw_Loop(state, static_cast<int>(state.range(0)), state.range(1), static_cast<int>(state.range(2)),
+              state.range(3) != 0);
+}
+
+BENCHMARK(BM_Region_Redraw)
+    ->ArgNames({"mode", "zoom_pct", "view", "map"})
+    ->ArgsProduct({{Objects, Lod_Areas, Lod8_Cells, Excl, LC, WC, Images, Alt_Points},
+                   {0, 100},
+                   {Zoom_Step, Scroll_Step},
+                   {1}})
+    ->Args({Objects, 0, Zoom_Step, 0})
+    ->Args({Objects, 0, Scroll_Step, 0})
+    ->Args({Alt_Points, 0, Zoom_Step, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// The double-click pick of the object nearest to a view point, over the whole region.
+void BM_Region_Pick(benchmark::State& state) {
+  Region_In region;
+  Project();
+  vx::St.Zoom = state.range(0) == 0 ? 1000.0 / Map_Side : state.range(0) / 100.0;
+  vx::St.Scroll_X = vx::St.Scroll_Y = 0;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> x(0, 1600), y(0, 1000);
+  for (auto _ : state) benchmark::DoNotOptimize(vx::Nearest_Object(x(rng), y(rng)));
+  vx::St.Zoom = 1;
+}
+
+BENCHMARK(BM_Region_Pick)->ArgNames({"zoom_pct"})->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // Land-class mode with the texture previews on, at zoom 1: every marked cell in view reads
 // the land-class list and converts its texture anew, as the layer does at each redraw.

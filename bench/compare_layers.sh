@@ -19,6 +19,9 @@ if [ -z "$old_build" ]; then
   mkdir -p "$work/old"
   git -C "$root" archive "$base" | tar -x -C "$work/old"
   cp "$here/layer_pictures.cpp" "$here/layer_pictures.cmake" "$work/old/bench/"
+  # The realistic region the pictures draw, for a base that lacks it.
+  mkdir -p "$work/old/tests/support"
+  cp -n "$root/tests/support/realistic_scene.h" "$root/tests/support/realistic_scene.cpp" "$work/old/tests/support/"
   grep -q layer_pictures.cmake "$work/old/bench/CMakeLists.txt" ||
     echo 'include(${CMAKE_CURRENT_SOURCE_DIR}/layer_pictures.cmake)' >>"$work/old/bench/CMakeLists.txt"
   launcher=()

@@ -10,7 +10,8 @@
 // levels 0, 2 and 4 and with and without the class texture previews, and once more with the
 // picture left in XOR mode before the redraw; the demo project with and without its map.
 // The scene adds awkward objects: one-point objects, a line of two points on one pixel,
-// lines far beyond the view, a chain that comes back on itself, the map's diagonals.
+// lines far beyond the view, a chain that comes back on itself, the map's diagonals. Then the
+// realistic region is drawn the same way.
 // This program uses nothing that the base revision lacks.
 #include <QApplication>
 #include <QDir>
@@ -33,6 +34,7 @@
 #include "platform/files.h"
 #include "platform/qt/picture_box.h"
 #include "platform/ui/ui.h"
+#include "tests/support/realistic_scene.h"
 
 namespace {
 
@@ -275,6 +277,20 @@ int Pictures_Write(const std::string& out, const std::string& demo_src) {
   }
   St.Mesh_Lod = 2;
   St.Show_Textures = 0;
+
+  // The realistic region (about 6 M vertices, tests/support/realistic_scene.h): at the zoom
+  // that shows the whole map, at zoom 1 and between, scrolled, and in XOR mode.
+  const vx::scene::Scene region = vx::scene::Scene_Make({});
+  St.Show_Map_Bmp = 0;
+  St.Object_Selected = 1;
+  St.Sel_Object = 3;
+  St.Link_Object = region.vtp1_polys.empty() ? 0 : region.vtp1_polys.front();
+  const std::vector<View> region_views = {
+      {"zwhole", whole, 0, 0},      {"zwhole_up", whole * 1.001, 0, 0}, {"zwhole_s", whole, 10, 10},
+      {"z1", 1, 0, 0},              {"z1_s", 1, 333, -217},             {"z1_far", 1, -9400, 9700},
+      {"z025", 0.25, 11, -3},       {"z23", 23, 5, 3},                  {"z001", 0.01, 0, 0},
+  };
+  Render_All(*frm, out, "region", region_views, true);
   frm.reset();
 
   // The demo project, opened as the program opens it, with and without its map.

@@ -391,6 +391,7 @@ void Commit(Project& p) {
 
   Take(p.Objects, St.Objects, St.Object_Count, St.Object_Cap);
   Take(p.Points, St.Points, St.Points_Used, St.Point_Cap);
+  St.Object_Geometry.Cache.reset();
   St.Object_Id_Counter = p.Object_Id_Counter;
   Take(p.Lod_Areas, St.Lod_Areas, St.Lod_Area_Count, St.Lod_Area_Cap);
   // An empty record 0140 keeps the exclusion array and its capacity as they were.

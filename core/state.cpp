@@ -65,6 +65,7 @@ T_Lod8_Cell New_Lod8_Cell(int16_t col8, int16_t row8) {
 }
 
 void Project_Arrays_Reset() {
+  St.Object_Geometry.Cache.reset();
   St.Object_Count = 1;
   St.Object_Cap = 10;
   St.Objects.Redim(St.Object_Cap);
@@ -146,7 +147,14 @@ int32_t Alt_Point_Add() {
   return i;
 }
 
-void Object_Delete(int32_t s) { Arr1_Remove(St.Objects, St.Object_Count, s); }
+void Object_Geometry_Changed(int32_t obj) {
+  if (St.Object_Geometry.Cache) St.Object_Geometry.Cache->Object_Changed(obj);
+}
+
+void Object_Delete(int32_t s) {
+  if (s >= 1 && s <= St.Object_Count && St.Object_Geometry.Cache) St.Object_Geometry.Cache->Object_Removed(s);
+  Arr1_Remove(St.Objects, St.Object_Count, s);
+}
 
 void Image_Delete(int32_t i) {
   if (i < 1 || i > St.Image_Count) return;

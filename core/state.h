@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,34 @@
 #include "core/records.h"
 
 namespace vx {
+
+// What the map view derives from the objects' points (their bounds and a spatial index). It
+// belongs to the arrays it was made from: a fresh or copied state block starts without it,
+// replacing the arrays drops it, and every change to an object's points is passed on.
+class Object_Geometry_Cache {
+ public:
+  virtual ~Object_Geometry_Cache() = default;
+  // The points of obj moved, or some were added or taken out.
+  virtual void Object_Changed(int32_t obj) = 0;
+  // Object obj left the array; the later ones moved down one place.
+  virtual void Object_Removed(int32_t obj) = 0;
+};
+
+class Object_Geometry_Slot {
+ public:
+  Object_Geometry_Slot() = default;
+  Object_Geometry_Slot(const Object_Geometry_Slot&) {}
+  Object_Geometry_Slot(Object_Geometry_Slot&&) noexcept {}
+  Object_Geometry_Slot& operator=(const Object_Geometry_Slot&) {
+    Cache.reset();
+    return *this;
+  }
+  Object_Geometry_Slot& operator=(Object_Geometry_Slot&&) noexcept {
+    Cache.reset();
+    return *this;
+  }
+  std::unique_ptr<Object_Geometry_Cache> Cache;
+};
 
 // The committed project parameters are the T_Project_Params base, so St.Map_Bitmap etc.
 // are the committed copy and Project_Params_Edit the dialogs' edited one; the derived part
@@ -51,6 +80,7 @@ struct State : T_Project_Params, T_Cal_Derived {
   int32_t Object_Count = 0, Object_Cap = 0;
   Arr1<T_Point> Points;
   int32_t Points_Used = 0, Point_Cap = 0;
+  Object_Geometry_Slot Object_Geometry;
   Arr1<T_Lod_Area> Lod_Areas;
   int32_t Lod_Area_Count = 0, Lod_Area_Cap = 0;
   Arr1<T_Lod8_Cell> Lod8_Cells;
@@ -224,6 +254,10 @@ int32_t LC_Cell_Add();
 int32_t WC_Cell_Add();
 int32_t Image_Add();  // also gives Image_Id = 1 + the largest id of all slots
 int32_t Alt_Point_Add();
+
+// Every change to the points of an object goes through here (or through Object_Delete and
+// the resets), so that what the map view derived from them stays true.
+void Object_Geometry_Changed(int32_t obj);
 
 // Deleters.
 void Object_Delete(int32_t s);

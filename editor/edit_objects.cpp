@@ -68,6 +68,7 @@ void Frm::Object_New_At_Press() {
   St.Points[p].X = St.Click_Img_X;
   St.Points[p].Y = St.Click_Img_Y;
   St.Objects[obj].Point_Count = 1;
+  Object_Geometry_Changed(obj);
   Sel_Circle_Show(St.Sel_Point);
   St.New_Object = 0;
   St.Tool_Extend = 1;
@@ -158,6 +159,7 @@ void Frm::Object_Point_Press() {
   }
   St.Points[St.Sel_Point].X = St.Click_Img_X;
   St.Points[St.Sel_Point].Y = St.Click_Img_Y;
+  Object_Geometry_Changed(St.Sel_Object);
   s.Ln1().Set_Visible(false);
   s.Ln2().Set_Visible(false);
   St.Pick_Pending = 0;

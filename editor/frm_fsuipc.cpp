@@ -236,6 +236,7 @@ void Frm_FSUIPC::Track_Append(double x, double y) {
   p.X = x;
   p.Y = y;
   o.Point_Count = 1;
+  Object_Geometry_Changed(s);
 }
 
 void Frm_FSUIPC::Form_Unload() {

@@ -1,6 +1,8 @@
 #include "map/layer_objects.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "map/map_surface.h"
+#include "map/object_index.h"
 #include "map/view.h"
 
 namespace vx {
@@ -42,9 +45,22 @@ struct View_Origin {
     return {View_Px_F32((pt.X - X0) * Zoom), View_Px_F32((pt.Y - Y0) * Zoom)};
   }
   Point32 Of(int32_t p) const { return Of(St.Points[p]); }
+  Point32 Of(double x, double y) const {
+    T_Point pt;
+    pt.X = x;
+    pt.Y = y;
+    return Of(pt);
+  }
 };
 
 Point32 View_Of(int32_t p) { return View_Origin::Now().Of(p); }
+
+// How far beyond the picture a run of vertices must lie for its inner segments to leave no
+// pixel on it, whatever the pen.
+constexpr int32_t Off_View_Margin = 4;
+
+// Points gathered for one call to the picture; beyond, the run is handed over.
+constexpr std::size_t Run_Points_Most = 16384;
 
 // Room for points that is not cleared when it grows.
 struct Point_Room {
@@ -78,6 +94,13 @@ struct Chain_Run {
   bool copy_pen = false;
   // The view of the layer being drawn.
   View_Origin origin;
+  // The objects whose bounds may meet the view, ascending; the next one to look at.
+  std::vector<int32_t> meeting;
+  std::size_t next_meeting = 0;
+  bool Meets(int32_t obj) {
+    while (next_meeting < meeting.size() && meeting[next_meeting] < obj) ++next_meeting;
+    return next_meeting < meeting.size() && meeting[next_meeting] == obj;
+  }
 };
 Chain_Run run;
 
@@ -103,6 +126,14 @@ struct Layer_Run {
     run.in_layer = true;
     run.copy_pen = false;
     run.origin = View_Origin::Now();
+    // The view in map pixels, widened beyond what any pen reaches from outside it.
+    const Map_Surface& s = Surface();
+    const double z = run.origin.Zoom, m = 2.0 * Off_View_Margin + 4;
+    Map_Box view{run.origin.X0 - m / z, run.origin.Y0 - m / z, run.origin.X0 + (s.Scale_Width() + m) / z,
+                 run.origin.Y0 + (s.Scale_Height() + m) / z};
+    if (!(z > 0)) view = {NAN, NAN, NAN, NAN};
+    Objects_Meeting(view, run.meeting);
+    run.next_meeting = 0;
   }
   ~Layer_Run() {
     Run_Flush();
@@ -110,58 +141,106 @@ struct Layer_Run {
   }
 };
 
-// The object's chain as one polyline: drawn segment by segment it would give the same
-// pixels. A chain wholly outside the picture is not handed over at all.
-void Chain_Draw(int32_t obj, int32_t colour, int16_t width) {
-  if (!run.counts.empty() && (colour != run.colour || width != run.width)) Run_Flush();
-  const T_Object& o = St.Objects[obj];
-  // The walk of Chain_Walk, with room made once for the chain: a sound chain visits each
-  // point once; a damaged one that comes back on itself gets more room as it goes.
-  const int32_t last_valid = std::min(St.Points_Used, St.Points.Allocated());
-  if (o.Point_Count < 2) return;
-  std::size_t room = static_cast<std::size_t>(std::min(o.Point_Count, last_valid + 1));
-  Point32* first = run.pts.Reserve(room);
+// Positions of a chain handed to the picture: a repeated position draws nothing, so it is
+// written and kept only when it moves on (one comparison of both coordinates, no branch).
+struct Chain_Out {
+  Point32* first;
   std::size_t n = 0;
-  const View_Origin v = run.in_layer ? run.origin : View_Origin::Now();
-  int32_t p = o.First_Point;
-  // p in 1 .. last_valid, as one comparison.
-  const uint32_t valid_span = static_cast<uint32_t>(std::max(last_valid, 0));
-  int32_t min_x = INT32_MAX, max_x = INT32_MIN, min_y = INT32_MAX, max_y = INT32_MIN;
   // No view position is (INT32_MIN, INT32_MIN): positions are held within +-2^30.
   uint64_t last = uint64_t{0x80000000u} << 32 | 0x80000000u;
-  // Locals: the points written below could otherwise be taken for these fields.
-  const int32_t count = o.Point_Count, last_point = o.Last_Point;
-  for (int32_t k = 0; k < count && static_cast<uint32_t>(p) - 1u < valid_span; ++k) {
-    const T_Point& pt = St.Points[p];
-    const Point32 q = v.Of(pt);
-    if (n == room) {
-      run.pts.size += n;
-      first = run.pts.Reserve(room) - n;
-      run.pts.size -= n;
-      room *= 2;
-    }
-    // A repeated position draws nothing: it is written and kept only when it moves on (one
-    // comparison of both coordinates, no branch to mispredict).
-    first[n] = q;
-    const uint64_t packed = uint64_t{static_cast<uint32_t>(q.x)} << 32 | static_cast<uint32_t>(q.y);
+  void Put_Packed(uint64_t packed) {
+    std::memcpy(static_cast<void*>(first + n), &packed, sizeof packed);
     n += packed != last;
     last = packed;
-    min_x = std::min(min_x, q.x);
-    max_x = std::max(max_x, q.x);
-    min_y = std::min(min_y, q.y);
-    max_y = std::max(max_y, q.y);
-    if (p == last_point) break;
-    p = pt.Next;
   }
+  void Put(Point32 q) {
+    uint64_t packed = 0;
+    std::memcpy(&packed, static_cast<const void*>(&q), sizeof packed);
+    Put_Packed(packed);
+  }
+  void Points(const View_Origin& v, const double* xy, int32_t count) {
+    for (int32_t k = 0; k < count; ++k) Put(v.Of(xy[2 * k], xy[2 * k + 1]));
+  }
+  // Vertices whose view positions are known to lie well within +-1e9: no holding is needed,
+  // and the rounding of the 32-bit float to the nearest integer, halves to even, is the
+  // processor's own conversion.
+  void Points_Near(const View_Origin& v, const double* xy, int32_t count) {
+#if defined(__SSE2__)
+    const __m128d o = _mm_set_pd(v.Y0, v.X0), z = _mm_set1_pd(v.Zoom);
+    for (int32_t k = 0; k < count; ++k) {
+      const __m128 f = _mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(xy + 2 * k), o), z));
+      Put_Packed(static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_cvtps_epi32(f))));
+    }
+#else
+    Points(v, xy, count);
+#endif
+  }
+};
+
+// View positions within this bound come from positions within +-1e9 before the rounding.
+constexpr int32_t Near_View = 100000000;
+
+// The object's chain as one polyline: drawn segment by segment it would give the same
+// pixels. A chain wholly outside the picture is not handed over at all. Within the chain, a
+// run of vertices that lies wholly beyond one edge of the picture keeps only its ends (its
+// inner segments stay beyond that edge), and a run that falls on one pixel gives that pixel
+// once: the polyline handed over has fewer points and the same pixels.
+void Chain_Draw(int32_t obj, int32_t colour, int16_t width) {
+  if (!run.counts.empty() && (colour != run.colour || width != run.width)) Run_Flush();
+  if (St.Objects[obj].Point_Count < 2 || (run.in_layer && !run.Meets(obj))) return;
+  const Object_Chain* c = Object_Chain_Of(obj);
+  if (c == nullptr || c->N < 2) return;
+  const View_Origin v = run.in_layer ? run.origin : View_Origin::Now();
   const Map_Surface& s = Surface();
-  if (n < 2 || max_x < -width || max_y < -width || min_x > s.Scale_Width() + width ||
-      min_y > s.Scale_Height() + width)
-    return;
-  run.pts.size += n;
-  run.counts.push_back(static_cast<int32_t>(n));
+  const int32_t w = s.Scale_Width(), h = s.Scale_Height();
+  // The bounds go through the same rounding as each vertex, which never runs backwards: the
+  // chain's pixels lie within the pixels of its bounds.
+  const Point32 lo = v.Of(c->Box.Min_X, c->Box.Min_Y), hi = v.Of(c->Box.Max_X, c->Box.Max_Y);
+  if (!c->Has_NaN) {
+    if (hi.x < -width || hi.y < -width || lo.x > w + width || lo.y > h + width) return;
+    if (lo.x == hi.x && lo.y == hi.y) return;
+  }
+  Chain_Out out{run.pts.Reserve(static_cast<std::size_t>(c->N) + 1)};
+  if (!c->Has_NaN) {
+    const int32_t m = Off_View_Margin + width;
+    for (int32_t b = 0, k = 0; k < c->N; ++b, k += Chain_Block) {
+      const int32_t count = std::min(Chain_Block, c->N - k);
+      const double* xy = c->XY + 2 * static_cast<std::ptrdiff_t>(k);
+      const Map_Box& box = c->Blocks[b];
+      const Point32 blo = v.Of(box.Min_X, box.Min_Y), bhi = v.Of(box.Max_X, box.Max_Y);
+      if (bhi.x < -m || bhi.y < -m || blo.x > w + m || blo.y > h + m) {
+        out.Points(v, xy, 1);
+        out.Points(v, xy + 2 * (count - 1), 1);
+      } else if (blo.x == bhi.x && blo.y == bhi.y) {
+        out.Put(blo);
+      } else if (blo.x > -Near_View && blo.y > -Near_View && bhi.x < Near_View && bhi.y < Near_View) {
+        out.Points_Near(v, xy, count);
+      } else {
+        out.Points(v, xy, count);
+      }
+    }
+  }
+  // A chain whose points on the picture reduce to one position, or that holds a coordinate
+  // that is not a number, goes whole: the picture then gets what the full walk gives.
+  if (out.n < 2) {
+    out = Chain_Out{out.first};
+    out.Points(v, c->XY, c->N);
+    if (out.n < 2) return;
+    if (c->Has_NaN) {
+      Point32 plo{INT32_MAX, INT32_MAX}, phi{INT32_MIN, INT32_MIN};
+      for (std::size_t k = 0; k < out.n; ++k) {
+        plo = {std::min(plo.x, out.first[k].x), std::min(plo.y, out.first[k].y)};
+        phi = {std::max(phi.x, out.first[k].x), std::max(phi.y, out.first[k].y)};
+      }
+      if (phi.x < -width || phi.y < -width || plo.x > w + width || plo.y > h + width) return;
+    }
+  }
+  run.pts.size += out.n;
+  run.counts.push_back(static_cast<int32_t>(out.n));
   run.colour = colour;
   run.width = width;
-  if (!run.in_layer || (width != 1 && !run.copy_pen)) Run_Flush();
+  // A long run goes before it outgrows the cache: drawn in the same order, the same pixels.
+  if (!run.in_layer || (width != 1 && !run.copy_pen) || run.pts.size > Run_Points_Most) Run_Flush();
 }
 
 void Object_Draw_In(int32_t obj, int32_t colour, int32_t mark_colour) {

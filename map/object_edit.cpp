@@ -6,6 +6,7 @@
 #include "core/geometry.h"
 #include "core/state.h"
 #include "map/layer_objects.h"
+#include "map/object_index.h"
 #include "map/view.h"
 
 namespace vx {
@@ -32,13 +33,6 @@ struct View_Of {
 };
 
 int32_t Last_Object() { return std::min(St.Object_Count, St.Objects.Allocated()); }
-
-// Smallest squared view distance from (x, y) to a vertex of obj.
-double Object_Dist2(const View_Of& v, int32_t obj, double x, double y) {
-  double best = Pick_Start_Distance;
-  Chain_Walk(obj, [&](int32_t p) { best = std::min(best, v.Dist2(p, x, y)); });
-  return best;
-}
 
 bool Has_Points(int32_t obj) {
   const T_Object& o = St.Objects[obj];
@@ -80,19 +74,64 @@ bool Object_Is_Closed(int32_t obj) {
   return Line_Is_Closed(a);
 }
 
-int32_t Nearest_Object(double x, double y) {
+namespace {
+
+// The search of the objects that `wanted` accepts in index order, the first strictly nearer
+// one winning, done with the index: an object whose bounds lie no nearer than the best so
+// far cannot win and its vertices are not visited. The bounds go through the same
+// arithmetic as the vertices, which never runs backwards, so they never lie nearer than
+// the vertices' own distances; the nearest by bounds is measured first.
+template <typename Wanted>
+int32_t Nearest_Object_Where(double x, double y, Wanted wanted) {
   const View_Of v;
+  const int32_t last = Last_Object();
+  struct Candidate {
+    int32_t Obj;
+    double Bound;
+  };
+  std::vector<Candidate> cands;
+  cands.reserve(static_cast<std::size_t>(std::max(last - 1, 0)));
+  for (int32_t o = 2; o <= last; ++o) {
+    if (!Has_Points(o) || !wanted(o)) continue;
+    const Object_Chain* c = Object_Chain_Of(o);
+    if (c == nullptr || c->N == 0) continue;
+    double bound = 0;
+    if (!c->Has_NaN) {
+      const double sx0 = (c->Box.Min_X - v.X0) * v.Z, sx1 = (c->Box.Max_X - v.X0) * v.Z;
+      const double sy0 = (c->Box.Min_Y - v.Y0) * v.Z, sy1 = (c->Box.Max_Y - v.Y0) * v.Z;
+      const double dx = x < sx0 ? sx0 - x : x > sx1 ? x - sx1 : 0;
+      const double dy = y < sy0 ? sy0 - y : y > sy1 ? y - sy1 : 0;
+      bound = dx * dx + dy * dy;
+    }
+    cands.push_back({o, bound});
+  }
   double best = Pick_Start_Distance;
   int32_t found = 0;
-  for (int32_t o = 2; o <= Last_Object(); ++o) {
-    if (!Has_Points(o)) continue;
-    const double d = Object_Dist2(v, o, x, y);
-    if (d < best) {
-      best = d;
-      found = o;
+  // Nearer, or as near with a lower index: what the plain search in index order keeps.
+  auto measure = [&](const Candidate& cand) {
+    if (cand.Bound > best || (cand.Bound == best && (found == 0 || cand.Obj > found))) return;
+    const Object_Chain* c = Object_Chain_Of(cand.Obj);
+    double d = Pick_Start_Distance;
+    for (int32_t k = 0; k < c->N; ++k) {
+      const double sx = (c->XY[2 * k] - v.X0) * v.Z, sy = (c->XY[2 * k + 1] - v.Y0) * v.Z;
+      d = std::min(d, (x - sx) * (x - sx) + (y - sy) * (y - sy));
     }
-  }
+    if (d < best || (d == best && found != 0 && cand.Obj < found)) {
+      best = d;
+      found = cand.Obj;
+    }
+  };
+  if (cands.empty()) return 0;
+  measure(*std::min_element(cands.begin(), cands.end(),
+                            [](const Candidate& a, const Candidate& b) { return a.Bound < b.Bound; }));
+  for (const Candidate& cand : cands) measure(cand);
   return found;
+}
+
+}  // namespace
+
+int32_t Nearest_Object(double x, double y) {
+  return Nearest_Object_Where(x, y, [](int32_t) { return true; });
 }
 
 int32_t Nearest_End(int32_t obj, double x, double y) {
@@ -119,19 +158,10 @@ int32_t Nearest_Vertex(int32_t obj, double x, double y) {
 }
 
 int32_t Nearest_Link_Candidate(double x, double y) {
-  const View_Of v;
-  double best = Pick_Start_Distance;
-  int32_t found = 0;
-  for (int32_t o = 2; o <= Last_Object(); ++o) {
+  return Nearest_Object_Where(x, y, [](int32_t o) {
     const T_Obj_Attr& a = St.Objects[o].Attr;
-    if (a.Surf_Shore >= 2 || a.Lwm_Vtp2 != 2 || a.Vtp1_Spec_Nor != 0 || !Has_Points(o)) continue;
-    const double d = Object_Dist2(v, o, x, y);
-    if (d < best) {
-      best = d;
-      found = o;
-    }
-  }
-  return found;
+    return a.Surf_Shore < 2 && a.Lwm_Vtp2 == 2 && a.Vtp1_Spec_Nor == 0;
+  });
 }
 
 bool Nearest_Segment(int32_t obj, double x, double y, Segment_Pick& pick) {
@@ -197,6 +227,7 @@ int32_t Point_Append_At_End(int32_t obj, int32_t end, double x, double y) {
   St.Points[n].X = x;
   St.Points[n].Y = y;
   ++o.Point_Count;
+  Object_Geometry_Changed(obj);
   return n;
 }
 
@@ -217,6 +248,7 @@ int32_t Point_Insert(int32_t obj, int32_t p, int32_t p_next, bool at_start, doub
     St.Points[n].Prev = 0;
     o.First_Point = n;
   }
+  Object_Geometry_Changed(obj);
   return n;
 }
 
@@ -234,6 +266,7 @@ void Point_Unlink(int32_t obj, int32_t p) {
     if (Point_Valid(pt.Next)) St.Points[pt.Next].Prev = pt.Prev;
   }
   --o.Point_Count;
+  Object_Geometry_Changed(obj);
 }
 
 int32_t Next_Object_With_Points(int32_t from) {
@@ -285,6 +318,7 @@ bool Object_Nudge(int32_t obj, double dx, double dy) {
     St.Points[p].X += dx;
     St.Points[p].Y += dy;
   });
+  Object_Geometry_Changed(obj);
   return true;
 }
 

@@ -114,7 +114,18 @@ void Picture_Box::Cls() {
   Ensure_Buffer();
   // A buffer shared with a kept picture is replaced, not copied only to be cleared.
   if (!buffer_.isDetached()) buffer_ = QImage(buffer_.size(), buffer_.format());
-  buffer_.fill(Win_Color(back_));
+  // Cleared with plain stores: the library's fill of a whole picture at once leaves it out
+  // of the cache, and every pixel the layers then draw on a hidden map missed it (the
+  // redraw took half as long again as with the map copied in first).
+  if (buffer_.format() == QImage::Format_RGB32) {
+    const uint32_t back = Win_Color(back_).rgb();
+    for (int y = 0; y < buffer_.height(); ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(buffer_.scanLine(y));
+      std::fill(row, row + buffer_.width(), back);
+    }
+  } else {
+    buffer_.fill(Win_Color(back_));
+  }
   Update_All();
 }
 

@@ -123,6 +123,37 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
   int64_t b = b1 + q;
   const int64_t step = 2 * db;
 
+  if (!dotted && hi - a1 < (int64_t{1} << 30) && std::llabs(db) < (int64_t{1} << 30)) {
+    // A solid line whose pixels all lie in the buffer (b runs one way from its first to its
+    // last visible pixel, both inside, with the wide pen's pixels to the left and above):
+    // written without a test per pixel.
+    const int64_t num = 2 * (hi - a1) * db + da;
+    const int64_t b_end = b1 + num / den - (num % den < 0 ? 1 : 0);
+    if (std::min(b, b_end) >= extra && std::max(b, b_end) < b_size && lo >= extra && hi < a_size) {
+      const int64_t a_step = x_major ? 1 : t.Stride;
+      const int64_t b_step = db > 0 ? (x_major ? t.Stride : 1) : (x_major ? -t.Stride : -1);
+      uint32_t* p = t.Bits + (x_major ? b * t.Stride + lo : lo * t.Stride + b);
+      auto walk = [&](auto put) {
+        for (int64_t a = lo; a <= hi; ++a, p += a_step) {
+          put(p);
+          rem += step;
+          if (rem >= den) {
+            rem -= den;
+            p += b_step;
+          } else if (rem < 0) {
+            rem += den;
+            p += b_step;
+          }
+        }
+      };
+      if (wide)
+        walk([&](uint32_t* q) { q[0] = q[-1] = q[-t.Stride] = q[-t.Stride - 1] = pixel; });
+      else
+        walk([&](uint32_t* q) { *q = pixel; });
+      return;
+    }
+  }
+
   for (int64_t a = lo, dot = Dot_Phase(lo, a_first); a <= hi; ++a, dot = Dot_Next(dot, up)) {
     if (!dotted || dot == 0) {
       const int64_t x = x_major ? a : b, y = x_major ? b : a;

@@ -9,6 +9,8 @@
 
 #include "core/project_file.h"
 #include "core/state.h"
+#include "map/layer_objects.h"
+#include "map/object_edit.h"
 #include "map/view.h"
 #include "platform/qt/picture_box.h"
 #include "editor/frm_fsuipc.h"
@@ -305,6 +307,30 @@ TEST_F(Link_Test, BeyondThePolesIsOutsideTheMap) {
     EXPECT_FALSE(frm->Croix2->Visible());
     EXPECT_EQ(St.Points_Used, points);
   }
+}
+
+TEST_F(Link_Test, TrackIsPickedWhereItsLastPointWent) {
+  Track({mid, mid, mid2});
+  Frm_FSUIPC& w = Connect();
+  w.Com_Read_FSUIPC();
+  w.Cmd_start->click();
+  w.Com_Read_FSUIPC();
+  // The map is drawn between two polls, the track having one point.
+  frm->Map_Redraw();
+  w.Com_Read_FSUIPC();
+  const int32_t s = w.Track_Object();
+  ASSERT_NE(s, 0);
+  ASSERT_EQ(St.Objects[s].Point_Count, 2);
+  // A double-click on the new point picks the track: no other object lies there.
+  double sx = 0, sy = 0;
+  Img_To_Screen(St.Points[St.Objects[s].Last_Point].X, St.Points[St.Objects[s].Last_Point].Y, sx, sy);
+  for (int32_t o = 2; o < s; ++o)
+    Chain_Walk(o, [&](int32_t p) {
+      double px = 0, py = 0;
+      Img_To_Screen(St.Points[p].X, St.Points[p].Y, px, py);
+      ASSERT_FALSE(px == sx && py == sy) << "the demo has a vertex on the track's point";
+    });
+  EXPECT_EQ(Nearest_Object(sx, sy), s);
 }
 
 TEST_F(Link_Test, TrackSurvivesEditingAndEndsWhenDeleted) {

@@ -15,6 +15,7 @@
 #include "map/readout.h"
 #include "map/view.h"
 #include "map/layer_objects.h"
+#include "map/object_edit.h"
 #include "platform/qt/picture_box.h"
 #include "tests/map/chain_check.h"
 #include "tests/editor/frm_fixture.h"
@@ -309,6 +310,26 @@ TEST_F(Editing_Test, InsertThenGrabAndDrop) {
   Press(150, 145);
   EXPECT_TRUE(test::Chain_Sound(o));
   EXPECT_EQ(test::Chain_Points(o).front(), (std::pair<double, double>{150, 145}));
+}
+
+TEST_F(Editing_Test, AMovedPointIsDrawnAndPickedWhereItWent) {
+  Objects_Mode();
+  const int32_t o = test::Object_Make({{100, 100}, {300, 100}, {300, 300}}, Line_Attr());
+  const int32_t other = test::Object_Make({{600, 600}, {650, 650}}, Line_Attr());
+  Select(o);
+  frm->Cmd_Sel_Pt_Route_Click();
+  Double_Click(300, 110);
+  ASSERT_EQ(St.Sel_Point, St.Points[St.Objects[o].First_Point].Next);
+  Press(300, 100);  // grab
+  Press(700, 640);  // drop: the map is drawn again
+  ASSERT_EQ(test::Chain_Points(o), (Pts{{100, 100}, {700, 640}, {300, 300}}));
+  // The selected object is red along its new segments, and its old one is gone.
+  const QImage& img = frm->Pic->Image();
+  EXPECT_EQ(img.pixel(400, 370), qRgb(255, 0, 0));
+  EXPECT_NE(img.pixel(200, 100), qRgb(255, 0, 0));
+  // The point is nearer to a click beside it than the other object is.
+  EXPECT_EQ(Nearest_Object(700, 643), o);
+  EXPECT_EQ(Nearest_Object(640, 650), other);
 }
 
 TEST_F(Editing_Test, EscapeReleasesAGrabbedPointWhereItWas) {

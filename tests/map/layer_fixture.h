@@ -14,7 +14,9 @@
 
 #include "core/grid.h"
 #include "core/state.h"
+#include "map/layer_objects.h"
 #include "map/map_surface.h"
+#include "map/view.h"
 #include "platform/ui/line_raster.h"
 
 namespace vx::test {
@@ -234,6 +236,26 @@ inline int32_t Object_Make(const std::vector<std::pair<double, double>>& vertice
     prev = p;
   }
   return o;
+}
+
+// Object o drawn the plain way, without any help: one segment at a time from the view
+// positions of its vertices (as Img_To_Screen gives them, handed over as 32-bit floats).
+inline void Plain_Chain_Draw(Picture& pic, int32_t o, int32_t colour, int16_t width) {
+  auto pixel_of = [](int32_t p) {
+    double sx = 0, sy = 0;
+    Img_To_Screen(St.Points[p].X, St.Points[p].Y, sx, sy);
+    return Point32{View_Px(View_F32(sx)), View_Px(View_F32(sy))};
+  };
+  int32_t prev = 0;
+  Chain_Walk(o, [&](int32_t p) {
+    if (prev != 0) {
+      const Point32 segment[2] = {pixel_of(prev), pixel_of(p)};
+      pic.Set_Draw_Width(width);
+      pic.Set_Fore_Color(colour);
+      pic.Polyline(segment, 2);
+    }
+    prev = p;
+  });
 }
 
 }  // namespace vx::test

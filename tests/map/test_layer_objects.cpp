@@ -388,12 +388,6 @@ TEST(Layer_Objects_Picture_Test, LayersDrawWhatThePlainSegmentsDraw) {
     if (a.Linked_Image == St.Images[St.Sel_Image].Image_Id) return {Colour_Red, Colour_Red};
     return {Object_Colour_Of(o), Object_Colour_Of(o)};
   };
-  // A vertex's picture pixel as Img_To_Screen gives it, handed over as a 32-bit float.
-  auto pixel_of = [](int32_t p) {
-    double sx = 0, sy = 0;
-    Img_To_Screen(St.Points[p].X, St.Points[p].Y, sx, sy);
-    return Point32{View_Px(View_F32(sx)), View_Px(View_F32(sy))};
-  };
   auto plain_drawing = [&](Layer layer, Picture& pic) {
     for (int32_t o = 2; o <= St.Object_Count; ++o) {
       const T_Object& ob = St.Objects[o];
@@ -402,16 +396,7 @@ TEST(Layer_Objects_Picture_Test, LayersDrawWhatThePlainSegmentsDraw) {
         if (layer != Plain) Vertex_Mark(ob.First_Point, mark);
         continue;
       }
-      int32_t prev = 0;
-      Chain_Walk(o, [&](int32_t p) {
-        if (prev != 0) {
-          const Point32 segment[2] = {pixel_of(prev), pixel_of(p)};
-          pic.Set_Draw_Width(layer == Plain ? 2 : 1);
-          pic.Set_Fore_Color(layer == Plain ? Colour_Red : colour);
-          pic.Polyline(segment, 2);
-        }
-        prev = p;
-      });
+      test::Plain_Chain_Draw(pic, o, layer == Plain ? Colour_Red : colour, layer == Plain ? 2 : 1);
     }
   };
   struct View {

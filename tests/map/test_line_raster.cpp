@@ -100,6 +100,35 @@ TEST(LineRasterTest, ClippedLinesKeepThePixelsOfTheWholeLine) {
   }
 }
 
+// Lines wholly inside the buffer, and lines whose ends lie outside while their visible part
+// stays clear of the edges across them.
+TEST(LineRasterTest, LinesInsideTheBufferKeepTheirPixels) {
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int32_t> x_in(0, 300), y_in(0, 202), far(-2000, 2300);
+  for (int run = 0; run < 3000; ++run) {
+    int32_t x1 = x_in(rng), y1 = y_in(rng), x2 = x_in(rng), y2 = y_in(rng);
+    if (run % 4 == 1) x1 = far(rng);
+    if (run % 4 == 2) y2 = far(rng);
+    const bool dotted = run % 5 == 0;
+    Buffer b(301, 203);
+    Raster_Line(b.Target(), x1, y1, x2, y2, 1, 1, dotted);
+    ASSERT_EQ(b.px, Reference(301, 203, x1, y1, x2, y2, dotted))
+        << x1 << "," << y1 << " - " << x2 << "," << y2 << (dotted ? " dotted" : "");
+    // The wide pen: each pixel of the thin line with its neighbours left, above and
+    // above-left.
+    Buffer wide(301, 203);
+    Raster_Line(wide.Target(), x1, y1, x2, y2, 1, 2, false);
+    const std::vector<uint32_t> thin = Reference(302, 204, x1, y1, x2, y2, false);
+    std::vector<uint32_t> want(wide.px.size(), 0);
+    for (int32_t y = 0; y < 203; ++y)
+      for (int32_t x = 0; x < 301; ++x) {
+        auto at = [&](int32_t cx, int32_t cy) { return thin[static_cast<std::size_t>(cy) * 302 + cx] != 0; };
+        if (at(x, y) || at(x + 1, y) || at(x, y + 1) || at(x + 1, y + 1)) want[static_cast<std::size_t>(y) * 301 + x] = 1;
+      }
+    ASSERT_EQ(wide.px, want) << x1 << "," << y1 << " - " << x2 << "," << y2 << " wide";
+  }
+}
+
 // Every short line in every direction, also across the buffer's edges.
 TEST(LineRasterTest, ShortLinesInEveryDirection) {
   for (int32_t x1 : {-1, 0, 3, 9}) {

@@ -1,0 +1,294 @@
+// The objects' bounds and their index stay true through every kind of edit: after each one the
+// layers draw what the plain segment-by-segment drawing gives, and the pick finds the object
+// the plain search over every vertex finds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/project_file.h"
+#include "map/layer_objects.h"
+#include "map/object_edit.h"
+#include "map/object_index.h"
+#include "map/view.h"
+#include "tests/map/layer_fixture.h"
+
+namespace vx {
+namespace {
+
+using test::Fake_Surface;
+using test::Object_Make;
+
+constexpr int32_t Pic_W = 160, Pic_H = 120;
+
+// Every pixel of a picture drawn by `draw`.
+std::vector<int32_t> Picture_Of(const std::function<void(Picture&)>& draw) {
+  Fake_Surface s(Pic_W, Pic_H);
+  draw(s.pic);
+  std::vector<int32_t> px;
+  for (int32_t y = 0; y < Pic_H; ++y)
+    for (int32_t x = 0; x < Pic_W; ++x) px.push_back(s.pic.Pixel(x, y));
+  return px;
+}
+
+// The object mode's layer without a selection, and the plain modes' layer, drawn the plain
+// way.
+void Plain_Edit_Layer(Picture& pic) {
+  for (int32_t o = 2; o <= St.Object_Count; ++o) {
+    if (St.Objects[o].Point_Count == 1)
+      Vertex_Mark(St.Objects[o].First_Point, Object_Colour_Of(o));
+    else
+      test::Plain_Chain_Draw(pic, o, Object_Colour_Of(o), 1);
+  }
+}
+void Plain_Plain_Layer(Picture& pic) {
+  for (int32_t o = 2; o <= St.Object_Count; ++o)
+    if (St.Objects[o].Point_Count >= 2) test::Plain_Chain_Draw(pic, o, Colour_Red, 2);
+}
+
+// The nearest object by the plain search: every vertex of every object, in index order, the
+// first strictly nearer one winning.
+int32_t Plain_Nearest(double x, double y) {
+  double best = Pick_Start_Distance;
+  int32_t found = 0;
+  for (int32_t o = 2; o <= St.Object_Count; ++o) {
+    if (St.Objects[o].Point_Count < 1 || !Point_Valid(St.Objects[o].First_Point)) continue;
+    double d = Pick_Start_Distance;
+    Chain_Walk(o, [&](int32_t p) {
+      double sx = 0, sy = 0;
+      Img_To_Screen(St.Points[p].X, St.Points[p].Y, sx, sy);
+      d = std::min(d, (x - sx) * (x - sx) + (y - sy) * (y - sy));
+    });
+    if (d < best) {
+      best = d;
+      found = o;
+    }
+  }
+  return found;
+}
+
+struct View {
+  double zoom, left, top;
+};
+// Zoom 1 on a part of the scene, larger and smaller zooms, the whole scene, far out.
+const View Views[] = {{1, 300, 250}, {2.3, 420, 380}, {0.5, 150, 120}, {0.13, -40, -60}, {0.02, -2000, -1500}};
+
+// The layers and the pick, at every view, against the plain drawing and search.
+void Expect_Plain_Results(const std::string& what) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> cx(-30, Pic_W + 30), cy(-30, Pic_H + 30);
+  for (const View& v : Views) {
+    test::View_Place(Pic_W, Pic_H, v.zoom, v.left, v.top);
+    const std::vector<int32_t> edit = Picture_Of([](Picture&) { Objects_Draw_Edit(); });
+    EXPECT_EQ(edit, Picture_Of(Plain_Edit_Layer)) << what << ", object layer at zoom " << v.zoom;
+    const std::vector<int32_t> plain = Picture_Of([](Picture&) { Objects_Draw_Plain(); });
+    EXPECT_EQ(plain, Picture_Of(Plain_Plain_Layer)) << what << ", plain layer at zoom " << v.zoom;
+    for (int k = 0; k < 12; ++k) {
+      const double x = cx(rng), y = cy(rng);
+      EXPECT_EQ(Nearest_Object(x, y), Plain_Nearest(x, y)) << what << ", pick at (" << x << ", " << y
+                                                           << ") zoom " << v.zoom;
+    }
+  }
+}
+
+// Meandering lines and rings of several kinds, long enough for many runs of vertices, some
+// reaching far beyond the view, one-point objects between them.
+void Scene_Make(uint64_t seed, double shift = 0) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> start(0, 1000), step(-9, 9);
+  std::uniform_int_distribution<int> kind(0, 3), length(2, 120);
+  for (int o = 0; o < 40; ++o) {
+    std::vector<std::pair<double, double>> v = {{start(rng) + shift, start(rng)}};
+    const int n = length(rng);
+    for (int k = 1; k < n; ++k) v.push_back({v.back().first + step(rng), v.back().second + step(rng)});
+    T_Obj_Attr a = New_Object_Attr();
+    a.Surf_Shore = static_cast<int16_t>(kind(rng));
+    a.Attrib = static_cast<int16_t>(kind(rng) % 2);
+    Object_Make(v, a);
+    if (o % 11 == 5) Object_Make({{start(rng) + shift, start(rng)}}, a);
+  }
+  Object_Make({{-1e7, 300}, {320 + shift, 280}, {340, 3e6}}, New_Object_Attr());
+}
+
+class Object_Index_Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::Map_Fresh(Pic_W, Pic_H, 1.0, 0, 0);
+    Scene_Make(11);
+    // The first drawing makes the index; the edits below must keep it true.
+    Expect_Plain_Results("before any edit");
+  }
+  // Object o's k-th vertex in chain order.
+  static int32_t Vertex(int32_t o, int32_t k) {
+    int32_t p = St.Objects[o].First_Point;
+    for (int32_t i = 0; i < k; ++i) p = St.Points[p].Next;
+    return p;
+  }
+  // The longest object, and the view position of one of its vertices.
+  static int32_t Longest() {
+    int32_t best = 2;
+    for (int32_t o = 2; o <= St.Object_Count; ++o)
+      if (St.Objects[o].Point_Count > St.Objects[best].Point_Count) best = o;
+    return best;
+  }
+};
+
+TEST_F(Object_Index_Test, PointMovedAcrossTheMap) {
+  // As the editor moves a grabbed point: its position, then the word that it moved.
+  const int32_t o = Longest();
+  for (int32_t k : {0, 17, St.Objects[o].Point_Count - 1}) {
+    const int32_t p = Vertex(o, k);
+    St.Points[p].X = 330 + k;
+    St.Points[p].Y = 260;
+    Object_Geometry_Changed(o);
+    Expect_Plain_Results("point " + std::to_string(k) + " moved");
+  }
+}
+
+TEST_F(Object_Index_Test, PointsInsertedAppendedAndTakenOut) {
+  const int32_t o = Longest();
+  Point_Insert(o, Vertex(o, 3), Vertex(o, 4), false, 340, 270);
+  Expect_Plain_Results("point inserted");
+  Point_Insert(o, St.Objects[o].First_Point, 0, true, 310, 300);
+  Expect_Plain_Results("point inserted before the first");
+  Point_Append_At_End(o, St.Objects[o].Last_Point, 380, 290);
+  Expect_Plain_Results("point appended after the last");
+  Point_Append_At_End(o, St.Objects[o].First_Point, -5e5, 280);
+  Expect_Plain_Results("point appended before the first, far away");
+  Point_Unlink(o, Vertex(o, 5));
+  Expect_Plain_Results("inner point taken out");
+  Point_Unlink(o, St.Objects[o].First_Point);
+  Point_Unlink(o, St.Objects[o].Last_Point);
+  Expect_Plain_Results("end points taken out");
+}
+
+TEST_F(Object_Index_Test, ObjectNudgedExtendedAddedAndDeleted) {
+  ASSERT_TRUE(Object_Nudge(Longest(), 120, -35));
+  Expect_Plain_Results("object nudged");
+  const int32_t one = Object_Make({{350, 270}});
+  Expect_Plain_Results("one-point object added");
+  Point_Append_At_End(one, St.Objects[one].Last_Point, 360, 300);
+  Point_Append_At_End(one, St.Objects[one].Last_Point, 300, 310);
+  Expect_Plain_Results("one-point object extended");
+  Object_Delete(5);
+  Expect_Plain_Results("an object in the middle deleted");
+  Object_Delete(St.Object_Count);
+  Expect_Plain_Results("the last object deleted");
+  Object_Make({{300, 250}, {460, 370}}, T_Obj_Attr{});
+  Expect_Plain_Results("an object added after deletions");
+}
+
+TEST_F(Object_Index_Test, TrackGrowingPointByPoint) {
+  // A recorded track: a new object, its first point, then one point per poll.
+  const int32_t s = Object_Add();
+  Expect_Plain_Results("empty track");
+  const int32_t n = Point_Add();
+  St.Objects[s].First_Point = St.Objects[s].Last_Point = n;
+  St.Points[n].X = 305;
+  St.Points[n].Y = 255;
+  St.Objects[s].Point_Count = 1;
+  Object_Geometry_Changed(s);
+  for (int k = 1; k <= 40; ++k) {
+    Point_Append_At_End(s, St.Objects[s].Last_Point, 305 + 3.5 * k, 255 + 2.0 * k);
+    if (k % 13 == 1) Expect_Plain_Results("track of " + std::to_string(k + 1) + " points");
+  }
+  Expect_Plain_Results("track of 41 points");
+}
+
+TEST_F(Object_Index_Test, ArraysReplacedWithTheSameChains) {
+  // The same chains, every point elsewhere: nothing but the positions tells them apart.
+  Project_Arrays_Reset();
+  St.Object_Count = 1;
+  Scene_Make(11, 57);
+  Expect_Plain_Results("arrays reset and filled again");
+  St = State{};
+  Project_Arrays_Reset();
+  St.Object_Count = 1;
+  St.Map_Width = St.Map_Height = 1000;
+  Scene_Make(11, -23);
+  Expect_Plain_Results("fresh state block");
+}
+
+TEST_F(Object_Index_Test, ProjectReadWithTheSameChains) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vx_object_index_test";
+  std::filesystem::create_directories(dir);
+  St.App_Dir = dir.string();
+  St.Project_Is_Open = 1;
+  St.Project_File = (dir / "a.LWM").string();
+  test::Grid_Calibrate(10, 10, 100);
+  // The same project saved with every point moved.
+  for (int32_t p = 1; p <= St.Points_Used; ++p) St.Points[p].X += 41;
+  std::string text, problem;
+  ASSERT_TRUE(Project_File_Text(St.Project_File, "", 0, text, problem)) << problem;
+  {
+    std::ofstream f(St.Project_File, std::ios::binary);
+    f << text;
+  }
+  for (int32_t p = 1; p <= St.Points_Used; ++p) St.Points[p].X -= 41;
+  Expect_Plain_Results("before the read");
+  Project_Read(St.Project_File);
+  ASSERT_EQ(St.Project_Read_Failed, 0);
+  Expect_Plain_Results("project read");
+  std::filesystem::remove_all(dir);
+}
+
+// Every chain in many views: the picture handed over with fewer points is the plain one,
+// also for chains holding coordinates that are not numbers or lie far beyond the view.
+TEST(Object_Index_Picture_Test, ChainsWithFewerPointsDrawThePlainPicture) {
+  test::Map_Fresh(Pic_W, Pic_H, 1.0, 0, 0);
+  Scene_Make(29);
+  Object_Make({{300, 260}, {NAN, 270}, {340, 290}, {350, NAN}, {360, 300}});
+  Object_Make({{-1e12, 270}, {1e12, 272}, {330, -1e30}, {331, 1e30}});
+  // Many vertices on each pixel, and runs that turn back at the view's edges.
+  std::vector<std::pair<double, double>> dense;
+  for (int k = 0; k < 4000; ++k) dense.push_back({300 + 150 * std::sin(k * 0.01), 250 + 0.03 * k});
+  Object_Make(dense);
+  std::mt19937 rng(8);
+  std::uniform_real_distribution<double> zoom_exp(-7, 3.5), at(-100, 1100);
+  for (int k = 0; k < 40; ++k) {
+    const View v{std::exp(zoom_exp(rng)), at(rng), at(rng)};
+    test::View_Place(Pic_W, Pic_H, v.zoom, v.left, v.top);
+    EXPECT_EQ(Picture_Of([](Picture&) { Objects_Draw_Edit(); }), Picture_Of(Plain_Edit_Layer))
+        << "zoom " << v.zoom << " at " << v.left << ", " << v.top;
+    EXPECT_EQ(Picture_Of([](Picture&) { Objects_Draw_Plain(); }), Picture_Of(Plain_Plain_Layer))
+        << "zoom " << v.zoom << " at " << v.left << ", " << v.top;
+  }
+}
+
+TEST(Object_Index_Query_Test, ObjectsMeetingABoxAreListedInOrder) {
+  test::Map_Fresh(Pic_W, Pic_H, 1.0, 0, 0);
+  St.Map_Width = St.Map_Height = 3000;
+  for (int r = 0; r < 30; ++r)
+    for (int c = 0; c < 30; ++c) Object_Make({{c * 100.0 + 10, r * 100.0 + 10}, {c * 100.0 + 60, r * 100.0 + 40}});
+  Object_Make({{5, 5}});
+  Object_Make({});
+  const int32_t far = Object_Make({{-1e9, 1500}, {1e9, 1510}});
+  std::vector<int32_t> got;
+  Objects_Meeting({1150, 1150, 1240, 1235}, got);
+  // The objects whose bounds meet the box are there, in ascending order; what the grid adds
+  // around them is no more than its cells hold.
+  auto has = [&](int32_t o) { return std::find(got.begin(), got.end(), o) != got.end(); };
+  EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
+  EXPECT_TRUE(std::adjacent_find(got.begin(), got.end()) == got.end());
+  EXPECT_TRUE(has(2 + 11 * 30 + 11));
+  EXPECT_TRUE(has(2 + 12 * 30 + 12));
+  EXPECT_FALSE(has(2 + 0 * 30 + 0));
+  EXPECT_FALSE(has(2 + 29 * 30 + 29));
+  EXPECT_TRUE(has(far) || got.size() < 60u);
+  EXPECT_LT(got.size(), 60u);
+  // The far line crosses the box's rows.
+  Objects_Meeting({1150, 1450, 1240, 1520}, got);
+  EXPECT_TRUE(has(far));
+  // An object without points is never listed.
+  Objects_Meeting({-1e12, -1e12, 1e12, 1e12}, got);
+  EXPECT_FALSE(has(St.Object_Count - 1));
+  EXPECT_TRUE(has(St.Object_Count - 2));
+}
+
+}  // namespace
+}  // namespace vx
