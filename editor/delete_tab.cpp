@@ -50,6 +50,12 @@ void Frm::Cmd_Sup_Route_Ou_Pt_Click() {
   }
   if (St.Mode_Objects == 0 || St.Object_Selected == 0 || !Object_Valid(St.Sel_Object)) return;
   bool whole_object = true;
+  if (St.Point_Selected == 1 && !Sel_Point_In_Sel_Object()) {
+    // A point kept from another object: the selection ends, nothing is deleted.
+    vx::Selected_Object_Change(St.Sel_Object);
+    Map_Redraw();
+    return;
+  }
   if (St.Point_Selected == 1) {
     vx::Sub_Tool_End();
     vx::Sub_Tool_End();
@@ -60,7 +66,7 @@ void Frm::Cmd_Sup_Route_Ou_Pt_Click() {
       }
     } else {
       whole_object = false;
-      if (Point_Valid(St.Sel_Point)) Point_Unlink(St.Sel_Object, St.Sel_Point);
+      Point_Unlink(St.Sel_Object, St.Sel_Point);
       St.Point_Selected = 0;
       St.Sel_Point = 0;
       vx::Selection_Reset_Short();
@@ -71,8 +77,8 @@ void Frm::Cmd_Sup_Route_Ou_Pt_Click() {
   }
   if (!whole_object) return;
   Object_Delete(St.Sel_Object);
+  vx::Selected_Object_Change(0);
   St.Object_Selected = 0;
-  vx::Selection_Reset_Short();
   St.Redraw_One_Pending = 0;
   St.Redraw_Object = 0;
   Map_Redraw();
@@ -80,7 +86,7 @@ void Frm::Cmd_Sup_Route_Ou_Pt_Click() {
 
 void Frm::Cmd_Tabul_Click() {
   if (St.Map_Displayed == 0 || St.Mode_Objects == 0) return;
-  if (St.Object_Selected == 1 && St.Point_Selected == 1 && Object_Valid(St.Sel_Object) && Point_Valid(St.Sel_Point)) {
+  if (St.Object_Selected == 1 && St.Point_Selected == 1 && Sel_Point_In_Sel_Object()) {
     const T_Object& o = St.Objects[St.Sel_Object];
     if (o.Point_Count <= 1) return;
     const int32_t p = St.Sel_Point == o.Last_Point ? o.First_Point : St.Points[St.Sel_Point].Next;
@@ -102,8 +108,9 @@ void Frm::Cmd_Tabul_Click() {
   }
   const int32_t obj = Next_Object_With_Points(St.Object_Selected == 1 ? St.Sel_Object : 0);
   if (obj == 0) return;
+  // A tool armed on the object left behind ends with it.
+  vx::Selected_Object_Change(obj);
   St.Object_Selected = 1;
-  St.Sel_Object = obj;
   St.Pick_Pending = 0;
   St.Tool_Select_Object = 0;
   St.Point_Selected = 0;

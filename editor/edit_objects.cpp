@@ -13,7 +13,8 @@ namespace vx {
 namespace {
 
 bool Sel_Object_Ok() { return Object_Valid(St.Sel_Object); }
-bool Sel_Point_Ok() { return Sel_Object_Ok() && Point_Valid(St.Sel_Point); }
+// A point kept from another object is never edited through this one.
+bool Sel_Point_Ok() { return Sel_Point_In_Sel_Object(); }
 
 }  // namespace
 
@@ -54,8 +55,8 @@ void Frm::Object_New_At_Press() {
     return;
   }
   const int32_t obj = Object_Add();
+  Selected_Object_Change(obj);
   St.Object_Selected = 1;
-  St.Sel_Object = obj;
   St.Objects[obj].Attr = St.Attr_Exchange;
   St.Objects[obj].Point_Count = 0;
   const int32_t p = Point_Add();
@@ -100,18 +101,20 @@ void Frm::Object_Extend_Press() {
   }
   St.Extending = 1;
   const int32_t n = Point_Append_At_End(St.Sel_Object, St.Sel_Point, St.Click_Img_X, St.Click_Img_Y);
+  if (n == 0) return;
   St.Point_Selected = 1;
   St.Sel_Point = n;
   Sel_Circle_Show(St.Sel_Point);
 }
 
 void Frm::Object_Insert_Press() {
-  if (St.Pick_Pending == 1 || !Sel_Point_Ok() || !Point_Valid(St.Sel_Point_Next)) return;
+  if (St.Pick_Pending == 1 || !Sel_Point_Ok() || !Point_Of_Object(St.Sel_Object, St.Sel_Point_Next)) return;
+  const int32_t n = Point_Insert(St.Sel_Object, St.Sel_Point, St.Sel_Point_Next, St.Insert_At_Start == 1,
+                                 St.Click_Img_X, St.Click_Img_Y);
+  if (n == 0) return;
   Map_Surface& s = Surface();
   s.Ln1().Set_Visible(false);
   s.Ln2().Set_Visible(false);
-  const int32_t n = Point_Insert(St.Sel_Object, St.Sel_Point, St.Sel_Point_Next, St.Insert_At_Start == 1,
-                                 St.Click_Img_X, St.Click_Img_Y);
   vx::Selection_Reset_Short();
   // The new point is selected, ready to be grabbed by the next press.
   St.Point_Selected = 1;
@@ -174,8 +177,8 @@ void Frm::Object_DblClick() {
     if (St.Pick_Pending == 0 || St.Object_Count == 1) return;
     const int32_t obj = Nearest_Object(x, y);
     if (obj == 0) return;
+    Selected_Object_Change(obj);
     St.Object_Selected = 1;
-    St.Sel_Object = obj;
     St.Pick_Pending = 0;
     Selected_Object_Draw(St.Sel_Object);
     St.Tool_Select_Object = 0;

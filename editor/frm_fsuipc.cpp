@@ -15,6 +15,7 @@
 #include "core/state.h"
 #include "editor/frm.h"
 #include "map/object_edit.h"
+#include "map/selection.h"
 #include "map/view.h"
 #include "platform/qt/picture_box.h"
 #include "platform/ui/ui.h"
@@ -125,9 +126,15 @@ void Frm_FSUIPC::Cmd_start_Click() {
   St.Track_Recording = 1;
   const int32_t s = Object_Add();
   St.Objects[s].Attr = Track_Attr();
-  St.Sel_Object = s;
+  // The track becomes the current object, not yet a selected one: the user's selection and
+  // any tool armed on it end here, and the map no longer shows them.
+  Selected_Object_Change(s);
+  St.Object_Selected = 0;
+  St.Redraw_One_Pending = 0;
+  St.Redraw_Object = 0;
   track_id_ = St.Objects[s].Object_Id;
   St.Track_Started = 1;
+  frm_.Map_Redraw();
   Cmd_start->setEnabled(false);
   Cmd_Stop->setEnabled(true);
   Cmd_Stop->setFocus();
@@ -251,7 +258,7 @@ void Frm_FSUIPC::Form_Unload() {
   if (St.Track_Started == 1) {
     const int32_t s = Track_Object();
     if (s != 0 && St.Objects[s].Point_Count > 1) {
-      St.Sel_Object = s;
+      Selected_Object_Change(s);
       St.Sel_Point = St.Objects[s].Last_Point;
       St.Object_Selected = 1;
     }

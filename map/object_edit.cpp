@@ -210,7 +210,22 @@ bool Nearest_Segment(int32_t obj, double x, double y, Segment_Pick& pick) {
   return true;
 }
 
+bool Point_Of_Object(int32_t obj, int32_t p) {
+  if (!Object_Valid(obj) || !Point_Valid(p)) return false;
+  bool found = false;
+  Chain_Walk(obj, [&](int32_t q) { found = found || q == p; });
+  return found;
+}
+
 int32_t Point_Append_At_End(int32_t obj, int32_t end, double x, double y) {
+  if (!Object_Valid(obj) || !Point_Valid(end)) return 0;
+  // Joining anywhere but at an end of this object would break a chain.
+  {
+    const T_Object& o = St.Objects[obj];
+    const bool last = end == o.Last_Point && St.Points[end].Next == 0;
+    const bool first = end == o.First_Point && St.Points[end].Prev == 0;
+    if (!last && !first) return 0;
+  }
   const int32_t n = Point_Add();
   T_Object& o = St.Objects[obj];
   if (St.Points[end].Next == 0) {
@@ -232,6 +247,10 @@ int32_t Point_Append_At_End(int32_t obj, int32_t end, double x, double y) {
 }
 
 int32_t Point_Insert(int32_t obj, int32_t p, int32_t p_next, bool at_start, double x, double y) {
+  if (!Object_Valid(obj) || !Point_Valid(p)) return 0;
+  if (at_start ? p != St.Objects[obj].First_Point
+               : !Point_Valid(p_next) || St.Points[p].Next != p_next || !Point_Of_Object(obj, p))
+    return 0;
   const int32_t n = Point_Add();
   T_Object& o = St.Objects[obj];
   St.Points[n].X = x;
@@ -252,7 +271,8 @@ int32_t Point_Insert(int32_t obj, int32_t p, int32_t p_next, bool at_start, doub
   return n;
 }
 
-void Point_Unlink(int32_t obj, int32_t p) {
+bool Point_Unlink(int32_t obj, int32_t p) {
+  if (!Point_Of_Object(obj, p)) return false;
   T_Object& o = St.Objects[obj];
   T_Point& pt = St.Points[p];
   if (p == o.First_Point) {
@@ -267,6 +287,7 @@ void Point_Unlink(int32_t obj, int32_t p) {
   }
   --o.Point_Count;
   Object_Geometry_Changed(obj);
+  return true;
 }
 
 int32_t Next_Object_With_Points(int32_t from) {

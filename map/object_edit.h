@@ -34,13 +34,19 @@ struct Segment_Pick {
 };
 bool Nearest_Segment(int32_t obj, double x, double y, Segment_Pick& pick);
 
+// Whether p is a vertex of object obj: the chain walk meets it.
+bool Point_Of_Object(int32_t obj, int32_t p);
+
 // A new point at map position (x, y) joined to the end `end` of object obj (after it when
-// it is the last point, before it when it is the first). Returns the new point.
+// it is the last point, before it when it is the first). Returns the new point, or 0 when
+// `end` is not an end of obj.
 int32_t Point_Append_At_End(int32_t obj, int32_t end, double x, double y);
 // A new point at (x, y) between p and p_next, or before the first point p when at_start.
+// 0, and nothing changed, when these are not neighbours (or the first point) of obj.
 int32_t Point_Insert(int32_t obj, int32_t p, int32_t p_next, bool at_start, double x, double y);
-// Takes point p out of its object's chain; the slot stays.
-void Point_Unlink(int32_t obj, int32_t p);
+// Takes point p out of the chain of obj; the slot stays. False, and nothing changed, when p
+// is not a vertex of obj.
+bool Point_Unlink(int32_t obj, int32_t p);
 
 // The object Tab steps to from the selection (0: none selected): the next one with points,
 // wrapping to element 2; 0 when no object has points.

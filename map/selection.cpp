@@ -3,6 +3,7 @@
 #include "core/state.h"
 #include "map/layer_objects.h"
 #include "map/map_surface.h"
+#include "map/object_edit.h"
 
 namespace vx {
 
@@ -12,7 +13,7 @@ bool Sel_Object_Valid() { return Object_Valid(St.Sel_Object); }
 
 // What the rubber bands of a grabbed point stood in for is drawn red again.
 void Grabbed_Point_Marks() {
-  if (!Sel_Object_Valid()) return;
+  if (!Sel_Point_In_Sel_Object()) return;
   const T_Object& o = St.Objects[St.Sel_Object];
   if (o.Point_Count == 1)
     Vertex_Mark(St.Sel_Point, Colour_Red);
@@ -69,6 +70,11 @@ void Sub_Tool_End() {
     // The extension ends with its last point selected and not grabbed.
     s.Ln1().Set_Visible(false);
     s.Cercle().Set_Visible(false);
+    if (!Sel_Point_In_Sel_Object()) {
+      Selection_Reset_Short();
+      St.Point_Selected = 0;
+      return;
+    }
     St.Tool_Extend = 0;
     St.Pick_Pending = 0;
     St.Extending = 0;
@@ -111,6 +117,28 @@ void Selection_End_All() {
   Sub_Tool_End();
   Sub_Tool_End();
   Obj_Redraw_Pending();
+}
+
+bool Sel_Point_In_Sel_Object() { return Point_Of_Object(St.Sel_Object, St.Sel_Point); }
+
+void Selected_Object_Change(int32_t obj) {
+  Sub_Tool_End();
+  Sub_Tool_End();
+  Selection_Reset_Short();
+  if (St.Map_Displayed == 1) {
+    // Ending an extension shows its last point selected: that selection goes too.
+    Map_Surface& s = Surface();
+    s.Ln1().Set_Visible(false);
+    s.Ln2().Set_Visible(false);
+    s.Cercle().Set_Visible(false);
+  }
+  St.Point_Selected = 0;
+  St.Sel_Point = 0;
+  St.Sel_Point_Next = 0;
+  St.Insert_At_Start = 0;
+  St.Move_Next_Point = 0;
+  St.Move_Prev_Point = 0;
+  St.Sel_Object = obj;
 }
 
 }  // namespace vx
