@@ -166,6 +166,19 @@ void Frm::Image_Release(double x, double y) {
   Map_Redraw();
 }
 
+void Frm::Command_Start() {
+  // Once a box or a menu has had the mouse, the button that holds a drag is up and the next
+  // click anywhere would drop the texture there: the drag ends where it began.
+  if (St.Image_Dragging == 0) return;
+  St.Image_Dragging = 0;
+  St.Image_Dialog_Mode = 0;
+  if (St.Map_Displayed == 0 || St.Mode_Images == 0 || !Sel_Image_Ok()) return;
+  const T_Placed_Image& im = St.Images[St.Sel_Image];
+  Handle_Test_At(St.Mouse_View_X, St.Mouse_View_Y, im.X1, im.Y1, im.X2, im.Y2);
+  Pic->Set_Mouse_Pointer(St.Image_Pointer);
+  Map_Redraw();
+}
+
 void Frm::Image_DblClick() {
   const double x = St.Click_View_X, y = St.Click_View_Y;
   if (St.Link_Pick == 1) {

@@ -366,23 +366,35 @@ void Frm::Build_Progress_Frames() {
 }
 
 void Frm::Connect_Handlers() {
-  connect(Mnu_File_New, &QAction::triggered, this, [this] { Mnu_File_New_Click(); });
-  connect(Mnu_File_Open, &QAction::triggered, this, [this] { Mnu_File_Open_Click(); });
-  connect(Mnu_File_Enreg, &QAction::triggered, this, [this] { Mnu_File_Enreg_Click(); });
-  connect(Mnu_File_Enreg_Sous, &QAction::triggered, this, [this] { Mnu_File_Enreg_Sous_Click(); });
-  connect(Mnu_File_Close, &QAction::triggered, this, [this] { Mnu_File_Close_Click(); });
+  auto menu = [this](QAction* a, void (Frm::*handler)()) {
+    connect(a, &QAction::triggered, this, [this, handler] {
+      Command_Start();
+      (this->*handler)();
+    });
+  };
+  menu(Mnu_File_New, &Frm::Mnu_File_New_Click);
+  menu(Mnu_File_Open, &Frm::Mnu_File_Open_Click);
+  menu(Mnu_File_Enreg, &Frm::Mnu_File_Enreg_Click);
+  menu(Mnu_File_Enreg_Sous, &Frm::Mnu_File_Enreg_Sous_Click);
+  menu(Mnu_File_Close, &Frm::Mnu_File_Close_Click);
   for (int i = 0; i < 4; ++i)
-    connect(Mnu_File_Prec[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] { Mnu_File_Prec_Click(i); });
-  connect(Mnu_File_Quit, &QAction::triggered, this, [this] { Mnu_File_Quit_Click(); });
-  connect(Mnu_Param_File, &QAction::triggered, this, [this] { Mnu_Param_File_Click(); });
-  connect(Mnu_Param_Gene, &QAction::triggered, this, [this] { Mnu_Param_Gene_Click(); });
-  connect(Mnu_par_Remesh, &QAction::triggered, this, [this] { Mnu_par_Remesh_Click(); });
-  connect(Mnu_ModCad, &QAction::triggered, this, [this] { Mnu_ModCad_Click(); });
-  connect(Mnu_Reinit, &QAction::triggered, this, [this] { Mnu_Reinit_Click(); });
-  connect(Mnu_Tool_CvLL, &QAction::triggered, this, [this] { Mnu_Tool_CvLL_Click(); });
+    connect(Mnu_File_Prec[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] {
+      Command_Start();
+      Mnu_File_Prec_Click(i);
+    });
+  menu(Mnu_File_Quit, &Frm::Mnu_File_Quit_Click);
+  menu(Mnu_Param_File, &Frm::Mnu_Param_File_Click);
+  menu(Mnu_Param_Gene, &Frm::Mnu_Param_Gene_Click);
+  menu(Mnu_par_Remesh, &Frm::Mnu_par_Remesh_Click);
+  menu(Mnu_ModCad, &Frm::Mnu_ModCad_Click);
+  menu(Mnu_Reinit, &Frm::Mnu_Reinit_Click);
+  menu(Mnu_Tool_CvLL, &Frm::Mnu_Tool_CvLL_Click);
 
   auto on = [this](QToolButton* b, void (Frm::*handler)()) {
-    connect(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+    connect(b, &QToolButton::clicked, this, [this, handler] {
+      Command_Start();
+      (this->*handler)();
+    });
   };
   on(Cmd_New, &Frm::Cmd_New_Click);
   on(Cmd_Save, &Frm::Cmd_Save_Click);
@@ -457,6 +469,7 @@ void Frm::closeEvent(QCloseEvent* e) {
     e->accept();
     return;
   }
+  Command_Start();
   int16_t cancel = 0;
   Form_Unload(cancel);
   if (cancel != 0) {

@@ -257,6 +257,9 @@ class Frm : public QMainWindow {
   void Image_DblClick();
   void Image_Move();
   bool Image_Preview_Make(int32_t image, const std::string& texture_file);
+  // Every command from a menu, a button, a shortcut or the close box starts here: a texture
+  // drag still running ends where the texture was.
+  void Command_Start();
   // Altitude points and cells (editor/edit_cells.cpp)
   void Alt_Point_Press();
   void Cell_DblClick(const char* dialog, int16_t& result, bool test_bounds);

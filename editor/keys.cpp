@@ -52,6 +52,7 @@ bool Frm::Alt_Shortcut(int key_code) {
   for (const Row& r : rows) {
     if (r.Key != key_code) continue;
     if (!r.Button->isEnabled()) return true;
+    Command_Start();
     (this->*r.Handler)();
     switch (key_code) {
       case 82:

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
+#include <functional>
 #include <map>
 
 #include "core/coordinates.h"
@@ -698,6 +699,55 @@ TEST_F(Texture_Test, CreateDragBindAndDelete) {
   EXPECT_EQ(St.Objects[o].Attr.Lwm_Vtp2, 0);
   EXPECT_EQ(St.Objects[o].Attr.Vtp1_Spec_Nor, 1);
   EXPECT_TRUE(frm->WPicIma.at(0).isNull());
+}
+
+// A command in the middle of a drag ends it where the texture was: the button is up once a
+// box or a menu has taken the mouse, and the next click elsewhere must not move it there.
+TEST_F(Texture_Test, ACommandEndsARunningDrag) {
+  struct Command {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Command commands[] = {
+      {"Quit, then Annuler", [this] { ui.Answer(IDCANCEL); frm->Mnu_File_Quit->trigger(); }},
+      {"close box, then Annuler", [this] { ui.Answer(IDCANCEL); frm->close(); }},
+      {"grid button", [this] { frm->Cmd_Grid->click(); }},
+      {"Alt and keypad plus", [this] { frm->Form_KeyDown(107, Shift_Alt); }},
+  };
+  for (bool just_created : {false, true})
+    for (const Command& c : commands) {
+      SCOPED_TRACE(std::string(c.name) + (just_created ? ", new texture on the pointer" : ", drag by the middle"));
+      Identity_View();
+      Create_At(300, 200);
+      if (just_created) {
+        // Created without its release: it hangs on the pointer.
+        ima_file = texture;
+        frm->Cmd_New_Ima_Click();
+        frm->Pic_MouseMove(0, 0, 500, 400);
+        frm->Pic_MouseDown(Button_Left, 0, 500, 400);
+      } else {
+        frm->Pic_MouseMove(0, 0, 300, 200);
+        ASSERT_EQ(St.Image_Handle, "II");
+        frm->Pic_MouseDown(Button_Left, 0, 300, 200);
+      }
+      ASSERT_EQ(St.Image_Dragging, 1);
+      const T_Placed_Image before = St.Images[St.Sel_Image];
+      frm->Pic_MouseMove(Button_Left, 0, St.Mouse_View_X + 20, St.Mouse_View_Y + 10);
+      c.run();
+      ASSERT_EQ(St.Project_Is_Open, 1);
+      EXPECT_EQ(St.Image_Dragging, 0);
+      // The next click, far away.
+      frm->Pic_MouseMove(0, 0, 800, 600);
+      frm->Pic_MouseDown(Button_Left, 0, 800, 600);
+      frm->Pic_MouseUp(Button_Left, 0, 800, 600);
+      const T_Placed_Image& im = St.Images[St.Sel_Image];
+      EXPECT_EQ(im.X1, before.X1);
+      EXPECT_EQ(im.Y1, before.Y1);
+      EXPECT_EQ(im.X2, before.X2);
+      EXPECT_EQ(im.Y2, before.Y2);
+      EXPECT_EQ(St.Image_Selected, 1);
+      EXPECT_EQ(St.Image_Dragging, 0);
+    }
 }
 
 TEST_F(Texture_Test, ATextureThatCannotBeReadIsRefused) {
