@@ -236,22 +236,32 @@ std::vector<Pts> All_Chains() {
 }
 
 enum class Tool { Point, Insert, Extend };
-enum class Change { Tab, New_Line };
+enum class Change { Tab, New_Line, Link_Closed };
 
 const char* Name(Tool t) { return t == Tool::Point ? "point tool" : t == Tool::Insert ? "insert tool" : "extend tool"; }
-const char* Name(Change c) { return c == Change::Tab ? "Tab" : "New line"; }
+const char* Name(Change c) {
+  return c == Change::Tab ? "Tab" : c == Change::New_Line ? "New line" : "the link window closed on a track";
+}
 
-// Each tool armed on object A with its anchor picked, the selection moved to another object,
-// then the presses (and, for the extension, Escape and Delete) a user goes on with: nothing
+// Each tool armed on object A with its anchor picked, the selection moved to another object
+// (the next one by Tab, a new track by New line, the recorded track when the link window
+// closes), then the presses (and, for the extension, Escape and Delete) a user goes on with: nothing
 // of A may change under a selection that is no longer A.
 TEST_F(Selection_Test, ArmedToolsFollowTheSelectionAway) {
   for (Tool tool : {Tool::Point, Tool::Insert, Tool::Extend})
-    for (Change change : {Change::Tab, Change::New_Line}) {
+    for (Change change : {Change::Tab, Change::New_Line, Change::Link_Closed}) {
       SCOPED_TRACE(std::string(Name(tool)) + ", then " + Name(change));
       SetUp_Again();
       const int32_t a = test::Object_Make({{100, 100}, {300, 100}, {300, 300}, {500, 300}});
       const int32_t b = test::Object_Make({{600, 500}, {700, 500}, {700, 600}});
-      Frm_FSUIPC* w = change == Change::New_Line ? &Link_Ready() : nullptr;
+      Frm_FSUIPC* w = change == Change::Tab ? nullptr : &Link_Ready();
+      if (change == Change::Link_Closed) {
+        // A track of two vertices, recorded before the user goes back to editing.
+        w->Cmd_start->click();
+        w->Com_Read_FSUIPC();
+        w->Com_Read_FSUIPC();
+        ASSERT_EQ(St.Objects[w->Track_Object()].Point_Count, 2);
+      }
       frm->Cmd_Saisie_Routes->click();
       ASSERT_EQ(St.Mode_Objects, 1);
       Select(a);
@@ -262,7 +272,7 @@ TEST_F(Selection_Test, ArmedToolsFollowTheSelectionAway) {
       switch (tool) {
         case Tool::Point:
           frm->Cmd_Sel_Pt_Route->click();
-          if (change == Change::New_Line) Double_Click(300, 100);  // picked again: ready to grab
+          if (change != Change::Tab) Double_Click(300, 100);  // picked again: ready to grab
           break;
         case Tool::Insert:
           frm->Cmd_Ins_Pt_Route->click();
@@ -276,7 +286,7 @@ TEST_F(Selection_Test, ArmedToolsFollowTheSelectionAway) {
         case Tool::Extend:
           if (change == Change::Tab) frm->Cmd_Sel_Pt_Route->click();
           frm->Cmd_Extr_Pt_Route->click();
-          if (change == Change::New_Line) Double_Click(495, 300);
+          if (change != Change::Tab) Double_Click(495, 300);
           break;
       }
       const std::vector<Pts> before = All_Chains();
@@ -284,9 +294,14 @@ TEST_F(Selection_Test, ArmedToolsFollowTheSelectionAway) {
         ASSERT_EQ(St.Point_Selected, 0);
         frm->Cmd_Tabul->click();
         EXPECT_EQ(St.Sel_Object, b);
-      } else {
+      } else if (change == Change::New_Line) {
         w->Cmd_start->click();
         EXPECT_EQ(St.Sel_Object, St.Object_Count);
+      } else {
+        const int32_t track = w->Track_Object();
+        w->Cmd_Quit->click();
+        EXPECT_EQ(St.Sel_Object, track);
+        EXPECT_EQ(St.Object_Selected, 1);
       }
       Press(320, 140);
       Press(340, 180);

@@ -1,6 +1,7 @@
 // The object editor's picks and chain edits, measured in view pixels of a plain view.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "core/numbers.h"
@@ -154,6 +155,42 @@ TEST_F(Object_Edit_Test, ChainEditsKeepTheChainSound) {
       ASSERT_EQ(walked, model);
     }
   }
+}
+
+// A point of another object, or of no object's end or segment, changes no chain and tells
+// the index nothing: the edits refuse it.
+TEST_F(Object_Edit_Test, ChainEditsRefusePointsOfAnotherObject) {
+  const int32_t a = Make({{0, 0}, {10, 0}, {20, 0}, {30, 0}});
+  const int32_t b = Make({{0, 50}, {10, 50}, {20, 50}});
+  struct Case {
+    const char* name;
+    std::function<bool()> edit;  // true when the edit was made
+  } cases[] = {
+      {"append after A's last point to B", [&] { return Point_Append_At_End(b, St.Objects[a].Last_Point, 5, 5) != 0; }},
+      {"append after B's inner point", [&] { return Point_Append_At_End(b, Pt(b, 1), 5, 5) != 0; }},
+      {"insert into A's segment through B", [&] { return Point_Insert(b, Pt(a, 0), Pt(a, 1), false, 5, 5) != 0; }},
+      {"insert before A's first point through B", [&] { return Point_Insert(b, Pt(a, 0), 0, true, 5, 5) != 0; }},
+      {"insert between B's points that are not neighbours", [&] { return Point_Insert(b, Pt(b, 0), Pt(b, 2), false, 5, 5) != 0; }},
+      {"unlink A's inner point through B", [&] { return Point_Unlink(b, Pt(a, 1)); }},
+      {"unlink A's first point through B", [&] { return Point_Unlink(b, Pt(a, 0)); }},
+      {"unlink A's last point through B", [&] { return Point_Unlink(b, Pt(a, 3)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Pts chain_a = test::Chain_Points(a), chain_b = test::Chain_Points(b);
+    const int32_t used = St.Points_Used;
+    EXPECT_FALSE(c.edit());
+    EXPECT_EQ(test::Chain_Points(a), chain_a);
+    EXPECT_EQ(test::Chain_Points(b), chain_b);
+    EXPECT_EQ(St.Objects[a].Point_Count, 4);
+    EXPECT_EQ(St.Objects[b].Point_Count, 3);
+    EXPECT_EQ(St.Points_Used, used);
+    EXPECT_TRUE(test::Chain_Sound(a));
+    EXPECT_TRUE(test::Chain_Sound(b));
+  }
+  EXPECT_TRUE(Point_Of_Object(a, Pt(a, 2)));
+  EXPECT_FALSE(Point_Of_Object(b, Pt(a, 2)));
+  EXPECT_FALSE(Point_Of_Object(b, 0));
 }
 
 TEST_F(Object_Edit_Test, TabWalkSkipsObjectsWithoutPointsAndWraps) {
