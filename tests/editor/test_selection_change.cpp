@@ -170,32 +170,37 @@ class Selection_Test : public test::Frm_Test {
     const State live = St;
     const Pts probes = Probes();
     Seen_Now(probes, seen_now);
+    // The session's own index is kept aside and given back: it must stay true from step to step.
+    auto index = std::move(St.Object_Geometry.Cache);
+    auto back_to_live = [&] {
+      St = live;
+      St.Object_Geometry.Cache = std::move(index);
+    };
     std::string read_from = St.Project_File;
     if (write_file) {
       const std::size_t boxes = ui.boxes.size();
       const bool saved = Project_Save(0, "");
       if (!saved || ui.boxes.size() != boxes) {
-        St = live;
+        back_to_live();
         return ::testing::AssertionFailure() << "the save was refused"
                                              << (ui.boxes.size() > boxes ? ": " + ui.boxes.back().Prompt : "");
       }
     } else {
       std::string text, problem;
       if (!Project_File_Text(St.Project_File, "", 0, text, problem)) {
-        St = live;
+        back_to_live();
         return ::testing::AssertionFailure() << "the save would be refused: " << problem;
       }
       read_from = St.Project_File + ".check.LWM";
       std::ofstream(read_from, std::ios::binary) << text;
     }
-    St = live;  // what the save or the drawing left behind goes; the index stays
-    auto index = std::move(St.Object_Geometry.Cache);
+    St = live;
     Project_Read(read_from);
     const bool read_ok = St.Project_Read_Failed == 0;
     State read = St;
     St = live;
     if (!read_ok) {
-      St.Object_Geometry.Cache = std::move(index);
+      back_to_live();
       return ::testing::AssertionFailure() << "the saved project cannot be read";
     }
     St.Objects = read.Objects;
@@ -205,8 +210,7 @@ class Selection_Test : public test::Frm_Test {
     St.Points_Used = read.Points_Used;
     St.Point_Cap = read.Point_Cap;
     Seen_Now(probes, seen_back);
-    St = live;
-    St.Object_Geometry.Cache = std::move(index);
+    back_to_live();
     const std::vector<test::Drawn_Line>&a = seen_now.Lines, &b = seen_back.Lines;
     std::size_t same = 0;
     while (same < a.size() && same < b.size() && Same_Line(a[same], b[same])) ++same;
