@@ -76,8 +76,9 @@ void Frm::Cmd_Sup_Route_Ou_Pt_Click() {
     return;
   }
   if (!whole_object) return;
-  Object_Delete(St.Sel_Object);
+  const int32_t gone = St.Sel_Object;
   vx::Selected_Object_Change(0);
+  Object_Delete(gone);
   St.Object_Selected = 0;
   St.Redraw_One_Pending = 0;
   St.Redraw_Object = 0;
