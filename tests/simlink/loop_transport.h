@@ -1,8 +1,12 @@
 #pragma once
 // A transport that hands each batch straight to an in-process peer: every result code can be
 // produced without a real socket and without waiting (pauses are only recorded).
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,14 @@ class Loop_Transport final : public Ipc_Transport {
                             uint32_t& reply) override {
     ++Sends;
     Sent.push_back({window, msg, static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam), timeout_ms});
+    {
+      std::unique_lock<std::mutex> lock(hold_mutex_);
+      held_.wait(lock, [this] { return !hold_ || cancelled_; });
+      if (cancelled_) {
+        error_ = ECANCELED;
+        return false;
+      }
+    }
     if (Fail_Sends > 0) {
       --Fail_Sends;
       error_ = Send_Error;
@@ -75,6 +87,22 @@ class Loop_Transport final : public Ipc_Transport {
   uint32_t Last_Error() override { return error_; }
   void Sleep_Ms(uint32_t ms) override { Sleeps.push_back(ms); }
   uint32_t Process_Id() override { return Pid; }
+  void Cancel_Waits(bool cancel) override {
+    {
+      std::lock_guard<std::mutex> lock(hold_mutex_);
+      cancelled_ = cancel;
+    }
+    held_.notify_all();
+  }
+  // While on, a send waits (as for a simulator that does not answer) until it is turned off
+  // or the waits are cancelled.
+  void Hold(bool on) {
+    {
+      std::lock_guard<std::mutex> lock(hold_mutex_);
+      hold_ = on;
+    }
+    held_.notify_all();
+  }
 
   struct Send_Record {
     uint32_t Window, Msg, WParam, LParam, Timeout;
@@ -94,10 +122,14 @@ class Loop_Transport final : public Ipc_Transport {
   std::vector<std::vector<uint8_t>> Batches;
   std::vector<Send_Record> Sent;
   std::vector<uint32_t> Sleeps;
-  int Sends = 0, Atoms_Live = 0, Mappings_Live = 0, Views_Live = 0;
+  std::atomic<int> Sends = 0;  // counted before a held send waits
+  int Atoms_Live = 0, Mappings_Live = 0, Views_Live = 0;
 
  private:
   uint32_t error_ = 0;
+  std::mutex hold_mutex_;
+  std::condition_variable held_;
+  bool hold_ = false, cancelled_ = false;
   Ipc_Transport* previous_ = nullptr;
 };
 
