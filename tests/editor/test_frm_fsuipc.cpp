@@ -531,7 +531,10 @@ TEST_F(Link_Test, OnePollAtATime) {
   link.Hold(true);
   w.Com_Read_FSUIPC();
   ASSERT_TRUE(Events_Until([&] { return link.Sends == sends + 5; }));
+  QElapsedTimer clock;
+  clock.start();
   w.close();
+  EXPECT_LT(clock.elapsed(), 200) << "closing ends the wait";
   EXPECT_EQ(Link_Window(), nullptr);
   EXPECT_EQ(link.Mappings_Live, 0) << "the link is closed";
   EXPECT_EQ(St.Link_Open, 0);

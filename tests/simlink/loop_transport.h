@@ -3,6 +3,7 @@
 // produced without a real socket and without waiting (pauses are only recorded).
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -62,10 +63,12 @@ class Loop_Transport final : public Ipc_Transport {
     ++Sends;
     Sent.push_back({window, msg, static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam), timeout_ms});
     {
+      // A held send runs out of time as the real one does.
       std::unique_lock<std::mutex> lock(hold_mutex_);
-      held_.wait(lock, [this] { return !hold_ || cancelled_; });
-      if (cancelled_) {
-        error_ = ECANCELED;
+      const bool released =
+          held_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !hold_ || cancelled_; });
+      if (!released || cancelled_) {
+        error_ = released ? ECANCELED : 0;
         return false;
       }
     }
@@ -94,8 +97,8 @@ class Loop_Transport final : public Ipc_Transport {
     }
     held_.notify_all();
   }
-  // While on, a send waits (as for a simulator that does not answer) until it is turned off
-  // or the waits are cancelled.
+  // While on, a send waits (as for a simulator that does not answer) until it is turned off,
+  // the waits are cancelled or its time-out has passed.
   void Hold(bool on) {
     {
       std::lock_guard<std::mutex> lock(hold_mutex_);
