@@ -2,7 +2,9 @@
 // The paths a project file holds, made usable once it is read and written back in the same
 // form: a project written on Windows names its files on Windows drives, and a project names
 // the files of its own folder relative to that folder, so that the folder can be moved.
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 namespace vx {
 
@@ -22,17 +24,25 @@ void Project_Paths_Resolve(const std::string& project_file);
 
 // The texts a project file `target` stores for the paths of the open project. A path that
 // was read relative is written as it came while `target` lies in the folder it was read
-// from; elsewhere it is written relative to target's folder when it lies in or under it, and
-// absolute otherwise, so that it always names the same file. Every other path (absolute,
-// chosen in a dialog, empty) is written as it is.
+// from; elsewhere it is written relative to target's folder, with "../" steps where needed,
+// so that the copy names the same files and stays movable with them. Folders are taken as
+// they really are (a ".." after a link leads above the link's target). A path on another
+// file system than target's folder is written in full. Every other path (absolute, chosen
+// in a dialog, empty) is written as it is.
 class Project_Path_Texts {
  public:
   explicit Project_Path_Texts(const std::string& target);
   std::string operator()(const std::string& path) const;
 
  private:
-  std::string folder_;  // target's folder, absolute and without "." or ".." steps
+  std::string Text_Elsewhere(const std::string& path) const;
+
+  std::string folder_;  // target's real folder, absolute
   bool same_folder_ = false;
+  bool has_device_ = false;
+  std::uint64_t device_ = 0;  // the file system of folder_
+  // Many objects share a texture: each path is worked out once per save.
+  mutable std::unordered_map<std::string, std::string> made_;
 };
 
 }  // namespace vx

@@ -96,6 +96,7 @@ Frm_FSUIPC::Frm_FSUIPC(Frm& main) : QWidget(nullptr, Qt::Window), frm_(main) {
 
 Frm_FSUIPC::~Frm_FSUIPC() {
   if (!unloaded_) Form_Unload();
+  Poll_Wait_End();
 }
 
 void Frm_FSUIPC::Lamp_Set(int32_t bgr) { FeuVert->Set_Colour(bgr); }
@@ -152,6 +153,7 @@ void Frm_FSUIPC::Timer1_Timer() { Com_Read_FSUIPC(); }
 
 void Frm_FSUIPC::UnloadFSUIPC() {
   if (Timer1->isActive()) Timer1->stop();
+  Poll_Wait_End();
   if (St.Link_Open == 1) {
     Ipc_Close();
     St.Link_Open = 0;
@@ -166,13 +168,34 @@ int32_t Frm_FSUIPC::Track_Object() const {
 }
 
 void Frm_FSUIPC::Com_Read_FSUIPC() {
-  uint32_t w[4] = {0, 0, 0, 0};
-  int32_t result = 0;
-  for (int i = 0; i < 4; ++i) {
-    // A word that was not read would place the aircraft at 0,0: such a poll shows nothing.
-    if (!Ipc_Read(Position_Offsets[i], 4, &w[i], result)) return;
-    if (!Ipc_Process(result)) return;
-  }
+  // A tick while the previous exchange still waits is skipped: polls never pile up.
+  if (poll_waiting_ || unloaded_) return;
+  if (poll_thread_.joinable()) poll_thread_.join();
+  poll_waiting_ = true;
+  // The exchange touches only the link; the window's state is changed by Poll_Answer on
+  // the window's thread. The thread is joined before the window goes.
+  poll_thread_ = std::thread([this] {
+    std::array<uint32_t, 4> w = {0, 0, 0, 0};
+    int32_t result = 0;
+    bool read = true;
+    for (int i = 0; i < 4 && read; ++i)
+      read = Ipc_Read(Position_Offsets[i], 4, &w[static_cast<std::size_t>(i)], result) && Ipc_Process(result);
+    QMetaObject::invokeMethod(this, [this, read, w] { Poll_Answer(read, w); }, Qt::QueuedConnection);
+  });
+}
+
+void Frm_FSUIPC::Poll_Wait_End() {
+  if (!poll_thread_.joinable()) return;
+  Ipc_Sys().Cancel_Waits(true);
+  poll_thread_.join();
+  Ipc_Sys().Cancel_Waits(false);
+  poll_waiting_ = false;
+}
+
+void Frm_FSUIPC::Poll_Answer(bool read, std::array<uint32_t, 4> w) {
+  poll_waiting_ = false;
+  // A word that was not read would place the aircraft at 0,0: such a poll shows nothing.
+  if (unloaded_ || !read) return;
   const double lat = FS64_To_Lat_Deg(static_cast<int32_t>(w[1]), w[0]);
   const double lon = FS64_To_Lon_Deg(static_cast<int32_t>(w[3]), w[2]);
   // A position beyond the poles is on no map: the aircraft has left this one.

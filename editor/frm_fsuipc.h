@@ -3,7 +3,9 @@
 // on the main window's map, lights a lamp while the aircraft is over the map and records
 // the flown track as a new line object.
 #include <QWidget>
+#include <array>
 #include <cstdint>
+#include <thread>
 
 class QCheckBox;
 class QPushButton;
@@ -59,6 +61,8 @@ class Frm_FSUIPC : public QWidget {
 
   // The object the current (or last) track was recorded into; 0 when none or deleted.
   int32_t Track_Object() const;
+  // True from the start of a poll until its answer (or failure) has been handled.
+  bool Poll_Waiting() const { return poll_waiting_; }
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -66,10 +70,18 @@ class Frm_FSUIPC : public QWidget {
  private:
   void Lamp_Set(int32_t bgr);
   void Track_Append(double x, double y);
+  // The poll's second half, on the window's thread, once the exchange has ended.
+  void Poll_Answer(bool read, std::array<uint32_t, 4> w);
+  // Ends a waiting exchange at once and waits for its thread.
+  void Poll_Wait_End();
   Frm& frm_;
   // The track is found by its id: editing the map may move or delete objects meanwhile.
   int32_t track_id_ = 0;
   bool unloaded_ = false;
+  // The exchange runs off the window's thread, so that a simulator slow to answer (or gone)
+  // never holds the windows; one poll at a time.
+  std::thread poll_thread_;
+  bool poll_waiting_ = false;
 };
 
 // Registers the link window with the UI seam under "Frm_FSUIPC": showing it opens it

@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsSet("VEXMORIA_QUIT_AFTER_FIRST_FRAME"))
     frm.After_Startup([&frm] { vx::Quit_After_Next_Frame(frm); });
   int rc = QApplication::exec();
+  // A link window still open ends its poll and its link before the program's statics go.
+  delete vx::Link_Window();
   // No tile this run cut outlives it.
   vx::Tiles_Cut_Delete();
   vx::Unregister_All_Dialogs();

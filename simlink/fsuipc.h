@@ -78,6 +78,10 @@ class Ipc_Transport {
   virtual uint32_t Last_Error() = 0;
   virtual void Sleep_Ms(uint32_t ms) = 0;
   virtual uint32_t Process_Id() = 0;
+  // While `cancel` holds, every wait of an exchange ends at once: a send fails as on a
+  // broken link and a pause is cut short. Another thread may call it: a window that closes
+  // ends the wait of the exchange it started.
+  virtual void Cancel_Waits(bool cancel) { (void)cancel; }
 };
 
 // The installed transport (the Linux one unless a test installed another). Returns the

@@ -177,6 +177,8 @@ void Peer_Server::Stop() {
     (void)!write(stop_pipe_[1], &c, 1);
     thread_.join();
   }
+  for (int fd : held_) close(fd);
+  held_.clear();
   for (int* fd : {&listen_fd_, &stop_pipe_[0], &stop_pipe_[1]}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
@@ -196,19 +198,25 @@ void Peer_Server::Run() {
     if (p[0].revents & POLLIN) {
       int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0) {
-        Serve(fd);
-        close(fd);
+        if (Serve(fd))
+          close(fd);
+        else
+          held_.push_back(fd);
       }
     }
   }
 }
 
-void Peer_Server::Serve(int fd) {
+bool Peer_Server::Serve(int fd) {
   uint32_t uid = 0;
   int32_t pid = 0;
   if (!Ipc_Peer_User(fd, uid, pid) || uid != geteuid()) {
     ++refused_;
-    return;
+    return true;
+  }
+  if (peer_.Script().Silent) {
+    ++held_count_;
+    return false;
   }
   // A sender that does not finish its message within the client's own time-out is dropped.
   timeval tv{2, 0};
@@ -219,7 +227,7 @@ void Peer_Server::Serve(int fd) {
     ssize_t n = recv(fd, frame + done, sizeof frame - done, 0);
     if (n <= 0) {
       if (n < 0 && errno == EINTR) continue;
-      return;
+      return true;
     }
     done += static_cast<std::size_t>(n);
   }
@@ -228,7 +236,7 @@ void Peer_Server::Serve(int fd) {
   if (Ipc_Get32(frame) != Ipc_Message_Number(Ipc_Message_Name) || Ipc_Get32(frame + 8) != 0 ||
       !Area_Name_Ok(name, pid)) {
     ++refused_;
-    return;
+    return true;
   }
   uint32_t reply = 0;
   int shm = shm_open(Ipc_Shm_Name(name).c_str(), O_RDWR | O_CLOEXEC, 0);
@@ -245,10 +253,11 @@ void Peer_Server::Serve(int fd) {
   }
   if (shm >= 0) close(shm);
   if (uint32_t ms = peer_.Delay_Ms()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  if (peer_.Take_Drop()) return;
+  if (peer_.Take_Drop()) return true;
   uint8_t answer[4];
   Ipc_Put32(answer, reply);
   (void)!send(fd, answer, sizeof answer, MSG_NOSIGNAL);
+  return true;
 }
 
 }  // namespace vx

@@ -30,6 +30,9 @@ struct Peer_Script {
   int32_t Drop_Replies = 0;    // the next N messages get no reply
   int32_t Corrupt_Next = 0;    // the next N replies have their first record's size changed
   uint32_t Reply_Value = 1;    // the value a well-formed batch is answered with
+  // Takes each message and never answers it, holding its connection open until the server
+  // stops: a simulator loading scenery or stopped in a debugger.
+  bool Silent = false;
 };
 
 class Fsuipc_Peer {
@@ -69,16 +72,21 @@ class Peer_Server {
   const std::string& Socket_Path() const { return path_; }
   // Messages refused because of their sender, their number or their area.
   int32_t Refused() const { return refused_.load(); }
+  // Messages taken and left unanswered (Peer_Script::Silent).
+  int32_t Held() const { return held_count_.load(); }
 
  private:
   void Run();
-  void Serve(int fd);
+  // Answers the message on fd; false when the connection is to be held open unanswered.
+  bool Serve(int fd);
   Fsuipc_Peer& peer_;
   std::string dir_, path_;
   int listen_fd_ = -1;
   int stop_pipe_[2] = {-1, -1};
   std::thread thread_;
   std::atomic<int32_t> refused_{0};
+  std::vector<int> held_;
+  std::atomic<int32_t> held_count_{0};
 };
 
 }  // namespace vx

@@ -1,6 +1,7 @@
 #include "simlink/ipc_linux.h"
 
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -145,27 +146,30 @@ int Ms_Left(Clock::time_point deadline) {
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
-// Waits for fd to become ready for events; 0 ready, ETIMEDOUT or another errno.
-int Wait_Fd(int fd, short events, Clock::time_point deadline) {
+// Waits for fd to become ready for events; 0 ready, ETIMEDOUT, ECANCELED when `wake`
+// (-1: none) became readable first, or another errno.
+int Wait_Fd(int fd, short events, Clock::time_point deadline, int wake) {
   for (;;) {
-    pollfd p{fd, events, 0};
-    int r = poll(&p, 1, Ms_Left(deadline));
-    if (r > 0) return (p.revents & (POLLERR | POLLNVAL)) && !(p.revents & events) ? ECONNRESET : 0;
+    pollfd p[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+    int r = poll(p, wake >= 0 ? 2 : 1, Ms_Left(deadline));
+    if (r > 0 && wake >= 0 && p[1].revents != 0) return ECANCELED;
+    if (r > 0) return (p[0].revents & (POLLERR | POLLNVAL)) && !(p[0].revents & events) ? ECONNRESET : 0;
     if (r == 0) return ETIMEDOUT;
     if (errno != EINTR) return errno;
   }
 }
 
 // Sends or receives all len bytes on a non-blocking socket before the deadline; 0 or the
-// error (ETIMEDOUT when time ran out, ECONNRESET when the peer hung up without answering).
-int Transfer(int fd, uint8_t* buf, std::size_t len, bool sending, Clock::time_point deadline) {
+// error (ETIMEDOUT when time ran out, ECONNRESET when the peer hung up without answering,
+// ECANCELED when `wake` became readable).
+int Transfer(int fd, uint8_t* buf, std::size_t len, bool sending, Clock::time_point deadline, int wake) {
   std::size_t done = 0;
   while (done < len) {
     ssize_t n = sending ? send(fd, buf + done, len - done, MSG_NOSIGNAL) : recv(fd, buf + done, len - done, 0);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      if (int e = Wait_Fd(fd, sending ? POLLOUT : POLLIN, deadline)) return e;
+      if (int e = Wait_Fd(fd, sending ? POLLOUT : POLLIN, deadline, wake)) return e;
     } else {
       return n == 0 ? (sending ? EPIPE : ECONNRESET) : errno;
     }
@@ -229,7 +233,8 @@ void Ipc_Remove_Areas_On_Signals() {
   }
 }
 
-Linux_Ipc_Transport::Linux_Ipc_Transport(std::string dir) : dir_(std::move(dir)) {}
+Linux_Ipc_Transport::Linux_Ipc_Transport(std::string dir)
+    : dir_(std::move(dir)), wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 void Linux_Ipc_Transport::Release(const Mapping& m) {
   close(m.fd);
@@ -241,6 +246,7 @@ void Linux_Ipc_Transport::Release(const Mapping& m) {
 Linux_Ipc_Transport::~Linux_Ipc_Transport() {
   for (auto& [view, size] : views_) munmap(view, size);
   for (auto& [h, m] : mappings_) Release(m);
+  if (wake_fd_ >= 0) close(wake_fd_);
 }
 
 Linux_Ipc_Transport& Linux_Ipc_Transport::System() {
@@ -353,6 +359,7 @@ bool Linux_Ipc_Transport::Send_Message_Timeout(uint32_t window, uint32_t msg, in
     if (fd >= 0) close(fd);
     return false;
   };
+  if (cancelled_) return fail(ECANCELED, -1);
   auto w = windows_.find(window);
   auto a = atoms_.find(static_cast<uint16_t>(wparam));
   if (w == windows_.end() || a == atoms_.end()) return fail(EINVAL, -1);
@@ -365,7 +372,7 @@ bool Linux_Ipc_Transport::Send_Message_Timeout(uint32_t window, uint32_t msg, in
   if (fd < 0) return fail(errno, -1);
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     if (errno != EINPROGRESS && errno != EAGAIN) return fail(errno, fd);
-    if (int e = Wait_Fd(fd, POLLOUT, deadline)) return fail(e, fd);
+    if (int e = Wait_Fd(fd, POLLOUT, deadline, wake_fd_)) return fail(e, fd);
     int so = 0;
     socklen_t len = sizeof so;
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &so, &len) != 0 || so != 0) return fail(so != 0 ? so : errno, fd);
@@ -379,16 +386,37 @@ bool Linux_Ipc_Transport::Send_Message_Timeout(uint32_t window, uint32_t msg, in
   Ipc_Put32(frame + 4, static_cast<uint32_t>(wparam));
   Ipc_Put32(frame + 8, static_cast<uint32_t>(lparam));
   std::memcpy(frame + 12, a->second.data(), a->second.size());
-  if (int e = Transfer(fd, frame, sizeof frame, true, deadline)) return fail(e, fd);
+  if (int e = Transfer(fd, frame, sizeof frame, true, deadline, wake_fd_)) return fail(e, fd);
   uint8_t answer[4];
-  if (int e = Transfer(fd, answer, sizeof answer, false, deadline)) return fail(e, fd);
+  if (int e = Transfer(fd, answer, sizeof answer, false, deadline, wake_fd_)) return fail(e, fd);
   close(fd);
   reply = Ipc_Get32(answer);
   last_error_ = 0;
   return true;
 }
 
-void Linux_Ipc_Transport::Sleep_Ms(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Linux_Ipc_Transport::Sleep_Ms(uint32_t ms) {
+  if (wake_fd_ < 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return;
+  }
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    pollfd p{wake_fd_, POLLIN, 0};
+    const int r = poll(&p, 1, Ms_Left(deadline));
+    if (r >= 0 || errno != EINTR) return;  // the time is up, or the wait was cancelled
+  }
+}
+
+void Linux_Ipc_Transport::Cancel_Waits(bool cancel) {
+  cancelled_ = cancel;
+  if (wake_fd_ < 0) return;
+  uint64_t n = 1;
+  if (cancel)
+    (void)!write(wake_fd_, &n, sizeof n);
+  else
+    (void)!read(wake_fd_, &n, sizeof n);
+}
 
 uint32_t Linux_Ipc_Transport::Process_Id() { return static_cast<uint32_t>(getpid()); }
 

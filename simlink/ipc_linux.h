@@ -3,6 +3,7 @@
 // window class in a private per-user folder; the named shared area is a POSIX shared-memory
 // object readable and writable by its owner only. Both ends check that the other end runs
 // under the same user.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -54,6 +55,7 @@ class Linux_Ipc_Transport final : public Ipc_Transport {
   uint32_t Last_Error() override { return last_error_; }
   void Sleep_Ms(uint32_t ms) override;
   uint32_t Process_Id() override;
+  void Cancel_Waits(bool cancel) override;
 
  private:
   struct Mapping {
@@ -70,6 +72,9 @@ class Linux_Ipc_Transport final : public Ipc_Transport {
   std::map<uint8_t*, uint32_t> views_;  // view -> size
   uint32_t next_handle_ = 1;
   uint32_t last_error_ = 0;
+  // Readable while waits are cancelled: every wait of an exchange watches it.
+  int wake_fd_ = -1;
+  std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace vx

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "core/project_file.h"
 #include "core/project_paths.h"
@@ -259,9 +262,9 @@ TEST_F(Relative_Paths_Test, SaveAsKeepsPointingAtTheSameFiles) {
       {dir + "/Copie.LWM", "carte.bmp", "Textures/herbe.bmp"},
       // A folder above: the files lie under it, relative to it.
       {app.File("Projets/Copie.LWM"), "Alpes/carte.bmp", "Alpes/Textures/herbe.bmp"},
-      // Below or beside: the files no longer lie under the copy's folder, absolute.
-      {dir + "/Textures/Copie.LWM", dir + "/carte.bmp", "herbe.bmp"},
-      {app.File("Ailleurs/Copie.LWM"), dir + "/carte.bmp", dir + "/Textures/herbe.bmp"},
+      // Below or beside: relative all the same, with steps up.
+      {dir + "/Textures/Copie.LWM", "../carte.bmp", "herbe.bmp"},
+      {app.File("Ailleurs/Copie.LWM"), "../Projets/Alpes/carte.bmp", "../Projets/Alpes/Textures/herbe.bmp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -280,8 +283,178 @@ TEST_F(Relative_Paths_Test, SaveAsKeepsPointingAtTheSameFiles) {
   }
 }
 
+// A project tree of its own: the project, its map and textures, a folder of classes beside
+// it and textures shared with other projects, all named relative to the project's folder.
+class Project_Tree_Test : public Relative_Paths_Test {
+ protected:
+  // Makes the tree below `root` with the project in root/<proj>; returns the project file.
+  std::string Make_Tree(const std::string& root, const std::string& proj = "work/proj") {
+    const std::string dir = root + "/" + proj, up = fs::path(dir).parent_path().string();
+    for (const char* d : {"maps", "class", "shared", "raws"}) fs::create_directories(up + "/" + d);
+    fs::create_directories(dir + "/Textures");
+    fs::create_directories(dir + "/out");
+    for (const std::string& f : {up + "/maps/m.bmp", up + "/shared/b.bmp", dir + "/Textures/herbe.bmp",
+                                 dir + "/out/P.bgl", up + "/shared/P_Excl.bgl"})
+      std::ofstream(f) << "BM";
+    const std::string project = root + "/" + proj + "/P.LWM";
+    test::Make_Sample_Project(project);
+    St.Map_Bitmap = "../maps/m.bmp";
+    St.Raw_Dir = "../raws/";
+    St.Class_Bgl_Dir = "../class/";
+    St.Bgl_Name = "out/P.bgl";
+    St.Bgl_Name_Excl = "../shared/P_Excl.bgl";
+    St.Objects[2].Attr.Textures[0] = "../shared/b.bmp";
+    St.Objects[3].Attr.Textures[5] = "/usr/share/textures/roche.bmp";  // absolute: stays so
+    St.Lod_Areas[1].Textures[2] = "Textures\\HERBE.BMP";              // written on Windows
+    St.Images[2].Texture_File = "../shared/b.bmp";
+    std::string text, problem;
+    EXPECT_TRUE(Project_File_Text(project, "", test::Sample_Date(), text, problem)) << problem;
+    std::ofstream(project, std::ios::binary) << text;
+    return project;
+  }
+
+  // Every path of the open project, in one order.
+  static std::vector<std::string> Paths() {
+    return {St.Map_Bitmap, St.Raw_Dir, St.Class_Bgl_Dir, St.Bgl_Name, St.Bgl_Name_Excl,
+            St.Objects[2].Attr.Textures[0], St.Objects[3].Attr.Textures[5], St.Lod_Areas[1].Textures[2],
+            St.Images[1].Texture_File};
+  }
+
+  // The files of a tree whose project folder is `proj_dir`, in the order of Paths().
+  static std::vector<std::string> Tree_Files(const std::string& proj_dir) {
+    const std::string up = fs::path(proj_dir).parent_path().string();
+    return {up + "/maps/m.bmp",      up + "/raws/",         up + "/class/",
+            proj_dir + "/out/P.bgl", up + "/shared/P_Excl.bgl", up + "/shared/b.bmp",
+            "/usr/share/textures/roche.bmp", proj_dir + "/Textures/herbe.bmp", up + "/shared/b.bmp"};
+  }
+
+  // Each path of the open project names the file of `files` at its place.
+  static void Expect_Same_Files(const std::vector<std::string>& files) {
+    const std::vector<std::string> paths = Paths();
+    ASSERT_EQ(paths.size(), files.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      SCOPED_TRACE(paths[i]);
+      if (files[i].front() == '/' && files[i].starts_with("/usr/")) {
+        EXPECT_EQ(paths[i], files[i]);
+        continue;
+      }
+      std::error_code ec;
+      EXPECT_TRUE(fs::equivalent(paths[i], files[i], ec)) << "should name " << files[i];
+    }
+  }
+};
+
+// Opened through a link to its folder, the project's ".." steps lead from the real folder:
+// a copy saved anywhere, even into that same folder named another way, keeps its files.
+TEST_F(Project_Tree_Test, SaveAsThroughALinkedFolder) {
+  const std::string root = app.File("real");
+  const std::string project = Make_Tree(root);
+  fs::create_directory_symlink(root + "/work/proj", app.File("link"));
+  const std::string linked = app.File("link/P.LWM");
+  const std::vector<std::string> files = Tree_Files(root + "/work/proj");
+  Read(linked);
+  Expect_Same_Files(files);
+
+  fs::create_directories(root + "/work/proj/versions");
+  fs::create_directories(app.File("elsewhere"));
+  for (const std::string& target : {root + "/work/proj/Copie.LWM", app.File("link/versions/V.LWM"),
+                                    root + "/work/sibling.LWM", app.File("elsewhere/E.LWM")}) {
+    SCOPED_TRACE(target);
+    Read(linked);
+    ASSERT_TRUE(Project_Save(1, target));
+    Read(target);
+    Expect_Same_Files(files);
+  }
+  // Into the same folder named through the link: written as they came.
+  Read(linked);
+  ASSERT_TRUE(Project_Save(1, app.File("link/Same.LWM")));
+  EXPECT_NE(test::Read_File(project).find("0020 \"../maps/m.bmp\"\r\n"), std::string::npos);
+  EXPECT_NE(test::Read_File(app.File("link/Same.LWM")).find("0020 \"../maps/m.bmp\"\r\n"), std::string::npos);
+}
+
+// Copies saved into a subfolder, a sibling and the parent stay movable: their paths are
+// written relative to their own folder, so that a moved tree keeps its files and a copied
+// tree uses its own.
+TEST_F(Project_Tree_Test, SaveAsKeepsTheTreeMovable) {
+  const std::string root = app.File("tree");
+  const std::string project = Make_Tree(root, "proj");
+  fs::create_directories(root + "/proj/versions");
+  fs::create_directories(root + "/other");
+  const struct {
+    std::string target, map_text;
+  } copies[] = {
+      {"proj/versions/V.LWM", "../../maps/m.bmp"},
+      {"other/S.LWM", "../maps/m.bmp"},
+      {"R.LWM", "maps/m.bmp"},
+      {"maps/M.LWM", "m.bmp"},
+  };
+  for (const auto& c : copies) {
+    SCOPED_TRACE(c.target);
+    Read(project);
+    ASSERT_TRUE(Project_Save(1, root + "/" + c.target));
+    EXPECT_TRUE(ui.boxes.empty());
+    const std::string text = test::Read_File(root + "/" + c.target);
+    EXPECT_NE(text.find("0020 \"" + c.map_text + "\"\r\n"), std::string::npos) << text.substr(0, 700);
+    EXPECT_NE(text.find("\"/usr/share/textures/roche.bmp\""), std::string::npos) << "absolute stays absolute";
+  }
+
+  const std::string moved = app.File("moved/tree"), copied = app.File("copied");
+  fs::create_directories(app.File("moved"));
+  fs::rename(root, moved);
+  fs::copy(moved, copied, fs::copy_options::recursive);
+  for (const std::string& at : {moved, copied}) {
+    for (const std::string& c : {std::string("proj/P.LWM"), copies[0].target, copies[1].target, copies[2].target,
+                                 copies[3].target}) {
+      SCOPED_TRACE(at + "/" + c);
+      Read(at + "/" + c);
+      Expect_Same_Files(Tree_Files(at + "/proj"));
+    }
+  }
+}
+
+// Two file systems are as two drives: a path that leads onto another one is written in full.
+TEST_F(Project_Tree_Test, AnotherFileSystemIsNamedInFull) {
+  const std::string root = app.File("tree");
+  const std::string project = Make_Tree(root, "proj");
+  // Enough steps up to reach "/" from the project's folder, then into /proc.
+  std::string up;
+  const fs::path from_root = fs::canonical(root + "/proj").relative_path();
+  for (auto it = from_root.begin(); it != from_root.end(); ++it) up += "../";
+  std::string text = test::Read_File(project);
+  const std::string old_excl = "0031 \"../shared/P_Excl.bgl\"";
+  text.replace(text.find(old_excl), old_excl.size(), "0031 \"" + up + "proc/vx_none/P_Excl.bgl\"");
+  std::ofstream(project, std::ios::binary) << text;
+  struct stat proc_st{}, root_st{};
+  ASSERT_EQ(stat("/proc", &proc_st), 0);
+  ASSERT_EQ(stat(root.c_str(), &root_st), 0);
+  ASSERT_NE(proc_st.st_dev, root_st.st_dev) << "/proc is a file system of its own";
+  fs::create_directories(root + "/other");
+  Read(project);
+  ASSERT_TRUE(Project_Save(1, root + "/other/S.LWM"));
+  const std::string copy = test::Read_File(root + "/other/S.LWM");
+  EXPECT_NE(copy.find("0031 \"/proc/vx_none/P_Excl.bgl\"\r\n"), std::string::npos) << copy.substr(0, 700);
+  EXPECT_NE(copy.find("0020 \"../maps/m.bmp\"\r\n"), std::string::npos);
+}
+
+// In a folder Windows-1252 cannot spell, copies saved below, beside or above the project
+// store only names it can spell.
+TEST_F(Project_Tree_Test, CopiesInAFolderTheCodePageCannotSpell) {
+  const std::string docs = app.File("\xd0\x94\xd0\xbe\xd0\xba\xd1\x83\xd0\xbc\xd0\xb5\xd0\xbd\xd1\x82\xd1\x8b");
+  const std::string project = Make_Tree(docs, "proj");
+  fs::create_directories(docs + "/proj/versions");
+  fs::create_directories(docs + "/other");
+  for (const std::string& target : {docs + "/proj/versions/V.LWM", docs + "/other/S.LWM", docs + "/R.LWM"}) {
+    SCOPED_TRACE(target);
+    Read(project);
+    EXPECT_TRUE(Project_Save(1, target));
+    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+    Read(target);
+    Expect_Same_Files(Tree_Files(docs + "/proj"));
+  }
+}
+
 // A project beside its map in a folder whose name Windows-1252 cannot spell: the relative
-// name it stores can, so it saves; a copy elsewhere would have to store the folder's name.
+// name it stores can, so it saves; a copy outside that folder would have to store its name.
 TEST_F(Relative_Paths_Test, TheStorableCheckLooksAtTheTextWritten) {
   const std::string docs = app.File("\xd0\x94\xd0\xbe\xd0\xba\xd1\x83\xd0\xbc\xd0\xb5\xd0\xbd\xd1\x82\xd1\x8b");
   fs::create_directories(docs);
@@ -302,7 +475,7 @@ TEST_F(Relative_Paths_Test, TheStorableCheckLooksAtTheTextWritten) {
   const struct {
     std::string target, stored;
   } copies[] = {
-      {app.File("Ailleurs/Alpes.LWM"), docs + "/carte.bmp"},
+      {app.File("Ailleurs/Alpes.LWM"), "../" + docs.substr(docs.rfind('/') + 1) + "/carte.bmp"},
       {app.File("Alpes.LWM"), docs.substr(docs.rfind('/') + 1) + "/carte.bmp"},
   };
   fs::create_directories(app.File("Ailleurs"));

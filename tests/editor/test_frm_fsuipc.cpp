@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -15,12 +18,30 @@
 #include "platform/qt/picture_box.h"
 #include "editor/frm_fsuipc.h"
 #include "tests/editor/frm_fixture.h"
+#include "tests/support/drain_events.h"
+#include "simlink/fsuipc_peer.h"
+#include "simlink/ipc_linux.h"
 #include "tests/simlink/loop_transport.h"
+
+#include <filesystem>
+#include <functional>
+
+#include <stdlib.h>
 
 namespace vx {
 namespace {
 
 using test::Loop_Transport;
+
+// Lets the event loop run until `done` holds; false when it does not within 10 s.
+bool Events_Until(const std::function<bool()>& done) {
+  QDeadlineTimer deadline(10000);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
 
 struct Pos {
   double lat, lon;
@@ -54,6 +75,12 @@ class Link_Test : public test::Frm_Test {
     frm->Cmd_FSUIPC_Click();
     EXPECT_NE(Link_Window(), nullptr);
     return *Link_Window();
+  }
+  // One poll, its answer handled; the test's polls are the only ones.
+  static void Poll(Frm_FSUIPC& w) {
+    w.Timer1->stop();
+    w.Com_Read_FSUIPC();
+    ASSERT_TRUE(Events_Until([&] { return !w.Poll_Waiting(); }));
   }
   static void Expect_Pixel(int32_t p, const Pos& pos) {
     const double x = (pos.lon - St.Map_West_Lon) * (St.Map_Width - 1) / (St.Map_East_Lon - St.Map_West_Lon);
@@ -119,11 +146,11 @@ TEST_F(Link_Test, WaitingInsideRecordingAndBack) {
   Frm_FSUIPC& w = Connect();
   w.Chk_Show_Position->click();
 
-  w.Com_Read_FSUIPC();  // outside
+  Poll(w);  // outside
   EXPECT_EQ(w.FeuVert->Colour(), Lamp_Red);
   EXPECT_FALSE(frm->Croix1->Visible());
 
-  w.Com_Read_FSUIPC();  // inside: lamp and New line only
+  Poll(w);  // inside: lamp and New line only
   EXPECT_EQ(w.FeuVert->Colour(), Lamp_Green);
   EXPECT_EQ(St.Aircraft_In_View, 1);
   EXPECT_TRUE(w.Cmd_start->isEnabled());
@@ -155,9 +182,9 @@ TEST_F(Link_Test, WaitingInsideRecordingAndBack) {
   EXPECT_FALSE(w.Cmd_start->isEnabled());
   EXPECT_TRUE(w.Cmd_Stop->isEnabled());
 
-  w.Com_Read_FSUIPC();  // mid: first vertex
-  w.Com_Read_FSUIPC();  // mid2
-  w.Com_Read_FSUIPC();  // mid2 again: standing still still records
+  Poll(w);  // mid: first vertex
+  Poll(w);  // mid2
+  Poll(w);  // mid2 again: standing still still records
   const int32_t s = St.Object_Count;
   ASSERT_EQ(St.Objects[s].Point_Count, 3);
   const int32_t p1 = St.Objects[s].First_Point;
@@ -171,7 +198,7 @@ TEST_F(Link_Test, WaitingInsideRecordingAndBack) {
   Expect_Pixel(p2, mid2);
   Expect_Pixel(p3, mid2);
 
-  w.Com_Read_FSUIPC();  // outside: back to waiting
+  Poll(w);  // outside: back to waiting
   EXPECT_EQ(w.FeuVert->Colour(), Lamp_Red);
   EXPECT_EQ(St.Track_Recording, 0);
   EXPECT_FALSE(w.Cmd_start->isEnabled());
@@ -179,8 +206,8 @@ TEST_F(Link_Test, WaitingInsideRecordingAndBack) {
   EXPECT_FALSE(frm->Croix1->Visible());
   EXPECT_FALSE(frm->Croix2->Visible());
 
-  w.Com_Read_FSUIPC();  // inside again: New line, but no recording
-  w.Com_Read_FSUIPC();
+  Poll(w);  // inside again: New line, but no recording
+  Poll(w);
   EXPECT_EQ(w.FeuVert->Colour(), Lamp_Green);
   EXPECT_TRUE(w.Cmd_start->isEnabled());
   EXPECT_EQ(St.Objects[s].Point_Count, 3);
@@ -205,13 +232,13 @@ TEST_F(Link_Test, CrossStaysWhileShowLocationIsOff) {
   Track({mid, mid2, outside});
   Frm_FSUIPC& w = Connect();
   frm->Croix1->Set_X1(3);
-  w.Com_Read_FSUIPC();
-  w.Com_Read_FSUIPC();
+  Poll(w);
+  Poll(w);
   EXPECT_EQ(frm->Croix1->X1(), 3);
   EXPECT_FALSE(frm->Croix1->Visible());
   EXPECT_EQ(w.FeuVert->Colour(), Lamp_Green);
   frm->Croix1->Set_Visible(true);
-  w.Com_Read_FSUIPC();
+  Poll(w);
   EXPECT_FALSE(frm->Croix1->Visible()) << "leaving the map hides the cross in any case";
 }
 
@@ -236,8 +263,8 @@ TEST_F(Link_Test, GridBoundsAreInside) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Track({outside, c.pos});
-    w.Com_Read_FSUIPC();
-    w.Com_Read_FSUIPC();
+    Poll(w);
+    Poll(w);
     EXPECT_EQ(St.Aircraft_In_View, c.inside ? 1 : 0);
   }
 }
@@ -246,19 +273,19 @@ TEST_F(Link_Test, FailedPollsChangeNothing) {
   Track({mid, mid2, mid2});
   Frm_FSUIPC& w = Connect();
   w.Chk_Show_Position->click();
-  w.Com_Read_FSUIPC();
+  Poll(w);
   w.Cmd_start->click();
   const double x1 = frm->Croix1->X1();
   const int32_t points = St.Points_Used;
 
   link.Fail_Sends = 11;  // the simulator went away
-  w.Com_Read_FSUIPC();
+  Poll(w);
   Peer_Script s = link.Peer.Script();
   s.Corrupt_Next = 1;
   link.Peer.Set_Script(s);
-  w.Com_Read_FSUIPC();
+  Poll(w);
   link.Tamper = [](uint8_t* a) { Ipc_Put32(a, 7); };
-  w.Com_Read_FSUIPC();
+  Poll(w);
   link.Tamper = nullptr;
   EXPECT_EQ(St.Points_Used, points);
   EXPECT_EQ(frm->Croix1->X1(), x1);
@@ -272,12 +299,12 @@ TEST_F(Link_Test, ImpossiblePositionsShowNothing) {
   Frm_FSUIPC& w = Connect();
   w.Chk_Show_Position->click();
   Track({{95, mid.lon}, {mid.lat, mid.lon}});
-  w.Com_Read_FSUIPC();
+  Poll(w);
   EXPECT_EQ(St.Aircraft_In_View, 0);
   EXPECT_FALSE(frm->Croix1->Visible());
   const double east = St.Map_East_Lon;
   St.Map_East_Lon = St.Map_West_Lon;
-  w.Com_Read_FSUIPC();
+  Poll(w);
   EXPECT_EQ(St.Aircraft_In_View, 0);
   St.Map_East_Lon = east;
 }
@@ -291,13 +318,13 @@ TEST_F(Link_Test, BeyondThePolesIsOutsideTheMap) {
   for (const Pos& bad : beyond) {
     SCOPED_TRACE(bad.lat);
     Track({mid, mid, bad});
-    w.Com_Read_FSUIPC();
+    Poll(w);
     ASSERT_EQ(w.FeuVert->Colour(), Lamp_Green);
     w.Cmd_start->click();
-    w.Com_Read_FSUIPC();
+    Poll(w);
     ASSERT_EQ(St.Objects[St.Object_Count].Point_Count, 1);
     const int32_t points = St.Points_Used;
-    w.Com_Read_FSUIPC();
+    Poll(w);
     EXPECT_EQ(St.Aircraft_In_View, 0);
     EXPECT_EQ(w.FeuVert->Colour(), Lamp_Red);
     EXPECT_EQ(St.Track_Recording, 0);
@@ -312,12 +339,12 @@ TEST_F(Link_Test, BeyondThePolesIsOutsideTheMap) {
 TEST_F(Link_Test, TrackIsPickedWhereItsLastPointWent) {
   Track({mid, mid, mid2});
   Frm_FSUIPC& w = Connect();
-  w.Com_Read_FSUIPC();
+  Poll(w);
   w.Cmd_start->click();
-  w.Com_Read_FSUIPC();
+  Poll(w);
   // The map is drawn between two polls, the track having one point.
   frm->Map_Redraw();
-  w.Com_Read_FSUIPC();
+  Poll(w);
   const int32_t s = w.Track_Object();
   ASSERT_NE(s, 0);
   ASSERT_EQ(St.Objects[s].Point_Count, 2);
@@ -336,9 +363,9 @@ TEST_F(Link_Test, TrackIsPickedWhereItsLastPointWent) {
 TEST_F(Link_Test, TrackSurvivesEditingAndEndsWhenDeleted) {
   Track({mid, mid, mid2, mid2, mid2, mid});
   Frm_FSUIPC& w = Connect();
-  w.Com_Read_FSUIPC();
+  Poll(w);
   w.Cmd_start->click();
-  w.Com_Read_FSUIPC();
+  Poll(w);
   const int32_t id = St.Objects[St.Object_Count].Object_Id;
   // The user deletes an earlier object and selects another one meanwhile.
   ASSERT_GE(St.Object_Count, 3);
@@ -346,7 +373,7 @@ TEST_F(Link_Test, TrackSurvivesEditingAndEndsWhenDeleted) {
   St.Sel_Object = 2;
   St.Sel_Point = St.Objects[2].First_Point;
   const int32_t user_point = St.Sel_Point;
-  w.Com_Read_FSUIPC();
+  Poll(w);
   const int32_t s = w.Track_Object();
   ASSERT_NE(s, 0);
   EXPECT_EQ(St.Objects[s].Object_Id, id);
@@ -356,25 +383,25 @@ TEST_F(Link_Test, TrackSurvivesEditingAndEndsWhenDeleted) {
   Expect_Pixel(St.Objects[s].Last_Point, mid2);
 
   Object_Delete(s);
-  w.Com_Read_FSUIPC();
+  Poll(w);
   EXPECT_EQ(St.Track_Recording, 0);
   EXPECT_TRUE(w.Cmd_start->isEnabled());
   EXPECT_FALSE(w.Cmd_Stop->isEnabled());
   // A further New line starts another track.
   w.Cmd_start->click();
-  w.Com_Read_FSUIPC();
+  Poll(w);
   EXPECT_EQ(St.Objects[w.Track_Object()].Point_Count, 1);
 }
 
 TEST_F(Link_Test, OneVertexTrackIsKeptButNotSelected) {
   Track({mid, mid, mid});
   Frm_FSUIPC& w = Connect();
-  w.Com_Read_FSUIPC();
+  Poll(w);
   w.Cmd_start->click();
-  w.Com_Read_FSUIPC();
+  Poll(w);
   w.Cmd_Stop->click();
   EXPECT_TRUE(w.Cmd_start->isEnabled());
-  w.Com_Read_FSUIPC();
+  Poll(w);
   const int32_t s = St.Object_Count;
   EXPECT_EQ(St.Objects[s].Point_Count, 1);
   St.Object_Selected = 0;
@@ -386,10 +413,10 @@ TEST_F(Link_Test, OneVertexTrackIsKeptButNotSelected) {
 TEST_F(Link_Test, RecordedTrackSavesAndReloads) {
   Track({mid, mid, mid2, outside});
   Frm_FSUIPC& w = Connect();
-  w.Com_Read_FSUIPC();
+  Poll(w);
   w.Cmd_start->click();
-  w.Com_Read_FSUIPC();
-  w.Com_Read_FSUIPC();
+  Poll(w);
+  Poll(w);
   w.close();
   const int32_t s = St.Object_Count;
   const T_Object saved = St.Objects[s];
@@ -405,6 +432,161 @@ TEST_F(Link_Test, RecordedTrackSavesAndReloads) {
   EXPECT_NEAR(St.Points[back.First_Point].Y, a.Y, 1e-6);
   EXPECT_NEAR(St.Points[back.Last_Point].X, b.X, 1e-6);
   EXPECT_NEAR(St.Points[back.Last_Point].Y, b.Y, 1e-6);
+}
+
+
+
+// The link over the real transport, with the stand-in simulator serving in a thread: it
+// answers the connection and can then stop answering, or go away.
+class Live_Link_Test : public test::Frm_Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vx_link_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    base = tmpl;
+    transport = std::make_unique<Linux_Ipc_Transport>(base + "/sock");
+    previous = Set_Ipc_Transport(transport.get());
+    server = std::make_unique<Peer_Server>(peer, base + "/sock", Ipc_Window_Fsuipc);
+    ASSERT_TRUE(server->Start());
+    ASSERT_TRUE(Start("\"" + Demo_Copy() + "\""));
+    Register_Frm_FSUIPC(*frm);
+    frm->show();
+  }
+  void TearDown() override {
+    if (Link_Window() != nullptr) delete Link_Window();
+    Unregister_All_Dialogs();
+    server->Stop();
+    Ipc_Close();
+    Ipc_Reset();
+    Set_Ipc_Transport(previous);
+    transport.reset();
+    std::filesystem::remove_all(base);
+  }
+  // Connected, the map shown beside the link window; the test starts the polls itself.
+  Frm_FSUIPC& Connect() {
+    frm->Cmd_FSUIPC_Click();
+    EXPECT_NE(Link_Window(), nullptr);
+    Frm_FSUIPC& w = *Link_Window();
+    w.Timer1->stop();
+    w.Chk_Show_Position->click();
+    return w;
+  }
+  void Silence(bool silent = true) {
+    Peer_Script s = peer.Script();
+    s.Silent = silent;
+    peer.Set_Script(s);
+  }
+  // A double-click on a vertex of the map in the object selection tool; the object it picks.
+  int32_t Pick_On_Map() {
+    frm->Cmd_Saisie_Routes_Click();
+    frm->Cmd_Sel_Route_Click();
+    for (int32_t o = 2; o <= St.Object_Count; ++o) {
+      if (St.Objects[o].Point_Count == 0) continue;
+      const T_Point& p = St.Points[St.Objects[o].First_Point];
+      double sx = 0, sy = 0;
+      Img_To_Screen(p.X, p.Y, sx, sy);
+      if (sx < 0 || sy < 0 || sx >= frm->Pic->Scale_Width() || sy >= frm->Pic->Scale_Height()) continue;
+      const int32_t expected = Nearest_Object(sx, sy);
+      St.Sel_Object = 0;
+      frm->Pic_MouseMove(0, 0, sx, sy);
+      frm->Pic_MouseDown(Button_Left, 0, sx, sy);
+      frm->Pic_MouseUp(Button_Left, 0, sx, sy);
+      frm->Pic_DblClick();
+      frm->Pic_MouseUp(Button_Left, 0, sx, sy);
+      return expected;
+    }
+    ADD_FAILURE() << "no vertex of the demo on the map picture";
+    return -1;
+  }
+
+  std::string base;
+  Fsuipc_Peer peer;
+  std::unique_ptr<Peer_Server> server;
+  std::unique_ptr<Linux_Ipc_Transport> transport;
+  Ipc_Transport* previous = nullptr;
+};
+
+// A tick while a poll waits starts no second exchange; the waiting poll's answer, once it
+// comes, is handled as usual. Closing the window while a send waits ends it at once.
+TEST_F(Link_Test, OnePollAtATime) {
+  Track({mid, mid});
+  Frm_FSUIPC& w = Connect();
+  w.Timer1->stop();
+  const int sends = link.Sends;
+  link.Hold(true);
+  w.Com_Read_FSUIPC();
+  ASSERT_TRUE(Events_Until([&] { return link.Sends == sends + 1; }));
+  for (int tick = 0; tick < 3; ++tick) {
+    w.Timer1_Timer();
+    test::Drain_Events();
+  }
+  EXPECT_TRUE(w.Poll_Waiting());
+  EXPECT_EQ(link.Sends, sends + 1) << "no exchange while one waits";
+  EXPECT_EQ(w.FeuVert->Colour(), Lamp_Red);
+  link.Hold(false);
+  ASSERT_TRUE(Events_Until([&] { return !w.Poll_Waiting(); }));
+  EXPECT_EQ(link.Sends, sends + 4) << "the poll's four exchanges";
+  EXPECT_EQ(w.FeuVert->Colour(), Lamp_Green);
+
+  link.Hold(true);
+  w.Com_Read_FSUIPC();
+  ASSERT_TRUE(Events_Until([&] { return link.Sends == sends + 5; }));
+  QElapsedTimer clock;
+  clock.start();
+  w.close();
+  EXPECT_LT(clock.elapsed(), 200) << "closing ends the wait";
+  EXPECT_EQ(Link_Window(), nullptr);
+  EXPECT_EQ(link.Mappings_Live, 0) << "the link is closed";
+  EXPECT_EQ(St.Link_Open, 0);
+}
+
+// While a poll waits for a simulator that stopped answering, or for one that went away,
+// the map takes a click at once.
+TEST_F(Live_Link_Test, TheMapActsWhileAPollWaits) {
+  for (const bool gone : {false, true}) {
+    SCOPED_TRACE(gone ? "simulator gone" : "simulator silent");
+    Silence(false);
+    Frm_FSUIPC& w = Connect();
+    if (gone)
+      server->Stop();
+    else
+      Silence();
+    QElapsedTimer clock;
+    clock.start();
+    w.Com_Read_FSUIPC();
+    // The silent simulator holds the poll's message.
+    if (!gone) {
+      ASSERT_TRUE(Events_Until([&] { return server->Held() >= 1; }));
+    }
+    const int32_t picked = Pick_On_Map();
+    const qint64 acted = clock.elapsed();
+    EXPECT_EQ(St.Sel_Object, picked);
+    EXPECT_EQ(St.Object_Selected, 1);
+    EXPECT_LT(acted, 200) << "the click acted " << acted << " ms after the poll began";
+    EXPECT_TRUE(w.Poll_Waiting());
+    if (!gone) {
+      EXPECT_EQ(server->Held(), 1) << "the poll still waits for its first answer";
+    }
+    w.close();
+  }
+}
+
+// Closing the link window while a poll waits ends the wait at once and closes the link.
+TEST_F(Live_Link_Test, ClosingEndsTheWait) {
+  Frm_FSUIPC& w = Connect();
+  Silence();
+  w.Com_Read_FSUIPC();
+  ASSERT_TRUE(Events_Until([&] { return server->Held() >= 1; }));
+  QElapsedTimer clock;
+  clock.start();
+  w.Cmd_Quit->click();
+  const qint64 closed = clock.elapsed();
+  EXPECT_LT(closed, 200) << "closing took " << closed << " ms";
+  EXPECT_EQ(Link_Window(), nullptr);
+  EXPECT_EQ(St.Link_Open, 0);
+  EXPECT_EQ(Ipc.Ipc_View, nullptr);
+  EXPECT_TRUE(frm->isVisible());
+  EXPECT_EQ(server->Held(), 1) << "no exchange after the close";
 }
 
 }  // namespace

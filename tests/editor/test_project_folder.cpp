@@ -78,8 +78,8 @@ TEST_F(Project_Folder_Test, SaveAsIntoOtherFoldersKeepsItsFiles) {
   const struct {
     std::string target, map_record;
   } cases[] = {
-      // The map no longer lies under the copy's folder: it is named in full.
-      {app.File("copies/Demo copie.LWM"), "0020 \"" + app.File("demo/Demo_Map.bmp") + "\""},
+      // The map no longer lies under the copy's folder: relative all the same, a step up.
+      {app.File("copies/Demo copie.LWM"), "0020 \"../demo/Demo_Map.bmp\""},
       // It lies under it: relative to it.
       {app.File("Demo haut.LWM"), "0020 \"demo/Demo_Map.bmp\""},
   };

@@ -1,8 +1,13 @@
 #pragma once
 // A transport that hands each batch straight to an in-process peer: every result code can be
 // produced without a real socket and without waiting (pauses are only recorded).
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,6 +62,16 @@ class Loop_Transport final : public Ipc_Transport {
                             uint32_t& reply) override {
     ++Sends;
     Sent.push_back({window, msg, static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam), timeout_ms});
+    {
+      // A held send runs out of time as the real one does.
+      std::unique_lock<std::mutex> lock(hold_mutex_);
+      const bool released =
+          held_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !hold_ || cancelled_; });
+      if (!released || cancelled_) {
+        error_ = released ? ECANCELED : 0;
+        return false;
+      }
+    }
     if (Fail_Sends > 0) {
       --Fail_Sends;
       error_ = Send_Error;
@@ -75,6 +90,22 @@ class Loop_Transport final : public Ipc_Transport {
   uint32_t Last_Error() override { return error_; }
   void Sleep_Ms(uint32_t ms) override { Sleeps.push_back(ms); }
   uint32_t Process_Id() override { return Pid; }
+  void Cancel_Waits(bool cancel) override {
+    {
+      std::lock_guard<std::mutex> lock(hold_mutex_);
+      cancelled_ = cancel;
+    }
+    held_.notify_all();
+  }
+  // While on, a send waits (as for a simulator that does not answer) until it is turned off,
+  // the waits are cancelled or its time-out has passed.
+  void Hold(bool on) {
+    {
+      std::lock_guard<std::mutex> lock(hold_mutex_);
+      hold_ = on;
+    }
+    held_.notify_all();
+  }
 
   struct Send_Record {
     uint32_t Window, Msg, WParam, LParam, Timeout;
@@ -94,10 +125,14 @@ class Loop_Transport final : public Ipc_Transport {
   std::vector<std::vector<uint8_t>> Batches;
   std::vector<Send_Record> Sent;
   std::vector<uint32_t> Sleeps;
-  int Sends = 0, Atoms_Live = 0, Mappings_Live = 0, Views_Live = 0;
+  std::atomic<int> Sends = 0;  // counted before a held send waits
+  int Atoms_Live = 0, Mappings_Live = 0, Views_Live = 0;
 
  private:
   uint32_t error_ = 0;
+  std::mutex hold_mutex_;
+  std::condition_variable held_;
+  bool hold_ = false, cancelled_ = false;
   Ipc_Transport* previous_ = nullptr;
 };
 

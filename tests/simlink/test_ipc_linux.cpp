@@ -9,11 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "core/coordinates.h"
 #include "simlink/fsuipc.h"
@@ -134,6 +137,44 @@ TEST_F(Live_Link, DroppedReplyIsSentAgain) {
   s.Drop_Replies = 1;
   peer_.Set_Script(s);
   int32_t v = 0;
+  ASSERT_TRUE(Ipc_Read(Offset_Fsuipc_Version, 4, &v, result));
+  EXPECT_TRUE(Ipc_Process(result)) << Ipc_Result_Text(result);
+  EXPECT_EQ(v, 0x29750000);
+}
+
+// A simulator that takes the message and never answers holds the exchange until its waits
+// are cancelled from another thread: then it ends at once, sending and pausing no more, and
+// the link serves again once the waits are allowed.
+TEST_F(Live_Link, CancelledWaitsEndTheExchangeAtOnce) {
+  Serve();
+  int32_t result = -1;
+  ASSERT_TRUE(Ipc_Open(0, result));
+  Peer_Script s = peer_.Script();
+  s.Silent = true;
+  peer_.Set_Script(s);
+  int32_t v = 0, exchange_result = -1;
+  std::atomic<bool> done{false};
+  bool sent = true;
+  std::thread exchange([&] {
+    sent = Ipc_Read(Offset_Fsuipc_Version, 4, &v, exchange_result) && Ipc_Process(exchange_result);
+    done = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (server_->Held() < 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_EQ(server_->Held(), 1);
+  EXPECT_FALSE(done) << "the exchange waits for its answer";
+  const auto cancelled = std::chrono::steady_clock::now();
+  transport_->Cancel_Waits(true);
+  exchange.join();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - cancelled);
+  EXPECT_LT(took.count(), 200) << "the exchange ended " << took.count() << " ms after the cancel";
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(exchange_result, Ipc_Err_Send_Msg);
+  EXPECT_EQ(server_->Held(), 1) << "no send reached the simulator after the cancel";
+
+  transport_->Cancel_Waits(false);
+  s.Silent = false;
+  peer_.Set_Script(s);
   ASSERT_TRUE(Ipc_Read(Offset_Fsuipc_Version, 4, &v, result));
   EXPECT_TRUE(Ipc_Process(result)) << Ipc_Result_Text(result);
   EXPECT_EQ(v, 0x29750000);
