@@ -681,11 +681,18 @@ bool Frm_Route::Box_Validate(Route_Box box) {
   return true;
 }
 
-// Message 1 with the character named, so that the user need not search the text for it.
+// Message 1 with the character named, so that the user need not search the text for it;
+// its code too, for a character the font may not draw.
 bool Frm_Route::Refuse_Char(const std::string& bad) {
+  std::string named = bad;
+  const QString q = QString::fromUtf8(bad);
+  if (!q.isEmpty() && q.front().unicode() >= 0x80) {
+    const char32_t code = q.toUcs4().value(0);
+    named += " (U+" + QString::number(static_cast<uint32_t>(code), 16).toUpper().rightJustified(4, '0').toStdString() + ")";
+  }
   Msg_Extra(msg::Value_Refused,
             From_Q(Tr("Caractère que le fichier projet ne peut pas contenir : ", "Character the project file cannot hold: ")) +
-                bad);
+                named);
   return false;
 }
 

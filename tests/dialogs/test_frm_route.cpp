@@ -289,9 +289,10 @@ TEST_F(FrmRouteBoxTest, ATextTheProjectFileCannotHoldIsRefusedAtOkAndNamed) {
   };
   const Case cases[] = {
       {&Frm_Route::Text_Rt, QString::fromUtf8("Gare \"Nord\""), "\""},
-      {&Frm_Route::Text_Rt, QString::fromUtf8("Gare 中央"), "中"},
+      {&Frm_Route::Text_Rt, QString::fromUtf8("Gare 中央"), "中 (U+4E2D)"},
       {&Frm_Route::Imbrication, QString::fromUtf8("A\"_12"), "\""},
-      {&Frm_Route::Imbrication, QString::fromUtf8("AB_1Ω"), "Ω"},
+      {&Frm_Route::Imbrication, QString::fromUtf8("AB_1Ω"), "Ω (U+03A9)"},
+      {&Frm_Route::Text_Rt, QString::fromUtf8("Ride 🚲"), "🚲 (U+1F6B2)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
