@@ -417,7 +417,7 @@ TEST_F(TekvueWindow, BigBitmapsAreShownAndTooBigIsSaidInWords) {
   // Beyond the memory there is: said so, not "not a picture".
   form->Memory_Budget = 512 * 300 * 4 - 1;
   Click("big.bmp");
-  EXPECT_EQ(Text().toStdString(), "Image 512x300 trop grande pour la mémoire disponible");
+  EXPECT_EQ(Text().toStdString(), "Image 512x300 trop grande pour la mémoire");
   EXPECT_EQ(LRes_Back(), QColor(255, 0, 0));
   form->Memory_Budget = 512 * 300 * 4;
   Click("pic100.bmp");
