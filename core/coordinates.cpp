@@ -31,12 +31,22 @@ std::string Format_DMS(double v, char pos, char neg, int deg_digits) {
   double t = (a - d) * 3600;
   int32_t m = Fix_Lng(t / 60);
   double s = t - m * 60.0;
+  if (s < 0) s = 0;  // t / 60 rounded up to a whole minute
+  std::string sec = Fixed4(s, 2);
+  // Seconds that the four decimals round up to 60 are a whole minute more.
+  if (sec.starts_with("60")) {
+    sec = Fixed4(0, 2);
+    if (++m == 60) {
+      m = 0;
+      ++d;
+    }
+  }
   std::string out(1, v < 0 ? neg : pos);
   out += Zero_Padded(d, deg_digits);
   out += ':';
   out += Zero_Padded(m, 2);
   out += ':';
-  out += Fixed4(s, 2);
+  out += sec;
   return out;
 }
 
@@ -59,46 +69,34 @@ std::string Format_DM(double v, char pos, char neg) {
   return out;
 }
 
-// The leading number of a degree or minute field; the user's separator counts as a point
-// so that "45,5" typed in a decimal-comma locale is not read as 45.
-double Field_Val(std::string field) {
-  char sep = Decimal_Separator();
-  if (sep != '.') {
-    std::size_t p = field.find(sep);
-    if (p != std::string::npos) field[p] = '.';
-  }
-  return Val(field);
-}
-
 bool Starts_With_Minus(const std::string& field) {
   std::size_t i = field.find_first_not_of(" \t");
   return i != std::string::npos && field[i] == '-';
 }
 
-// Shared by both parsers; false on any fault.
+// Shared by both parsers; false on any fault. Every field is a number throughout, and the
+// value keeps to the limits of decimal input.
 bool Parse_DMS(const std::string& text, char pos, char neg, double max_deg, double& out) {
   std::string s = Trim(text);
   std::size_t len = s.size();
-  if (len == 0 || (s[0] != pos && s[0] != neg)) return false;
-  double value = 0;
-  if (len > 1) {
-    // 0-based: the letter is at 0, the first colon at q1, the second at q2.
-    std::size_t q1 = s.find(':', 1);
-    if (q1 == std::string::npos || q1 < 2) return false;
-    std::string deg_text = s.substr(1, q1 - 1);
-    if (Starts_With_Minus(deg_text)) return false;
-    double d = Field_Val(deg_text);
-    if (!(std::fabs(d) <= max_deg)) return false;
-    if (q1 + 1 == len) return false;
-    std::size_t q2 = s.find(':', q1 + 1);
-    if (q2 == std::string::npos || q2 - q1 < 2) return false;
-    double m = Field_Val(s.substr(q1 + 1, q2 - q1 - 1));
-    if (!(m >= 0 && m <= 60)) return false;
-    if (q2 + 1 == len) return false;
-    std::optional<double> sec = Str_To_Dbl(s.substr(q2 + 1));
-    if (!sec || *sec < 0 || *sec > 60) return false;
-    value = Round_Sym(((m / 60 + d) + *sec / 3600) * 1000000) / 1000000.0;
-  }
+  if (len < 2 || (s[0] != pos && s[0] != neg)) return false;
+  // 0-based: the letter is at 0, the first colon at q1, the second at q2.
+  std::size_t q1 = s.find(':', 1);
+  if (q1 == std::string::npos || q1 < 2) return false;
+  std::string deg_text = s.substr(1, q1 - 1);
+  if (Starts_With_Minus(deg_text)) return false;
+  std::optional<double> d = Str_To_Dbl(deg_text);
+  if (!d || !(std::fabs(*d) <= max_deg)) return false;
+  if (q1 + 1 == len) return false;
+  std::size_t q2 = s.find(':', q1 + 1);
+  if (q2 == std::string::npos || q2 - q1 < 2) return false;
+  std::optional<double> m = Str_To_Dbl(s.substr(q1 + 1, q2 - q1 - 1));
+  if (!m || !(*m >= 0 && *m <= 60)) return false;
+  if (q2 + 1 == len) return false;
+  std::optional<double> sec = Str_To_Dbl(s.substr(q2 + 1));
+  if (!sec || *sec < 0 || *sec > 60) return false;
+  const double value = Round_Sym(((*m / 60 + *d) + *sec / 3600) * 1000000) / 1000000.0;
+  if (!(value <= max_deg)) return false;
   out = s[0] == pos ? value : 0 - value;
   return true;
 }

@@ -30,6 +30,16 @@ bool Text_Storable(std::string_view s) { return s.find_first_of("\"\r\n") == std
 
 bool Cp1252_Holds(std::string_view utf8) { return Utf8_To_Cp1252(utf8).has_value(); }
 
+std::string Text_Refused_Char(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t len = Utf8_Sequence_Length(s, i);
+    const std::string_view one = s.substr(i, len == 0 ? 1 : len);
+    if (len == 0 || !Text_Storable(one) || !Cp1252_Holds(one)) return std::string(one);
+    i += one.size();
+  }
+  return {};
+}
+
 std::string Cp1252_Or_Question(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());

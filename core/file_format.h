@@ -21,6 +21,9 @@ bool Text_Storable(std::string_view s);
 // Whether the file's code page, Windows-1252, has every character of a UTF-8 text (a path
 // that is not valid UTF-8 has not).
 bool Cp1252_Holds(std::string_view utf8);
+// The first character of a text that a file's string field cannot hold (a double quote, a
+// line break, one that Windows-1252 lacks, a byte that is no UTF-8); "" when there is none.
+std::string Text_Refused_Char(std::string_view s);
 // The text with each character Windows-1252 lacks (and each byte that is no UTF-8) as "?":
 // for a path written where nothing reads it back.
 std::string Cp1252_Or_Question(std::string_view utf8);

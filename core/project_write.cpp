@@ -22,6 +22,10 @@ namespace {
 
 bool French() { return St.Language != "US"; }
 
+bool Has_High_Byte(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; });
+}
+
 std::string Object_Where(int32_t i) {
   return (French() ? "Objet " : "Object ") + std::to_string(i) + " (Id " +
          std::to_string(St.Objects[i].Object_Id) + ")";
@@ -113,7 +117,9 @@ class Project_Writer {
       problem_ = where() + (French() ? " : " : ": ") + s.substr(0, 60) + "... (" + std::to_string(s.size()) +
                  (French() ? " octets)" : " bytes)");
     }
-    if (!Text_Storable(s) && problem_.empty()) problem_ = where() + (French() ? " : " : ": ") + s;
+    // A character the code page lacks is named with its record too, not only by the write.
+    if (problem_.empty() && (!Text_Storable(s) || (Has_High_Byte(s) && !Cp1252_Holds(s))))
+      problem_ = where() + (French() ? " : " : ": ") + s;
     Put('"');
     Put(s);
     if (closed) Put('"');

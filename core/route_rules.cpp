@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/file_format.h"
 #include "core/numbers.h"
 
 namespace vx {
@@ -92,9 +93,14 @@ bool Route_Box_Accept(Route_Box box, const std::string& text, T_Obj_Attr& a, std
       return true;
     case Route_Box::Imbrication:
       if (!text.empty() && !Nesting_Code_Form(text)) return false;
+      if (!Text_Refused_Char(text).empty()) return false;
       a.Imbrication = text;
       return true;
-    case Route_Box::Text_Rt: a.Text = text; return true;
+    case Route_Box::Text_Rt:
+      // The project file could not be saved with it.
+      if (!Text_Refused_Char(text).empty()) return false;
+      a.Text = text;
+      return true;
     case Route_Box::Text_Ref: ref_name = text; return true;
   }
   return false;

@@ -32,7 +32,8 @@ enum class Route_Box { Alti, Alt_Coast, Largeur, Layer, Layer_Vtp2, Layer_Scasm,
 
 // Validates the (already trimmed) text of a box. On acceptance the converted value is
 // written into attr (or ref_name for Text_Ref) and true returned; on refusal nothing
-// changes. Numbers are read with the user's decimal separator (and ".").
+// changes. Numbers are read with the user's decimal separator (and "."). The object's text
+// and nesting code are refused when they hold a character the project file cannot hold.
 bool Route_Box_Accept(Route_Box box, const std::string& text, T_Obj_Attr& attr, std::string& ref_name);
 
 // The stored value of a box as Escape shows it again.

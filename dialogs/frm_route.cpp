@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "core/class_lists.h"
+#include "core/file_format.h"
 #include "core/messages.h"
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
@@ -674,8 +675,25 @@ bool Frm_Route::Box_Validate(Route_Box box) {
   const std::string text = Trim(From_Q(e->text()));
   // The free texts keep their blanks on screen.
   if (box != Route_Box::Text_Rt && box != Route_Box::Text_Ref) e->setText(To_Q(text));
+  if (box == Route_Box::Text_Rt || box == Route_Box::Imbrication)
+    if (const std::string bad = Text_Refused_Char(text); !bad.empty()) return Refuse_Char(bad);
   if (!Route_Box_Accept(box, text, St.Attr_Edit, St.Ref_Name)) return Refuse();
   return true;
+}
+
+// Message 1 with the character named, so that the user need not search the text for it;
+// its code too, for a character the font may not draw.
+bool Frm_Route::Refuse_Char(const std::string& bad) {
+  std::string named = bad;
+  const QString q = QString::fromUtf8(bad);
+  if (!q.isEmpty() && q.front().unicode() >= 0x80) {
+    const char32_t code = q.toUcs4().value(0);
+    named += " (U+" + QString::number(static_cast<uint32_t>(code), 16).toUpper().rightJustified(4, '0').toStdString() + ")";
+  }
+  Msg_Extra(msg::Value_Refused,
+            From_Q(Tr("Caractère que le fichier projet ne peut pas contenir : ", "Character the project file cannot hold: ")) +
+                named);
+  return false;
 }
 
 void Frm_Route::Box_Key_Down(Route_Box box, int key) {
@@ -757,8 +775,10 @@ void Frm_Route::Cmd_Save_Click() {
   req.Init_Dir = Resource_Dir();
   req.Filter = "Ref (*.Ref)|*.Ref";
   if (!Ui().File_Dialog(req) || req.File_Name.empty()) return;
-  const std::string path = req.File_Name;
-  if (File_Exists(path)) {
+  // A name that differs from an existing preset's only in case is the same preset.
+  const std::string same = Ref_File_Same_Name(req.File_Name);
+  const std::string path = same.empty() ? req.File_Name : same;
+  if (!same.empty()) {
     const int answer = Ui().Message_Box(
         From_Q(Tr("Le fichier existe déjà, voulez-vous le remplacer ? ",
                   "The file already exists, do you want to replace it ?")),
@@ -779,6 +799,16 @@ void Frm_Route::Cmd_Save_Click() {
 // ---- Closing
 
 void Frm_Route::Cmd_OK_Click() {
+  // A text that the project file cannot hold would make every later save fail.
+  for (Route_Box box : {Route_Box::Text_Rt, Route_Box::Imbrication}) {
+    const std::string& value = box == Route_Box::Text_Rt ? St.Attr_Edit.Text : St.Attr_Edit.Imbrication;
+    if (const std::string bad = Text_Refused_Char(value); !bad.empty()) {
+      Refuse_Char(bad);
+      SSTb->setCurrentIndex(Page_Main);
+      Box_Edit(box)->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
   if (Route_Texture_Missing(St.Attr_Edit)) {
     St.Msg_Answer = Msg(msg::Texture_Name_Required);
     return;

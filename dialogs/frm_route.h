@@ -139,6 +139,7 @@ class Frm_Route : public QDialog {
   void LC_Clicked(QComboBox* clicked, QComboBox* other);
   void LC_Preview(int index);
   void Land_Class_Option(int index, std::array<QRadioButton*, 2>& other);
+  bool Refuse_Char(const std::string& bad);
   bool Refuse();
   void Select(QButtonGroup* group, int index);
 

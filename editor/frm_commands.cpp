@@ -240,8 +240,16 @@ void Frm::Mnu_File_Enreg_Sous_Click() {
     req.File_Name = name;
     req.Filter = Project_Filter;
     if (!Ui().File_Dialog(req)) return;
-    if (File_Name_Valid(Name_Part(req.File_Name)) != 0) break;
-    St.Msg_Answer = Msg(msg::Value_Refused);
+    if (File_Name_Valid(Name_Part(req.File_Name)) == 0) {
+      St.Msg_Answer = Msg(msg::Value_Refused);
+      continue;
+    }
+    // Another project of that name is lost for good once written over: ask first. The open
+    // project itself is refused by the save (message 14).
+    if (req.File_Name == St.Project_File || !Path_Exists(req.File_Name)) break;
+    const std::string question = Us() ? "The file already exists, do you want to replace it ?"
+                                      : "Le fichier existe déjà, voulez-vous le remplacer ? ";
+    if (Ui().Message_Box(question, MB_YESNO + MB_ICONQUESTION, "Vexmoria") == IDYES) break;
   }
   // The save has said why it failed; the recent list only gets files that exist.
   if (!Project_Save(1, req.File_Name)) return;

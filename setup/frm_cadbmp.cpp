@@ -171,8 +171,11 @@ Frm_CadBmp::Frm_CadBmp(QWidget* parent) : QDialog(parent) {
       skip_release_ = false;
       return;
     }
-    if (button == Button_Left && was_pressed && x >= 0 && y >= 0 && x < Pic->width() && y < Pic->height())
+    if (button == Button_Left && was_pressed && x >= 0 && y >= 0 && x < Pic->width() && y < Pic->height()) {
+      // The click's own place decides, not the last one the mouse passed over.
+      Pic_MouseMove(x, y);
       Pic_Click();
+    }
   };
   Pic->Dbl_Click = [this] { skip_release_ = true; };
   Form_Load();
@@ -186,6 +189,7 @@ void Frm_CadBmp::Form_Load() {
   Cmd_CadSE->setText(Tr("Point SE", "SE point"));
   St.Cal_Search_Mode = 0;
   const T_Project_Params& e = St.Project_Params_Edit;
+  at_open_ = e;
   NWLatDec->setText(To_Q(Trim_Var(e.Cal_NW_Lat)));
   NWLonDec->setText(To_Q(Trim_Var(e.Cal_NW_Lon)));
   SELatDec->setText(To_Q(Trim_Var(e.Cal_SE_Lat)));
@@ -343,14 +347,16 @@ void Frm_CadBmp::Pic_MouseMove(double x, double y) {
   const T_Project_Params& e = St.Project_Params_Edit;
   int32_t column = 0, row = 0;
   Map_Pixel_At(x, y, column, row);
-  if (column < 0 || column > e.Map_Width - 1 || row < 0 || row > e.Map_Height - 1) return;
+  mouse_on_map_ = !(column < 0 || column > e.Map_Width - 1 || row < 0 || row > e.Map_Height - 1);
+  if (!mouse_on_map_) return;
   St.Cal_Mouse_X = x;
   St.Cal_Mouse_Y = y;
   LMousePos->setText(Pixel_Text(column, row));
 }
 
 void Frm_CadBmp::Pic_Click() {
-  if (St.Cal_Search_Mode == 0) return;
+  // Off the map (the grey beside a small map) there is no pixel to fix.
+  if (St.Cal_Search_Mode == 0 || !mouse_on_map_) return;
   T_Project_Params& e = St.Project_Params_Edit;
   int32_t column = 0, row = 0;
   Map_Pixel_At(St.Cal_Mouse_X, St.Cal_Mouse_Y, column, row);
@@ -426,13 +432,19 @@ void Frm_CadBmp::Form_Unload() {
   WPic.clear();
   Pic->Set_Empty_Picture();
   if (St.Map_Not_Calibrated == 1) {
+    // Without OK the window leaves the points and their degrees as they were when it opened,
+    // which may be points an earlier visit accepted and the wizard has not committed yet.
     T_Project_Params& e = St.Project_Params_Edit;
-    e.Cal_NW_X = St.Cal_NW_X;
-    e.Cal_NW_Y = St.Cal_NW_Y;
-    e.Cal_SE_X = St.Cal_SE_X;
-    e.Cal_SE_Y = St.Cal_SE_Y;
-    e.Cal_NW_Set = St.Cal_NW_Set;
-    e.Cal_SE_Set = St.Cal_SE_Set;
+    e.Cal_NW_X = at_open_.Cal_NW_X;
+    e.Cal_NW_Y = at_open_.Cal_NW_Y;
+    e.Cal_SE_X = at_open_.Cal_SE_X;
+    e.Cal_SE_Y = at_open_.Cal_SE_Y;
+    e.Cal_NW_Set = at_open_.Cal_NW_Set;
+    e.Cal_SE_Set = at_open_.Cal_SE_Set;
+    e.Cal_NW_Lat = at_open_.Cal_NW_Lat;
+    e.Cal_NW_Lon = at_open_.Cal_NW_Lon;
+    e.Cal_SE_Lat = at_open_.Cal_SE_Lat;
+    e.Cal_SE_Lon = at_open_.Cal_SE_Lon;
   }
 }
 

@@ -119,6 +119,8 @@ class Frm_CadBmp : public QDialog {
   bool pressed_ = false;       // a left press on the map that may become a click
   bool skip_release_ = false;  // the release that ends a double-click is no second click
   bool unloaded_ = false;
+  bool mouse_on_map_ = false;   // the last mouse position lay on the map
+  T_Project_Params at_open_{};  // the edited copy as it was when the window opened
 };
 
 // Registers the dialog as "Frm_CadBmp" of the seam.

@@ -438,7 +438,9 @@ void Frm_PPro::NomProjet_DblClick() {
     req.File_Name.clear();
     req.Filter = "Projet (*.LWM)|*.LWM";
     if (!Ui().File_Dialog(req)) return;
-    if (Path_Exists(req.File_Name)) {
+    // A name that File > Open would refuse is refused here, so the new project can be opened.
+    const std::string name = std::filesystem::path(req.File_Name).filename().string();
+    if (File_Name_Valid(name) == 0 || Path_Exists(req.File_Name)) {
       St.Msg_Answer = Msg(msg::Value_Refused);
       continue;
     }

@@ -12,6 +12,14 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <fstream>
+
 #include "paths.h"
 #include "preview.h"
 
@@ -20,17 +28,53 @@ namespace tekvue {
 namespace {
 const char* const Program_Title = "Tekvue";
 
-bool Picture_Load(const std::string& path, QImage& img) {
+Picture_Load_Result Picture_Load(const std::string& path, uint64_t budget, QImage& img, QSize& size) {
   img = QImage();
-  const QString p = Q_Path(path);
-  // Regular files only: a FIFO put in place after the listing would block the reader.
-  if (!QFileInfo(p).isFile()) return false;
-  QImageReader reader(p);
+  size = QSize();
+  // Opened by its bytes (a Windows-1252 name has no QString form that leads back to it);
+  // regular files only: a FIFO put in place after the listing would block the reader.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Picture_Load_Result::Not_Picture;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Picture_Load_Result::Not_Picture;
+  }
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return Picture_Load_Result::Not_Picture;
+  }
+  QImageReader reader(&file);
   reader.setAutoTransform(false);
+  // Qt's own limit on a picture's memory is far below what a large map needs; the limit is
+  // the memory there is, and a picture beyond it is told apart from a damaged one.
+  size = reader.size();
+  if (size.isValid() && Picture_Bytes(size.width(), size.height()) > budget) return Picture_Load_Result::Too_Big;
+  QImageReader::setAllocationLimit(static_cast<int>(std::min<uint64_t>(budget / (1024 * 1024) + 1, INT_MAX)));
   img = reader.read();
-  return !img.isNull();
+  return img.isNull() ? Picture_Load_Result::Not_Picture : Picture_Load_Result::Ok;
 }
+
 }  // namespace
+
+uint64_t Picture_Bytes(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return 0;
+  return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+}
+
+uint64_t Picture_Memory_Budget() {
+  // Half of the memory the system can still give without swapping.
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  uint64_t kb = 0;
+  std::string unit;
+  while (meminfo >> key >> kb >> unit)
+    if (key == "MemAvailable:") return kb * 1024 / 2;
+  const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && page > 0) return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page) / 4;
+  return uint64_t{1} << 30;
+}
 
 QString Q_Path(const std::string& s) { return QFile::decodeName(QByteArray::fromStdString(s)); }
 std::string S_Path(const QString& s) { return QFile::encodeName(s).toStdString(); }
@@ -156,8 +200,9 @@ void Form1::Palette_Choose_Hook(const std::string& Current_Path, std::string& Ch
   Palette_Choose(Current_Path, V.App_Dir, CM, Chosen_Path, Cancelled);
 }
 
-void Form1::Show_Load_Failure() {
-  const QString t = Text_Not_Image;
+void Form1::Show_Load_Failure(Picture_Load_Result r, QSize size) {
+  const QString t = r == Picture_Load_Result::Too_Big ? QString::fromUtf8(Text_Too_Big(size.width(), size.height()))
+                                                      : QString::fromUtf8(Text_Not_Image);
   LRes_Set(QColor(255, 0, 0), &t);
   Do_Events();
 }
@@ -171,7 +216,7 @@ void Form1::File1_Click() {
     item->setSelected(true);
     File1->viewport()->update();
   }
-  const std::string full = Folder_File_Join(S_Path(File1->Path()), S_Path(name));
+  const std::string full = Folder_File_Join(S_Path(File1->Path()), File1->File_Name_Bytes());
 
   Analyse_Hooks hooks;
   hooks.Palette_Choose = [this](const std::string& c, std::string& chosen, int16_t& cancelled) {
@@ -202,11 +247,12 @@ void Form1::File1_Click() {
   Pic->repaint();
   Do_Events();
 
+  QSize size;
   const bool direct = R.Bit_Depth == 1 || R.Bit_Depth == 8 || R.Bit_Depth == 16 || R.Bit_Depth == 24;
   if (direct && R.Is_256 == 1) {
     QImage img;
-    if (!Picture_Load(R.Out_Path, img)) {
-      Show_Load_Failure();
+    if (const Picture_Load_Result r = Picture_Load(R.Out_Path, Memory_Budget, img, size); r != Picture_Load_Result::Ok) {
+      Show_Load_Failure(r, size);
       return;
     }
     Pic->Draw(img, QRect(0, 0, img.width(), img.height()));
@@ -216,8 +262,8 @@ void Form1::File1_Click() {
     return;
   }
 
-  if (!Picture_Load(R.Out_Path, WPic)) {
-    Show_Load_Failure();
+  if (const Picture_Load_Result r = Picture_Load(R.Out_Path, Memory_Budget, WPic, size); r != Picture_Load_Result::Ok) {
+    Show_Load_Failure(r, size);
     return;
   }
   const int32_t W = WPic.width();

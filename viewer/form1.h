@@ -21,6 +21,13 @@ struct Form1_Seam {
 };
 Form1_Seam Qt_Seam(QWidget* owner);
 
+enum class Picture_Load_Result { Ok, Not_Picture, Too_Big };
+
+// The memory a picture of that size takes once loaded (four bytes a pixel at most).
+uint64_t Picture_Bytes(int32_t width, int32_t height);
+// What a picture may take: half of the memory still available.
+uint64_t Picture_Memory_Budget();
+
 class Form1 : public QWidget {
   Q_OBJECT
  public:
@@ -36,6 +43,8 @@ class Form1 : public QWidget {
   QLabel* LRes;
   Picture_Box* Pic;
   QImage WPic;  // a loaded picture at its own size, before it goes into Pic
+  // The memory a loaded picture may take; a larger one is said to be too big.
+  uint64_t Memory_Budget = Picture_Memory_Budget();
 
   Viewer_State V;
 
@@ -55,7 +64,7 @@ class Form1 : public QWidget {
   void Palette_Choose_Hook(const std::string& Current_Path, std::string& Chosen_Path, int16_t& Cancelled);
   void LRes_Set(const QColor& back, const QString* text);
   void Do_Events();
-  void Show_Load_Failure();
+  void Show_Load_Failure(Picture_Load_Result r, QSize size);
 
   Palette_Dialog CM;
   std::function<void(const std::string&)> Message_Box;

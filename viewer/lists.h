@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <string>
 
 namespace tekvue {
 
@@ -50,6 +51,8 @@ class File_List : public QListWidget {
   QString Path() const { return path_; }
   bool Set_Path(const QString& path);
   QString File_Name() const;  // "" when none is selected
+  // The selected file's name as the file system holds it, which File_Name() may only show.
+  std::string File_Name_Bytes() const;
  signals:
   void Click();
 
@@ -60,6 +63,9 @@ class File_List : public QListWidget {
   QString path_;
   bool filling_ = false;
 };
+
+// A file name's bytes as shown: UTF-8, or else Windows-1252.
+QString Name_Shown(const std::string& bytes);
 
 // Picture box with a back buffer that keeps what is drawn into it.
 class Picture_Box : public QFrame {

@@ -7,6 +7,10 @@ namespace tekvue {
 const char* const Text_Not_Image = "Ce n'est pas un fichier image !!!!";
 const char* const Text_No_Palette = "Selectionner une palette";
 
+std::string Text_Too_Big(int32_t W, int32_t H) {
+  return "Image " + std::to_string(W) + "x" + std::to_string(H) + " trop grande pour la mémoire";
+}
+
 std::string Err_Text(int16_t Err_Code) {
   switch (Err_Code) {
     case 2: return "Err.(2) sur nom du fichier";

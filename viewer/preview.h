@@ -9,6 +9,8 @@ namespace tekvue {
 std::string Err_Text(int16_t Err_Code);
 extern const char* const Text_Not_Image;    // a picture that cannot be loaded
 extern const char* const Text_No_Palette;   // message box for error 8
+// A valid picture too large for the memory there is.
+std::string Text_Too_Big(int32_t W, int32_t H);
 
 // " 4-4-4", " 5-6-5", " 5-5-5" or "".
 std::string Conv_Suffix(int16_t Conv_Kind);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "core/coordinates.h"
@@ -36,10 +37,42 @@ TEST(Format_DMS, Table) {
       {false, 1.12345, "E001:07:24.4200"},
       {false, 180.0, "E180:00:00.0000"},
       {false, -0.0001, "W000:00:00.3600"},
-      // Seconds that the four decimals carry up stay 60, the minutes are not touched.
-      {true, 10 + (59 * 60 + 59.99996) / 3600, "N10:59:60.0000"},
+      // Seconds that the four decimals carry up carry into the minutes and the degrees.
+      {true, 10 + (59 * 60 + 59.99996) / 3600, "N11:00:00.0000"},
+      {true, 45.4, "N45:24:00.0000"},
+      {false, 6.1, "E006:06:00.0000"},
+      {false, -6.1, "W006:06:00.0000"},
+      {true, 10 + (58 * 60 + 59.99996) / 3600, "N10:59:00.0000"},
+      {true, 10 + (58 * 60 + 59.99994) / 3600, "N10:58:59.9999"},
+      {false, 179 + (59 * 60 + 59.99996) / 3600, "E180:00:00.0000"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.lat ? Format_Lat_DMS(c.v) : Format_Lon_DMS(c.v), c.text) << c.v;
+}
+
+// Every latitude and longitude with one decimal: no field shows 60 and the text reads back.
+TEST(Format_DMS, NoSixtyInAnyFieldAndTheTextReadsBack) {
+  int checked = 0;
+  for (int tenths = -1800; tenths <= 1800; ++tenths) {
+    const double v = tenths / 10.0;
+    for (bool lat : {true, false}) {
+      if (lat && std::abs(tenths) > 900) continue;
+      const std::string t = lat ? Format_Lat_DMS(v) : Format_Lon_DMS(v);
+      const std::size_t q1 = t.find(':'), q2 = t.find(':', q1 + 1);
+      ASSERT_NE(q2, std::string::npos) << t;
+      EXPECT_LT(std::stoi(t.substr(q1 + 1, 2)), 60) << t;
+      EXPECT_LT(t.substr(q2 + 1), "60") << t;
+      double back = 0;
+      int16_t err = 1;
+      if (lat)
+        Parse_Lat_DMS(t, back, err);
+      else
+        Parse_Lon_DMS(t, back, err);
+      ASSERT_EQ(err, 0) << t;
+      EXPECT_NEAR(back, v, 1e-9) << t;
+      ++checked;
+    }
+  }
+  std::printf("formatted and read back %d values\n", checked);
 }
 
 TEST(Format_DMS, WritesAPointInADecimalCommaLocale) {
@@ -92,8 +125,8 @@ TEST(Parse_Lon_DMS, Table) {
   const Parse_Case cases[] = {
       {"E005:30:00", 0, 5.5},
       {"W005:30:00", 0, -5.5},
-      {"E", 0, 0},
-      {"  W  ", 0, 0},
+      {"E", 1, 0},  // a letter alone is no value
+      {"  W  ", 1, 0},
       {"e005:30:00", 1, 0},
       {"X005:30:00", 1, 0},
       {"E:30:00", 1, 0},
@@ -115,7 +148,17 @@ TEST(Parse_Lon_DMS, Table) {
       {"E001:07:24.4200", 0, 1.12345},
       {"W122:30:00.0000", 0, -122.5},
       {"E5:0:1", 0, 5.000278},       // rounded to six decimals
-      {"E5x:1y:0", 0, 5.016667},     // degrees and minutes take their leading number
+      {"E5x:1:0", 1, 0},             // degrees and minutes must be numbers throughout
+      {"E5:1y:0", 1, 0},
+      {"E5.5.5:1:0", 1, 0},
+      {"E5:1e:0", 1, 0},
+      // The value, not only the degrees, stays within the decimal limits.
+      {"E180:59:60", 1, 0},
+      {"E180:00:00.01", 1, 0},
+      {"E180:00:00.0001", 0, 180},  // within the six decimals the value keeps
+      {"W180:00:01", 1, 0},
+      {"W180:00:00", 0, -180},
+      {"E179:59:60", 0, 180},
       {"E 5 : 30 : 0 ", 0, 5.5},
       // The letter gives the sign; a minus on the degrees would subtract the minutes.
       {"E-5:30:00", 1, 0},
@@ -129,7 +172,9 @@ TEST(Parse_Lon_DMS, Table) {
 TEST(Parse_Lat_DMS, Table) {
   const Parse_Case cases[] = {
       {"N91:00:00", 1, 0},        {"N90:00:00", 0, 90},         {"S45:00:30", 0, -45.008333},
-      {"N45:30:12.0000", 0, 45.503333}, {"E45:00:00", 1, 0},    {"S", 0, 0},
+      {"N45:30:12.0000", 0, 45.503333}, {"E45:00:00", 1, 0},    {"S", 1, 0},
+      {"N90:30:00", 1, 0},        {"S90:00:00.1", 1, 0},        {"N89:60:00", 0, 90},
+      {"N45x:30:00", 1, 0},       {"N45:30x:00", 1, 0},         {"N:30:00", 1, 0},
       {"n45:00:00", 1, 0},        {"S-45:00:00", 1, 0},         {"N00:15:00.0000", 0, 0.25},
   };
   for (const Parse_Case& c : cases) Check_Parse(c, true);

@@ -670,6 +670,9 @@ TEST_F(Project_Encoding_Test, ACharacterWindows1252HasNotRefusesTheSaveWith36) {
     ASSERT_EQ(ui.boxes.size(), 1u) << c.text;
     EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(36)") << c.text;
     EXPECT_NE(ui.boxes[0].Prompt.find(c.refused), std::string::npos) << c.text;
+    // The object is named, so the user need not search every text.
+    EXPECT_NE(ui.boxes[0].Prompt.find(" 2 (Id " + std::to_string(St.Objects[2].Object_Id) + ")"), std::string::npos)
+        << ui.boxes[0].Prompt;
     EXPECT_EQ(test::Read_File(path), before) << c.text;
   }
 }

@@ -21,8 +21,13 @@ TEST_F(RefListTest, SortedByFileNameWithTheirNames) {
   Preset("b.Ref", "Route");
   Preset("A.REF", "");
   Preset("c.ref", "Route");
-  Preset("a.b.ref", "not listed: its extension is B.REF");
+  // Only the last extension counts: a preset name may hold dots.
+  Preset("a.b.ref", "A point B");
+  Preset("Route 7.5m.Ref", "Route 7.5m");
   Preset("d.txt", "not listed");
+  Preset("e.Ref.bak", "not listed");
+  Preset("f.Refx", "not listed");
+  Preset("gRef", "not listed");
   app.Write("Resource/short.Ref", "0000 V4.0\r\n");
   app.Write("Resource/foreign.Ref", "0000 X1.0\r\n      \"Pas une référence\"\r\n");
   // Truncated after the numbers, and a number too large for its field.
@@ -32,9 +37,20 @@ TEST_F(RefListTest, SortedByFileNameWithTheirNames) {
             "       0  0  0  99999  64  0  1  8  0  0  0  135  7  0  0  1  16  0  0  0  1  1\r\n"
             "     \"\"\r\n     \"\"\r\n     \"\"\r\n     \"\"\r\n     \"\"\r\n     \"\"\r\n");
   Ref_Listing l = Ref_List(app.File("Resource"));
-  EXPECT_EQ(l.Files, (std::vector<std::string>{"A.REF", "b.Ref", "c.ref", "foreign.Ref"}));
-  EXPECT_EQ(l.Names, (std::vector<std::string>{"???", "Route", "Route", "Pas une référence"}));
+  EXPECT_EQ(l.Files,
+            (std::vector<std::string>{"A.REF", "Route 7.5m.Ref", "a.b.ref", "b.Ref", "c.ref", "foreign.Ref"}));
+  EXPECT_EQ(l.Names, (std::vector<std::string>{"???", "Route 7.5m", "A point B", "Route", "Route",
+                                               "Pas une référence"}));
   EXPECT_TRUE(Ref_List(app.File("nowhere")).Files.empty());
+}
+
+TEST_F(RefListTest, SameNameIgnoresCase) {
+  Preset("Route 7.5m.Ref", "Route");
+  const std::string existing = app.File("Resource/Route 7.5m.Ref");
+  EXPECT_EQ(Ref_File_Same_Name(existing), existing);
+  EXPECT_EQ(Ref_File_Same_Name(app.File("Resource/route 7.5M.ref")), existing);
+  EXPECT_EQ(Ref_File_Same_Name(app.File("Resource/route 7.5.ref")), "");
+  EXPECT_EQ(Ref_File_Same_Name(app.File("nowhere/Route 7.5m.Ref")), "");
 }
 
 TEST_F(RefListTest, PresetsAreWindows1252OnDisk) {

@@ -142,7 +142,7 @@ TEST(RouteBoxText, NestingCodeAndFreeTexts) {
   };
   const Case cases[] = {
       {"", true}, {"AB_12", true}, {"Éé_çà", true}, {"ABC_1", false}, {"A_12", false},
-      {"AB_123", false}, {"AB-12", false},
+      {"AB_123", false}, {"AB-12", false}, {"A\"_12", false}, {"AB_1\xe4\xb8\xad", false},
   };
   for (const Case& c : cases) {
     T_Obj_Attr a;
@@ -150,6 +150,23 @@ TEST(RouteBoxText, NestingCodeAndFreeTexts) {
     std::string ref;
     EXPECT_EQ(Route_Box_Accept(Route_Box::Imbrication, c.text, a, ref), c.accepted) << c.text;
     EXPECT_EQ(a.Imbrication, c.accepted ? c.text : "XX_00");
+  }
+  // The object's text: anything the project file can hold.
+  const Case texts[] = {
+      {"", true},
+      {"Route des Crêtes, 270 caractères « œ € » ÿ", true},
+      {"dit \"la route\"", false},
+      {"Gare \xe4\xb8\xad", false},  // CJK
+      {"\xce\xa9", false},           // Greek omega
+      {"a\nb", false},
+      {"bad \xff byte", false},
+  };
+  for (const Case& c : texts) {
+    T_Obj_Attr t;
+    t.Text = "before";
+    std::string ref;
+    EXPECT_EQ(Route_Box_Accept(Route_Box::Text_Rt, c.text, t, ref), c.accepted) << c.text;
+    EXPECT_EQ(t.Text, c.accepted ? c.text : "before");
   }
   T_Obj_Attr a;
   std::string ref = "old";

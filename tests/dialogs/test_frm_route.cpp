@@ -281,6 +281,61 @@ TEST_F(FrmRouteBoxTest, ARefusedValueBlocksOk) {
   EXPECT_EQ(St.Attr_Exchange.Alti, 9999.99);
 }
 
+TEST_F(FrmRouteBoxTest, ATextTheProjectFileCannotHoldIsRefusedAtOkAndNamed) {
+  struct Case {
+    QLineEdit* Frm_Route::*box;
+    QString text;
+    std::string named;
+  };
+  const Case cases[] = {
+      {&Frm_Route::Text_Rt, QString::fromUtf8("Gare \"Nord\""), "\""},
+      {&Frm_Route::Text_Rt, QString::fromUtf8("Gare 中央"), "中 (U+4E2D)"},
+      {&Frm_Route::Imbrication, QString::fromUtf8("A\"_12"), "\""},
+      {&Frm_Route::Imbrication, QString::fromUtf8("AB_1Ω"), "Ω (U+03A9)"},
+      {&Frm_Route::Text_Rt, QString::fromUtf8("Ride 🚲"), "🚲 (U+1F6B2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    QLineEdit* box = (*dlg).*c.box;
+    dlg->SSTb->setCurrentIndex(Page_Main);
+    ui.boxes.clear();
+    ui.Answer(IDOK);
+    Type(box, c.text);
+    QTest::mouseClick(dlg->Cmd_OK[0], Qt::LeftButton);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(1) ");
+    EXPECT_NE(ui.boxes[0].Prompt.find("ne peut pas contenir : " + c.named), std::string::npos) << ui.boxes[0].Prompt;
+    EXPECT_EQ(St.Route_Result, 1);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_EQ(St.Attr_Edit.Text, "");
+    EXPECT_EQ(St.Attr_Edit.Imbrication, "");
+    QTest::keyClick(box, Qt::Key_Escape);
+  }
+  // A text with accents the file holds goes through.
+  Type(dlg->Text_Rt, QString::fromUtf8("Forêt « Œ » 5 €"));
+  QTest::mouseClick(dlg->Cmd_OK[0], Qt::LeftButton);
+  EXPECT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(St.Route_Result, 0);
+  EXPECT_EQ(St.Attr_Exchange.Text, "Forêt « Œ » 5 €");
+}
+
+TEST_F(FrmRouteTest, OkRefusesAStoredTextTheProjectFileCannotHold) {
+  // Whatever way the text came in, OK does not hand it over.
+  St.New_Object = 0;
+  St.Attr_Exchange = New_Object_Attr();
+  St.Attr_Exchange.Text = "Gare 中央";
+  Frm_Route dlg;
+  ui.Answer(IDOK);
+  dlg.SSTb->setCurrentIndex(Page_Lwm);
+  dlg.Cmd_OK[2]->click();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(1) ");
+  EXPECT_NE(ui.boxes[0].Prompt.find("中"), std::string::npos);
+  EXPECT_EQ(St.Route_Result, 1);
+  EXPECT_EQ(dlg.SSTb->currentIndex(), Page_Main);
+}
+
 TEST_F(FrmRouteBoxTest, CommaLocaleReadsAndRestoresWithAComma) {
   Set_Decimal_Separator(',');
   dlg->SSTb->setCurrentIndex(Page_Main);
@@ -480,6 +535,51 @@ TEST_F(FrmRouteTest, SaveRefusals) {
   ui.Answer_File("");
   dlg.Cmd_Save_Click();
   EXPECT_EQ(St.Last_Ref_File, "");
+}
+
+TEST_F(FrmRouteTest, PresetNamedWithADotIsOfferedAndReplacedWhateverTheCase) {
+  St.New_Object = 0;
+  St.Attr_Exchange = Distinct();
+  const std::string path = app.File("Resource/Route 7.5m.Ref");
+  {
+    Frm_Route dlg;
+    dlg.Text_Ref->setText("Route 7.5m");
+    ui.Answer_File(path);
+    dlg.Cmd_Save_Click();
+    ASSERT_TRUE(File_Exists(path));
+  }
+  // The only preset there: listed and applied.
+  St.Attr_Exchange = New_Object_Attr();
+  {
+    Frm_Route dlg;
+    std::vector<std::string> offered;
+    Register_Dialog("Frm_Ref", [&offered] {
+      Frm_Ref ref;
+      for (int i = 0; i < ref.Cmbo->count(); ++i) offered.push_back(ref.Cmbo->itemText(i).toStdString());
+      ref.Cmd_OK->click();
+    });
+    dlg.Cmd_Read_Click();
+    EXPECT_EQ(offered, std::vector<std::string>{"Route 7.5m"});
+    EXPECT_EQ(St.Attr_Edit, Distinct());
+  }
+  // A save under the same name in other letters asks; No keeps the file, Yes replaces it.
+  Frm_Route dlg;
+  dlg.Text_Ref->setText("Autre");
+  const std::string before = test::Read_File(path);
+  ui.Answer_File(app.File("Resource/route 7.5M.ref"));
+  ui.Answer(IDNO);
+  dlg.Cmd_Save_Click();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt, "Le fichier existe déjà, voulez-vous le remplacer ? ");
+  EXPECT_EQ(test::Read_File(path), before);
+  EXPECT_FALSE(File_Exists(app.File("Resource/route 7.5M.ref")));
+  ui.Answer_File(app.File("Resource/route 7.5M.ref"));
+  ui.Answer(IDYES);
+  dlg.Cmd_Save_Click();
+  EXPECT_EQ(ui.boxes.size(), 2u);
+  EXPECT_FALSE(File_Exists(app.File("Resource/route 7.5M.ref"))) << "one preset, not two";
+  EXPECT_NE(test::Read_File(path).find("\"Autre\""), std::string::npos);
+  EXPECT_EQ(St.Last_Ref_File, path);
 }
 
 TEST_F(FrmRouteTest, OlderPresetGetsTheLaterFieldsDefaults) {

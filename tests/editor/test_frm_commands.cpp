@@ -344,6 +344,50 @@ TEST_F(Commands_Test, SaveAsWritesACopyAndHeadsTheRecentList) {
   EXPECT_EQ(ui.boxes.size(), 1u);
 }
 
+TEST_F(Commands_Test, SaveAsOverAnotherFileAsksFirst) {
+  Open_Demo();
+  const std::string other = app.File("demo/Alpes.LWM");
+  app.Write("demo/Alpes.LWM", "another project");
+  struct Case {
+    const char* language;
+    const char* question;
+  };
+  for (const Case& c : {Case{"US", "The file already exists, do you want to replace it ?"},
+                        Case{"FR", "Le fichier existe déjà, voulez-vous le remplacer ? "}}) {
+    SCOPED_TRACE(c.language);
+    St.Language = c.language;
+    ui.boxes.clear();
+    ui.file_dialogs.clear();
+    // No: the dialog again; then cancelled: the other project is kept.
+    ui.Answer_File(other);
+    ui.Answer(IDNO);
+    ui.Answer_File("");
+    frm->Mnu_File_Enreg_Sous_Click();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].Prompt, c.question);
+    EXPECT_EQ(ui.boxes[0].Flags, MB_YESNO + MB_ICONQUESTION);
+    EXPECT_EQ(ui.boxes[0].Title, "Vexmoria");
+    EXPECT_EQ(ui.file_dialogs.size(), 2u);
+    EXPECT_EQ(test::Read_File(other), "another project");
+    EXPECT_NE(St.Recent_Projects[0], other);
+  }
+  // Yes: replaced.
+  ui.boxes.clear();
+  ui.Answer_File(other);
+  ui.Answer(IDYES);
+  frm->Mnu_File_Enreg_Sous_Click();
+  EXPECT_EQ(ui.boxes.size(), 1u);
+  EXPECT_TRUE(File_Has(other, " issu de " + demo));
+  EXPECT_EQ(St.Recent_Projects[0], other);
+  // The open project itself: message 14 only, as before.
+  ui.boxes.clear();
+  ui.Answer_File(demo);
+  ui.Answer(IDOK);
+  frm->Mnu_File_Enreg_Sous_Click();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(14) ");
+}
+
 TEST_F(Commands_Test, SaveWritesTheOpenProject) {
   Open_Demo();
   St.Objects[2].Attr.Text = "saved by the button";

@@ -306,10 +306,36 @@ TEST_F(CadBmpTest, MouseBeyondTheMapKeepsTheLastPositionOnIt) {
   }
   EXPECT_EQ(St.Cal_Mouse_X, 50);
   EXPECT_EQ(St.Cal_Mouse_Y, 60);
+  // A click with the mouse off the map sets nothing; back on the map, it does.
   d.Cmd_CadNW_Click();
   d.Pic_Click();
+  EXPECT_EQ(St.Project_Params_Edit.Cal_NW_Set, 0);
+  EXPECT_EQ(St.Project_Params_Edit.Cal_NW_X, 0);
+  Click_At(d, 50, 60);
+  EXPECT_EQ(St.Project_Params_Edit.Cal_NW_Set, 1);
   EXPECT_EQ(St.Project_Params_Edit.Cal_NW_X, 50);
   EXPECT_EQ(St.Project_Params_Edit.Cal_NW_Y, 60);
+}
+
+TEST_F(CadBmpTest, AClickOffTheMapSetsNothing) {
+  // A small map: the grey part of the picture is no map.
+  Map(300, 200, 2000);
+  Frm_CadBmp d;
+  d.show();
+  d.Cmd_CadSE_Click();
+  test::Mouse_Move(d.Pic, QPoint(150, 100));
+  ASSERT_EQ(d.LMousePos->text(), "150x100");
+  for (QPoint off : {QPoint(400, 100), QPoint(150, 300), QPoint(700, 500), QPoint(300, 10), QPoint(10, 200)}) {
+    test::Mouse_Move(d.Pic, off);
+    QTest::mouseClick(d.Pic, Qt::LeftButton, Qt::NoModifier, off);
+    EXPECT_EQ(St.Project_Params_Edit.Cal_SE_Set, 0) << off.x() << " " << off.y();
+    EXPECT_EQ(d.LSExy->text(), "") << off.x() << " " << off.y();
+  }
+  // The last pixels of the map still count, and a click without a move takes its own place.
+  QTest::mouseClick(d.Pic, Qt::LeftButton, Qt::NoModifier, QPoint(299, 199));
+  EXPECT_EQ(St.Project_Params_Edit.Cal_SE_Set, 1);
+  EXPECT_EQ(St.Project_Params_Edit.Cal_SE_X, 299);
+  EXPECT_EQ(St.Project_Params_Edit.Cal_SE_Y, 199);
 }
 
 TEST_F(CadBmpTest, MouseClicksOnThePictureFixThePoint) {
@@ -525,16 +551,21 @@ TEST_F(CadBmpTest, OkDerivesTheCalibrationFromTheEditedPoints) {
   EXPECT_TRUE(d.WPic.empty()) << "closing releases the tiles";
 }
 
-TEST_F(CadBmpTest, ClosingWithoutOkPutsThePixelPointsBack) {
+TEST_F(CadBmpTest, ClosingWithoutOkLeavesTheEditedCopyAsItWasAtOpening) {
   for (int how = 0; how < 3; ++how) {
     Map_Size_Only(300, 200);
-    St.Cal_NW_X = 3;
-    St.Cal_NW_Y = 4;
-    St.Cal_SE_X = 250;
-    St.Cal_SE_Y = 150;
-    St.Cal_NW_Set = 1;
-    St.Cal_SE_Set = 0;
+    T_Project_Params& e = St.Project_Params_Edit;
+    // Points accepted by an earlier visit, not yet committed (the wizard commits at its OK).
+    e.Cal_NW_X = 3;
+    e.Cal_NW_Y = 4;
+    e.Cal_SE_X = 250;
+    e.Cal_SE_Y = 150;
+    e.Cal_NW_Set = 1;
+    e.Cal_SE_Set = 1;
+    St.Cal_NW_X = St.Cal_NW_Y = St.Cal_SE_X = St.Cal_SE_Y = 0;
+    St.Cal_NW_Set = St.Cal_SE_Set = 0;
     St.Map_Not_Calibrated = 1;
+    const T_Project_Params before = e;
     Frm_CadBmp d;
     d.show();
     d.Cmd_CadNW_Click();
@@ -543,15 +574,18 @@ TEST_F(CadBmpTest, ClosingWithoutOkPutsThePixelPointsBack) {
     Click_At(d, 200, 100);
     d.NWLatDec->setText("47.5");
     EXPECT_TRUE(d.NWLatDec_Validate());
+    d.SELonDec->setText("E007:30:00");
+    EXPECT_TRUE(d.SELonDec_Validate());
     if (how == 0) d.Cmd_Cancel->click();
     if (how == 1) d.close();
     if (how == 2) QTest::keyClick(d.Pic, Qt::Key_Escape);
     EXPECT_FALSE(d.isVisible()) << how;
-    const T_Project_Params& e = St.Project_Params_Edit;
     EXPECT_EQ(std::vector<int>({e.Cal_NW_X, e.Cal_NW_Y, e.Cal_SE_X, e.Cal_SE_Y, e.Cal_NW_Set, e.Cal_SE_Set}),
-              std::vector<int>({3, 4, 250, 150, 1, 0}))
+              std::vector<int>({3, 4, 250, 150, 1, 1}))
         << how;
-    EXPECT_EQ(e.Cal_NW_Lat, 47.5) << "typed coordinates stay";
+    EXPECT_EQ(std::vector<double>({e.Cal_NW_Lat, e.Cal_NW_Lon, e.Cal_SE_Lat, e.Cal_SE_Lon}),
+              std::vector<double>({before.Cal_NW_Lat, before.Cal_NW_Lon, before.Cal_SE_Lat, before.Cal_SE_Lon}))
+        << how;
     EXPECT_EQ(St.Map_Not_Calibrated, 1);
     EXPECT_EQ(St.Map_North_Lat, 0) << "nothing derived";
   }

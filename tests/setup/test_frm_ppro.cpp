@@ -273,6 +273,62 @@ TEST_F(PProTest, ProjectFileMustNotExistYet) {
   EXPECT_EQ(St.Project_File, "") << "nothing committed before OK";
 }
 
+TEST_F(PProTest, ProjectNameThatOpenWouldRefuseIsRefused) {
+  // The wizard takes only names that File > Open takes back.
+  for (const char* refused : {"Carte été.LWM", "Alpes v1.2.LWM", " Alpes.LWM", "Alpes .LWM", "Alpes.LWMX", "Alpes+.LWM"}) {
+    SCOPED_TRACE(refused);
+    ui.boxes.clear();
+    ui.file_dialogs.clear();
+    Frm_PPro d;
+    ui.Answer_File(app.File(refused));
+    ui.Answer(IDOK);
+    ui.Answer_File("");
+    d.NomProjet_DblClick();
+    EXPECT_EQ(Box(0), "(1)");
+    EXPECT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.file_dialogs.size(), 2u) << "the dialog is shown again";
+    EXPECT_EQ(Text(d.NomProjet), "");
+    EXPECT_EQ(St.Project_Params_Edit.Project_File, "");
+  }
+  Frm_PPro d;
+  ui.Answer_File(app.File("Carte ete v1.LWM"));
+  d.NomProjet_DblClick();
+  EXPECT_EQ(St.Project_Params_Edit.Project_File, app.File("Carte ete v1.LWM"));
+}
+
+TEST_F(PProTest, CancelledSecondCalibrationKeepsWhatTheFirstAccepted) {
+  Frm_PPro d;
+  ui.Answer_File(app.File("New.LWM"));
+  d.NomProjet_DblClick();
+  d.Cmd_Next_Projet->click();
+  ui.Answer_File(Map_File("map.bmp", 2000, 1000));
+  d.Carte_DblClick();
+  Calibration_Confirms();
+  d.Cmd_CadCarte->click();
+  ASSERT_TRUE(d.Cmd_Next_Carte->isEnabled());
+  const T_Project_Params accepted = St.Project_Params_Edit;
+  const std::string shown = Text(d.L_LatNW);
+  // The real window: a point clicked, a latitude typed, then Cancel.
+  Register_Dialog("Frm_CadBmp", [] {
+    Frm_CadBmp cal;
+    cal.show();
+    cal.Cmd_CadNW_Click();
+    cal.Pic_MouseMove(20, 30);
+    cal.Pic_Click();
+    cal.NWLatDec->setText("47.5");
+    EXPECT_TRUE(cal.NWLatDec_Validate());
+    cal.Cmd_Cancel->click();
+  });
+  d.Cmd_CadCarte->click();
+  const T_Project_Params& e = St.Project_Params_Edit;
+  EXPECT_EQ(std::vector<int>({e.Cal_NW_X, e.Cal_NW_Y, e.Cal_SE_X, e.Cal_SE_Y, e.Cal_NW_Set, e.Cal_SE_Set}),
+            std::vector<int>({accepted.Cal_NW_X, accepted.Cal_NW_Y, accepted.Cal_SE_X, accepted.Cal_SE_Y,
+                              accepted.Cal_NW_Set, accepted.Cal_SE_Set}));
+  EXPECT_EQ(e.Cal_NW_Lat, accepted.Cal_NW_Lat);
+  EXPECT_TRUE(d.Cmd_Next_Carte->isEnabled()) << "\"Suite\" stays available";
+  EXPECT_EQ(Text(d.L_LatNW), shown);
+}
+
 TEST_F(PProTest, OnlyAnEightOrTwentyFourBitMapThatCanBeCutIsTaken) {
   using test::Bmp_Spec;
   using test::Make_Bmp;

@@ -207,9 +207,6 @@ TEST_F(Tools_Test, CvLL1ConvertsTheTypedRowOnly) {
   d.OptClc[1]->setChecked(true);
   d.Cmd_Clc_Click();
   EXPECT_EQ(d.RLat2->text(), "S45:30:00.0000");
-  d.Lat3->setText("N");
-  EXPECT_TRUE(d.Lat3_Validate()) << "the letter alone is 0";
-  EXPECT_EQ(d.Values[4], 0);
 }
 
 TEST_F(Tools_Test, CvLL1RefusesWithMessageOne) {
@@ -221,6 +218,9 @@ TEST_F(Tools_Test, CvLL1RefusesWithMessageOne) {
       {"Lat2", "001122222N"}, {"Lat2", "0011x22N"}, {"Lon2", "0011222E"},  {"Lat3", "N91:00:00"},
       {"Lat3", "N45:61:00"},  {"Lat3", "N45:30"},   {"Lat3", "N45:30:"},   {"Lat3", "N:30:00"},
       {"Lat3", "N45::00"},    {"Lat3", "N45:30:xx"}, {"Lat3", "n45:30:00"}, {"Lon3", "E181:00:00"},
+      // The same limits as decimal input, and numbers where numbers are expected.
+      {"Lat3", "N"},          {"Lon3", "W"},         {"Lat3", "N90:30:00"}, {"Lon3", "E180:59:60"},
+      {"Lat3", "N45x:30:00"}, {"Lat3", "N45:3o:00"},
   };
   Frm_CvLL1 d;
   for (const Case& c : cases) {
@@ -251,6 +251,15 @@ TEST_F(Tools_Test, CvLL1UsesTheUsersDecimalComma) {
   d.Cmd_Clc_Click();
   EXPECT_EQ(d.RLat1A->text(), "N1*7,4070'");
   EXPECT_EQ(d.RLat1->text(), "N01:07:24.4200") << "seconds always with a point";
+  // Seconds that round to 60 carry, in agreement with the minutes line below.
+  d.Lat1->setText("45,4");
+  ASSERT_TRUE(d.Lat1_Validate());
+  d.Lon1->setText("6,1");
+  ASSERT_TRUE(d.Lon1_Validate());
+  d.Cmd_Clc_Click();
+  EXPECT_EQ(d.RLat1->text(), "N45:24:00.0000");
+  EXPECT_EQ(d.RLat1A->text(), "N45*24,0000'");
+  EXPECT_EQ(d.RLon1->text(), "E006:06:00.0000");
 }
 
 TEST_F(Tools_Test, MeshAdvisesAndSelects) {

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QImageReader>
 #include <deque>
 #include <sys/stat.h>
 #include <filesystem>
 
 #include "bmp_fixtures.h"
+#include "tests/support/sparse_file.h"
 #include "form1.h"
 
 using namespace tekvue;
@@ -348,4 +350,77 @@ TEST_F(TekvueWindow, OnlyFoldersAndRegularFilesAreListed) {
   for (int k = 0; k < form->File1->count(); ++k) names << form->File1->item(k)->text();
   EXPECT_EQ(names, (QStringList{"big.bmp", "fake.gif", "fs5.pal", "junk.dat", "night.pal", "pic100.bmp", "tex.r8",
                                 "to_pic.bmp"}));
+}
+
+// A name written by a Windows tool: "été.bmp" in Windows-1252 bytes, not UTF-8.
+TEST_F(TekvueWindow, AWindows1252NameIsListedShownAndOpened) {
+  const std::string bytes = "\xE9t\xE9.bmp";
+  Write_File(dir / bytes, Bmp24(100, 50, [](int x, int y) { return x == 0 && y == 0 ? Blue : Red; }));
+  Write_File(dir / "prix \x80.dat", Bytes(10, 'x'));
+  ASSERT_TRUE(form->File1->Set_Path(Q_Path(dir.Path())));
+  EXPECT_GE(Row_Of(QString::fromUtf8("prix €.dat")), 0) << "shown in Windows-1252";
+  const QString shown = QString::fromUtf8("été.bmp");
+  ASSERT_GE(Row_Of(shown), 0) << "not listed";
+  Click(shown);
+  EXPECT_EQ(form->File1->File_Name_Bytes(), bytes);
+  EXPECT_EQ(Text(), "Image 100x50 24 bits");
+  EXPECT_EQ(Px(78, 103), C(Blue));
+  EXPECT_EQ(Px(177, 152), C(Red));
+  // A UTF-8 name still shows as it is.
+  Write_File(dir / "cr\xC3\xAAte.bmp", Bmp24(4, 4, [](int, int) { return Green; }));
+  ASSERT_TRUE(form->File1->Set_Path(Q_Path(dir.Path())));
+  Click(QString::fromUtf8("crête.bmp"));
+  EXPECT_EQ(Text(), "Image 4x4 24 bits");
+}
+
+// Bitmaps whose pixels pass Qt's default limit on a picture's memory; zeros on disk, so
+// they take no room there. One at the real limit; the other depths under a lowered
+// default, which the viewer must not depend on either.
+TEST_F(TekvueWindow, BigBitmapsAreShownAndTooBigIsSaidInWords) {
+  struct Case {
+    const char* name;
+    int32_t w, h;
+    uint16_t bits;
+    int default_limit_mb;  // 0: Qt's own
+    const char* text;
+  };
+  const Case cases[] = {
+      {"big24.bmp", 5800, 5800, 24, 0, "Image 5800x5800 24 bits"},
+      {"big8.bmp", 2000, 2000, 8, 1, "Image 2000x2000 8 bits"},
+      {"big16.bmp", 1000, 1000, 16, 1, "Image 1000x1000 16 bits 5-6-5"},
+  };
+  const int qt_default = QImageReader::allocationLimit();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImageReader::setAllocationLimit(c.default_limit_mb == 0 ? qt_default : c.default_limit_mb);
+    const uint32_t offset = c.bits == 8 ? 54 + 1024 : c.bits == 16 ? 66 : 54;
+    Bytes head = Bmp_Header(c.w, c.h, c.bits, c.bits == 16 ? 3 : 0, offset);
+    head.resize(offset, 0);
+    if (c.bits == 8)
+      for (int k = 0; k < 256; ++k) head[54 + 4 * k + 1] = 255;  // every index green
+    if (c.bits == 16) {  // the simulator's 5-6-5 bit fields
+      Put32(head, 54, 0xF800);
+      Put32(head, 58, 0x07E0);
+      Put32(head, 62, 0x001F);
+    }
+    const uint64_t data = Stride(c.w, c.bits) * static_cast<uint64_t>(c.h);
+    Put32(head, 2, static_cast<uint32_t>(offset + data));
+    vx::test::Sparse_File(dir / c.name, std::string(head.begin(), head.end()), static_cast<off_t>(data));
+    ASSERT_TRUE(form->File1->Set_Path(Q_Path(dir.Path())));
+    Click(c.name);
+    EXPECT_EQ(Text(), c.text);
+    EXPECT_EQ(LRes_Back(), form->LRes_Back_Color());
+    EXPECT_EQ(Px(128, 128), c.bits == 8 ? C(Green) : QColor(0, 0, 0));
+    form->WPic = QImage();
+  }
+  QImageReader::setAllocationLimit(qt_default);
+  // Beyond the memory there is: said so, not "not a picture".
+  form->Memory_Budget = 512 * 300 * 4 - 1;
+  Click("big.bmp");
+  EXPECT_EQ(Text().toStdString(), "Image 512x300 trop grande pour la mémoire");
+  EXPECT_EQ(LRes_Back(), QColor(255, 0, 0));
+  form->Memory_Budget = 512 * 300 * 4;
+  Click("pic100.bmp");
+  Click("big.bmp");
+  EXPECT_EQ(Text(), "Image 512x300 24 bits");
 }
