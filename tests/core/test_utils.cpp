@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "core/state.h"
 #include "core/utils.h"
+#include "platform/tool_paths.h"
 #include "tests/support/scripted_ui.h"
 
 namespace vx {
@@ -185,6 +192,62 @@ TEST(Pic_Polyline_Segment, DrawsAndRestoresTheGridPen) {
   Point32 pts[3] = {{0, 0}, {1, 2}, {30, 40}};
   Pic_Polyline_Segment(pic, pts, 255, 3, 2);
   EXPECT_EQ(pic.log, "W3 C255 S2 L2:1,2-30,40 C12632256 W1 S0 ");
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// An environment variable set for one test.
+struct Env_Set {
+  Env_Set(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~Env_Set() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A generation killed while its links for the outside tools exist leaves their folder; the
+// next start removes it, and keeps a running generation's.
+TEST(Temp_Run, TheNextStartRemovesTheLinksOfAKilledGeneration) {
+  namespace fs = std::filesystem;
+  test::Temp_App_Dir app;
+  const std::string tmp = app.File("tmp"), prefix = app.File("prefix");
+  fs::create_directories(tmp);
+  fs::create_directories(prefix + "/dosdevices");
+  fs::create_directory_symlink("/", prefix + "/dosdevices/z:");
+  fs::create_directories(app.File("Карты"));
+  Env_Set tmp_env("TMPDIR", tmp), prefix_env("WINEPREFIX", prefix);
+  auto links_of = [&](pid_t pid) { return tmp + "/vexmoria-links-" + std::to_string(pid); };
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!Windows_Path_For_Tool(app.File("Карты/a.bgl")).Ok()) ::_exit(3);
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(fs::exists(links_of(child)));
+  // This process's own links live on.
+  ASSERT_TRUE(Windows_Path_For_Tool(app.File("Карты/a.bgl")).Ok());
+  ASSERT_TRUE(fs::exists(links_of(::getpid())));
+  {
+    Temp_Run next(app.Path());
+    EXPECT_FALSE(fs::exists(links_of(child)));
+    EXPECT_TRUE(fs::exists(links_of(::getpid())));
+  }
+  Tool_Links_Remove();
+  EXPECT_FALSE(fs::exists(links_of(::getpid())));
+  EXPECT_TRUE(fs::exists(app.File("Карты")));
 }
 
 }  // namespace
