@@ -215,7 +215,7 @@ struct Env_Set {
 };
 
 // A generation killed while its links for the outside tools exist leaves their folder; the
-// next start removes it, and keeps a running generation's.
+// next start removes it, and keeps the links of a generation still running.
 TEST(Temp_Run, TheNextStartRemovesTheLinksOfAKilledGeneration) {
   namespace fs = std::filesystem;
   test::Temp_App_Dir app;
@@ -226,27 +226,53 @@ TEST(Temp_Run, TheNextStartRemovesTheLinksOfAKilledGeneration) {
   fs::create_directories(app.File("Карты"));
   Env_Set tmp_env("TMPDIR", tmp), prefix_env("WINEPREFIX", prefix);
   auto links_of = [&](pid_t pid) { return tmp + "/vexmoria-links-" + std::to_string(pid); };
+  auto make_links = [&] { return Windows_Path_For_Tool(app.File("Карты/a.bgl")).Ok(); };
 
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (!Windows_Path_For_Tool(app.File("Карты/a.bgl")).Ok()) ::_exit(3);
+  // A generation still running: it has made its links and waits for the pipe to close.
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t running = ::fork();
+  ASSERT_GE(running, 0);
+  if (running == 0) {
+    ::close(ready[0]);
+    ::close(go[1]);
+    const char ok = make_links() ? 'y' : 'n';
+    if (::write(ready[1], &ok, 1) != 1) ::_exit(3);
+    char c;
+    while (::read(go[0], &c, 1) > 0) {
+    }
+    Tool_Links_Remove();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  EXPECT_EQ(ok, 'y');
+  ::close(ready[0]);
+
+  // A generation killed with its links made.
+  const pid_t killed = ::fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0) {
+    if (!make_links()) ::_exit(3);
     ::raise(SIGKILL);
   }
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
   ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_TRUE(fs::exists(links_of(child)));
-  // This process's own links live on.
-  ASSERT_TRUE(Windows_Path_For_Tool(app.File("Карты/a.bgl")).Ok());
-  ASSERT_TRUE(fs::exists(links_of(::getpid())));
+  ASSERT_TRUE(fs::exists(links_of(killed)));
+  ASSERT_TRUE(fs::exists(links_of(running)));
   {
     Temp_Run next(app.Path());
-    EXPECT_FALSE(fs::exists(links_of(child)));
-    EXPECT_TRUE(fs::exists(links_of(::getpid())));
+    EXPECT_FALSE(fs::exists(links_of(killed)));
+    EXPECT_TRUE(fs::exists(links_of(running)));
   }
-  Tool_Links_Remove();
-  EXPECT_FALSE(fs::exists(links_of(::getpid())));
+  ::close(go[1]);
+  ASSERT_EQ(::waitpid(running, &status, 0), running);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(fs::exists(links_of(running)));
   EXPECT_TRUE(fs::exists(app.File("Карты")));
 }
 
