@@ -3,16 +3,20 @@
 #include "platform/files.h"
 #include "platform/tool_paths.h"
 
+#include <dirent.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -243,6 +247,31 @@ bool Entry_Exists(const std::string& path)
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+constexpr std::string_view Output_Temp_Prefix = "vexmoria-out-";
+
+// The temporary outputs in `folder` that a run killed under a tool left ("vexmoria-out-",
+// its process id, "-", a number, perhaps an extension): removed once that process is gone.
+void Dead_Outputs_Remove(const std::filesystem::path& folder)
+{
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (!name.starts_with(Output_Temp_Prefix)) continue;
+    name.remove_prefix(Output_Temp_Prefix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 10 ||
+        name.substr(0, dash).find_first_not_of("0123456789") != std::string_view::npos)
+      continue;
+    const long pid = std::strtol(std::string(name.substr(0, dash)).c_str(), nullptr, 10);
+    if (pid <= 0 || pid > INT_MAX || !(::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) continue;
+    const std::string path = (folder / e->d_name).string();
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(path.c_str());
+  }
+  ::closedir(d);
+}
+
 // A file that does not exist yet, named with a name a tool cannot spell: a plain name for it
 // in its own folder (so that the rename stays in that folder), keeping its extension when
 // that is plain; empty for anything else.
@@ -261,9 +290,10 @@ std::string Output_Temp_Name(const std::string& arg)
   const std::size_t dot = name.rfind('.');
   std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
   if (ext.size() > 8 || !Windows_Name_Spellable(ext)) ext.clear();
+  Dead_Outputs_Remove(parent);
   static unsigned counter = 0;
   for (int tries = 0; tries < 1000; ++tries) {
-    const std::string temp = (parent / ("vexmoria-out-" + std::to_string(::getpid()) + "-" +
+    const std::string temp = (parent / (std::string(Output_Temp_Prefix) + std::to_string(::getpid()) + "-" +
                                         std::to_string(++counter) + ext)).string();
     if (!Entry_Exists(temp)) return temp;
   }

@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -400,6 +401,30 @@ TEST_F(Wine_Test, OutputNamesToolsCannotSpellAreWrittenUnderTheirOwnNames)
     EXPECT_EQ(left, std::vector<std::string>{name});
     fs::remove(maps + "/" + name);
   }
+}
+
+// A run killed while a tool wrote a temporary output leaves it; the next output in that
+// folder removes it, and leaves a running program's and the user's files alone.
+TEST_F(Wine_Test, TemporaryOutputsOfKilledRunsGo)
+{
+  namespace fs = std::filesystem;
+  const std::string maps = dir / "maps";
+  fs::create_directories(maps);
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(dead, &status, 0), dead);
+  const std::string left = maps + "/vexmoria-out-" + std::to_string(dead) + "-1.bgl";
+  const std::string live = maps + "/vexmoria-out-" + std::to_string(::getppid()) + "-1.bgl";
+  for (const std::string& f : {left, live, maps + "/vexmoria-out-notes.txt", maps + "/Demo_3.bgl"}) Write_Text(f, "x");
+  Scoped_Env write("VX_WRITE_ARG", "2");
+  Run_Result r = Process_Run_Wait(Quoted(exe) + " " + Quoted_Path(maps + "/Été_3.bgl"));
+  ASSERT_TRUE(r.started) << r.error;
+  EXPECT_EQ(Read_Text(maps + "/Été_3.bgl"), "output");
+  EXPECT_FALSE(fs::exists(left));
+  for (const std::string& f : {live, maps + "/vexmoria-out-notes.txt", maps + "/Demo_3.bgl"})
+    EXPECT_TRUE(fs::exists(f)) << f;
 }
 
 // The name taken meanwhile (here by a folder): the output stays under its temporary name,
