@@ -363,13 +363,13 @@ TEST_F(Wine_Generation, PrefixWithoutDriveZ) {
                            }));
 }
 
-// Program and project folders whose Windows form is longer than a Windows program can take:
-// the tools get them through short links.
+// Program and project folders whose Windows form is longer than a Windows program can take
+// (plain names, which need no link for their letters): the tools get them through short links.
 TEST_F(Wine_Generation, WindowsPathsLongerThan260Characters) {
   std::string program = app_.File("Programmes"), dir = app_.File("Cartes");
   for (int i = 0; i < 5; ++i) {
-    program += "/" + std::string("Dossier de programme numéro ") + std::to_string(i) + std::string(30, 'p');
-    dir += "/" + std::string("Dossier de cartes numéro ") + std::to_string(i) + std::string(30, 'c');
+    program += "/" + std::string("Dossier de programme numero ") + std::to_string(i) + std::string(30, 'p');
+    dir += "/" + std::string("Dossier de cartes numero ") + std::to_string(i) + std::string(30, 'c');
   }
   program += "/Vexmoria";
   ASSERT_GT(vx::Windows_Form(program).value_or("").size(), 260u);
