@@ -8,10 +8,13 @@
 
 #include <unistd.h>
 
+#include "core/messages.h"
+#include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/state.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/tool_paths.h"
 #include "platform/ui/ui.h"
 
 namespace vx {
@@ -79,6 +82,7 @@ bool Run_And_Wait(const std::string& cmd_line, int16_t /*show_state: the program
     Ui().Message_Box(text + cmd_line, MB_ICONINFORMATION | MB_OK, "Vexmoria");
     return false;
   }
+  for (const std::string& unnamed : r.unnamed) Msg_Extra(msg::Output_Not_Renamed, unnamed);
   if (exit_code) *exit_code = r.exit_code;
   return true;
 }
@@ -148,6 +152,7 @@ std::string Temp_Of(const std::string& app_dir) {
 
 Temp_Run::Temp_Run(const std::string& app_dir) : folder_(Temp_Of(app_dir), "run-") {
   temp_run_name = folder_.Name();
+  Tool_Links_Sweep();  // a killed generation's links for the outside tools
 }
 
 Temp_Run::~Temp_Run() { temp_run_name.clear(); }

@@ -38,8 +38,9 @@ std::string Temp_Path(const std::string& name);  // Temp_Dir/name
 // the object lives, so that whatever a run leaves there can be told from what another
 // running instance has, and removed by the next start when the run dies. Made at start-up
 // once no other instance runs: it first removes the folders of ended runs and the fixed
-// temporary bitmaps ("$...bmp") that builds without run folders left in Temp itself. At
-// its end the folder goes with everything in it.
+// temporary bitmaps ("$...bmp") that builds without run folders left in Temp itself, and
+// the folders of links for the outside tools that a killed generation left. At its end the
+// folder goes with everything in it.
 class Temp_Run {
  public:
   explicit Temp_Run(const std::string& app_dir);

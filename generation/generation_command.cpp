@@ -56,7 +56,9 @@ bool Is_Night_Light_Name(const std::string& name, const std::string& stem) {
 // with characters it cannot spell and no link to stand in for it): one message then, before
 // any tool runs, rather than a failure of every tool.
 Tool_Path Tool_Paths_Refused() {
-  std::vector<std::string> paths{St.App_Dir + "/", Temp_Dir() + "/", St.Bgl_Name, St.Bgl_Name_Excl};
+  // The compiled outputs' names are the longest a tool is given ("_2" to "_9" after the base).
+  std::vector<std::string> paths{St.App_Dir + "/", Temp_Dir() + "/", St.Bgl_Name, St.Bgl_Name_Excl,
+                                 Output_Base() + "_9.bgl"};
   if (!Trim(St.Class_Bgl_Dir).empty()) paths.push_back(St.Class_Bgl_Dir + "/");
   for (const char* tool : {"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"}) {
     Tool_Path refused = Tool_Paths_Refusal(App_Path(tool), paths);

@@ -3,16 +3,20 @@
 #include "platform/files.h"
 #include "platform/tool_paths.h"
 
+#include <dirent.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -218,7 +222,7 @@ std::string Command_Line_Quote(const std::string& arg)
 std::string Command_Line_Program(const std::string& program)
 {
   // No Windows command line can name a program whose path holds a quote.
-  const Tool_Path plain = Plain_Path_For_Tool(program, false);
+  const Tool_Path plain = Plain_Path_For_Tool(program, false, Tool_Role::Program);
   return "\"" + (plain.Ok() ? plain.Path : program) + "\"";
 }
 
@@ -232,29 +236,111 @@ bool Is_Path_Arg(const std::string& arg)
   return !arg.empty() && (arg.front() == '/' || ::stat(arg.c_str(), &st) == 0);
 }
 
+// A file a tool writes under a plain temporary name, and the name it must take afterwards.
+struct Output_Rename {
+  std::string Temp, Name;
+};
+
+bool Entry_Exists(const std::string& path)
+{
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+constexpr std::string_view Output_Temp_Prefix = "vexmoria-out-";
+
+// The temporary outputs in `folder` that a run killed under a tool left ("vexmoria-out-",
+// its process id, "-", a number, perhaps an extension): removed once that process is gone.
+void Dead_Outputs_Remove(const std::filesystem::path& folder)
+{
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (!name.starts_with(Output_Temp_Prefix)) continue;
+    name.remove_prefix(Output_Temp_Prefix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 10 ||
+        name.substr(0, dash).find_first_not_of("0123456789") != std::string_view::npos)
+      continue;
+    const long pid = std::strtol(std::string(name.substr(0, dash)).c_str(), nullptr, 10);
+    if (pid <= 0 || pid > INT_MAX || !(::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) continue;
+    const std::string path = (folder / e->d_name).string();
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(path.c_str());
+  }
+  ::closedir(d);
+}
+
+// A file that does not exist yet, named with a name a tool cannot spell: a plain name for it
+// in its own folder (so that the rename stays in that folder), keeping its extension when
+// that is plain; empty for anything else.
+std::string Output_Temp_Name(const std::string& arg)
+{
+  namespace fs = std::filesystem;
+  if (arg.empty() || arg.back() == '/' || Entry_Exists(arg)) return {};
+  const fs::path p(arg);
+  std::string name = p.filename().string();
+  if (Windows_Name_Spellable(name)) return {};
+  std::error_code ec;
+  const fs::path parent = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  if (!fs::is_directory(parent, ec)) return {};
+  // Windows drops trailing dots and blanks: "Demo.bgl." is written as "Demo.bgl".
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  const std::size_t dot = name.rfind('.');
+  std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+  if (ext.size() > 8 || !Windows_Name_Spellable(ext)) ext.clear();
+  Dead_Outputs_Remove(parent);
+  static unsigned counter = 0;
+  for (int tries = 0; tries < 1000; ++tries) {
+    const std::string temp = (parent / (std::string(Output_Temp_Prefix) + std::to_string(::getpid()) + "-" +
+                                        std::to_string(++counter) + ext)).string();
+    if (!Entry_Exists(temp)) return temp;
+  }
+  return {};
+}
+
 // What a program under wine is handed, each in a form it can spell: its own path (`exe`), its
-// current folder (`folder`, empty to keep the caller's) and its path arguments (in place).
+// current folder (`folder`, empty to keep the caller's) and its path arguments (in place); an
+// output it must write under a name it cannot spell is given a plain name (`renames`).
 // The first that cannot be given refuses the whole run.
 Tool_Path Wine_Handover(const std::string& program, std::vector<std::string>& args, std::string& exe,
-                        std::string& folder)
+                        std::string& folder, std::vector<Output_Rename>& renames)
 {
   // The program's own path and its current folder too: a tool may look for its include files
   // beside itself or in the folder it starts in.
-  Tool_Path p = Plain_Path_For_Tool(program, true);
+  Tool_Path p = Plain_Path_For_Tool(program, true, Tool_Role::Program);
   if (!p.Ok()) return p;
   exe = p.Path;
   std::error_code ec;
   const std::string cwd = std::filesystem::current_path(ec).string();
-  p = Plain_Path_For_Tool(cwd, true);
+  p = Plain_Path_For_Tool(cwd, true, Tool_Role::Folder);
   if (!p.Ok()) return p;
   folder = p.Path == cwd ? std::string() : p.Path;
   for (std::string& a : args) {
     if (!Is_Path_Arg(a)) continue;
-    p = Windows_Path_For_Tool(a);
-    if (!p.Ok()) return p;
+    // A link can stand only for what exists: an output to be made takes a plain name.
+    const std::string temp = Output_Temp_Name(a);
+    p = Windows_Path_For_Tool(temp.empty() ? a : temp);
+    if (!p.Ok()) {
+      if (!temp.empty()) p = Tool_Path{{}, a, p.Why};
+      return p;
+    }
+    if (!temp.empty()) renames.push_back({temp, a});
     a = p.Path;
   }
   return {};
+}
+
+// Gives each output written under a temporary name its own name; what cannot be renamed is
+// kept, and said.
+void Outputs_Rename(const std::vector<Output_Rename>& renames, Run_Result& result)
+{
+  for (const Output_Rename& r : renames) {
+    if (!Entry_Exists(r.Temp)) continue;
+    if (::rename(r.Temp.c_str(), r.Name.c_str()) != 0)
+      result.unnamed.push_back(r.Temp + " -> " + r.Name + ": " + std::strerror(errno));
+  }
 }
 
 } // namespace
@@ -278,14 +364,15 @@ Tool_Path Path_For_Program(const std::string& program, const std::string& path)
 Tool_Path Tool_Paths_Refusal(const std::string& program, const std::vector<std::string>& paths)
 {
   if (!Runs_Under_Wine(program)) {
-    Tool_Path p = Plain_Path_For_Tool(program, false);
+    Tool_Path p = Plain_Path_For_Tool(program, false, Tool_Role::Program);
     return p.Ok() ? Tool_Path{} : p;
   }
   std::vector<std::string> args;
   for (const std::string& path : paths)
     if (!path.empty()) args.push_back(path);
   std::string exe, folder;
-  return Wine_Handover(program, args, exe, folder);
+  std::vector<Output_Rename> renames;
+  return Wine_Handover(program, args, exe, folder, renames);
 }
 
 Run_Result Process_Run_Wait(const std::string& cmd_line)
@@ -317,14 +404,17 @@ Run_Result Process_Run_Wait(const std::string& cmd_line)
     }
     std::vector<std::string> rest(args.begin() + 1, args.end());
     std::string exe, folder;
-    const Tool_Path handed = Wine_Handover(program, rest, exe, folder);
+    std::vector<Output_Rename> renames;
+    const Tool_Path handed = Wine_Handover(program, rest, exe, folder, renames);
     if (!handed.Ok()) {
       refused.error = handed.Why;
       return refused;
     }
     std::vector<std::string> wine_args{wine, exe};
     wine_args.insert(wine_args.end(), rest.begin(), rest.end());
-    return Spawn_Wait(wine_args, folder);
+    Run_Result result = Spawn_Wait(wine_args, folder);
+    Outputs_Rename(renames, result);
+    return result;
   }
   return Spawn_Wait(args, {});
 }

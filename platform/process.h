@@ -19,13 +19,17 @@ struct Run_Result {
   bool started = false;
   int exit_code = -1; // 128 + signal number when the program was killed
   std::string error;  // why it could not be started
+  // Outputs a tool under wine wrote under a plain temporary name (their own holds a name it
+  // cannot spell) that could not then take their own: "temporary -> name: why".
+  std::vector<std::string> unnamed;
 };
 
 // Starts the program of a Windows-style command line directly (never through a shell),
 // with the caller's environment and current folder, and waits for it to end.
 // A Windows ".exe" that cannot run natively is started through wine, with its path
 // arguments in Windows form (Arg_For_Windows_Program); a path that cannot be given so
-// refuses the start (`error` names it).
+// refuses the start (`error` names it). An output to be made whose name the program cannot
+// spell is given a plain name in the same folder and renamed to its own when the program ends.
 Run_Result Process_Run_Wait(const std::string& cmd_line);
 
 // One argument of a Windows command line, between double quotes, so that Command_Line_Split

@@ -351,13 +351,38 @@ std::string Drive_Link(const std::string& p)
   return Folder_Exists(link) ? link : std::string();
 }
 
+// The part of a drive path after "C:", its "." and ".." taken as Windows takes them: by name,
+// and never above the drive's root.
+std::string Below_Drive(const std::string& win_path)
+{
+  std::vector<std::string> parts;
+  std::size_t pos = 2;
+  while (pos < win_path.size()) {
+    std::size_t end = win_path.find_first_of("\\/", pos);
+    if (end == std::string::npos) end = win_path.size();
+    const std::string part = win_path.substr(pos, end - pos);
+    pos = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string rest;
+  for (const std::string& part : parts) rest += "\\" + part;
+  const char last = win_path.back();
+  if (win_path.size() > 2 && (last == '\\' || last == '/' || rest.empty())) rest += "\\";
+  return rest;
+}
+
 } // namespace
 
 std::string Windows_Path_To_Linux(const std::string& win_path)
 {
   if (!Is_Windows_Drive_Path(win_path)) return win_path;
   std::string link = Drive_Link(win_path);
-  return link.empty() ? win_path : Path_Below(link, win_path.substr(2));
+  return link.empty() ? win_path : Path_Below(link, Below_Drive(win_path));
 }
 
 std::optional<std::string> Windows_Path_To_Linux_Folder(const std::string& win_path)
@@ -369,7 +394,7 @@ std::optional<std::string> Windows_Path_To_Linux_Folder(const std::string& win_p
   if (!real) return std::nullopt;
   std::string root = real;
   std::free(real);
-  return Path_Below(root, win_path.substr(2));
+  return Path_Below(root, Below_Drive(win_path));
 }
 
 } // namespace vx

@@ -65,8 +65,9 @@ std::vector<Drive> Prefix_Drives() {
   if (DIR* d = ::opendir(devices.c_str())) {
     while (const dirent* e = ::readdir(d)) {
       const char* n = e->d_name;
-      if (std::strlen(n) == 2 && n[1] == ':' && ((n[0] >= 'a' && n[0] <= 'z') || (n[0] >= 'A' && n[0] <= 'Z')))
-        roots.emplace_back(static_cast<char>(n[0] >= 'a' ? n[0] - 'a' + 'A' : n[0]), devices + "/" + n);
+      // Wine looks for "a:" to "z:" only: a link named "I:" is no drive of the prefix.
+      if (std::strlen(n) == 2 && n[1] == ':' && n[0] >= 'a' && n[0] <= 'z')
+        roots.emplace_back(static_cast<char>(n[0] - 'a' + 'A'), devices + "/" + n);
     }
     ::closedir(d);
   } else {
@@ -113,7 +114,29 @@ std::optional<std::size_t> Last_Refused(const Names& names, std::size_t from, Pr
 
 bool Has_Quote(std::string_view name) { return name.find('"') != std::string_view::npos; }
 
+// The longest path a Windows program opens (MAX_PATH less its closing NUL). A folder it is
+// given must leave room for the names it puts after it (its own files, an include file).
+constexpr std::size_t Max_Tool_Path = 259;
+constexpr std::size_t Name_Room = 32;
+
+bool Too_Long(const std::string& form, bool folder) {
+  return form.size() + (folder ? 1 + Name_Room : 0) > Max_Tool_Path;
+}
+
 bool Unspellable(std::string_view name) { return !Windows_Name_Spellable(name); }
+
+// Where the run's folder of links may go, in order of preference.
+std::vector<std::string> Link_Parents() {
+  std::vector<std::string> parents;
+  if (const char* t = std::getenv("TMPDIR"); t && *t) parents.push_back(t);
+  parents.push_back("/tmp");
+  parents.push_back(Wine_Prefix() + "/dosdevices/c:/windows/temp");
+  return parents;
+}
+
+constexpr const char* Link_Prefix = "vexmoria-links-";
+// The Windows form of the links' parent is kept short, so that a link stands for a long path.
+constexpr std::size_t Link_Parent_Room = 120;
 
 // The run's links, in a folder with a plain name that every Windows tool can reach.
 class Link_Folder {
@@ -138,20 +161,18 @@ class Link_Folder {
   }
 
  private:
-  // The first of the temporary folders whose own path every tool can spell and reach.
+  // The first of the temporary folders whose own path every tool can spell and reach, with
+  // room for the links and what follows them.
   bool Make(std::string& why) {
-    std::vector<std::string> parents;
-    if (const char* t = std::getenv("TMPDIR"); t && *t) parents.push_back(t);
-    parents.push_back("/tmp");
-    parents.push_back(Wine_Prefix() + "/dosdevices/c:/windows/temp");
-    for (const std::string& parent : parents) {
+    for (const std::string& parent : Link_Parents()) {
       std::error_code ec;
       if (!fs::is_directory(parent, ec) || Has_Quote(parent)) continue;
       const Names names = Path_Names(parent);
       const std::optional<Drive_Form> form = Form_Of(names);
-      if (!form || Last_Refused(names, form->Root_Names, Unspellable)) continue;
+      if (!form || Last_Refused(names, form->Root_Names, Unspellable) || form->Form.size() > Link_Parent_Room)
+        continue;
       // An absolute folder: a tool may start in another folder than ours.
-      auto folder = std::make_unique<Run_Folder>(Linux_Path(names, names.size()), "vexmoria-links-");
+      auto folder = std::make_unique<Run_Folder>(Linux_Path(names, names.size()), Link_Prefix);
       if (folder->Path().empty()) continue;
       folder_ = std::move(folder);
       return true;
@@ -207,16 +228,21 @@ bool Windows_Name_Spellable(std::string_view name) {
 }
 
 Tool_Path Windows_Path_For_Tool(const std::string& path) {
-  const bool folder = !path.empty() && path.back() == '/';
+  std::error_code ec;
+  const bool trailing = !path.empty() && path.back() == '/';
+  const bool folder = trailing || fs::is_directory(path, ec);
   const Names names = Path_Names(path);
   const std::optional<Drive_Form> form = Form_Of(names);
   std::optional<std::size_t> bad = Last_Refused(names, form ? form->Root_Names : 0, Unspellable);
   Tool_Path r;
-  if (form && !bad) {
+  if (form && !bad && !Too_Long(form->Form, folder)) {
     r.Path = form->Form;
   } else {
-    // No drive reaches the path: a link to its folder, which one does reach.
-    const std::size_t target = bad ? *bad + 1 : (names.empty() ? 0 : names.size() - 1);
+    // No drive reaches the path, or its form is too long: a link to the folder itself, or
+    // to a file's folder, which stands in for it with a short name that a drive reaches.
+    std::size_t target = bad ? *bad + 1 : 0;
+    if (!form || Too_Long(form->Form, folder))
+      target = std::max(target, names.empty() ? 0 : folder ? names.size() : names.size() - 1);
     std::string why;
     const std::optional<std::string> linked = Through_Link(names, target, why);
     if (!linked) return Refusal(path, why);
@@ -224,25 +250,32 @@ Tool_Path Windows_Path_For_Tool(const std::string& path) {
     const std::optional<Drive_Form> linked_form = Form_Of(linked_names);
     if (!linked_form || Last_Refused(linked_names, linked_form->Root_Names, Unspellable))
       return Refusal(path, "the link " + *linked + " has no Windows form a tool can spell");
+    if (Too_Long(linked_form->Form, folder))
+      return Refusal(path, "its Windows form is longer than a Windows program can take, even through a link");
     r.Path = linked_form->Form;
   }
-  if (folder && r.Path.back() != '\\') r.Path += '\\';
+  if (trailing && r.Path.back() != '\\') r.Path += '\\';
   return r;
 }
 
-Tool_Path Plain_Path_For_Tool(const std::string& path, bool under_wine) {
+Tool_Path Plain_Path_For_Tool(const std::string& path, bool under_wine, Tool_Role role) {
   const Names names = Path_Names(path);
   // How many names the link must take: up to the last one that cannot be given.
   std::size_t target = 0;
   if (std::optional<std::size_t> bad = Last_Refused(names, 0, Has_Quote)) target = *bad + 1;
   if (under_wine) {
-    if (const std::optional<Drive_Form> form = Form_Of(names)) {
+    if (names.empty() && !Form_Of(names)) return Refusal(path, "no drive of the prefix reaches the root folder");
+    // A program is linked by its folder, never by its file: what lies beside it stays
+    // beside it. The folder (a program's, or the folder itself) must leave room for names.
+    const std::size_t folder_names = role == Tool_Role::Program && !names.empty() ? names.size() - 1 : names.size();
+    const Names folder(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(folder_names));
+    const std::optional<Drive_Form> form = Form_Of(names);
+    const std::optional<Drive_Form> folder_form = Form_Of(folder);
+    if (form) {
       if (std::optional<std::size_t> bad = Last_Refused(names, form->Root_Names, Unspellable))
         target = std::max(target, *bad + 1);
-    } else {
-      target = names.size();  // no drive reaches it: a link to the whole path
-      if (names.empty()) return Refusal(path, "no drive of the prefix reaches the root folder");
     }
+    if (!form || !folder_form || Too_Long(folder_form->Form, true)) target = std::max(target, folder_names);
   }
   Tool_Path r;
   if (target == 0) {
@@ -257,5 +290,9 @@ Tool_Path Plain_Path_For_Tool(const std::string& path, bool under_wine) {
 }
 
 void Tool_Links_Remove() { Links().Remove(); }
+
+void Tool_Links_Sweep() {
+  for (const std::string& parent : Link_Parents()) Run_Folders_Sweep(parent, Link_Prefix);
+}
 
 }  // namespace vx

@@ -32,18 +32,25 @@ struct Tool_Path {
 };
 
 // `path` for a Windows program under wine: its Windows form, through a link of this run when
-// that form would hold a name the program cannot spell or no drive reaches it. A trailing "/"
-// gives a trailing "\".
+// that form would hold a name the program cannot spell, when no drive reaches it, or when it
+// is longer than a Windows program can take (259 characters; a folder leaves room for a name
+// after it). A trailing "/" gives a trailing "\".
 Tool_Path Windows_Path_For_Tool(const std::string& path);
+
+enum class Tool_Role { Program, Folder };
 
 // `path` itself, or the same file through a link of this run when `path` holds a double
 // quote or, with `under_wine`, when its Windows form would hold a name a Windows program
-// cannot spell: for a program to start and for a current folder.
-Tool_Path Plain_Path_For_Tool(const std::string& path, bool under_wine);
+// cannot spell, no drive reaches it or it is too long: for a program to start (linked by its
+// folder, so that what lies beside it stays beside it) and for a current folder.
+Tool_Path Plain_Path_For_Tool(const std::string& path, bool under_wine, Tool_Role role);
 
 // Removes the links made for the tools (the generation calls it when it ends; what is left
-// at exit goes then). A run that was killed leaves its folder of links to the next run that
-// makes links, which removes it.
+// at exit goes then).
 void Tool_Links_Remove();
+
+// Removes the folders of links that ended runs left (a run that was killed): the next start
+// calls it.
+void Tool_Links_Sweep();
 
 }  // namespace vx

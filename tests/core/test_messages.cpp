@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "core/messages.h"
+#include "core/numbers.h"
 #include "core/state.h"
 #include "tests/support/scripted_ui.h"
 
@@ -113,6 +117,38 @@ TEST(Message_File, EveryNumberHasBothLanguages) {
   ui.Answer(IDYES);
   EXPECT_EQ(Msg(20), IDYES);
   EXPECT_EQ(ui.boxes.back().Flags, MB_ICONQUESTION | MB_YESNO) << "message 20 is a Yes/No question";
+}
+
+// Every entry of the shipped message file shows whole, in both languages: its text is not
+// cut by the entry buffer, and the longest value a caller adds after it (a path) follows it
+// in full.
+TEST(Message_File, EveryTextShowsWhole) {
+  test::Temp_App_Dir app;  // copies the shipped message file
+  test::Scripted_Ui ui;
+  std::ifstream in(VX_SOURCE_DIR "/resources/Resource/FicErr.txt", std::ios::binary);
+  ASSERT_TRUE(in);
+  const std::string extra(4095, 'p');  // a path as long as Linux allows
+  int entries = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() < 6 || line[5] != '=' || line.find_first_not_of("0123456789") != 5) continue;
+    const int key = std::stoi(line.substr(0, 5));
+    const std::string entry = Trim(line.substr(6));
+    const std::string text = entry.size() > 6 ? Trim(entry.substr(6)) : std::string();
+    St.Language = key >= 500 ? "US" : "FR";
+    const int16_t n = static_cast<int16_t>(key >= 500 ? key - 500 : key);
+    const std::string whole = "(" + std::to_string(key) + ") " + text;
+    ui.Answer(IDOK);
+    Msg(n);
+    EXPECT_EQ(ui.boxes.back().Prompt, whole) << "message " << key << " is cut";
+    ui.Answer(IDOK);
+    Msg_Extra(n, extra);
+    EXPECT_EQ(ui.boxes.back().Prompt, whole + "\r\n" + extra) << "message " << key;
+    ++entries;
+  }
+  St.Language = "FR";
+  std::printf("%d entries of the message file shown whole\n", entries);
+  EXPECT_GT(entries, 100);
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "core/state.h"
 #include "core/utils.h"
+#include "platform/tool_paths.h"
 #include "tests/support/scripted_ui.h"
 
 namespace vx {
@@ -185,6 +192,88 @@ TEST(Pic_Polyline_Segment, DrawsAndRestoresTheGridPen) {
   Point32 pts[3] = {{0, 0}, {1, 2}, {30, 40}};
   Pic_Polyline_Segment(pic, pts, 255, 3, 2);
   EXPECT_EQ(pic.log, "W3 C255 S2 L2:1,2-30,40 C12632256 W1 S0 ");
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// An environment variable set for one test.
+struct Env_Set {
+  Env_Set(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~Env_Set() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A generation killed while its links for the outside tools exist leaves their folder; the
+// next start removes it, and keeps the links of a generation still running.
+TEST(Temp_Run, TheNextStartRemovesTheLinksOfAKilledGeneration) {
+  namespace fs = std::filesystem;
+  test::Temp_App_Dir app;
+  const std::string tmp = app.File("tmp"), prefix = app.File("prefix");
+  fs::create_directories(tmp);
+  fs::create_directories(prefix + "/dosdevices");
+  fs::create_directory_symlink("/", prefix + "/dosdevices/z:");
+  fs::create_directories(app.File("Карты"));
+  Env_Set tmp_env("TMPDIR", tmp), prefix_env("WINEPREFIX", prefix);
+  auto links_of = [&](pid_t pid) { return tmp + "/vexmoria-links-" + std::to_string(pid); };
+  auto make_links = [&] { return Windows_Path_For_Tool(app.File("Карты/a.bgl")).Ok(); };
+
+  // A generation still running: it has made its links and waits for the pipe to close.
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t running = ::fork();
+  ASSERT_GE(running, 0);
+  if (running == 0) {
+    ::close(ready[0]);
+    ::close(go[1]);
+    const char ok = make_links() ? 'y' : 'n';
+    if (::write(ready[1], &ok, 1) != 1) ::_exit(3);
+    char c;
+    while (::read(go[0], &c, 1) > 0) {
+    }
+    Tool_Links_Remove();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  EXPECT_EQ(ok, 'y');
+  ::close(ready[0]);
+
+  // A generation killed with its links made.
+  const pid_t killed = ::fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0) {
+    if (!make_links()) ::_exit(3);
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(fs::exists(links_of(killed)));
+  ASSERT_TRUE(fs::exists(links_of(running)));
+  {
+    Temp_Run next(app.Path());
+    EXPECT_FALSE(fs::exists(links_of(killed)));
+    EXPECT_TRUE(fs::exists(links_of(running)));
+  }
+  ::close(go[1]);
+  ASSERT_EQ(::waitpid(running, &status, 0), running);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(fs::exists(links_of(running)));
+  EXPECT_TRUE(fs::exists(app.File("Карты")));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -371,6 +372,162 @@ TEST_F(Wine_Test, APrefixNotMadeYetHasWinesDrives)
   Scoped_Env empty("WINEPREFIX", (dir / "prefix").c_str());
   EXPECT_EQ(Windows_Form("/abs/path"), std::nullopt);
   EXPECT_EQ(Windows_Form(drive_c + "/x"), "C:\\x");
+}
+
+// An output whose name a tool cannot spell (accents, other scripts, a trailing dot) is
+// written under a plain temporary name in its own folder, then renamed to its name when
+// the tool has ended: nothing else is left in the folder.
+TEST_F(Wine_Test, OutputNamesToolsCannotSpellAreWrittenUnderTheirOwnNames)
+{
+  namespace fs = std::filesystem;
+  const std::string maps = dir / "maps";
+  fs::create_directories(maps);
+  Scoped_Env write("VX_WRITE_ARG", "2");
+  for (const std::string name : {"Région.bgl", "Vallée d'Aoste_Excl.bgl", "Été.bgl", "Карта.bgl", "地图.bgl",
+                                 "Demo.bgl.", "\"q\".bgl"}) {
+    Run_Result r = Process_Run_Wait(Quoted(exe) + " " + Quoted_Path(maps + "/" + name) + " -v");
+    ASSERT_TRUE(r.started) << name << ": " << r.error;
+    EXPECT_EQ(r.exit_code, 0) << name;
+    EXPECT_TRUE(r.unnamed.empty()) << name;
+    const Args got = Recorded(out);
+    ASSERT_EQ(got.size(), 4u) << name;
+    EXPECT_EQ(got[3], "-v");
+    // A name the tool can spell, in the output's own folder.
+    EXPECT_EQ(got[2].rfind(Z_Form(maps + "/"), 0), 0u) << got[2];
+    EXPECT_TRUE(Windows_Name_Spellable(got[2].substr(Z_Form(maps + "/").size()))) << got[2];
+    EXPECT_EQ(Read_Text(maps + "/" + name), "output") << name;
+    std::vector<std::string> left;
+    for (const fs::directory_entry& e : fs::directory_iterator(maps)) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{name});
+    fs::remove(maps + "/" + name);
+  }
+}
+
+// A run killed while a tool wrote a temporary output leaves it; the next output in that
+// folder removes it, and leaves a running program's and the user's files alone.
+TEST_F(Wine_Test, TemporaryOutputsOfKilledRunsGo)
+{
+  namespace fs = std::filesystem;
+  const std::string maps = dir / "maps";
+  fs::create_directories(maps);
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(dead, &status, 0), dead);
+  const std::string left = maps + "/vexmoria-out-" + std::to_string(dead) + "-1.bgl";
+  const std::string live = maps + "/vexmoria-out-" + std::to_string(::getppid()) + "-1.bgl";
+  for (const std::string& f : {left, live, maps + "/vexmoria-out-notes.txt", maps + "/Demo_3.bgl"}) Write_Text(f, "x");
+  Scoped_Env write("VX_WRITE_ARG", "2");
+  Run_Result r = Process_Run_Wait(Quoted(exe) + " " + Quoted_Path(maps + "/Été_3.bgl"));
+  ASSERT_TRUE(r.started) << r.error;
+  EXPECT_EQ(Read_Text(maps + "/Été_3.bgl"), "output");
+  EXPECT_FALSE(fs::exists(left));
+  for (const std::string& f : {live, maps + "/vexmoria-out-notes.txt", maps + "/Demo_3.bgl"})
+    EXPECT_TRUE(fs::exists(f)) << f;
+}
+
+// The name taken meanwhile (here by a folder): the output stays under its temporary name,
+// and the result says which and why.
+TEST_F(Wine_Test, AnOutputThatCannotTakeItsNameIsReported)
+{
+  namespace fs = std::filesystem;
+  const std::string maps = dir / "maps", target = maps + "/Région_3.bgl";
+  fs::create_directories(maps);
+  Scoped_Env write("VX_WRITE_ARG", "2");
+  Scoped_Env block("VX_MAKE_DIR", target.c_str());
+  Run_Result r = Process_Run_Wait(Quoted(exe) + " " + Quoted_Path(target));
+  ASSERT_TRUE(r.started) << r.error;
+  ASSERT_EQ(r.unnamed.size(), 1u);
+  const Args got = Recorded(out);
+  ASSERT_EQ(got.size(), 3u);
+  const std::string temp = Linux_Of(got[2]);
+  EXPECT_EQ(Read_Text(temp), "output");
+  EXPECT_NE(r.unnamed[0].find(temp), std::string::npos) << r.unnamed[0];
+  EXPECT_NE(r.unnamed[0].find(target), std::string::npos) << r.unnamed[0];
+}
+
+// Without drive Z: a tool is started through a link to its folder, never to its file, so
+// that what lies beside it (its include files) is beside it again.
+TEST_F(Wine_Test, WithoutDriveZTheToolsFolderIsLinked)
+{
+  namespace fs = std::filesystem;
+  fs::remove(dir / "prefix/dosdevices/z:");
+  fs::create_directories(drive_c + "/windows/temp");
+  Write_Text(drive_c + "/in.txt", "x");
+  Run_Result r = Process_Run_Wait(Quoted(exe) + " " + Quoted(drive_c + "/in.txt"));
+  ASSERT_TRUE(r.started) << r.error;
+  const Args got = Recorded(out);
+  ASSERT_EQ(got.size(), 3u);
+  const std::string links = drive_c + "/windows/temp/vexmoria-links-" + std::to_string(::getpid());
+  EXPECT_EQ(fs::path(got[1]).filename(), "BGLC.EXE");
+  EXPECT_TRUE(fs::equivalent(fs::path(got[1]).parent_path().parent_path(), links)) << got[1];
+  EXPECT_TRUE(fs::is_symlink(fs::path(got[1]).parent_path())) << got[1];
+  EXPECT_TRUE(fs::equivalent(fs::path(got[1]).parent_path(), dir / "Tools")) << got[1];
+  EXPECT_EQ(got[2], "C:\\in.txt");
+}
+
+// Paths whose Windows form is longer than a Windows program can take (259 characters; a
+// folder leaves room for a name after it) reach the tool through a short link; a name too
+// long even after a link refuses the start and names the path.
+TEST_F(Wine_Test, LongPathsReachTheToolThroughShortLinks)
+{
+  namespace fs = std::filesystem;
+  std::string deep = dir / "long";
+  for (int i = 0; i < 6; ++i) deep += "/" + std::string(45, static_cast<char>('a' + i));
+  const std::string program = deep + "/tools/bglc.exe", source = deep + "/Vexmoria$_Poly_LWM.asm";
+  Write_Text(program, "MZ not a native program");
+  Write_Text(source, "x");
+  fs::create_directories(deep + "/Temp");
+  ASSERT_GT(Z_Form(deep).size(), 260u);
+  char old_cwd[4096];
+  ASSERT_NE(::getcwd(old_cwd, sizeof old_cwd), nullptr);
+  ASSERT_EQ(::chdir(deep.c_str()), 0);
+  Scoped_Env pwd("VX_ARGV_PWD", "1");
+  Run_Result r = Process_Run_Wait(Quoted_Path(program) + " " + Quoted_Path(source) + " " +
+                                  Quoted_Path(deep + "/Demo_3.bgl") + " " + Quoted_Path(deep + "/Temp/"));
+  ASSERT_EQ(::chdir(old_cwd), 0);
+  ASSERT_TRUE(r.started) << r.error;
+  const Args got = Recorded(out);
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_TRUE(fs::equivalent(fs::path(got[1]).parent_path(), deep + "/tools")) << got[1];
+  EXPECT_LE(Windows_Form(fs::path(got[1]).parent_path()).value_or(std::string(300, 'x')).size() + 1 + 32, 259u)
+      << got[1];
+  EXPECT_TRUE(fs::equivalent(got[0], deep));
+  EXPECT_LE(Windows_Form(got[0]).value_or(std::string(300, 'x')).size() + 1 + 32, 259u) << got[0];
+  for (std::size_t k : {2, 3}) EXPECT_LE(got[k].size(), 259u) << got[k];
+  EXPECT_LE(got[4].size() + 32, 259u) << got[4];
+  EXPECT_TRUE(fs::equivalent(Linux_Of(got[2]), source));
+  EXPECT_EQ(fs::path(Linux_Of(got[3])).filename(), "Demo_3.bgl");
+  EXPECT_TRUE(fs::equivalent(fs::path(Linux_Of(got[3])).parent_path(), deep));
+  EXPECT_EQ(got[4].back(), '\\');
+  EXPECT_TRUE(fs::equivalent(Linux_Of(got[4]), deep + "/Temp"));
+  // A name that no link can make short enough.
+  const std::string too_long = dir / ("maps/" + std::string(240, 'n') + ".bgl");
+  fs::create_directories(dir / "maps");
+  fs::remove(out);
+  r = Process_Run_Wait(Quoted(exe) + " " + Quoted_Path(too_long));
+  EXPECT_FALSE(r.started);
+  EXPECT_NE(r.error.find(too_long), std::string::npos) << r.error;
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(Tool_Paths_Refusal(exe, {too_long}).Refused, too_long);
+}
+
+// Wine knows a drive only by a link named with a lower-case letter: one named "I:" is no
+// drive of the prefix, and the path keeps the form another drive gives it.
+TEST_F(Wine_Test, OnlyLowerCaseDriveLinksAreDrives)
+{
+  namespace fs = std::filesystem;
+  fs::create_directories(dir / "upper/x");
+  fs::create_directories(dir / "lower/x");
+  fs::create_directory_symlink(dir / "upper", dir / "prefix/dosdevices/I:");
+  fs::create_directory_symlink(dir / "lower", dir / "prefix/dosdevices/j:");
+  EXPECT_EQ(Windows_Form(dir / "upper/x"), Z_Form(dir / "upper/x"));
+  EXPECT_EQ(Windows_Form(dir / "lower/x"), "J:\\x");
+  EXPECT_EQ(Arg_For_Windows_Program(dir / "upper/x").Path, Z_Form(dir / "upper/x"));
+  // Without Z:, nothing but a link reaches the folder of the upper-case name.
+  fs::remove(dir / "prefix/dosdevices/z:");
+  EXPECT_EQ(Windows_Form(dir / "upper/x"), std::nullopt);
 }
 
 TEST(Windows_Name_Spellable, WhatAWindows1252ToolCanOpen)

@@ -212,6 +212,11 @@ TEST(Windows_Path_To_Linux, ThroughTheDriveLink)
       {"C:\\games\\Missing\\Sub\\", c + "/Games/Missing/Sub/"},
       {"C:\\Games\\\\FS2002", c + "/Games/FS2002"},
       {"C:\\", c + "/"},
+      // ".." stops at the drive's root, as wine keeps it there.
+      {"C:\\Games\\..\\..\\x", c + "/x"},
+      {"C:\\windows\\..\\..\\..\\Games\\FS2002", c + "/Games/FS2002"},
+      {"C:\\..\\", c + "/"},
+      {"C:/Games/./Missing/../FS2002/", c + "/Games/FS2002/"},
       {"C:", c},
       {"D:\\Games\\", "D:\\Games\\"},       // the prefix has no drive D
       {"C:Games", "C:Games"},               // relative to the drive's current folder: not ours
@@ -222,6 +227,8 @@ TEST(Windows_Path_To_Linux, ThroughTheDriveLink)
   };
   for (const Case& k : cases) EXPECT_EQ(Windows_Path_To_Linux(k.win), k.linux_path) << k.win;
   EXPECT_TRUE(std::filesystem::is_directory(Windows_Path_To_Linux("C:\\GAMES\\FS2002\\SCENERY")));
+  EXPECT_EQ(Windows_Path_To_Linux_Folder("C:\\windows\\..\\..\\Games"),
+            std::filesystem::canonical(dir / "croot").string() + "/Games");
 
   Scoped_Env gone("WINEPREFIX", (dir / "nowhere").c_str());
   EXPECT_EQ(Windows_Path_To_Linux("C:\\Games\\"), "C:\\Games\\");

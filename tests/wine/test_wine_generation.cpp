@@ -216,14 +216,17 @@ class Wine_Generation : public ::testing::Test {
     Generation_Command(port_);
   }
 
-  // Every output of the generation is there; every tool ran, and each run ended well.
-  void Expect_Every_Output(const std::string& dir) {
+  // Every output of the generation is there, under the names the project gives them (`base`
+  // and `excl` in `dir`); every tool ran, and each run ended well.
+  void Expect_Every_Output(const std::string& dir, const std::string& base = "Demo",
+                           const std::string& excl = "Demo_Excl.bgl") {
     EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes[0].Prompt;
-    for (const char* f : {"Demo_Excl.bgl", "Demo_2.bgl", "Demo_3.bgl", "Demo_9.bgl", "Demo_7.bgl", "Demo_5.bgl",
-                          "Demo_9001.bgl", "Demo_8.bgl"})
+    for (const std::string& f : {excl, base + "_2.bgl", base + "_3.bgl", base + "_9.bgl", base + "_7.bgl",
+                                 base + "_5.bgl", base + "_9001.bgl", base + "_8.bgl"})
       EXPECT_TRUE(File_Exists(dir + "/" + f)) << f;
-    EXPECT_EQ(test::Read_File(dir + "/Demo_3.bgl").rfind("bglc stand-in output of ", 0), 0u);
-    EXPECT_EQ(test::Read_File(dir + "/Demo_9001.bgl").rfind("scasm stand-in output of ", 0), 0u);
+    for (const std::string& f : {excl, base + "_3.bgl", base + "_8.bgl"})
+      EXPECT_EQ(test::Read_File(dir + "/" + f).rfind("bglc stand-in output of ", 0), 0u) << f;
+    EXPECT_EQ(test::Read_File(dir + "/" + base + "_9001.bgl").rfind("scasm stand-in output of ", 0), 0u);
     // One class BGL and one general raster per LOD5 area of the demo's class cells.
     for (const Class_Twin* twin : {&Land_Twin, &Water_Twin}) {
       const bool land = twin == &Land_Twin;
@@ -313,6 +316,82 @@ TEST_F(Wine_Generation, FoldersWindows1252CannotSpell) {
   for (const fs::directory_entry& e : fs::directory_iterator(root))
     if (e.path().filename().string().rfind("vexmoria-links-", 0) == 0) left.push_back(e.path().string());
   EXPECT_TRUE(left.empty()) << left[0];
+}
+
+// Output names the tools cannot spell, in French, Russian and Chinese, with outputs of an
+// earlier generation under the same names: every tool writes a plain name, which then takes
+// the project's name; no temporary name is left.
+TEST_F(Wine_Generation, OutputNamesWithAccentsAndOtherScripts) {
+  Install_Program(app_.File("bin"));
+  const struct {
+    std::string base, excl;
+  } cases[] = {{"Région", "Vallée d'Aoste_Excl.bgl"}, {"Карта", "Été_Excl.bgl"}, {"地图", "地图_Excl.bgl"}};
+  int k = 0;
+  for (const auto& c : cases) {
+    const std::string dir = app_.File("maps" + std::to_string(++k));
+    Write_Project(dir, false, false);
+    St.Bgl_Name = dir + "/" + c.base + ".bgl";
+    St.Bgl_Name_Excl = dir + "/" + c.excl;
+    for (const std::string& old : {c.excl, c.base + "_3.bgl", c.base + "_9001.bgl"})
+      std::ofstream(dir + "/" + old) << "earlier generation";
+    Generation_Command(port_);
+    Expect_Every_Output(dir, c.base, c.excl);
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+      EXPECT_EQ(e.path().filename().string().rfind("vexmoria-out-", 0), std::string::npos) << e.path();
+  }
+}
+
+// A prefix hardened without drive Z:: the tools, the project and the current folder are
+// reached through links on drive C:, each tool by its folder, so that bglc finds its include
+// files beside itself.
+TEST_F(Wine_Generation, PrefixWithoutDriveZ) {
+  const std::string z = prefix + "/dosdevices/z:";
+  ASSERT_TRUE(fs::is_symlink(z));
+  fs::remove(z);
+  struct Z_Back {
+    std::string link;
+    ~Z_Back() { fs::create_directory_symlink("/", link); }
+  } z_back{z};
+  Install_Program(app_.File("bin"));
+  const std::string dir = app_.File("maps");
+  Open_And_Generate(Write_Project(dir, false));
+  Expect_Every_Output(dir);
+  EXPECT_TRUE(fs::is_empty(drive_c + "/windows/temp") ||
+              std::none_of(fs::directory_iterator(drive_c + "/windows/temp"), fs::directory_iterator(),
+                           [](const fs::directory_entry& e) {
+                             return e.path().filename().string().rfind("vexmoria-links-", 0) == 0;
+                           }));
+}
+
+// Program and project folders whose Windows form is longer than a Windows program can take
+// (plain names, which need no link for their letters): the tools get them through short links.
+TEST_F(Wine_Generation, WindowsPathsLongerThan260Characters) {
+  std::string program = app_.File("Programmes"), dir = app_.File("Cartes");
+  for (int i = 0; i < 5; ++i) {
+    program += "/" + std::string("Dossier de programme numero ") + std::to_string(i) + std::string(30, 'p');
+    dir += "/" + std::string("Dossier de cartes numero ") + std::to_string(i) + std::string(30, 'c');
+  }
+  program += "/Vexmoria";
+  ASSERT_GT(vx::Windows_Form(program).value_or("").size(), 260u);
+  ASSERT_GT(vx::Windows_Form(dir).value_or("").size(), 260u);
+  Install_Program(program);
+  Open_And_Generate(Write_Project(dir, false));
+  Expect_Every_Output(dir);
+}
+
+// A name too long even through a link: message 270 names it before any tool runs.
+TEST_F(Wine_Generation, APathTooLongEvenThroughALinkIsNamedBeforeAnyToolRuns) {
+  Install_Program(app_.File("bin"));
+  const std::string dir = app_.File("maps");
+  Write_Project(dir, false, false);
+  St.Bgl_Name = dir + "/" + std::string(236, 'n') + ".bgl";
+  ui_.Answer(IDOK);
+  Generation_Command(port_);
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].Prompt.rfind("(270) ", 0), 0u) << ui_.boxes[0].Prompt;
+  EXPECT_NE(ui_.boxes[0].Prompt.find(dir + "/" + std::string(236, 'n')), std::string::npos);
+  for (const char* t : Tools) EXPECT_FALSE(fs::exists(App_Path(t) + ".log")) << t;
+  EXPECT_TRUE(File_Exists(dir + "/Demo.LWM"));
 }
 
 // A project written on Windows: its paths name drive C: of the prefix.
