@@ -22,6 +22,7 @@
 #include "simlink/fsuipc_peer.h"
 #include "simlink/ipc_linux.h"
 #include "tests/simlink/loop_transport.h"
+#include "tests/support/events_until.h"
 
 #include <filesystem>
 #include <functional>
@@ -31,17 +32,8 @@
 namespace vx {
 namespace {
 
+using test::Events_Until;
 using test::Loop_Transport;
-
-// Lets the event loop run until `done` holds; false when it does not within 10 s.
-bool Events_Until(const std::function<bool()>& done) {
-  QDeadlineTimer deadline(10000);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 struct Pos {
   double lat, lon;

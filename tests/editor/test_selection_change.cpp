@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "tests/map/chain_check.h"
 #include "tests/map/layer_fixture.h"
 #include "tests/simlink/loop_transport.h"
+#include "tests/support/events_until.h"
 
 namespace vx {
 namespace {
@@ -115,13 +117,19 @@ class Selection_Test : public test::Frm_Test {
     Double_Click(p.X, p.Y);
     ASSERT_EQ(St.Sel_Object, obj);
   }
+  // One poll of the link window, its answer handled.
+  static void Poll(Frm_FSUIPC& w) {
+    w.Timer1->stop();
+    w.Com_Read_FSUIPC();
+    ASSERT_TRUE(test::Events_Until([&] { return !w.Poll_Waiting(); }));
+  }
   // The link window opened with the main window shown, the aircraft over the map.
   Frm_FSUIPC& Link_Ready() {
     frm->Cmd_FSUIPC->click();
     Frm_FSUIPC* w = Link_Window();
     EXPECT_NE(w, nullptr);
     w->Chk_Show_Position->click();
-    w->Com_Read_FSUIPC();
+    Poll(*w);
     EXPECT_TRUE(w->Cmd_start->isEnabled());
     return *w;
   }
@@ -262,8 +270,8 @@ TEST_F(Selection_Test, ArmedToolsFollowTheSelectionAway) {
       if (change == Change::Link_Closed) {
         // A track of two vertices, recorded before the user goes back to editing.
         w->Cmd_start->click();
-        w->Com_Read_FSUIPC();
-        w->Com_Read_FSUIPC();
+        Poll(*w);
+        Poll(*w);
         ASSERT_EQ(St.Objects[w->Track_Object()].Point_Count, 2);
       }
       frm->Cmd_Saisie_Routes->click();
@@ -344,7 +352,7 @@ TEST_F(Selection_Test, NewLineThenDeleteLeavesRoadAndTrack) {
     ASSERT_EQ(w.Track_Object(), track) << "the track was deleted";
     EXPECT_EQ(St.Objects[track].Point_Count, 0);
     EXPECT_EQ(St.Track_Recording, 1);
-    w.Com_Read_FSUIPC();
+    Poll(w);
     EXPECT_EQ(St.Objects[w.Track_Object()].Point_Count, 1) << "the recording goes on";
     EXPECT_TRUE(Same_As_Saved());
   }
@@ -481,7 +489,7 @@ TEST_F(Selection_Test, RandomEditingKeepsMapAndSaveTrue) {
         break;
       default:
         last = "poll";
-        w.Com_Read_FSUIPC();
+        Poll(w);
         break;
     }
     ++done[last];
