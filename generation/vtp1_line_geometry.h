@@ -11,6 +11,10 @@
 
 namespace vx {
 
+// How far a band corner may lie from the line, in half-widths of the band (two widths, the
+// usual mitre limit of line drawing): a join whose mitre would reach farther is bevelled.
+inline constexpr double Vtp1_Mitre_Limit = 4;
+
 struct T_Vtp1_Segment {
   int32_t Segment_Id = 0;
   double Start_Left_X = 0, Start_Left_Y = 0, Start_Right_X = 0, Start_Right_Y = 0;
