@@ -22,6 +22,11 @@ struct T_Vtp1_Segment {
   double Angle_1 = 0, Angle_2 = 0;
   double Origin_X = 0, Origin_Y = 0;
   double Start_Y = 0, End_Y = 0;
+  // A bevelled join puts the outer corner of the neighbouring segment between the right
+  // and the left corner of this end: the piece then also covers the bevel, so the band
+  // stays closed.
+  int16_t Start_Bevel = 0, End_Bevel = 0;
+  double Start_Bevel_X = 0, Start_Bevel_Y = 0, End_Bevel_X = 0, End_Bevel_Y = 0;
   int32_t First_Tile = 0, Last_Tile = -1;
 };
 
@@ -73,6 +78,9 @@ void Vtp1_Lines_Tile();
 void Band_Offset_Points(double w, const T_Work_Point& a, const T_Work_Point& b, int16_t at_end, double& left_x,
                         double& left_y, double& right_x, double& right_y);
 void Vector_Angle_Parts(double dx, double dy, double& a1, double& a2);
+// The segment's band piece in its frame: start right, [start bevel], start left, end left,
+// [end bevel], end right.
+std::vector<T_Work_Point> Vtp1_Segment_Piece(const T_Vtp1_Segment& s);
 void Vector_Rotate_Twice(double a1, double a2, double dx, double dy, double& x, double& y);
 
 // Cuts the rest of the segment's quadrilateral (set A object 1) at y = c: the part below c
