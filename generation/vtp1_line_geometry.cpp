@@ -393,6 +393,14 @@ void Line_Left_Out(const T_Work_Object& line, const T_Work_Point& vertex, int16_
 void Vtp1_Set_Random(std::function<double()> source) { random_source = std::move(source); }
 double Vtp1_Random() { return random_source ? random_source() : Clock_Random(); }
 
+void Vtp1_Hierarchy::Clear() {
+  Vtp1_Lines.resize(1);
+  Vtp1_Segments.resize(1);
+  Vtp1_Tiles.resize(1);
+  Vtp1_Tile_Polys.resize(1);
+  Vtp1_Tile_Points.resize(1);
+}
+
 void Vtp1_Release() {
   Vh = Vtp1_Hierarchy{};
   Vtp1_Src = Vtp1_Source{};
@@ -510,6 +518,42 @@ const char* Vtp1_Quad_Cut(double c) {
   return nullptr;
 }
 
+Vtp1_Line_Tiler::Vtp1_Line_Tiler() { Metres_Per_Pixel(mpp_y_, mpp_x_); }
+
+void Vtp1_Line_Tiler::Tile(int32_t i) {
+  const T_Work_Object& src = Vtp1_Src.Lines[static_cast<std::size_t>(i)];
+  T_Work_Object line = src;
+  line.First_Point = static_cast<int32_t>(Vh.Vtp1_Segments.size());
+  line.Last_Point = line.First_Point - 1;
+  line.Point_Count = 0;
+  Vh.Vtp1_Lines.push_back(line);
+  // The catalogue is read once per texture, not once per line.
+  const int16_t texture = src.Attr->Line_Texture;
+  const auto known = types_.find(texture);
+  const int16_t type = known != types_.end() ? known->second : types_[texture] = Own_Line_Type_Get(texture);
+  const int16_t subdiv = type == 3 ? 8 : 4;
+  // Whole tiles never address a column beyond the texture's.
+  const int16_t nv = std::min<int16_t>(type == 1 ? 4 : type == 2 ? 3 : 7, subdiv);
+  const double tl = static_cast<int16_t>(subdiv * src.Attr->Largeur) / ((mpp_y_ + mpp_x_) / 2);
+  const T_Work_Point* P = &Vtp1_Src.Points[static_cast<std::size_t>(src.First_Point)] - 1;
+  const int32_t n = src.Point_Count;
+  const std::vector<Seg_Ends> ends = Band_Corners(src, P, n);
+  const std::size_t kept[] = {Vh.Vtp1_Lines.size() - 1, Vh.Vtp1_Segments.size(), Vh.Vtp1_Tiles.size(),
+                              Vh.Vtp1_Tile_Polys.size(), Vh.Vtp1_Tile_Points.size()};
+  int16_t why = 0;
+  int32_t j = 1;
+  for (; j <= n - 1; ++j)
+    if ((why = Segment_Tile(src, P, ends[static_cast<std::size_t>(j)], j, subdiv, nv, type, tl)) != 0) break;
+  if (why == 0) return;
+  // One line that cannot be cut is left out, named; the others are still written.
+  Vh.Vtp1_Lines.resize(kept[0]);
+  Vh.Vtp1_Segments.resize(kept[1]);
+  Vh.Vtp1_Tiles.resize(kept[2]);
+  Vh.Vtp1_Tile_Polys.resize(kept[3]);
+  Vh.Vtp1_Tile_Points.resize(kept[4]);
+  Line_Left_Out(src, P[j], why);
+}
+
 void Vtp1_Lines_Tile() {
   Work_A_Release();
   Work_B_Release();
@@ -517,46 +561,12 @@ void Vtp1_Lines_Tile() {
   const int32_t lines = static_cast<int32_t>(Vtp1_Src.Lines.size()) - 1;
   Vh.Vtp1_Lines.reserve(static_cast<std::size_t>(lines) + 1);
   Vh.Vtp1_Segments.reserve(3 * static_cast<std::size_t>(lines) + 1);
-  double mpp_y = 0, mpp_x = 0;
-  Metres_Per_Pixel(mpp_y, mpp_x);
-  // The catalogue is read once per texture, not once per line.
-  std::map<int16_t, int16_t> types;
-  for (int32_t i = 1; i <= lines; ++i) {
-    const T_Work_Object& src = Vtp1_Src.Lines[static_cast<std::size_t>(i)];
-    T_Work_Object line = src;
-    line.First_Point = static_cast<int32_t>(Vh.Vtp1_Segments.size());
-    line.Last_Point = line.First_Point - 1;
-    line.Point_Count = 0;
-    Vh.Vtp1_Lines.push_back(line);
-    const int16_t texture = src.Attr->Line_Texture;
-    const auto known = types.find(texture);
-    const int16_t type = known != types.end() ? known->second : types[texture] = Own_Line_Type_Get(texture);
-    const int16_t subdiv = type == 3 ? 8 : 4;
-    // Whole tiles never address a column beyond the texture's.
-    const int16_t nv = std::min<int16_t>(type == 1 ? 4 : type == 2 ? 3 : 7, subdiv);
-    const double tl = static_cast<int16_t>(subdiv * src.Attr->Largeur) / ((mpp_y + mpp_x) / 2);
-    const T_Work_Point* P = &Vtp1_Src.Points[static_cast<std::size_t>(src.First_Point)] - 1;
-    const int32_t n = src.Point_Count;
-    const std::vector<Seg_Ends> ends = Band_Corners(src, P, n);
-    const std::size_t kept[] = {Vh.Vtp1_Lines.size() - 1, Vh.Vtp1_Segments.size(), Vh.Vtp1_Tiles.size(),
-                                Vh.Vtp1_Tile_Polys.size(), Vh.Vtp1_Tile_Points.size()};
-    int16_t why = 0;
-    int32_t j = 1;
-    for (; j <= n - 1; ++j)
-      if ((why = Segment_Tile(src, P, ends[static_cast<std::size_t>(j)], j, subdiv, nv, type, tl)) != 0) break;
-    if (why == 0) continue;
-    // One line that cannot be cut is left out, named; the others are still written.
-    Vh.Vtp1_Lines.resize(kept[0]);
-    Vh.Vtp1_Segments.resize(kept[1]);
-    Vh.Vtp1_Tiles.resize(kept[2]);
-    Vh.Vtp1_Tile_Polys.resize(kept[3]);
-    Vh.Vtp1_Tile_Points.resize(kept[4]);
-    Line_Left_Out(src, P[j], why);
-  }
+  Vtp1_Line_Tiler tiler;
+  for (int32_t i = 1; i <= lines; ++i) tiler.Tile(i);
 }
 
-void Vtp1_Lines_Prepare() {
-  if (St.Object_Count <= 1) return;
+bool Vtp1_Lines_Select() {
+  if (St.Object_Count <= 1) return false;
   Generation_Port& port = Gen_Port();
   port.Set_Compile_Name("VTP1 Lines");
   port.Set_Compile_Step("BGLC.exe");
@@ -594,13 +604,19 @@ void Vtp1_Lines_Prepare() {
     Vtp1_Src.Lines.push_back(line);
   }
   if (!zero_width.empty()) Msg_Extra(msg::Vtp1_Line_Zero_Width, zero_width);
-  if (Vtp1_Src.Lines.size() <= 1) return;
+  return Vtp1_Src.Lines.size() > 1;
+}
 
+void Vtp1_Lines_Prepare() {
+  if (!Vtp1_Lines_Select()) return;
   Vtp1_Lines_Tile();
   Work_A_Release();
   Work_B_Release();
   Vtp1_Src = Vtp1_Source{};
+  Vtp1_Tiles_To_Cells(true, true);
+}
 
+void Vtp1_Tiles_To_Cells(bool caption, bool release) {
   // Back to map pixels, one working object per tile polygon.
   const int32_t polys = static_cast<int32_t>(Vh.Vtp1_Tile_Polys.size()) - 1;
   Work_A_Reset(polys + 1, static_cast<int32_t>(Vh.Vtp1_Tile_Points.size()) + 50);
@@ -624,8 +640,8 @@ void Vtp1_Lines_Prepare() {
     Work_A_Append(o, pts.data(), static_cast<int32_t>(pts.size()));
   });
 
-  Poly_Cut_Cells(1);
-  Work_B_Release();
+  Poly_Cut_Cells(1, caption);
+  if (release) Work_B_Release();
 
   // Pieces of one tile together, in the order the exchange sort leaves them.
   const int32_t count = Gs.Work_Object_Count;
@@ -650,6 +666,7 @@ void Vtp1_Lines_Prepare() {
     Vh.Vtp1_Tile_Polys.push_back(tp);
   }
   Vtp1_Lines_Debug_Draw();
+  if (!release) return;
   Work_A_Release();
   Work_B_Release();
 }

@@ -5,6 +5,7 @@
 // then brought back to map pixels and cut at the LOD13 cell lines.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "generation/gen_state.h"
@@ -54,6 +55,8 @@ struct Vtp1_Hierarchy {
   std::vector<T_Vtp1_Tile_Poly> Vtp1_Tile_Polys{T_Vtp1_Tile_Poly{}};
   std::vector<T_Work_Point> Vtp1_Tile_Points{T_Work_Point{}};
   int32_t Line_Count() const { return static_cast<int32_t>(Vtp1_Lines.size()) - 1; }
+  // Empties every level, keeping the room (for the next line of a line-at-a-time run).
+  void Clear();
 };
 extern Vtp1_Hierarchy Vh;
 
@@ -69,10 +72,29 @@ extern Vtp1_Source Vtp1_Src;
 void Vtp1_Set_Random(std::function<double()> source);
 double Vtp1_Random();
 
+// Selection, cleaning and tiling of the project's VTP1 lines, then the tile polygons back
+// in map pixels, cut at the LOD13 cell lines: the whole hierarchy at once.
 void Vtp1_Lines_Prepare();
+// The preparation's first steps: the project's VTP1 lines, cleaned, closed and oriented,
+// into Vtp1_Src. False when there is none.
+bool Vtp1_Lines_Select();
 // Tiles every prepared line. A line that cannot be cut is left out with a message naming
-// its object; the others are tiled.
+// its object, the vertex and the reason; the others are tiled.
 void Vtp1_Lines_Tile();
+// The same a line at a time: each line of Vtp1_Src tiled is appended to Vh.
+class Vtp1_Line_Tiler {
+ public:
+  Vtp1_Line_Tiler();
+  void Tile(int32_t i);
+
+ private:
+  double mpp_y_ = 0, mpp_x_ = 0;
+  std::map<int16_t, int16_t> types_;  // catalogue types read so far
+};
+// The tile polygons of Vh back in map pixels, cut at the LOD13 cell lines and grouped again
+// under their tiles. `caption` shows the cut's step in the status caption; `release` frees
+// working sets A and B afterwards (a line-at-a-time run keeps their room for the next).
+void Vtp1_Tiles_To_Cells(bool caption, bool release);
 
 // Left and right points at w/2 metres of the travel from a to b, through a (at_end 0) or b.
 void Band_Offset_Points(double w, const T_Work_Point& a, const T_Work_Point& b, int16_t at_end, double& left_x,
