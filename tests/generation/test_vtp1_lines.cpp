@@ -1044,6 +1044,42 @@ TEST_F(Vtp1_Lines, CombatSimulatorSharesEntriesOfEqualFirstNames) {
   EXPECT_EQ(all.find("VTPTextureType"), std::string::npos);
 }
 
+// A source names at most 127 textures. The lines are counted as they are tiled: the
+// refusal comes as soon as the 128th texture is certain, before the lines after it are
+// tiled (the last line here, which cannot be cut, is never reached); 127 are written.
+TEST_F(Vtp1_Lines, MoreThan127TexturesAreRefusedAsSoonAsCertain) {
+  struct Case {
+    int textures;
+    bool refused;
+  };
+  for (const Case& c : {Case{127, false}, Case{128, true}}) {
+    test::Reset_Project();
+    Vtp1_Release();
+    test::Install_Standin(app_);
+    for (int k = 0; k < c.textures; ++k) {
+      const double y = 250 + 40 * (k % 140), x = 210 + 800 * (k / 140);
+      test::Add_Object({{x, y}, {x + 0.6 * Tile_Px(4, 100), y}}, Band(static_cast<int16_t>(1200 + k)));
+    }
+    T_Obj_Attr bad = Band(1200);
+    bad.Text = "Chemin creux";
+    test::Add_Object({{3000, 450}, {std::nan(""), 450}, {3900, 520}}, bad);
+    ui_.Answer(IDOK);
+    const std::size_t before = ui_.boxes.size(), runs = test::Standin_Runs(app_).size();
+    Vtp1_Lines_Generate();
+    std::vector<std::string> shown;
+    for (std::size_t b = before; b < ui_.boxes.size(); ++b) shown.push_back(ui_.boxes[b].Prompt.substr(0, 20));
+    if (c.refused) {
+      EXPECT_EQ(shown, std::vector<std::string>{std::string("More than 127 generated textures in VTP1 Lines_polys, please create an other project").substr(0, 20)})
+          << c.textures;
+      EXPECT_EQ(test::Standin_Runs(app_).size(), runs);
+    } else {
+      ASSERT_EQ(shown.size(), 1u) << c.textures;  // the line that cannot be cut
+      EXPECT_EQ(shown[0].substr(0, 6), "(300) ");
+      EXPECT_EQ(test::Standin_Runs(app_).size(), runs + 1);
+    }
+  }
+}
+
 TEST_F(Vtp1_Lines, ZeroWidthLineIsLeftOutWithAMessage) {
   test::Install_Standin(app_);
   int32_t o = test::Add_Object({{210, 250}, {900, 250}}, Band(4101, 0));
