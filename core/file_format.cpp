@@ -175,6 +175,15 @@ bool Format_Text_Save(const std::string& path, std::string_view utf8_text) {
   return false;
 }
 
+bool Format_Text_Save_Pieces(const std::string& path,
+                             const std::function<bool(const std::function<bool(std::string_view)>&)>& produce) {
+  std::string refused_char;
+  if (Write_Text_File_Pieces(path, produce, nullptr, &refused_char)) return true;
+  if (!refused_char.empty()) Msg_Extra(msg::Text_Not_Storable, refused_char);
+  else Msg_Extra(msg::Save_Failed, Save_Failure_Text(path));
+  return false;
+}
+
 void File_Msg(int16_t n, const std::string& extra) {
   std::string title;
   int flags = 0;

@@ -3,6 +3,7 @@
 // token, which texts the format can hold, and how their readers and writers report.
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,9 @@ std::string Folder_Write_Failure_Text(const std::string& folder, int err);
 // Writes one of the format's text files (Write_Text_File) and says why when it cannot:
 // message 36 with the character Windows-1252 has not, else 35 with Save_Failure_Text.
 bool Format_Text_Save(const std::string& path, std::string_view utf8_text);
+// The same for a text made piece by piece (each piece whole characters), never held whole.
+bool Format_Text_Save_Pieces(const std::string& path,
+                             const std::function<bool(const std::function<bool(std::string_view)>&)>& produce);
 
 // Shows numbered message n, with `extra` on a line of its own when not empty, and keeps the
 // answer in Msg_Answer.

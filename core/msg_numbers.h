@@ -56,5 +56,8 @@ inline constexpr int Text_Too_Long = 260;      // a text longer than a project l
 inline constexpr int Tiles_Not_Written = 261;  // the temporary folder cannot take the map's tiles
 inline constexpr int Tool_Path_Refused = 270;  // a path the outside tools cannot be given under wine
 inline constexpr int Output_Not_Renamed = 290;  // a tool's output kept under its temporary name
+inline constexpr int Vtp1_Line_Left_Out = 300;  // a VTP1 line whose band cannot be tiled: object, vertex, reason
+inline constexpr int Vtp1_Band_Folds = 301;     // reason: the band's edges fold back, or a point has no position
+inline constexpr int Vtp1_Cut_Misses = 302;     // reason: a tile cut does not meet both edges of the band
 
 }  // namespace vx::msg

@@ -485,10 +485,12 @@ void Poly_Split_At_Cross(int32_t k, T_Cut_Point cuts[5]) {
   Work_B_Debug_Draw(Work_B_Append_Points(k, b.data(), static_cast<int32_t>(b.size())));
 }
 
-void Poly_Cut_Cells(int16_t mode) {
-  Generation_Port& port = Gen_Port();
-  port.Set_Compile_Name("Lod8/13 cut");
-  port.Refresh();
+void Poly_Cut_Cells(int16_t mode, bool caption) {
+  if (caption) {
+    Generation_Port& port = Gen_Port();
+    port.Set_Compile_Name("Lod8/13 cut");
+    port.Refresh();
+  }
 
   const bool lod8 = mode == 2;
   const double h = lod8 ? 0.3515625 : 0.010986328125;

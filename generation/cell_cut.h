@@ -35,7 +35,8 @@ void Seg_Split_At_Cross(int32_t k, const T_Cut_Point cuts[5]);
 void Poly_Split_At_Cross(int32_t k, T_Cut_Point cuts[5]);
 
 // Mode 2 cuts at LOD8 lines, any other mode at LOD13 lines. An object that meets one line
-// more than twice (not convex) is dropped with a message; the cut goes on.
-void Poly_Cut_Cells(int16_t mode);
+// more than twice (not convex) is dropped with a message; the cut goes on. `caption` false
+// leaves the status caption alone (for a caller that cuts a piece at a time).
+void Poly_Cut_Cells(int16_t mode, bool caption = true);
 
 }  // namespace vx

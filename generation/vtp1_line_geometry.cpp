@@ -16,6 +16,7 @@
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/state.h"
+#include "core/utils.h"
 #include "generation/cell_cut.h"
 #include "generation/exchange_order.h"
 #include "generation/gen_text.h"
@@ -23,11 +24,22 @@
 #include "generation/line_catalogue.h"
 #include "generation/line_clean.h"
 #include "generation/night_lights.h"
+#include "generation/shorelines.h"
 
 namespace vx {
 
 Vtp1_Hierarchy Vh;
 Vtp1_Source Vtp1_Src;
+
+std::vector<T_Work_Point> Vtp1_Segment_Piece(const T_Vtp1_Segment& s) {
+  std::vector<T_Work_Point> q{{s.Start_Right_X, s.Start_Right_Y}};
+  if (s.Start_Bevel == 1) q.push_back({s.Start_Bevel_X, s.Start_Bevel_Y});
+  q.push_back({s.Start_Left_X, s.Start_Left_Y});
+  q.push_back({s.End_Left_X, s.End_Left_Y});
+  if (s.End_Bevel == 1) q.push_back({s.End_Bevel_X, s.End_Bevel_Y});
+  q.push_back({s.End_Right_X, s.End_Right_Y});
+  return q;
+}
 
 namespace {
 
@@ -59,9 +71,12 @@ Edge_Pair Offsets(double w, const T_Work_Point& a, const T_Work_Point& b, int16_
   return e;
 }
 
-// The band's corners at the start and at the end of one segment, in map pixels.
+// The band's corners at the start and at the end of one segment, in map pixels, and the
+// outer corner of a neighbour where a bevelled join hands its bevel to this segment.
 struct Seg_Ends {
   Edge_Pair Start, End;
+  bool Start_Bevel = false, End_Bevel = false;
+  T_Work_Point Start_B, End_B;
 };
 
 // The meeting point of two band edges at vertex v, from a and b, the incoming and the
@@ -83,32 +98,63 @@ bool Mitre_Corner(const T_Work_Point& v, const T_Work_Point& a, const T_Work_Poi
   return std::isfinite(m.X) && std::isfinite(m.Y);
 }
 
-// A segment's corners in its own frame: start right, start left, end left, end right.
-std::array<T_Work_Point, 4> Frame_Corners(const Seg_Ends& e, const T_Work_Point& o, const T_Work_Point& p) {
+// A segment's piece in its own frame: start right, [start bevel], start left, end left,
+// [end bevel], end right; and the band's extent along the segment.
+struct Frame_Piece {
+  std::vector<T_Work_Point> Pts;
+  T_Work_Point Sr, Sl, El, Er, Sb, Eb;
+  double Start_Y = 0, End_Y = 0;
+};
+
+Frame_Piece Piece_In_Frame(const Seg_Ends& e, const T_Work_Point& o, const T_Work_Point& p) {
   double a1 = 0, a2 = 0;
   Vector_Angle_Parts(p.X - o.X, p.Y - o.Y, a1, a2);
-  std::array<T_Work_Point, 4> q{e.Start.R, e.Start.L, e.End.L, e.End.R};
-  for (T_Work_Point& c : q) Vector_Rotate_Twice(a1, a2, c.X - o.X, c.Y - o.Y, c.X, c.Y);
-  return q;
+  auto rot = [&](T_Work_Point c) {
+    Vector_Rotate_Twice(a1, a2, c.X - o.X, c.Y - o.Y, c.X, c.Y);
+    return c;
+  };
+  Frame_Piece f;
+  f.Sr = rot(e.Start.R), f.Sl = rot(e.Start.L), f.El = rot(e.End.L), f.Er = rot(e.End.R);
+  f.Start_Y = std::min(f.Sl.Y, f.Sr.Y);
+  f.End_Y = std::max(f.El.Y, f.Er.Y);
+  f.Pts.push_back(f.Sr);
+  if (e.Start_Bevel) {
+    f.Sb = rot(e.Start_B);
+    f.Pts.push_back(f.Sb);
+    f.Start_Y = std::min(f.Start_Y, f.Sb.Y);
+  }
+  f.Pts.push_back(f.Sl);
+  f.Pts.push_back(f.El);
+  if (e.End_Bevel) {
+    f.Eb = rot(e.End_B);
+    f.Pts.push_back(f.Eb);
+    f.End_Y = std::max(f.End_Y, f.Eb.Y);
+  }
+  f.Pts.push_back(f.Er);
+  return f;
 }
 
-// Whether every cut line between the quadrilateral's start and end meets it in two points:
-// it must be convex, turn the way the band runs, and end beyond its start.
-bool Quad_Cuttable(const std::array<T_Work_Point, 4>& q) {
+// Whether every cut line between the piece's start and end meets it in two points: it
+// must be convex, turn the way the band runs, and end beyond its start.
+bool Piece_Cuttable(const Frame_Piece& f) {
+  const std::vector<T_Work_Point>& q = f.Pts;
+  const std::size_t n = q.size();
   double area2 = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const T_Work_Point &a = q[i], &b = q[(i + 1) % 4], &c = q[(i + 2) % 4];
+  for (std::size_t i = 0; i < n; ++i) {
+    const T_Work_Point &a = q[i], &b = q[(i + 1) % n], &c = q[(i + 2) % n];
     if (!std::isfinite(a.X) || !std::isfinite(a.Y)) return false;
     if ((b.X - a.X) * (c.Y - b.Y) - (b.Y - a.Y) * (c.X - b.X) < 0) return false;
     area2 += a.X * b.Y - b.X * a.Y;
   }
-  return area2 > 0 && std::max(q[2].Y, q[3].Y) > std::min(q[0].Y, q[1].Y);
+  return area2 > 0 && f.End_Y > f.Start_Y;
 }
 
 // The band's corners along the line P[1..n], one Seg_Ends per segment. A join is mitred
-// when both segments meeting there stay cuttable with it; otherwise each of them ends
-// square on its own perpendicular there (a sharp turn, or a segment shorter than the
-// mitre). A square end never spoils a segment, so deciding the joins in order is safe.
+// when its mitre stays within the limit and both segments meeting there stay cuttable with
+// it. Otherwise it is bevelled: each segment ends square on its own perpendicular, and the
+// outer corner of one of them joins the other's piece, which thus covers the bevel and
+// leaves no gap. Neither spoils a segment already decided, so deciding the joins in order
+// is safe.
 std::vector<Seg_Ends> Band_Corners(const T_Work_Object& line, const T_Work_Point* P, int32_t n) {
   const double w = line.Attr->Largeur;
   const bool reversed = line.Work_C == 1;
@@ -118,8 +164,10 @@ std::vector<Seg_Ends> Band_Corners(const T_Work_Object& line, const T_Work_Point
   const bool closed = Line_Is_Closed(*line.Attr) && n >= 3 && P[1] == P[n];
   const int32_t segs = n - 1;
   std::vector<Seg_Ends> sq(static_cast<std::size_t>(segs) + 1);
-  for (int32_t j = 1; j <= segs; ++j)
-    sq[static_cast<std::size_t>(j)] = {Offsets(w, P[j], P[j + 1], 0), Offsets(w, P[j], P[j + 1], 1)};
+  for (int32_t j = 1; j <= segs; ++j) {
+    sq[static_cast<std::size_t>(j)].Start = Offsets(w, P[j], P[j + 1], 0);
+    sq[static_cast<std::size_t>(j)].End = Offsets(w, P[j], P[j + 1], 1);
+  }
   std::vector<Seg_Ends> out = sq;
   if (!closed) {
     if (thin_start) out[1].Start.R = P[1];
@@ -127,33 +175,56 @@ std::vector<Seg_Ends> Band_Corners(const T_Work_Object& line, const T_Work_Point
   }
   const double deg_x = std::fabs((St.Cal_SE_Lon - St.Cal_NW_Lon) / (St.Cal_SE_X - St.Cal_NW_X));
   const double ay = 111164.75 * std::fabs((St.Cal_SE_Lat - St.Cal_NW_Lat) / (St.Cal_SE_Y - St.Cal_NW_Y));
+  const double reach = Vtp1_Mitre_Limit * w / 2;
+  auto cuttable = [&](const Seg_Ends& e, int32_t j) {
+    return Piece_Cuttable(Piece_In_Frame(e, P[j], P[j + 1]));
+  };
   // Segment a ends at v, where segment c starts.
   auto join = [&](int32_t a, int32_t c, const T_Work_Point& v) {
     double lat = 0, lon = 0;
     Pixel_To_LatLon(v.X, v.Y, lat, lon);
     const double ax = 111319.444 * std::cos(lat * Pi / 180) * deg_x;
+    auto metres = [&](const T_Work_Point& p) { return std::hypot((p.X - v.X) * ax, (p.Y - v.Y) * ay); };
     Seg_Ends& ea = out[static_cast<std::size_t>(a)];
     Seg_Ends& ec = out[static_cast<std::size_t>(c)];
     const Edge_Pair& in = sq[static_cast<std::size_t>(a)].End;
     const Edge_Pair& out_start = sq[static_cast<std::size_t>(c)].Start;
     Edge_Pair m;
-    if (!Mitre_Corner(v, in.L, out_start.L, ax, ay, m.L) || !Mitre_Corner(v, in.R, out_start.R, ax, ay, m.R)) return;
-    Seg_Ends qa = ea, qc = ec;
-    qa.End = m;
-    qc.Start = m;
-    if (!Quad_Cuttable(Frame_Corners(qa, P[a], P[a + 1])) || !Quad_Cuttable(Frame_Corners(qc, P[c], P[c + 1]))) return;
-    ea.End = m;
-    ec.Start = m;
+    if (Mitre_Corner(v, in.L, out_start.L, ax, ay, m.L) && Mitre_Corner(v, in.R, out_start.R, ax, ay, m.R) &&
+        metres(m.L) <= reach && metres(m.R) <= reach) {
+      Seg_Ends qa = ea, qc = ec;
+      qa.End = m;
+      qc.Start = m;
+      if (cuttable(qa, a) && cuttable(qc, c)) {
+        ea.End = m;
+        ec.Start = m;
+        return;
+      }
+    }
+    // Bevel. Only the outer corner of one square end keeps the other piece convex; the
+    // outgoing segment takes the bevel when it can, else the incoming one.
+    for (const T_Work_Point& corner : {in.L, in.R}) {
+      Seg_Ends qc = ec;
+      qc.Start_Bevel = true;
+      qc.Start_B = corner;
+      if (cuttable(qc, c)) {
+        ec = qc;
+        return;
+      }
+    }
+    for (const T_Work_Point& corner : {out_start.L, out_start.R}) {
+      Seg_Ends qa = ea;
+      qa.End_Bevel = true;
+      qa.End_B = corner;
+      if (cuttable(qa, a)) {
+        ea = qa;
+        return;
+      }
+    }
   };
   if (closed) join(segs, 1, P[1]);
   for (int32_t b = 2; b <= n - 1; ++b) join(b - 1, b, P[b]);
   return out;
-}
-
-T_Work_Point Rotated(const T_Vtp1_Segment& s, const T_Work_Point& p) {
-  T_Work_Point r;
-  Vector_Rotate_Twice(s.Angle_1, s.Angle_2, p.X - s.Origin_X, p.Y - s.Origin_Y, r.X, r.Y);
-  return r;
 }
 
 // The points of object k of a working set, where they lie (a cut runs per tile: no copies).
@@ -194,11 +265,7 @@ const char* Vtp1_Tile_Add(const T_Work_Object& line, T_Vtp1_Segment& seg, T_Vtp1
   if (tile.Is_First == 1) {
     T_Work_Object quad = line;
     quad.Work_A = quad.Work_B = 0;
-    const T_Work_Point corners[] = {{seg.Start_Right_X, seg.Start_Right_Y},
-                                    {seg.Start_Left_X, seg.Start_Left_Y},
-                                    {seg.End_Left_X, seg.End_Left_Y},
-                                    {seg.End_Right_X, seg.End_Right_Y}};
-    Set_A_Object(quad, corners);
+    Set_A_Object(quad, Vtp1_Segment_Piece(seg));
   }
   const int32_t t = static_cast<int32_t>(Vh.Vtp1_Tiles.size());
   tile.First_Poly = tile.Last_Poly = static_cast<int32_t>(Vh.Vtp1_Tile_Polys.size());
@@ -215,8 +282,8 @@ const char* Vtp1_Tile_Add(const T_Work_Object& line, T_Vtp1_Segment& seg, T_Vtp1
   return nullptr;
 }
 
-// Tiles one segment j of the line; the failed cut's message text, or nullptr.
-const char* Segment_Tile(const T_Work_Object& line, const T_Work_Point* P, const Seg_Ends& ends, int32_t j,
+// Tiles one segment j of the line; 0, or the message giving the reason it cannot be.
+int16_t Segment_Tile(const T_Work_Object& line, const T_Work_Point* P, const Seg_Ends& ends, int32_t j,
                          int16_t subdiv, int16_t nv, int16_t type, double tl) {
   T_Vtp1_Segment seg;
   seg.Segment_Id = ++Gs.Vtp1_Segment_Counter;
@@ -224,17 +291,20 @@ const char* Segment_Tile(const T_Work_Object& line, const T_Work_Point* P, const
   Vector_Angle_Parts(P[j + 1].X - o.X, P[j + 1].Y - o.Y, seg.Angle_1, seg.Angle_2);
   seg.Origin_X = o.X;
   seg.Origin_Y = o.Y;
-  const T_Work_Point sl = Rotated(seg, ends.Start.L), sr = Rotated(seg, ends.Start.R);
-  const T_Work_Point el = Rotated(seg, ends.End.L), er = Rotated(seg, ends.End.R);
-  seg.Start_Left_X = sl.X, seg.Start_Left_Y = sl.Y, seg.Start_Right_X = sr.X, seg.Start_Right_Y = sr.Y;
-  seg.End_Left_X = el.X, seg.End_Left_Y = el.Y, seg.End_Right_X = er.X, seg.End_Right_Y = er.Y;
-  seg.Start_Y = std::min(sl.Y, sr.Y);
-  seg.End_Y = std::max(el.Y, er.Y);
+  const Frame_Piece f = Piece_In_Frame(ends, o, P[j + 1]);
+  seg.Start_Left_X = f.Sl.X, seg.Start_Left_Y = f.Sl.Y, seg.Start_Right_X = f.Sr.X, seg.Start_Right_Y = f.Sr.Y;
+  seg.End_Left_X = f.El.X, seg.End_Left_Y = f.El.Y, seg.End_Right_X = f.Er.X, seg.End_Right_Y = f.Er.Y;
+  seg.Start_Bevel = ends.Start_Bevel ? 1 : 0;
+  seg.Start_Bevel_X = f.Sb.X, seg.Start_Bevel_Y = f.Sb.Y;
+  seg.End_Bevel = ends.End_Bevel ? 1 : 0;
+  seg.End_Bevel_X = f.Eb.X, seg.End_Bevel_Y = f.Eb.Y;
+  seg.Start_Y = f.Start_Y;
+  seg.End_Y = f.End_Y;
   const double len = std::fabs(seg.End_Y - seg.Start_Y);
 
   const double q = len / tl;
   // Corners no cut can handle (points off any calibration): nothing of the line is kept.
-  if (!Quad_Cuttable({sr, sl, el, er}) || !(q < 1e6)) return Cut_Not_Met;
+  if (!Piece_Cuttable(f) || !(q < 1e6)) return msg::Vtp1_Band_Folds;
   int32_t N = Fix_Lng(q);
   double F = q - N;
   int half = 0, quarter = 0, eighths = 0;
@@ -260,7 +330,7 @@ const char* Segment_Tile(const T_Work_Object& line, const T_Work_Point* P, const
 
   double y1 = seg.Start_Y;
   bool first = true;
-  const char* failed = nullptr;
+  bool failed = false;
   auto lay = [&](int16_t v_length, int16_t variant, int16_t sub_variant, double length, bool last) {
     T_Vtp1_Tile t;
     t.Is_First = first ? 1 : 0;
@@ -270,29 +340,66 @@ const char* Segment_Tile(const T_Work_Object& line, const T_Work_Point* P, const
     t.Variant = variant;
     t.Sub_Variant = sub_variant;
     const double y2 = last ? seg.End_Y : y1 + length;
-    failed = Vtp1_Tile_Add(line, Vh.Vtp1_Segments[static_cast<std::size_t>(s)], t, y1, y2);
+    failed = Vtp1_Tile_Add(line, Vh.Vtp1_Segments[static_cast<std::size_t>(s)], t, y1, y2) != nullptr;
     first = false;
     y1 = y2;
-    return failed == nullptr;
+    return !failed;
   };
   const bool partial = half + quarter + eighths > 0;
   for (int32_t k = 1; k <= N; ++k) {
     const int16_t variant = static_cast<int16_t>(Fix_Lng(nv * Vtp1_Random() + 1));
-    if (!lay(256, variant, 1, tl, k == N && !partial)) return failed;
+    if (!lay(256, variant, 1, tl, k == N && !partial)) return msg::Vtp1_Cut_Misses;
   }
-  if (half == 1 && !lay(128, subdiv, 1, tl / 2, quarter == 0 && eighths == 0)) return failed;
-  if (quarter == 1 && !lay(64, subdiv, 1, tl / 4, eighths == 0)) return failed;
+  if (half == 1 && !lay(128, subdiv, 1, tl / 2, quarter == 0 && eighths == 0)) return msg::Vtp1_Cut_Misses;
+  if (quarter == 1 && !lay(64, subdiv, 1, tl / 4, eighths == 0)) return msg::Vtp1_Cut_Misses;
   for (int k = 1; k <= eighths; ++k) {
     const int16_t sub = static_cast<int16_t>(Fix_Lng(2 * Vtp1_Random() + 1));
-    if (!lay(32, subdiv, sub, tl / 8, k == eighths)) return failed;
+    if (!lay(32, subdiv, sub, tl / 8, k == eighths)) return msg::Vtp1_Cut_Misses;
   }
-  return nullptr;
+  return 0;
+}
+
+// Where a line is left out: the place of vertex p in the drawn object (first equal point;
+// 0 when it is not found there) and its map pixel.
+std::string Vertex_Place(int32_t object_id, const T_Work_Point& p) {
+  int32_t place = 0;
+  for (int32_t k = 2; k <= St.Object_Count && place == 0; ++k) {
+    const T_Object& ob = St.Objects[k];
+    if (ob.Object_Id != object_id) continue;
+    std::vector<T_Work_Point> chain;
+    Object_Chain(ob, chain);
+    for (std::size_t i = 1; i < chain.size(); ++i)
+      if (chain[i] == p) {
+        place = static_cast<int32_t>(i);
+        break;
+      }
+  }
+  auto pixel = [](double v) { return std::isfinite(v) && std::fabs(v) < 2e9 ? std::to_string(Round_Sym(v)) : std::string("?"); };
+  return (place > 0 ? std::to_string(place) + " " : std::string()) + "(X " + pixel(p.X) + ", Y " + pixel(p.Y) + ")";
+}
+
+// The box for a line left out: its name, then where and why, in the user's language.
+void Line_Left_Out(const T_Work_Object& line, const T_Work_Point& vertex, int16_t why) {
+  int32_t key = 0;
+  std::string title;
+  Msg_Lookup(why, key, title);
+  const std::string reason = Trim(Msg_Text);
+  Msg_Extra(msg::Vtp1_Line_Left_Out, "#" + std::to_string(line.Object_Id) + " " + line.Attr->Text + "\r\n" +
+                                         Vertex_Place(line.Object_Id, vertex) + " : " + reason);
 }
 
 }  // namespace
 
 void Vtp1_Set_Random(std::function<double()> source) { random_source = std::move(source); }
 double Vtp1_Random() { return random_source ? random_source() : Clock_Random(); }
+
+void Vtp1_Hierarchy::Clear() {
+  Vtp1_Lines.resize(1);
+  Vtp1_Segments.resize(1);
+  Vtp1_Tiles.resize(1);
+  Vtp1_Tile_Polys.resize(1);
+  Vtp1_Tile_Points.resize(1);
+}
 
 void Vtp1_Release() {
   Vh = Vtp1_Hierarchy{};
@@ -411,6 +518,42 @@ const char* Vtp1_Quad_Cut(double c) {
   return nullptr;
 }
 
+Vtp1_Line_Tiler::Vtp1_Line_Tiler() { Metres_Per_Pixel(mpp_y_, mpp_x_); }
+
+void Vtp1_Line_Tiler::Tile(int32_t i) {
+  const T_Work_Object& src = Vtp1_Src.Lines[static_cast<std::size_t>(i)];
+  T_Work_Object line = src;
+  line.First_Point = static_cast<int32_t>(Vh.Vtp1_Segments.size());
+  line.Last_Point = line.First_Point - 1;
+  line.Point_Count = 0;
+  Vh.Vtp1_Lines.push_back(line);
+  // The catalogue is read once per texture, not once per line.
+  const int16_t texture = src.Attr->Line_Texture;
+  const auto known = types_.find(texture);
+  const int16_t type = known != types_.end() ? known->second : types_[texture] = Own_Line_Type_Get(texture);
+  const int16_t subdiv = type == 3 ? 8 : 4;
+  // Whole tiles never address a column beyond the texture's.
+  const int16_t nv = std::min<int16_t>(type == 1 ? 4 : type == 2 ? 3 : 7, subdiv);
+  const double tl = static_cast<int16_t>(subdiv * src.Attr->Largeur) / ((mpp_y_ + mpp_x_) / 2);
+  const T_Work_Point* P = &Vtp1_Src.Points[static_cast<std::size_t>(src.First_Point)] - 1;
+  const int32_t n = src.Point_Count;
+  const std::vector<Seg_Ends> ends = Band_Corners(src, P, n);
+  const std::size_t kept[] = {Vh.Vtp1_Lines.size() - 1, Vh.Vtp1_Segments.size(), Vh.Vtp1_Tiles.size(),
+                              Vh.Vtp1_Tile_Polys.size(), Vh.Vtp1_Tile_Points.size()};
+  int16_t why = 0;
+  int32_t j = 1;
+  for (; j <= n - 1; ++j)
+    if ((why = Segment_Tile(src, P, ends[static_cast<std::size_t>(j)], j, subdiv, nv, type, tl)) != 0) break;
+  if (why == 0) return;
+  // One line that cannot be cut is left out, named; the others are still written.
+  Vh.Vtp1_Lines.resize(kept[0]);
+  Vh.Vtp1_Segments.resize(kept[1]);
+  Vh.Vtp1_Tiles.resize(kept[2]);
+  Vh.Vtp1_Tile_Polys.resize(kept[3]);
+  Vh.Vtp1_Tile_Points.resize(kept[4]);
+  Line_Left_Out(src, P[j], why);
+}
+
 void Vtp1_Lines_Tile() {
   Work_A_Release();
   Work_B_Release();
@@ -418,45 +561,12 @@ void Vtp1_Lines_Tile() {
   const int32_t lines = static_cast<int32_t>(Vtp1_Src.Lines.size()) - 1;
   Vh.Vtp1_Lines.reserve(static_cast<std::size_t>(lines) + 1);
   Vh.Vtp1_Segments.reserve(3 * static_cast<std::size_t>(lines) + 1);
-  double mpp_y = 0, mpp_x = 0;
-  Metres_Per_Pixel(mpp_y, mpp_x);
-  // The catalogue is read once per texture, not once per line.
-  std::map<int16_t, int16_t> types;
-  for (int32_t i = 1; i <= lines; ++i) {
-    const T_Work_Object& src = Vtp1_Src.Lines[static_cast<std::size_t>(i)];
-    T_Work_Object line = src;
-    line.First_Point = static_cast<int32_t>(Vh.Vtp1_Segments.size());
-    line.Last_Point = line.First_Point - 1;
-    line.Point_Count = 0;
-    Vh.Vtp1_Lines.push_back(line);
-    const int16_t texture = src.Attr->Line_Texture;
-    const auto known = types.find(texture);
-    const int16_t type = known != types.end() ? known->second : types[texture] = Own_Line_Type_Get(texture);
-    const int16_t subdiv = type == 3 ? 8 : 4;
-    // Whole tiles never address a column beyond the texture's.
-    const int16_t nv = std::min<int16_t>(type == 1 ? 4 : type == 2 ? 3 : 7, subdiv);
-    const double tl = static_cast<int16_t>(subdiv * src.Attr->Largeur) / ((mpp_y + mpp_x) / 2);
-    const T_Work_Point* P = &Vtp1_Src.Points[static_cast<std::size_t>(src.First_Point)] - 1;
-    const int32_t n = src.Point_Count;
-    const std::vector<Seg_Ends> ends = Band_Corners(src, P, n);
-    const std::size_t kept[] = {Vh.Vtp1_Lines.size() - 1, Vh.Vtp1_Segments.size(), Vh.Vtp1_Tiles.size(),
-                                Vh.Vtp1_Tile_Polys.size(), Vh.Vtp1_Tile_Points.size()};
-    const char* failed = nullptr;
-    for (int32_t j = 1; j <= n - 1 && failed == nullptr; ++j)
-      failed = Segment_Tile(src, P, ends[static_cast<std::size_t>(j)], j, subdiv, nv, type, tl);
-    if (failed == nullptr) continue;
-    // One line that cannot be cut is left out, named; the others are still written.
-    Vh.Vtp1_Lines.resize(kept[0]);
-    Vh.Vtp1_Segments.resize(kept[1]);
-    Vh.Vtp1_Tiles.resize(kept[2]);
-    Vh.Vtp1_Tile_Polys.resize(kept[3]);
-    Vh.Vtp1_Tile_Points.resize(kept[4]);
-    Literal_Box(std::string(failed) + " #" + std::to_string(src.Object_Id) + " " + src.Attr->Text);
-  }
+  Vtp1_Line_Tiler tiler;
+  for (int32_t i = 1; i <= lines; ++i) tiler.Tile(i);
 }
 
-void Vtp1_Lines_Prepare() {
-  if (St.Object_Count <= 1) return;
+bool Vtp1_Lines_Select() {
+  if (St.Object_Count <= 1) return false;
   Generation_Port& port = Gen_Port();
   port.Set_Compile_Name("VTP1 Lines");
   port.Set_Compile_Step("BGLC.exe");
@@ -473,6 +583,13 @@ void Vtp1_Lines_Prepare() {
       continue;
     }
     int32_t n = Line_Points_Clean(ob, r);
+    // The collinear pass takes a point where the line turns back for one on a straight
+    // line, and leaves the point before it twice: no segment of length 0 is tiled.
+    int32_t m = 0;
+    for (int32_t i = 1; i <= n; ++i)
+      if (m == 0 || !(r[static_cast<std::size_t>(m)] == r[static_cast<std::size_t>(i)]))
+        r[static_cast<std::size_t>(++m)] = r[static_cast<std::size_t>(i)];
+    n = m;
     if (n < 2) continue;
     ob.Work_C = ob.Attr.Land_On_Right == 1 ? 1 : 0;
     if (ob.Work_C == 1) std::reverse(r.begin() + 1, r.begin() + 1 + n);
@@ -487,13 +604,19 @@ void Vtp1_Lines_Prepare() {
     Vtp1_Src.Lines.push_back(line);
   }
   if (!zero_width.empty()) Msg_Extra(msg::Vtp1_Line_Zero_Width, zero_width);
-  if (Vtp1_Src.Lines.size() <= 1) return;
+  return Vtp1_Src.Lines.size() > 1;
+}
 
+void Vtp1_Lines_Prepare() {
+  if (!Vtp1_Lines_Select()) return;
   Vtp1_Lines_Tile();
   Work_A_Release();
   Work_B_Release();
   Vtp1_Src = Vtp1_Source{};
+  Vtp1_Tiles_To_Cells(true, true);
+}
 
+void Vtp1_Tiles_To_Cells(bool caption, bool release) {
   // Back to map pixels, one working object per tile polygon.
   const int32_t polys = static_cast<int32_t>(Vh.Vtp1_Tile_Polys.size()) - 1;
   Work_A_Reset(polys + 1, static_cast<int32_t>(Vh.Vtp1_Tile_Points.size()) + 50);
@@ -517,8 +640,8 @@ void Vtp1_Lines_Prepare() {
     Work_A_Append(o, pts.data(), static_cast<int32_t>(pts.size()));
   });
 
-  Poly_Cut_Cells(1);
-  Work_B_Release();
+  Poly_Cut_Cells(1, caption);
+  if (release) Work_B_Release();
 
   // Pieces of one tile together, in the order the exchange sort leaves them.
   const int32_t count = Gs.Work_Object_Count;
@@ -543,6 +666,7 @@ void Vtp1_Lines_Prepare() {
     Vh.Vtp1_Tile_Polys.push_back(tp);
   }
   Vtp1_Lines_Debug_Draw();
+  if (!release) return;
   Work_A_Release();
   Work_B_Release();
 }

@@ -5,11 +5,16 @@
 // then brought back to map pixels and cut at the LOD13 cell lines.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "generation/gen_state.h"
 
 namespace vx {
+
+// How far a band corner may lie from the line, in half-widths of the band (two widths, the
+// usual mitre limit of line drawing): a join whose mitre would reach farther is bevelled.
+inline constexpr double Vtp1_Mitre_Limit = 4;
 
 struct T_Vtp1_Segment {
   int32_t Segment_Id = 0;
@@ -18,6 +23,11 @@ struct T_Vtp1_Segment {
   double Angle_1 = 0, Angle_2 = 0;
   double Origin_X = 0, Origin_Y = 0;
   double Start_Y = 0, End_Y = 0;
+  // A bevelled join puts the outer corner of the neighbouring segment between the right
+  // and the left corner of this end: the piece then also covers the bevel, so the band
+  // stays closed.
+  int16_t Start_Bevel = 0, End_Bevel = 0;
+  double Start_Bevel_X = 0, Start_Bevel_Y = 0, End_Bevel_X = 0, End_Bevel_Y = 0;
   int32_t First_Tile = 0, Last_Tile = -1;
 };
 
@@ -45,6 +55,8 @@ struct Vtp1_Hierarchy {
   std::vector<T_Vtp1_Tile_Poly> Vtp1_Tile_Polys{T_Vtp1_Tile_Poly{}};
   std::vector<T_Work_Point> Vtp1_Tile_Points{T_Work_Point{}};
   int32_t Line_Count() const { return static_cast<int32_t>(Vtp1_Lines.size()) - 1; }
+  // Empties every level, keeping the room (for the next line of a line-at-a-time run).
+  void Clear();
 };
 extern Vtp1_Hierarchy Vh;
 
@@ -60,15 +72,37 @@ extern Vtp1_Source Vtp1_Src;
 void Vtp1_Set_Random(std::function<double()> source);
 double Vtp1_Random();
 
+// Selection, cleaning and tiling of the project's VTP1 lines, then the tile polygons back
+// in map pixels, cut at the LOD13 cell lines: the whole hierarchy at once.
 void Vtp1_Lines_Prepare();
+// The preparation's first steps: the project's VTP1 lines, cleaned, closed and oriented,
+// into Vtp1_Src. False when there is none.
+bool Vtp1_Lines_Select();
 // Tiles every prepared line. A line that cannot be cut is left out with a message naming
-// its object; the others are tiled.
+// its object, the vertex and the reason; the others are tiled.
 void Vtp1_Lines_Tile();
+// The same a line at a time: each line of Vtp1_Src tiled is appended to Vh.
+class Vtp1_Line_Tiler {
+ public:
+  Vtp1_Line_Tiler();
+  void Tile(int32_t i);
+
+ private:
+  double mpp_y_ = 0, mpp_x_ = 0;
+  std::map<int16_t, int16_t> types_;  // catalogue types read so far
+};
+// The tile polygons of Vh back in map pixels, cut at the LOD13 cell lines and grouped again
+// under their tiles. `caption` shows the cut's step in the status caption; `release` frees
+// working sets A and B afterwards (a line-at-a-time run keeps their room for the next).
+void Vtp1_Tiles_To_Cells(bool caption, bool release);
 
 // Left and right points at w/2 metres of the travel from a to b, through a (at_end 0) or b.
 void Band_Offset_Points(double w, const T_Work_Point& a, const T_Work_Point& b, int16_t at_end, double& left_x,
                         double& left_y, double& right_x, double& right_y);
 void Vector_Angle_Parts(double dx, double dy, double& a1, double& a2);
+// The segment's band piece in its frame: start right, [start bevel], start left, end left,
+// [end bevel], end right.
+std::vector<T_Work_Point> Vtp1_Segment_Piece(const T_Vtp1_Segment& s);
 void Vector_Rotate_Twice(double a1, double a2, double dx, double dy, double& x, double& y);
 
 // Cuts the rest of the segment's quadrilateral (set A object 1) at y = c: the part below c

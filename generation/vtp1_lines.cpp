@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "core/state.h"
 #include "core/utils.h"
 #include "generation/gen_state.h"
+#include "generation/gen_text.h"
 #include "generation/generation_port.h"
 #include "generation/line_catalogue.h"
 #include "generation/tool_files.h"
@@ -36,6 +39,34 @@ void Cell_Point_Append(const Cell_Pos& c) {
   cp.Cell_Y = c.V;
   Gs.Cell_Points.Put(Gs.Cell_Point_Count, cp);
 }
+
+// The texture entries the order step will add to the list, counted as polygons come: every
+// run of one texture in one LOD13 cell and layer gets an entry more per 127 polygons
+// after its first 127. The count only grows.
+class Texture_Entry_Count {
+ public:
+  void Add(const T_Cell_Poly& p) {
+    const uint64_t cell = static_cast<uint64_t>(static_cast<uint16_t>(p.Col8)) << 48 |
+                          static_cast<uint64_t>(static_cast<uint16_t>(p.Row8)) << 32 |
+                          static_cast<uint64_t>(static_cast<uint16_t>(p.Col13)) << 16 |
+                          static_cast<uint64_t>(static_cast<uint16_t>(p.Row13));
+    const uint64_t run = static_cast<uint64_t>(static_cast<uint32_t>(p.Attr ? p.Attr->Layer_Vtp2 : 0)) << 32 |
+                         static_cast<uint32_t>(p.Tex_Index);
+    int32_t& n = runs_[{cell, run}];
+    if (n > 0 && n % Vtp_Block_Size == 0) ++beyond_;
+    ++n;
+  }
+  int32_t Blocks_Beyond_First() const { return beyond_; }
+
+ private:
+  struct Key_Hash {
+    std::size_t operator()(const std::pair<uint64_t, uint64_t>& k) const {
+      return std::hash<uint64_t>()(k.first * 0x9E3779B97F4A7C15ull ^ k.second);
+    }
+  };
+  std::unordered_map<std::pair<uint64_t, uint64_t>, int32_t, Key_Hash> runs_;
+  int32_t beyond_ = 0;
+};
 
 }  // namespace
 
@@ -174,27 +205,49 @@ void Vtp1_Lines_Generate() {
     }
   } release_all;
 
-  Vtp1_Lines_Prepare();
-  Vtp1_Cell_Polys_Build();
-
-  for (int32_t p = 1; p <= Gs.Cell_Poly_Count; ++p) {
-    T_Cell_Poly& poly = Gs.Cell_Polys[p];
-    T_Vtp_Texture_Spec spec;
-    spec.Tex_Kind = 1;
-    spec.Tex_Code = 0;
-    spec.Tex_Type = 4;
-    if (St.Sim_Target == 1) {
-      Own_Line_Textures_Get(poly.Attr->Line_Texture, spec);
-    } else {
-      spec.Tex_Kind = 0;
-      spec.Tex_Code = poly.Attr->Line_Texture;
+  const std::string too_many = "More than 127 generated textures in VTP1 Lines_polys, please create an other project";
+  // A line at a time, from its tiles to its cell polygons: only one line's hierarchy is
+  // held, and the textures are counted as the polygons come, so that a source that would
+  // need more than 127 is refused as soon as that is certain.
+  if (Vtp1_Lines_Select()) {
+    Vtp1_Line_Tiler tiler;
+    Texture_Entry_Count entries;
+    const int32_t lines = static_cast<int32_t>(Vtp1_Src.Lines.size()) - 1;
+    bool caption = true;
+    for (int32_t i = 1; i <= lines; ++i) {
+      Vh.Clear();
+      tiler.Tile(i);
+      if (Vh.Line_Count() == 0) continue;
+      Vtp1_Tiles_To_Cells(caption, false);
+      caption = false;
+      const int32_t from = Gs.Cell_Poly_Count + 1;
+      Vtp1_Cell_Polys_Build();
+      for (int32_t p = from; p <= Gs.Cell_Poly_Count; ++p) {
+        T_Cell_Poly& poly = Gs.Cell_Polys[p];
+        T_Vtp_Texture_Spec spec;
+        spec.Tex_Kind = 1;
+        spec.Tex_Code = 0;
+        spec.Tex_Type = 4;
+        if (St.Sim_Target == 1) {
+          Own_Line_Textures_Get(poly.Attr->Line_Texture, spec);
+        } else {
+          spec.Tex_Kind = 0;
+          spec.Tex_Code = poly.Attr->Line_Texture;
+        }
+        poly.Tex_Index = poly.Out_Tex_Index = Vtp_Texture_Find_Add(spec, list);
+        entries.Add(poly);
+      }
+      if (list.Count + entries.Blocks_Beyond_First() > Vtp_Max_Textures) {
+        Literal_Box(too_many);
+        return;
+      }
     }
-    poly.Tex_Index = poly.Out_Tex_Index = Vtp_Texture_Find_Add(spec, list);
+    Vh = Vtp1_Hierarchy{};
+    Vtp1_Src = Vtp1_Source{};
   }
   if (Gs.Cell_Poly_Count == 0) return;
   // The list is counted before anything is written: a source can name 127 textures.
-  if (!Vtp_Polys_Order(list, "More than 127 generated textures in VTP1 Lines_polys, please create an other project"))
-    return;
+  if (!Vtp_Polys_Order(list, too_many)) return;
   Vtp_Source_Plan src = Vtp_Plan_Source(Vtp_Plan_Build(), list, false);
   src.Title = ";  Vexmoria Lines VTP1/Fan/Strips : Generated on ";
   if (St.Sim_Target == 0)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 
 #include "core/file_format.h"
 #include "core/messages.h"
@@ -28,7 +29,10 @@ std::string N(int32_t v) { return std::to_string(v); }
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::max(lo, std::min(hi, v)); }
 
-void Write_Area(std::string& out, const Vtp_Source_Plan& plan, const Vtp_Area_Out& area) {
+// Called after each piece with the text so far; may write it out and empty it.
+using Text_Flush = std::function<void(std::string&)>;
+
+void Write_Area(std::string& out, const Vtp_Source_Plan& plan, const Vtp_Area_Out& area, const Text_Flush& flush) {
   int32_t a = std::min<int32_t>(static_cast<int32_t>(area.Layers.size()), Vtp_Max_Layers);
   if (area.Whole_Lod8)
     Line(out, "        VTPDataArea " + N(a) + ", 1, 0, 0");
@@ -50,6 +54,7 @@ void Write_Area(std::string& out, const Vtp_Source_Plan& plan, const Vtp_Area_Ou
         Line(out, ";" + Comment_Text(plan.Piece_Text ? plan.Piece_Text(p) : std::string()));
         Line(out, ";");
         if (plan.Piece_Lines) plan.Piece_Lines(p, out);
+        if (flush) flush(out);
       }
     }
   }
@@ -74,10 +79,11 @@ Vtp_Bounds Vtp_Header_Bounds(const std::vector<Vtp_Cell_Out>& cells) {
   return b;
 }
 
-std::string Vtp_Asm_Text(const Vtp_Source_Plan& plan, const std::string& date_time, int16_t sim_target,
-                         Vtp_Layer_Overflow* overflow) {
+namespace {
+
+void Asm_Write(const Vtp_Source_Plan& plan, const std::string& date_time, int16_t sim_target,
+               Vtp_Layer_Overflow* overflow, std::string& out, const Text_Flush& flush) {
   const std::string dashes46 = ";" + std::string(46, '-');
-  std::string out;
   Source_Head(out, plan.Title + date_time);
   Vtp_Bounds b = Vtp_Header_Bounds(plan.Cells);
   Line(out, "BGLHeader " + N(b.N) + ", " + N(b.S) + ", " + N(b.E) + ", " + N(b.W) + ", TerrainHeaderStart, VTPHeader");
@@ -92,7 +98,7 @@ std::string Vtp_Asm_Text(const Vtp_Source_Plan& plan, const std::string& date_ti
       if (overflow && !overflow->Found && static_cast<int32_t>(area.Layers.size()) > Vtp_Max_Layers) {
         *overflow = {true, cell.Col8, cell.Row8, area.Col13, area.Row13, static_cast<int32_t>(area.Layers.size())};
       }
-      Write_Area(out, plan, area);
+      Write_Area(out, plan, area, flush);
     }
     Line(out, "    datamark_v" + N(c) + " label   word");
   }
@@ -128,18 +134,45 @@ std::string Vtp_Asm_Text(const Vtp_Source_Plan& plan, const std::string& date_ti
   Line(out, "TextureDataEnd  label   word");
   Line(out, "; " + std::string(30, '-'));
   Line(out, "VTPEnd      label   word");
+}
+
+}  // namespace
+
+std::string Vtp_Asm_Text(const Vtp_Source_Plan& plan, const std::string& date_time, int16_t sim_target,
+                         Vtp_Layer_Overflow* overflow) {
+  std::string out;
+  Asm_Write(plan, date_time, sim_target, overflow, out, nullptr);
   return out;
 }
 
 bool Vtp_Source_Write(const std::string& path, const Vtp_Source_Plan& plan) {
   Vtp_Layer_Overflow overflow;
-  std::string text = Vtp_Asm_Text(plan, File_Date_Text(std::time(nullptr)), St.Sim_Target, &overflow);
+  for (const Vtp_Cell_Out& cell : plan.Cells)
+    for (const Vtp_Area_Out& area : cell.Areas)
+      if (!overflow.Found && static_cast<int32_t>(area.Layers.size()) > Vtp_Max_Layers)
+        overflow = {true, cell.Col8, cell.Row8, area.Col13, area.Row13, static_cast<int32_t>(area.Layers.size())};
   if (overflow.Found) {
     Msg_Extra(msg::Layers_Capped, "Cellv_" + N(overflow.Col8) + "_" + N(overflow.Row8) + "  LOD13 " +
                                       N(overflow.Col13) + " " + N(overflow.Row13) + " : " +
                                       N(overflow.Layer_Count));
   }
-  return Format_Text_Save(path, text);
+  const std::string date_time = File_Date_Text(std::time(nullptr));
+  // Written a megabyte at a time: a source of a whole region is never held whole.
+  constexpr std::size_t Chunk = 1 << 20;
+  return Format_Text_Save_Pieces(path, [&](const std::function<bool(std::string_view)>& write) {
+    bool ok = true;
+    std::string out;
+    out.reserve(Chunk + (Chunk >> 2));
+    auto put = [&](std::string& text) {
+      if (ok) ok = write(text);
+      text.clear();
+    };
+    Asm_Write(plan, date_time, St.Sim_Target, nullptr, out, [&](std::string& text) {
+      if (text.size() >= Chunk) put(text);
+    });
+    put(out);
+    return ok;
+  });
 }
 
 std::string Bglc_Command(const std::string& source, const std::string& output, bool one_blank) {

@@ -301,6 +301,12 @@ void Set_Last_Save_Failure(Save_Failure failure)
 
 bool Write_File_Atomic(const std::string& path, std::string_view data, std::string* error)
 {
+  return Write_File_Atomic_Pieces(path, [data](const Piece_Writer& write) { return write(data); }, error);
+}
+
+bool Write_File_Atomic_Pieces(const std::string& path, const std::function<bool(const Piece_Writer&)>& produce,
+                              std::string* error)
+{
   last_save_failure = {};
   Save_Fault fault = Save_Fault::None;
   int fault_errno = 0;
@@ -374,7 +380,21 @@ bool Write_File_Atomic(const std::string& path, std::string_view data, std::stri
 
   if (had_old && ::fchmod(fd, old_st.st_mode & 07777) != 0) return abandon("cannot set the mode of " + temp, errno);
 
-  if (int err = Write_All(fd, data); err != 0) return abandon("cannot write " + temp, err);
+  int write_err = 0;
+  const Piece_Writer write = [&](std::string_view piece) {
+    if (write_err == 0) write_err = Write_All(fd, piece);
+    return write_err == 0;
+  };
+  if (!produce(write)) {
+    if (write_err != 0) return abandon("cannot write " + temp, write_err);
+    // The producer gave up (its own reason is kept): nothing of the new file stays.
+    const Save_Failure why = last_save_failure;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    last_save_failure = why.Fault == Save_Fault::None ? Save_Failure{Save_Fault::Write, 0} : why;
+    if (error && error->empty()) *error = "the content of " + path + " could not be made";
+    return false;
+  }
   if (::fsync(fd) != 0) return abandon("cannot flush " + temp, errno);
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     set(Save_Fault::Replace, errno);

@@ -42,6 +42,13 @@ bool Make_Dirs(const std::string& path);
 // user may not write (read-only, or another's without write access) is not replaced.
 bool Write_File_Atomic(const std::string& path, std::string_view data, std::string* error);
 
+// The same with the content made piece by piece, so that it is never held whole: `produce`
+// hands each piece to the writer it is given (which answers false once a write failed)
+// and returns false to abandon the save, which then leaves the old file as it was.
+using Piece_Writer = std::function<bool(std::string_view)>;
+bool Write_File_Atomic_Pieces(const std::string& path, const std::function<bool(const Piece_Writer&)>& produce,
+                              std::string* error);
+
 // Writes `data` over `path` in place, without forcing it to disk: for a working file
 // that a tool reads straight after and nothing keeps. False, with `error`, when the
 // file cannot be written whole.

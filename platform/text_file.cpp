@@ -352,6 +352,29 @@ bool Write_Text_File(const std::string& path, std::string_view utf8_text, std::s
   return Write_Cp1252(path, utf8_text, error, bad_char, Write_File_Atomic);
 }
 
+bool Write_Text_File_Pieces(const std::string& path,
+                            const std::function<bool(const std::function<bool(std::string_view)>&)>& produce,
+                            std::string* error, std::string* bad_char)
+{
+  return Write_File_Atomic_Pieces(
+      path,
+      [&](const Piece_Writer& write) {
+        return produce([&](std::string_view utf8) {
+          if (Ascii_Run(utf8, 0) == utf8.size()) return write(utf8);
+          std::string bad;
+          const auto bytes = Utf8_To_Cp1252(utf8, &bad);
+          if (!bytes) {
+            if (bad_char) *bad_char = bad;
+            if (error) *error = "character not representable in Windows-1252: " + bad;
+            Set_Last_Save_Failure({Save_Fault::Not_Representable, 0});
+            return false;
+          }
+          return write(*bytes);
+        });
+      },
+      error);
+}
+
 bool Write_Scratch_Text_File(const std::string& path, std::string_view utf8_text, std::string* error)
 {
   return Write_Cp1252(path, utf8_text, error, nullptr, Write_Scratch_File);

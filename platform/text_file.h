@@ -3,6 +3,7 @@
 // are Windows-1252 on disk; inside, text is UTF-8. These are the one reading and the one
 // writing conversion at that boundary.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,12 @@ std::string Decode_Settings_Bytes(std::string_view bytes);
 // false, `bad_char` holds it and `error` says so.
 bool Write_Text_File(const std::string& path, std::string_view utf8_text, std::string* error,
                      std::string* bad_char = nullptr);
+
+// Write_Text_File with the text made piece by piece (each piece whole characters): each
+// is converted and written as it comes. A character Windows-1252 lacks abandons the save.
+bool Write_Text_File_Pieces(const std::string& path,
+                            const std::function<bool(const std::function<bool(std::string_view)>&)>& produce,
+                            std::string* error, std::string* bad_char);
 
 // The same conversion, written with Write_Scratch_File: for a tool's working input.
 bool Write_Scratch_Text_File(const std::string& path, std::string_view utf8_text, std::string* error);

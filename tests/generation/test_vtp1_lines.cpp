@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <random>
 
@@ -353,10 +354,7 @@ TEST_F(Vtp1_Lines, RandomLinesKeepTheBandAreaAndEveryPieceInOneCell) {
     for (std::size_t s = 1; s < Vh.Vtp1_Segments.size(); ++s) {
       const T_Vtp1_Segment& seg = Vh.Vtp1_Segments[s];
       if (seg.Last_Tile < seg.First_Tile) continue;
-      quads += Poly_Area({{seg.Start_Right_X, seg.Start_Right_Y},
-                          {seg.Start_Left_X, seg.Start_Left_Y},
-                          {seg.End_Left_X, seg.End_Left_Y},
-                          {seg.End_Right_X, seg.End_Right_Y}});
+      quads += Poly_Area(Vtp1_Segment_Piece(seg));
     }
     double pieces = 0;
     for (std::size_t p = 1; p < Vh.Vtp1_Tile_Polys.size(); ++p) {
@@ -412,15 +410,14 @@ int Segments_Not_Covered(std::string& first) {
   };
   for (std::size_t s = 1; s < Vh.Vtp1_Segments.size(); ++s) {
     const T_Vtp1_Segment& g = Vh.Vtp1_Segments[s];
-    const std::vector<T_Work_Point> quad = {{g.Start_Right_X, g.Start_Right_Y},
-                                            {g.Start_Left_X, g.Start_Left_Y},
-                                            {g.End_Left_X, g.End_Left_Y},
-                                            {g.End_Right_X, g.End_Right_Y}};
+    const std::vector<T_Work_Point> quad = Vtp1_Segment_Piece(g);
+    const std::size_t corners = quad.size();
     const double area = Signed_Area(quad);
     double scale = 0;
     for (const T_Work_Point& q : quad) scale = std::max({scale, std::fabs(q.X), std::fabs(q.Y)});
     bool convex = area > 0;
-    for (std::size_t i = 0; i < 4; ++i) convex = convex && Cross(quad[i], quad[(i + 1) % 4], quad[(i + 2) % 4]) >= 0;
+    for (std::size_t i = 0; i < corners; ++i)
+      convex = convex && Cross(quad[i], quad[(i + 1) % corners], quad[(i + 2) % corners]) >= 0;
     if (!convex) {
       fault(s, "band piece not convex");
       continue;
@@ -438,8 +435,8 @@ int Segments_Not_Covered(std::string& first) {
         if (a < -1e-12 * area) inside = false;  // turned inside out
         sum += a;
         for (const T_Work_Point& q : ring)
-          for (std::size_t i = 0; i < 4; ++i) {
-            const T_Work_Point &e0 = quad[i], &e1 = quad[(i + 1) % 4];
+          for (std::size_t i = 0; i < corners; ++i) {
+            const T_Work_Point &e0 = quad[i], &e1 = quad[(i + 1) % corners];
             if (Cross(e0, e1, q) < -1e-9 * scale * std::hypot(e1.X - e0.X, e1.Y - e0.Y)) inside = false;
           }
       }
@@ -484,7 +481,8 @@ TEST_F(Vtp1_Lines, NearlyStraightLinesOfARegionTile) {
 }
 
 // Two segments share their mitred corners where the turn allows it; where a mitre would
-// reach past a short segment's other end, both end square on their own perpendiculars.
+// reach past a short segment's other end or beyond the mitre limit, both end square on their
+// own perpendiculars (and the bevel between them joins one of the pieces).
 TEST_F(Vtp1_Lines, JoinsAreMitredUnlessTheMitreOutrunsTheSegment) {
   struct Case {
     const char* name;
@@ -493,7 +491,7 @@ TEST_F(Vtp1_Lines, JoinsAreMitredUnlessTheMitreOutrunsTheSegment) {
   };
   const std::vector<Case> cases = {{"gentle turn", 10, 400, true},
                                    {"right angle", 90, 400, true},
-                                   {"hairpin on long segments", 170, 400, true},
+                                   {"hairpin on long segments: beyond the limit", 170, 400, false},
                                    {"hairpin on short segments", 170, 30, false},
                                    {"turning back", 179.999, 400, false}};
   auto to_map = [](const T_Vtp1_Segment& s, double x, double y) {
@@ -520,6 +518,95 @@ TEST_F(Vtp1_Lines, JoinsAreMitredUnlessTheMitreOutrunsTheSegment) {
   }
 }
 
+// Metres per map pixel at p, along x and y.
+void Local_Metres(const T_Work_Point& p, double& mx, double& my) {
+  double lat = 0, lon = 0;
+  Pixel_To_LatLon(p.X, p.Y, lat, lon);
+  mx = 111319.444 * std::cos(lat * Pi / 180) * std::fabs((St.Cal_SE_Lon - St.Cal_NW_Lon) / (St.Cal_SE_X - St.Cal_NW_X));
+  my = 111164.75 * std::fabs((St.Cal_SE_Lat - St.Cal_NW_Lat) / (St.Cal_SE_Y - St.Cal_NW_Y));
+}
+
+T_Work_Point Frame_To_Map(const T_Vtp1_Segment& s, double x, double y) {
+  double mx, my;
+  Vector_Rotate_Twice(-s.Angle_2, -s.Angle_1, x, y, mx, my);
+  return T_Work_Point{mx + s.Origin_X, my + s.Origin_Y};
+}
+
+// The outer corner of a join on long segments: a mitre on the bisector, 1/cos(turn/2)
+// half-widths out, as long as that stays within the limit; beyond it a bevel, whose two
+// corners lie one half-width out on each segment's own perpendicular. Expected corners are
+// worked out in metres from the turn the map's scales give (half_widths is its distance,
+// for the reader); a corner off by 3 % of a half-width fails.
+TEST_F(Vtp1_Lines, JoinCornersLieWhereTheMitreLimitPutsThem) {
+  struct Case {
+    const char* name;
+    double turn_degrees;  // on the map
+    bool mitred;
+    double half_widths;
+  };
+  const std::vector<Case> cases = {{"60 degrees", 60, true, 1.15},  {"right angle", 90, true, 1.41},
+                                   {"140 degrees", 140, true, 2.8}, {"150 degrees", 150, true, 3.7},
+                                   {"155 degrees", 155, false, 1},  {"170 degrees", 170, false, 1},
+                                   {"179 degrees", 179, false, 1}};
+  const double width = 100, h = width / 2, length = 400;
+  for (const Case& c : cases) {
+    for (int side : {1, -1}) {  // turning one way and the other
+      test::Reset_Project();
+      Vtp1_Release();
+      const double t = side * c.turn_degrees * Pi / 180;
+      const T_Work_Point a{2000, 3000}, v{2000 + length, 3000},
+          e{v.X + length * std::cos(t), v.Y + length * std::sin(t)};
+      test::Add_Object({{a.X, a.Y}, {v.X, v.Y}, {e.X, e.Y}}, Band(4101, static_cast<int16_t>(width)));
+      ASSERT_EQ(Prepare(), 0u) << c.name;
+      ASSERT_EQ(Vh.Vtp1_Segments.size(), 3u) << c.name;
+      double mx, my;
+      Local_Metres(v, mx, my);
+      // Directions and outer normals in metres; the outer side is the one the line turns from.
+      auto unit = [](double x, double y) {
+        const double n = std::hypot(x, y);
+        return std::pair<double, double>{x / n, y / n};
+      };
+      const auto [uax, uay] = unit((v.X - a.X) * mx, (v.Y - a.Y) * my);
+      const auto [ucx, ucy] = unit((e.X - v.X) * mx, (e.Y - v.Y) * my);
+      double nax = -uay, nay = uax, ncx = -ucy, ncy = ucx;
+      if (nax * ucx + nay * ucy > 0) nax = -nax, nay = -nay, ncx = -ncx, ncy = -ncy;
+      const double cos_turn = uax * ucx + uay * ucy;
+      const bool within = 1 / std::sqrt((1 + cos_turn) / 2) <= Vtp1_Mitre_Limit;
+      ASSERT_EQ(within, c.mitred) << c.name << ": the row's turn is on the other side of the limit in metres";
+      const double k = 1 + (nax * ncx + nay * ncy);
+      const T_Work_Point mitre{h * (nax + ncx) / k, h * (nay + ncy) / k};  // metres from v
+      const T_Work_Point want_a = c.mitred ? mitre : T_Work_Point{h * nax, h * nay};
+      const T_Work_Point want_c = c.mitred ? mitre : T_Work_Point{h * ncx, h * ncy};
+      // The corner of each side farther out along its own outer normal.
+      auto outer = [&](const T_Vtp1_Segment& s, bool at_end, double nx, double ny) {
+        const T_Work_Point l = at_end ? Frame_To_Map(s, s.End_Left_X, s.End_Left_Y)
+                                      : Frame_To_Map(s, s.Start_Left_X, s.Start_Left_Y);
+        const T_Work_Point r = at_end ? Frame_To_Map(s, s.End_Right_X, s.End_Right_Y)
+                                      : Frame_To_Map(s, s.Start_Right_X, s.Start_Right_Y);
+        const T_Work_Point lm{(l.X - v.X) * mx, (l.Y - v.Y) * my}, rm{(r.X - v.X) * mx, (r.Y - v.Y) * my};
+        return lm.X * nx + lm.Y * ny > rm.X * nx + rm.Y * ny ? lm : rm;
+      };
+      const T_Work_Point got_a = outer(Vh.Vtp1_Segments[1], true, nax, nay);
+      const T_Work_Point got_c = outer(Vh.Vtp1_Segments[2], false, ncx, ncy);
+      EXPECT_NEAR(std::hypot(want_a.X, want_a.Y) / h, c.half_widths, 0.15) << c.name;
+      EXPECT_LT(std::hypot(got_a.X - want_a.X, got_a.Y - want_a.Y), 0.03 * h)
+          << c.name << " side " << side << ": incoming corner " << std::hypot(got_a.X, got_a.Y) / h
+          << " half-widths out, want " << std::hypot(want_a.X, want_a.Y) / h;
+      EXPECT_LT(std::hypot(got_c.X - want_c.X, got_c.Y - want_c.Y), 0.03 * h)
+          << c.name << " side " << side << ": outgoing corner " << std::hypot(got_c.X, got_c.Y) / h
+          << " half-widths out, want " << std::hypot(want_c.X, want_c.Y) / h;
+      // A bevel closes the band: the incoming segment's outer corner is a corner of the
+      // outgoing piece too.
+      const T_Vtp1_Segment& out = Vh.Vtp1_Segments[2];
+      EXPECT_EQ(out.Start_Bevel, c.mitred ? 0 : 1) << c.name;
+      if (!c.mitred) {
+        const T_Work_Point b = Frame_To_Map(out, out.Start_Bevel_X, out.Start_Bevel_Y);
+        EXPECT_LT(std::hypot((b.X - v.X) * mx - got_a.X, (b.Y - v.Y) * my - got_a.Y), 1e-6 * h) << c.name;
+      }
+    }
+  }
+}
+
 // The same line through the whole generator: its source is written and compiled.
 TEST_F(Vtp1_Lines, NearlyStraightLineIsWritten) {
   test::Install_Standin(app_);
@@ -532,17 +619,112 @@ TEST_F(Vtp1_Lines, NearlyStraightLineIsWritten) {
   EXPECT_EQ(test::Standin_Runs(app_).size(), 1u);
 }
 
-// Random meandering lines in every direction: turns up to 179 degrees, segments of 2 to 60
-// pixels, widths of 2 to 255 metres, open and closed, thin ends, either side for the land.
+// How far, in half-widths, the farthest tile vertex of line l of the hierarchy lies from its
+// centreline P[0..n-1] (map pixels), in metres at each tile's segment origin.
+double Farthest_Tile_Vertex(int32_t l, const std::vector<T_Work_Point>& P, double half_width) {
+  double worst = 0;
+  const T_Work_Object& line = Vh.Vtp1_Lines[static_cast<std::size_t>(l)];
+  for (int32_t s = line.First_Point; s <= line.Last_Point; ++s) {
+    const T_Vtp1_Segment& g = Vh.Vtp1_Segments[static_cast<std::size_t>(s)];
+    double mx, my;
+    Local_Metres({g.Origin_X, g.Origin_Y}, mx, my);
+    for (int32_t t = g.First_Tile; t <= g.Last_Tile; ++t) {
+      const T_Vtp1_Tile& tile = Vh.Vtp1_Tiles[static_cast<std::size_t>(t)];
+      for (int32_t p = tile.First_Poly; p <= tile.Last_Poly; ++p) {
+        const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[static_cast<std::size_t>(p)];
+        for (int32_t q = tp.First_Point; q <= tp.Last_Point; ++q) {
+          const T_Work_Point& f = Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)];
+          const T_Work_Point m = Frame_To_Map(g, f.X, f.Y);
+          double nearest = 1e300;
+          for (std::size_t i = 0; i + 1 < P.size(); ++i) {
+            const double ax = P[i].X * mx, ay = P[i].Y * my, bx = P[i + 1].X * mx, by = P[i + 1].Y * my;
+            const double px = m.X * mx, py = m.Y * my, dx = bx - ax, dy = by - ay;
+            const double len2 = dx * dx + dy * dy;
+            const double u = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0;
+            nearest = std::min(nearest, std::hypot(px - ax - u * dx, py - ay - u * dy));
+          }
+          worst = std::max(worst, nearest / half_width);
+        }
+      }
+    }
+  }
+  return worst;
+}
+
+// Whether the pieces of line l leave a gap at a join: around every vertex where two of its
+// segments meet (the closing vertex too), points at a distance short of the bevel and of a
+// quarter of either segment must each lie in one of the line's pieces. P is the line as
+// tiled. Returns the number of points outside; `where` names the first; `unchecked` counts
+// the joins that turn back too far to tell.
+int Join_Gaps(int32_t l, const std::vector<T_Work_Point>& P, double half_width, bool closed, std::string& where,
+              int32_t& unchecked) {
+  const T_Work_Object& line = Vh.Vtp1_Lines[static_cast<std::size_t>(l)];
+  std::vector<std::vector<T_Work_Point>> pieces;
+  for (int32_t s = line.First_Point; s <= line.Last_Point; ++s) {
+    const T_Vtp1_Segment& g = Vh.Vtp1_Segments[static_cast<std::size_t>(s)];
+    std::vector<T_Work_Point> piece;
+    for (const T_Work_Point& q : Vtp1_Segment_Piece(g)) piece.push_back(Frame_To_Map(g, q.X, q.Y));
+    pieces.push_back(std::move(piece));
+  }
+  auto inside = [&](const T_Work_Point& p) {
+    for (const std::vector<T_Work_Point>& q : pieces) {
+      double scale = 0, lo = 0, hi = 0;
+      for (const T_Work_Point& c : q) scale = std::max({scale, std::fabs(c.X - p.X), std::fabs(c.Y - p.Y)});
+      for (std::size_t i = 0; i < q.size(); ++i) {
+        const double c = Cross(q[i], q[(i + 1) % q.size()], p);
+        lo = std::min(lo, c), hi = std::max(hi, c);
+      }
+      if (lo >= -1e-9 * scale * scale || hi <= 1e-9 * scale * scale) return true;
+    }
+    return false;
+  };
+  const int32_t n = static_cast<int32_t>(P.size());
+  int gaps = 0;
+  for (int32_t b = closed ? 0 : 1; b + 1 < n; ++b) {
+    // Segment a ends at v, where segment c starts.
+    const T_Work_Point& v = P[static_cast<std::size_t>(b)];
+    const T_Work_Point& before = P[static_cast<std::size_t>(b == 0 ? n - 2 : b - 1)];
+    const T_Work_Point& after = P[static_cast<std::size_t>(b + 1)];
+    double mx, my;
+    Local_Metres(v, mx, my);
+    const double la = std::hypot((v.X - before.X) * mx, (v.Y - before.Y) * my);
+    const double lc = std::hypot((after.X - v.X) * mx, (after.Y - v.Y) * my);
+    const double cos_turn = ((v.X - before.X) * mx * (after.X - v.X) * mx + (v.Y - before.Y) * my * (after.Y - v.Y) * my) /
+                            (la * lc);
+    // Turning back by more than some 176 degrees leaves a bevel thinner than the two
+    // segments' offsets differ (each is taken in metres at its own middle): not checked.
+    const double bevel = std::sqrt(std::max(0.0, (1 + cos_turn) / 2));
+    if (bevel < 0.03) {
+      ++unchecked;
+      continue;
+    }
+    const double r = 0.5 * std::min({half_width * bevel, la / 4, lc / 4});
+    for (int k = 0; k < 16; ++k) {
+      const double phi = k * Pi / 8;
+      const T_Work_Point p{v.X + r * std::cos(phi) / mx, v.Y + r * std::sin(phi) / my};
+      if (!inside(p) && gaps++ == 0)
+        where = "vertex " + std::to_string(b + 1) + ", direction " + std::to_string(k * 22.5) + " degrees";
+    }
+  }
+  return gaps;
+}
+
+// Random meandering lines in every direction: turns up to 179 degrees, short segments of 2
+// to 60 pixels and long ones of 10 to 40 band widths, widths of 2 to 255 metres, open and closed, thin
+// ends, either side for the land. Every line is cut, its tiles cover each segment's piece,
+// no tile vertex lies farther from the line than the mitre limit, and the pieces leave no
+// gap at the joins.
 TEST_F(Vtp1_Lines, RandomMeandersCutWithoutFailureAndTilesCoverEachSegment) {
   struct Map {
     double nw_lat, nw_lon, se_lat, se_lon;
   };
-  std::mt19937 g(20291);
+  const unsigned seed = 20291;
+  std::mt19937 g(seed);
   std::uniform_real_distribution<double> unit(0, 1);
   auto pick = [&](double lo, double hi) { return lo + (hi - lo) * unit(g); };
   const double max_turns[] = {1, 14, 60, 179};
-  int32_t id = 0;
+  int32_t id = 0, long_lines = 0, sharp_turns = 0, joins = 0, turned_back = 0;
+  double farthest = 0;
   for (const Map& m : {Map{46, 6, 44, 8}, Map{66, 10, 64, 12}}) {
     Calibrate_Map(m.nw_lat, m.nw_lon, m.se_lat, m.se_lon);
     for (int batch = 0; batch < 20; ++batch) {
@@ -556,11 +738,18 @@ TEST_F(Vtp1_Lines, RandomMeandersCutWithoutFailureAndTilesCoverEachSegment) {
         a.Effil_Deb = g() % 4 == 0 ? 1 : 0;
         a.Effil_Fin = g() % 4 == 0 ? 1 : 0;
         const double max_turn = max_turns[g() % 4] * Pi / 180;
+        const bool long_segments = g() % 2 == 0;
+        long_lines += long_segments ? 1 : 0;
         std::vector<T_Work_Point> pts{{pick(8000, 12000), pick(8000, 12000)}};
         double heading = pick(0, 2 * Pi);
         for (int v = 1; v < n; ++v) {
-          if (v > 1) heading += pick(-max_turn, max_turn);
-          const double l = pick(2, 60);
+          if (v > 1) {
+            const double turn = pick(-max_turn, max_turn);
+            sharp_turns += std::fabs(turn) > 150 * Pi / 180 ? 1 : 0;
+            heading += turn;
+          }
+          // Long: 10 to 40 band widths (some 8 to 11 metres per pixel).
+          const double l = long_segments ? pick(10, 40) * a.Largeur / 8.0 : pick(2, 60);
           pts.push_back({pts.back().X + l * std::cos(heading), pts.back().Y + l * std::sin(heading)});
         }
         if (a.Fermer_Line == 1) pts.push_back(pts.front());
@@ -575,37 +764,116 @@ TEST_F(Vtp1_Lines, RandomMeandersCutWithoutFailureAndTilesCoverEachSegment) {
         line.Last_Point = static_cast<int32_t>(Vtp1_Src.Points.size()) - 1;
         Vtp1_Src.Lines.push_back(line);
       }
+      const Vtp1_Source src = Vtp1_Src;
       Vtp1_Lines_Tile();
       ASSERT_TRUE(ui_.boxes.empty()) << m.nw_lat << " batch " << batch << ": " << ui_.boxes[0].Prompt;
       ASSERT_EQ(Vh.Line_Count(), lines);
       std::string first;
       ASSERT_EQ(Segments_Not_Covered(first), 0) << m.nw_lat << " batch " << batch << ": " << first;
+      for (int32_t l = 1; l <= lines; ++l) {
+        const T_Work_Object& sl = src.Lines[static_cast<std::size_t>(l)];
+        const std::vector<T_Work_Point> P(src.Points.begin() + sl.First_Point, src.Points.begin() + sl.Last_Point + 1);
+        const double reach = Farthest_Tile_Vertex(l, P, sl.Attr->Largeur / 2.0);
+        farthest = std::max(farthest, reach);
+        ASSERT_LE(reach, Vtp1_Mitre_Limit * 1.001)
+            << m.nw_lat << " batch " << batch << " line " << sl.Object_Id << " width " << sl.Attr->Largeur;
+        std::string where;
+        joins += static_cast<int32_t>(P.size()) - (sl.Attr->Fermer_Line == 1 ? 1 : 2);
+        ASSERT_EQ(Join_Gaps(l, P, sl.Attr->Largeur / 2.0, sl.Attr->Fermer_Line == 1, where, turned_back), 0)
+            << m.nw_lat << " batch " << batch << " line " << sl.Object_Id << " width " << sl.Attr->Largeur
+            << ": a gap at " << where;
+      }
     }
   }
   EXPECT_EQ(id, 20000);
+  std::printf("seed %u: %d lines (%d with long segments), %d joins without a gap (%d turning back too far to "
+              "tell), %d turns sharper than 150 degrees; farthest tile vertex %.3f half-widths from its line\n",
+              seed, id, long_lines, joins - turned_back, turned_back, sharp_turns, farthest);
 }
 
-// A line the geometry cannot cut (here a point of no position) is left out alone, named by
-// its number and text; the lines before and after it are written.
+// A line that goes back onto an earlier point: the cleaning takes the point where it turns
+// back for a point on a straight line, which leaves the point before it twice over. The
+// line is still tiled, at every width and for every kind of texture, and none of its
+// segments is of length 0.
+TEST_F(Vtp1_Lines, LineBackOntoAnEarlierPointIsTiled) {
+  struct Case {
+    const char* name;
+    Ring pts;
+    int16_t fermer;
+    std::size_t segments;
+  };
+  const std::vector<Case> cases = {
+      {"spur drawn out and back", {{1000, 1000}, {2000, 1000}, {2000, 2000}, {2000, 1000}}, 0, 1},
+      {"spur at the start", {{2000, 1000}, {2000, 2000}, {2000, 1000}, {3000, 1500}}, 0, 1},
+      {"closed line through its start again",
+       {{1000, 1000}, {2000, 1000}, {2000, 2000}, {1000, 1000}, {1000, 1500}},
+       1,
+       3},
+  };
+  for (const Case& c : cases)
+    for (int16_t texture : {4100, 4101, 4102})
+      for (int16_t width : {2, 5, 13, 100, 255}) {
+        test::Reset_Project();
+        Vtp1_Release();
+        T_Obj_Attr a = Band(texture, width);
+        a.Fermer_Line = c.fermer;
+        test::Add_Object(c.pts, a);
+        const std::string what = std::string(c.name) + ", texture " + std::to_string(texture) + ", width " +
+                                 std::to_string(width);
+        ASSERT_EQ(Prepare(), 0u) << what << ": " << ui_.boxes.back().Prompt;
+        ASSERT_EQ(Vh.Line_Count(), 1) << what;
+        EXPECT_EQ(Vh.Vtp1_Segments.size() - 1, c.segments) << what;
+        EXPECT_GT(Vh.Vtp1_Tiles.size(), 1u) << what;
+        for (std::size_t s = 1; s < Vh.Vtp1_Segments.size(); ++s) {
+          const T_Vtp1_Segment& g = Vh.Vtp1_Segments[s];
+          const T_Vtp1_Segment* next = s + 1 < Vh.Vtp1_Segments.size() ? &Vh.Vtp1_Segments[s + 1] : nullptr;
+          if (next != nullptr) {
+            EXPECT_FALSE(next->Origin_X == g.Origin_X && next->Origin_Y == g.Origin_Y) << what << " segment " << s;
+          }
+          EXPECT_GT(g.End_Y, g.Start_Y) << what << " segment " << s;
+        }
+      }
+}
+
+// A line the geometry cannot cut (here a point of no position) is left out alone; the box
+// names it, then says at which vertex (its place in the drawn line and its map pixel) and
+// why, in the user's language. The lines before and after it are written.
 TEST_F(Vtp1_Lines, LineThatCannotBeCutIsLeftOutAlone) {
-  test::Install_Standin(app_);
-  T_Obj_Attr a = Band(4101), bad = Band(4101), b = Band(4101);
-  a.Text = "Route A";
-  bad.Text = "Chemin creux";
-  b.Text = "Route B";
-  test::Add_Object({{210, 250}, {210 + 2.6 * Tile_Px(4, 100), 250}}, a);
-  const int32_t o = test::Add_Object({{210, 450}, {std::nan(""), 450}, {900, 520}}, bad);
-  test::Add_Object({{210, 650}, {210 + 1.2 * Tile_Px(4, 100), 650}}, b);
-  ui_.Answer(IDOK);
-  Vtp1_Lines_Generate();
-  ASSERT_EQ(ui_.boxes.size(), 1u);
-  EXPECT_EQ(ui_.boxes[0].Prompt,
-            "Error VTP1_lines_Extract_SubSeg_1 #" + std::to_string(St.Objects[o].Object_Id) + " Chemin creux");
-  ASSERT_EQ(test::Standin_Runs(app_).size(), 1u);
-  const std::string source = test::Read_File(App_Path("Vexmoria$_VTP1Line.ASM"));
-  EXPECT_NE(source.find(";Route A\r\n"), std::string::npos);
-  EXPECT_NE(source.find(";Route B\r\n"), std::string::npos);
-  EXPECT_EQ(source.find("Chemin"), std::string::npos);
+  struct Case {
+    const char* language;
+    const char* head;
+    const char* why;
+  };
+  for (const Case& c : {Case{"FR", "(300) ", "un point"}, Case{"US", "(800) ", "a point"}}) {
+    test::Reset_Project();
+    Vtp1_Release();
+    St.Language = c.language;
+    test::Install_Standin(app_);
+    T_Obj_Attr a = Band(4101), bad = Band(4101), b = Band(4101);
+    a.Text = "Route A";
+    bad.Text = "Chemin creux";
+    b.Text = "Route B";
+    test::Add_Object({{210, 250}, {210 + 2.6 * Tile_Px(4, 100), 250}}, a);
+    const int32_t o = test::Add_Object({{200, 440}, {210, 450}, {std::nan(""), 450}, {900, 520}}, bad);
+    test::Add_Object({{210, 650}, {210 + 1.2 * Tile_Px(4, 100), 650}}, b);
+    ui_.Answer(IDOK);
+    const std::size_t before = ui_.boxes.size();
+    Vtp1_Lines_Generate();
+    ASSERT_EQ(ui_.boxes.size(), before + 1) << c.language;
+    const std::string& prompt = ui_.boxes.back().Prompt;
+    EXPECT_EQ(prompt.rfind(c.head, 0), 0u) << prompt;
+    const std::string name = "#" + std::to_string(St.Objects[o].Object_Id) + " Chemin creux\r\n";
+    const std::size_t at_name = prompt.find(name);
+    ASSERT_NE(at_name, std::string::npos) << prompt;
+    // The segment from the second drawn vertex is the one that cannot be laid.
+    const std::size_t at_vertex = prompt.find("2 (X 210, Y 450)", at_name);
+    EXPECT_NE(at_vertex, std::string::npos) << prompt;
+    EXPECT_NE(prompt.find(c.why, at_vertex), std::string::npos) << prompt;
+    const std::string source = test::Read_File(App_Path("Vexmoria$_VTP1Line.ASM"));
+    EXPECT_NE(source.find(";Route A\r\n"), std::string::npos);
+    EXPECT_NE(source.find(";Route B\r\n"), std::string::npos);
+    EXPECT_EQ(source.find("Chemin"), std::string::npos);
+  }
 }
 
 TEST_F(Vtp1_Lines, FailedCutsSayWhy) {
@@ -774,6 +1042,42 @@ TEST_F(Vtp1_Lines, CombatSimulatorSharesEntriesOfEqualFirstNames) {
   EXPECT_EQ(names, 1u);
   EXPECT_NE(all.find("        VTPTextureName \"two.bmp\"\r\n"), std::string::npos);
   EXPECT_EQ(all.find("VTPTextureType"), std::string::npos);
+}
+
+// A source names at most 127 textures. The lines are counted as they are tiled: the
+// refusal comes as soon as the 128th texture is certain, before the lines after it are
+// tiled (the last line here, which cannot be cut, is never reached); 127 are written.
+TEST_F(Vtp1_Lines, MoreThan127TexturesAreRefusedAsSoonAsCertain) {
+  struct Case {
+    int textures;
+    bool refused;
+  };
+  for (const Case& c : {Case{127, false}, Case{128, true}}) {
+    test::Reset_Project();
+    Vtp1_Release();
+    test::Install_Standin(app_);
+    for (int k = 0; k < c.textures; ++k) {
+      const double y = 250 + 40 * (k % 140), x = 210 + 800 * (k / 140);
+      test::Add_Object({{x, y}, {x + 0.6 * Tile_Px(4, 100), y}}, Band(static_cast<int16_t>(1200 + k)));
+    }
+    T_Obj_Attr bad = Band(1200);
+    bad.Text = "Chemin creux";
+    test::Add_Object({{3000, 450}, {std::nan(""), 450}, {3900, 520}}, bad);
+    ui_.Answer(IDOK);
+    const std::size_t before = ui_.boxes.size(), runs = test::Standin_Runs(app_).size();
+    Vtp1_Lines_Generate();
+    std::vector<std::string> shown;
+    for (std::size_t b = before; b < ui_.boxes.size(); ++b) shown.push_back(ui_.boxes[b].Prompt.substr(0, 20));
+    if (c.refused) {
+      EXPECT_EQ(shown, std::vector<std::string>{std::string("More than 127 generated textures in VTP1 Lines_polys, please create an other project").substr(0, 20)})
+          << c.textures;
+      EXPECT_EQ(test::Standin_Runs(app_).size(), runs);
+    } else {
+      ASSERT_EQ(shown.size(), 1u) << c.textures;  // the line that cannot be cut
+      EXPECT_EQ(shown[0].substr(0, 6), "(300) ");
+      EXPECT_EQ(test::Standin_Runs(app_).size(), runs + 1);
+    }
+  }
 }
 
 TEST_F(Vtp1_Lines, ZeroWidthLineIsLeftOutWithAMessage) {

@@ -2,6 +2,7 @@
 // file and the compile step with the stand-in compiler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -187,6 +188,41 @@ TEST_F(VtpFiles, ASourceThatCannotBeWrittenIsReported) {
   // The reason comes in the box's language.
   EXPECT_EQ(ui_.boxes[0].Prompt, "(35) Le fichier n'a pas pu être écrit. S'il existait déjà, il est conservé tel quel.\r\n" +
                                      path + "\r\nce n'est pas un fichier ordinaire");
+}
+
+// A source of a few megabytes goes to the file a piece at a time: it is the same text, in
+// Windows-1252; a character Windows-1252 lacks, met after the first pieces were written,
+// refuses the save and leaves the previous file as it was, with no temporary file beside it.
+TEST_F(VtpFiles, ALargeSourceIsWrittenAPieceAtATime) {
+  Vtp_Source_Plan plan = Drawn_Plan();
+  const int32_t pieces = 12000;  // some 4 MB
+  plan.Cells[0].Areas[0].Layers[0].Blocks = {{1, 0, pieces - 1}};
+  std::string bad_piece;
+  plan.Piece_Text = [&bad_piece](int32_t p) {
+    return p == pieces - 1 && !bad_piece.empty() ? bad_piece : "Route d\u00e9partementale " + std::to_string(p);
+  };
+  plan.Piece_Lines = [](int32_t p, std::string& out) {
+    for (int k = 0; k < 6; ++k) out += "               VTPPointXYUV " + std::to_string(p % 256) + ", 12, 34, 56\r\n";
+  };
+  const std::string path = App_Path("Vexmoria$_VTP1Line.ASM");
+  ASSERT_TRUE(Vtp_Source_Write(path, plan));
+  std::string text = test::Read_File(path);
+  const std::size_t at = text.find("Generated on ") + 13;
+  ASSERT_NE(at, std::string::npos + 13);
+  text.replace(at, 19, "08/07/2003 14:30:00");
+  std::string want = Vtp_Asm_Text(plan, "08/07/2003 14:30:00", 0);
+  for (std::size_t i; (i = want.find("\u00e9")) != std::string::npos;) want.replace(i, 2, "\xE9");
+  EXPECT_GT(text.size(), 3u << 20);
+  EXPECT_TRUE(text == want) << "the file differs from the text at byte "
+                            << std::mismatch(text.begin(), text.end(), want.begin(), want.end()).first - text.begin();
+
+  bad_piece = "Chemin \u0142";  // a letter Windows-1252 has not
+  ui_.Answer(IDOK);
+  EXPECT_FALSE(Vtp_Source_Write(path, plan));
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].Prompt.substr(0, 5), "(36) ");
+  EXPECT_EQ(test::Read_File(path).size(), text.size());
+  EXPECT_FALSE(std::filesystem::exists(Save_Temp_Path(path))) << "a temporary file was left";
 }
 
 TEST_F(VtpFiles, CompileCommandLine) {
