@@ -1,6 +1,8 @@
 // The closing walk: each open coast piece of set A becomes a closed water polygon, either by
 // the segment between its ends or around a box of LOD13 cells one cell wider than the piece.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "core/geometry.h"
@@ -21,12 +23,33 @@ bool Same_Point(double x1, double y1, double x2, double y2) {
   return Compare_X_Tol(x1, x2) == 0 && Compare_Y_Tol(y1, y2) == 0;
 }
 
-// Segments that touch or cross.
+constexpr double X_Tol = 0.0146484375 / 512, Y_Tol = 0.010986328125 / 512;
+
+// Whether segment (x3, y3)-(x4, y4) comes within the comparison tolerance of the segment
+// (x1, y1)-(x2, y2), which runs along a meridian or a parallel, as the exit and entry
+// segments do. A vertex of the piece on that line is met even when the crossing point
+// computed through slopes lands an ulp beyond it; snapped points on one line may also
+// differ by an ulp.
 bool Meet(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) {
-  int16_t code = 0;
-  double xi = 0, yi = 0;
-  Segments_Intersect(x1, y1, x2, y2, x3, y3, x4, y4, code, xi, yi);
-  return code == 2 || code == 3;
+  const bool vertical = x1 == x2;
+  // Along the line: u; across it: v (the line at v = c).
+  const double c = vertical ? x1 : y1, tol_v = vertical ? X_Tol : Y_Tol, tol_u = vertical ? Y_Tol : X_Tol;
+  const double lo = std::min(vertical ? y1 : x1, vertical ? y2 : x2) - tol_u;
+  const double hi = std::max(vertical ? y1 : x1, vertical ? y2 : x2) + tol_u;
+  const double u3 = vertical ? y3 : x3, v3 = vertical ? x3 : y3, u4 = vertical ? y4 : x4, v4 = vertical ? x4 : y4;
+  // The part of the other segment within the tolerance band round the line.
+  double t0 = 0, t1 = 1;
+  if (v3 == v4) {
+    if (std::abs(v3 - c) > tol_v) return false;
+  } else {
+    double ta = (c - tol_v - v3) / (v4 - v3), tb = (c + tol_v - v3) / (v4 - v3);
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    if (t0 > t1) return false;
+  }
+  const double ua = u3 + (u4 - u3) * t0, ub = u3 + (u4 - u3) * t1;
+  return std::max(ua, ub) >= lo && std::min(ua, ub) <= hi;
 }
 
 void Step_North(T_Lod13_Point& p) {
@@ -233,15 +256,9 @@ void Cell_Pos_To_Pixel(int16_t col8, int16_t row8, int16_t col13, int16_t row13,
   LatLon_To_Pixel(lat, lon, x, y);
 }
 
-int16_t Compare_X_Tol(double a, double b) {
-  const double t = 0.0146484375 / 512;
-  return a < b - t ? -1 : a > b + t ? 1 : 0;
-}
+int16_t Compare_X_Tol(double a, double b) { return a < b - X_Tol ? -1 : a > b + X_Tol ? 1 : 0; }
 
-int16_t Compare_Y_Tol(double a, double b) {
-  const double t = 0.010986328125 / 512;
-  return a < b - t ? -1 : a > b + t ? 1 : 0;
-}
+int16_t Compare_Y_Tol(double a, double b) { return a < b - Y_Tol ? -1 : a > b + Y_Tol ? 1 : 0; }
 
 void Coast_Close_Pieces() {
   Lod13_List lp(static_cast<std::size_t>(Gs.Work_Point_Count) + 1);
