@@ -1,6 +1,6 @@
-// Properties of the coastline step on random coastlines: every ring it writes is simple and
-// its cut pieces sum to it, the water moves little when an end moves a little, and mirror
-// images of a coastline give mirror images of its water.
+// Properties of the coastline step: every ring it writes is simple and its cut pieces sum to
+// it, the water moves little when an end near a cell line moves a little, and mirror images
+// of a coastline give mirror images of its water.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -199,6 +199,112 @@ Pt Mirror(int t, Pt p) {
   return p;
 }
 
+// A U of a few cells opening south, mirrored by `t`, whose two ends lie within 0.2 px of a cell
+// line: the parallel it reaches or, now and then, a meridian; near no cell corner.
+Ring Random_U(std::mt19937& rng, int t) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  // The legs and the base keep 10 px from the cell lines (they wobble by 10 px round a
+  // place at least 20 px from them): only the ends come near one.
+  auto clear = [&](double lo) { return std::floor(lo / 100) * 100 + 20 + unit(rng) * 60; };
+  const double xl = clear(2900 + unit(rng) * 200), xr = clear(xl + 80 + unit(rng) * 400);
+  const double yt = clear(2900 + unit(rng) * 200), ye = clear(yt + 120 + unit(rng) * 400);
+  auto near_line = [&](double v) { return std::round(v / 100) * 100 + (unit(rng) - 0.5) * 0.4; };
+  auto leg = [&](double x0, double y0, double x1, double y1, Ring& out) {
+    const int n = 1 + static_cast<int>(std::hypot(x1 - x0, y1 - y0) / (20 + unit(rng) * 40));
+    for (int i = 0; i < n; ++i) {
+      const double f = static_cast<double>(i) / n;
+      out.push_back({x0 + (x1 - x0) * f + (i == 0 ? 0 : (unit(rng) - 0.5) * 20), y0 + (y1 - y0) * f});
+    }
+  };
+  // An end 20 px or more from the other cell line: a move of 1.5 px keeps it off that one.
+  auto end = [&](double x) -> Pt {
+    if (unit(rng) < 0.25) return {near_line(x), ye};
+    return {x, near_line(ye)};
+  };
+  // Each leg runs at its own place, the end beside it: only the end is near a line.
+  Ring r;
+  const Pt a = end(xl), b = end(xr);
+  r.push_back(a);
+  leg(xl, a.second, xl, yt, r);
+  leg(xl, yt, xr, yt, r);
+  leg(xr, yt, xr, b.second, r);
+  r.push_back({xr, b.second});
+  r.push_back(b);
+  r.erase(std::unique(r.begin(), r.end()), r.end());
+  for (Pt& p : r) {
+    p = {std::round(p.first * 1000) / 1000, std::round(p.second * 1000) / 1000};
+    p = Mirror(t, p);
+  }
+  return r;
+}
+
+// Moving an end of a coastline by up to 1.5 px moves its water by at most the area swept by
+// its end segment.
+TEST_F(Coast_Properties, Water_Moves_Little_With_An_End) {
+  const unsigned seed = 35003;
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int lines = 0, moves = 0, short_moves = 0, bad = 0, bad_lines = 0;
+  std::vector<double> cells;
+  for (int run = 0; run < 1000; ++run) {
+    const Ring l = Random_U(rng, run % 8);
+    const int16_t right = static_cast<int16_t>((run / 8) % 2);
+    const Water w = Run({{l, right}});
+    ++lines;
+    bool line_bad = false;
+    for (int e = 0; e < 2; ++e) {
+      for (int m = 0; m < 4; ++m) {
+        Ring moved = l;
+        Pt& p = e == 0 ? moved.front() : moved.back();
+        const Pt& q = e == 0 ? moved[1] : moved[moved.size() - 2];
+        const double a = unit(rng) * 6.2831853, d = m < 2 ? 1.5 : unit(rng) * 1.5;
+        // The first two moves go straight across the nearer cell line, either way.
+        const double fx = std::abs(p.first - std::round(p.first / 100) * 100);
+        const double fy = std::abs(p.second - std::round(p.second / 100) * 100);
+        if (m < 2 && fx < fy) p.first += m == 0 ? d : -d;
+        else if (m < 2) p.second += m == 0 ? d : -d;
+        else p = {p.first + d * std::cos(a), p.second + d * std::sin(a)};
+        const double swept = std::hypot(p.first - q.first, p.second - q.second) * 1.5;
+        // An end moved back from its line, beyond the tolerance, stops inside a cell: the
+        // piece is then trimmed to its crossing before, a cell or so back, by rule.
+        const bool across_x = fx < fy;
+        const double c = across_x ? std::round(e == 0 ? l.front().first / 100 : l.back().first / 100) * 100
+                                  : std::round(e == 0 ? l.front().second / 100 : l.back().second / 100) * 100;
+        const double pv = across_x ? p.first : p.second, qv = across_x ? q.first : q.second;
+        if (std::abs(pv - c) > 100 / 512.1 && (pv - c) * (qv - c) > 0) {
+          ++short_moves;
+          continue;
+        }
+        const Water v = Run({{moved, right}});
+        ++moves;
+        const double diff = std::abs(v.Area() - w.Area());
+        // Snapping each point to 1/255 of a cell moves the two end segments' area by at most
+        // that unit times their length.
+        const double slack = swept + 2 * swept / 1.5 * 100 / 255 + 1e-6;
+        if (diff > slack || v.messages != w.messages) {
+          ++bad;
+          line_bad = true;
+          cells.push_back(diff / 10000);
+          if (bad <= 5)
+            ADD_FAILURE() << "run " << run << " end " << e << " move " << m << ": water " << w.Area() << " then "
+                          << v.Area() << " (" << w.messages << " / " << v.messages << " messages), allowed "
+                          << slack << "\n  " << Show(l) << "\n  moved " << Show(moved) << "\n  right " << right;
+        }
+      }
+    }
+    bad_lines += line_bad;
+  }
+  std::sort(cells.begin(), cells.end());
+  std::printf("seed %u: %d coastlines, %d moves of an end checked (%d more left short of the line, not checked), "
+              "%d moves beyond the bound on %d coastlines",
+              seed, lines, moves, short_moves, bad, bad_lines);
+  if (!cells.empty())
+    std::printf(" (median %.1f cells, worst %.1f)", cells[cells.size() / 2], cells.back());
+  std::printf("\n");
+  EXPECT_EQ(bad, 0);
+}
+
+
 // A coastline and its eight mirror images give mirror images of one water: one area, the
 // centroid in its place, and no message.
 TEST_F(Coast_Properties, Mirror_Images_Give_Mirror_Water) {
@@ -209,7 +315,9 @@ TEST_F(Coast_Properties, Mirror_Images_Give_Mirror_Water) {
   } cases[] = {
       // An inverted U whose end zigzags 2 px across a parallel.
       {"zigzag end", {{3050, 3280}, {3050, 3050}, {3250, 3050}, {3252, 3198.2}, {3248, 3201.8}, {3248, 3250}}, 1},
-      {"zigzag end, land on its left", {{3050, 3280}, {3050, 3050}, {3250, 3050}, {3252, 3198.2}, {3248, 3201.8}, {3248, 3250}}, 0},
+      {"zigzag end, land on its left",
+       {{3050, 3280}, {3050, 3050}, {3250, 3050}, {3252, 3198.2}, {3248, 3201.8}, {3248, 3250}},
+       0},
   };
   for (const Case& c : cases) {
     Water first;
