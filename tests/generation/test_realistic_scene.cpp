@@ -363,7 +363,11 @@ TEST_F(RealisticScene, CoastWaterIsSimpleAndMovesLittleWithAnEnd) {
       const T_Point keep = p;
       (across_x ? p.X : p.Y) = line + side * 1.5;
       const double swept = std::hypot(p.X - q.X, p.Y - q.Y) * 1.5;
+      // The other coastlines left out meanwhile: each coastline's water is its own.
+      for (int32_t c : coasts)
+        if (c != o) St.Objects[c].Attr.Surf_Shore = 0;
       const Coast_Water v = Coast_Water_Of_Region();
+      for (int32_t c : coasts) St.Objects[c].Attr.Surf_Shore = 3;
       p = keep;
       ++moved;
       const double a = w.area.count(text) ? w.area.at(text) : 0, b = v.area.count(text) ? v.area.at(text) : 0;

@@ -167,6 +167,8 @@ double Meridian_Near(double x) {
   return px;
 }
 
+constexpr double Deg_Per_Px = 2.0 / Map_Side;
+
 // A shore drawn from (x0, y) to (x1, y) bulging `depth` pixels north (negative: south), its
 // points 6 to 14 pixels apart and wobbling by up to 3, its ends as given.
 void Bulge(Rng& rng, double x0, double x1, double y, double depth, test::Ring& out) {
@@ -241,6 +243,19 @@ void Edge_Coastlines(Builder& b, uint64_t seed, const std::vector<std::pair<int3
     r.push_back({Hundredth(x0 + 260), Hundredth(ly - 90)});
     r.push_back({Hundredth(x0 + 330), Hundredth(ly - 140)});
     coast(r, 0, "Cote sur la ligne LOD8");
+  }
+  // Hooks that leave a meridian and come back across it, through a vertex of the piece on
+  // the line the exit takes: a few of these shapes once closed into rings crossing
+  // themselves.
+  for (int32_t k = 0; k < 40 && slot(x, y); ++k) {
+    const double m = Meridian_Near(x + 200), p = Parallel_Near(y + 60);
+    const double w = Lod13_Width / Deg_Per_Px, h = Lod13_Height / Deg_Per_Px;
+    test::Ring r;
+    for (const auto& [u, v] : std::array<std::pair<double, double>, 5>{
+             {{2.0456, 0.5901}, {1.7556, 0.9807}, {0.8311, 2.6346}, {0.6832, 3.9276}, {1.4859, 4.2163}}})
+      r.push_back({Hundredth(m - w + (u + Uniform(rng, -0.08, 0.08)) * w),
+                   Hundredth(p + (v + Uniform(rng, -0.08, 0.08)) * h)});
+    coast(r, static_cast<int16_t>(k % 2), "Cote en crochet " + std::to_string(k + 1));
   }
   // A coastline drawn round an island, back to its start.
   if (slot(x, y)) {

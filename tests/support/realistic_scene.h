@@ -34,8 +34,8 @@ struct Scene {
   std::vector<int32_t> islands;     // LWM land polygons, each inside a lake
   std::vector<int32_t> coastlines;  // open coastlines
   // Coastlines as real shores draw them against the grid: ends exactly on an LOD13 parallel,
-  // within 0.1 px of a meridian, a stretch along an LOD8 line, one closed round an island,
-  // and two a few pixels apart.
+  // within 0.1 px of a meridian, a stretch along an LOD8 line, 40 small hooks back across a
+  // meridian, one closed round an island, and two a few pixels apart.
   std::vector<int32_t> edge_coastlines;
   std::vector<int32_t> vtp1_polys;  // VTP1 polygons with their own textures
   std::vector<int32_t> vtp2_polys;  // VTP2 polygons of a land class
