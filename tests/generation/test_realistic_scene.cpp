@@ -330,7 +330,7 @@ Coast_Water Coast_Water_Of_Region() {
 // The coastlines close into simple rings whose cut pieces sum to them, and an end of a
 // coastline within 0.2 px of a cell line, moved 1.5 px across that line (the coastline still
 // reaching it), moves the water by at most the area its end segment sweeps.
-TEST_F(RealisticScene, CoastWaterIsSimpleAndMovesLittleWithAnEnd) {
+void Expect_Coast_Water_Sound(const scene::Scene& scene_, const test::Scripted_Ui& ui_) {
   const Coast_Water w = Coast_Water_Of_Region();
   for (const auto& b : ui_.boxes) ADD_FAILURE() << b.Prompt;
   EXPECT_EQ(w.not_simple, 0);
@@ -377,6 +377,16 @@ TEST_F(RealisticScene, CoastWaterIsSimpleAndMovesLittleWithAnEnd) {
   std::printf("%d coastlines, %d rings closed, %d ends within 0.2 px of a cell line moved 1.5 px across it\n",
               static_cast<int>(coasts.size()), w.rings, moved);
   EXPECT_GE(moved, 8);
+}
+
+TEST_F(RealisticScene, CoastWaterIsSimpleAndMovesLittleWithAnEnd) { Expect_Coast_Water_Sound(scene_, ui_); }
+
+// The same near 65 N, where an LOD13 cell is half as wide on the map as it is high.
+TEST_F(RealisticScene, CoastWaterIsSimpleAndMovesLittleWithAnEndNear65North) {
+  scene::Scene_Options far_north{Scene_Scale, 2029, app_.File("Out"), "Region"};
+  far_north.north = 66;
+  scene_ = scene::Scene_Make(far_north);
+  Expect_Coast_Water_Sound(scene_, ui_);
 }
 
 // The map bitmap: a plain bottom-up BMP of the size asked, 8 bits with a grey table or 24.

@@ -296,9 +296,9 @@ Scene Scene_Make(const Scene_Options& options) {
   St.Cal_NW_Y = 0;
   St.Cal_SE_X = Map_Side;
   St.Cal_SE_Y = Map_Side;
-  St.Cal_NW_Lat = 46;
+  St.Cal_NW_Lat = options.north;
   St.Cal_NW_Lon = 6;
-  St.Cal_SE_Lat = 44;
+  St.Cal_SE_Lat = options.north - 2;
   St.Cal_SE_Lon = 8;
   St.Cal_NW_Set = 1;
   St.Cal_SE_Set = 1;

@@ -23,6 +23,8 @@ struct Scene_Options {
   std::string output_dir;
   // Base name of the BGL files in output_dir.
   std::string bgl_base = "Region";
+  // Latitude of the map's north edge; the map spans 2 degrees southward from it.
+  double north = 46;
 };
 
 // The object indexes (in St.Objects) of each kind, in the order they were made.
