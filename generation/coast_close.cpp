@@ -1,6 +1,9 @@
 // The closing walk: each open coast piece of set A becomes a closed water polygon, either by
 // the segment between its ends or around a box of LOD13 cells one cell wider than the piece.
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/geometry.h"
@@ -21,12 +24,33 @@ bool Same_Point(double x1, double y1, double x2, double y2) {
   return Compare_X_Tol(x1, x2) == 0 && Compare_Y_Tol(y1, y2) == 0;
 }
 
-// Segments that touch or cross.
+constexpr double X_Tol = 0.0146484375 / 512, Y_Tol = 0.010986328125 / 512;
+
+// Whether segment (x3, y3)-(x4, y4) comes within the comparison tolerance of the segment
+// (x1, y1)-(x2, y2), which runs along a meridian or a parallel, as the exit and entry
+// segments do. A vertex of the piece on that line is met even when the crossing point
+// computed through slopes lands an ulp beyond it; snapped points on one line may also
+// differ by an ulp.
 bool Meet(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) {
-  int16_t code = 0;
-  double xi = 0, yi = 0;
-  Segments_Intersect(x1, y1, x2, y2, x3, y3, x4, y4, code, xi, yi);
-  return code == 2 || code == 3;
+  const bool vertical = x1 == x2;
+  // Along the line: u; across it: v (the line at v = c).
+  const double c = vertical ? x1 : y1, tol_v = vertical ? X_Tol : Y_Tol, tol_u = vertical ? Y_Tol : X_Tol;
+  const double lo = std::min(vertical ? y1 : x1, vertical ? y2 : x2) - tol_u;
+  const double hi = std::max(vertical ? y1 : x1, vertical ? y2 : x2) + tol_u;
+  const double u3 = vertical ? y3 : x3, v3 = vertical ? x3 : y3, u4 = vertical ? y4 : x4, v4 = vertical ? x4 : y4;
+  // The part of the other segment within the tolerance band round the line.
+  double t0 = 0, t1 = 1;
+  if (v3 == v4) {
+    if (std::abs(v3 - c) > tol_v) return false;
+  } else {
+    double ta = (c - tol_v - v3) / (v4 - v3), tb = (c + tol_v - v3) / (v4 - v3);
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    if (t0 > t1) return false;
+  }
+  const double ua = u3 + (u4 - u3) * t0, ub = u3 + (u4 - u3) * t1;
+  return std::max(ua, ub) >= lo && std::min(ua, ub) <= hi;
 }
 
 void Step_North(T_Lod13_Point& p) {
@@ -80,16 +104,19 @@ void Snap(Lod13_List& lp, int32_t f, int32_t l) {
   }
 }
 
-int32_t Coast_Closes_On_Line(int32_t f, int32_t l) {
+// The line of both ends must be a cell line: two ends that only happen to lie at one height
+// inside a row (on two meridians) are walked round the box, as they are a little apart.
+int32_t Coast_Closes_On_Line(const Lod13_List& lp, int32_t f, int32_t l) {
   if (l - f + 1 < 3) return 0;
   const T_Work_Point pf = Gs.Work_Points[f], pl = Gs.Work_Points[l];
-  if (Compare_Y_Tol(pf.Y, pl.Y) == 0) {
+  const T_Lod13_Point &qf = lp[static_cast<std::size_t>(f)], &ql = lp[static_cast<std::size_t>(l)];
+  if (Compare_Y_Tol(pf.Y, pl.Y) == 0 && On_Parallel(qf) && On_Parallel(ql)) {
     const int16_t want = Compare_X_Tol(pf.X, pl.X) == -1 ? -1 : 1;
     for (int32_t p = f + 1; p <= l - 1; ++p)
       if (Compare_Y_Tol(Gs.Work_Points[p].Y, pf.Y) != want) return 0;
     return 1;
   }
-  if (Compare_X_Tol(pf.X, pl.X) == 0) {
+  if (Compare_X_Tol(pf.X, pl.X) == 0 && On_Meridian(qf) && On_Meridian(ql)) {
     const int16_t want = Compare_Y_Tol(pf.Y, pl.Y) == -1 ? 1 : -1;
     for (int32_t p = f + 1; p <= l - 1; ++p)
       if (Compare_X_Tol(Gs.Work_Points[p].X, pf.X) != want) return 0;
@@ -224,6 +251,19 @@ bool Same_Border_Line(const Lod13_List& lp, int32_t a, int32_t b) {
          (On_Parallel(p) && On_Parallel(q) && Compare_Y_Tol(p.Y, q.Y) == 0);
 }
 
+// The first start in f..f2 and end in l..l2 (inward) between which the piece closes on the
+// line of both; the end stretches along cell lines lie in f..f2 and l2..l.
+bool Closes_On_Line_Within(const Lod13_List& lp, int32_t f, int32_t f2, int32_t l2, int32_t l, int32_t& fs,
+                           int32_t& ls) {
+  for (fs = f; fs <= f2; ++fs)
+    for (ls = l; ls >= l2; --ls) {
+      const T_Work_Point &a = Gs.Work_Points[fs], &b = Gs.Work_Points[ls];
+      if (Compare_X_Tol(a.X, b.X) != 0 && Compare_Y_Tol(a.Y, b.Y) != 0) continue;
+      if (Coast_Closes_On_Line(lp, fs, ls) == 1) return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 void Cell_Pos_To_Pixel(int16_t col8, int16_t row8, int16_t col13, int16_t row13, int16_t pos_u, int16_t pos_v,
@@ -233,24 +273,18 @@ void Cell_Pos_To_Pixel(int16_t col8, int16_t row8, int16_t col13, int16_t row13,
   LatLon_To_Pixel(lat, lon, x, y);
 }
 
-int16_t Compare_X_Tol(double a, double b) {
-  const double t = 0.0146484375 / 512;
-  return a < b - t ? -1 : a > b + t ? 1 : 0;
-}
+int16_t Compare_X_Tol(double a, double b) { return a < b - X_Tol ? -1 : a > b + X_Tol ? 1 : 0; }
 
-int16_t Compare_Y_Tol(double a, double b) {
-  const double t = 0.010986328125 / 512;
-  return a < b - t ? -1 : a > b + t ? 1 : 0;
-}
+int16_t Compare_Y_Tol(double a, double b) { return a < b - Y_Tol ? -1 : a > b + Y_Tol ? 1 : 0; }
 
 void Coast_Close_Pieces() {
   Lod13_List lp(static_cast<std::size_t>(Gs.Work_Point_Count) + 1);
-  std::vector<T_Work_Point> poly, walk;
+  std::vector<T_Work_Point> poly, walk, walk2;
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
     const T_Work_Object& o = Gs.Work_Objects[k];
     int32_t f = o.First_Point, l = o.Last_Point;
     Snap(lp, f, l);
-    if (Coast_Closes_On_Line(f, l) == 1) {
+    if (Coast_Closes_On_Line(lp, f, l) == 1) {
       Work_B_Append_Range(k, f, l);
       continue;
     }
@@ -259,28 +293,37 @@ void Coast_Close_Pieces() {
       Coast_Piece_Fail(k);
       continue;
     }
-    Exit exit;
-    if (!Walk_Round_Box(lp, f, l, exit, walk)) {
-      // Snapping can bring the point next to an end onto that end's border line: the piece
-      // then runs along the line its exit or entry takes, and blocks it. Such a stretch adds
-      // no area; the piece without it ends (or starts) on the same line.
-      int32_t f2 = f, l2 = l;
-      while (l2 - f2 >= 2 && Same_Border_Line(lp, l2 - 1, l2)) --l2;
-      while (l2 - f2 >= 2 && Same_Border_Line(lp, f2, f2 + 1)) ++f2;
-      if (f2 == f && l2 == l) {
-        Coast_Piece_Fail(k);
+    // Snapping can bring the point next to an end onto that end's border line: the piece
+    // then runs along a cell line at that end. Such a stretch adds no area; the piece
+    // without it ends (or starts) on the same line, and may end on the line of its other
+    // end, as the same coastline a little off that line does: it then closes on that line
+    // rather than the long way round the box.
+    int32_t f2 = f, l2 = l;
+    while (l2 - f2 >= 2 && Same_Border_Line(lp, l2 - 1, l2)) --l2;
+    while (l2 - f2 >= 2 && Same_Border_Line(lp, f2, f2 + 1)) ++f2;
+    const bool stretch = f2 != f || l2 != l;
+    if (stretch) {
+      int32_t fs = 0, ls = 0;
+      if (Closes_On_Line_Within(lp, f, f2, l2, l, fs, ls)) {
+        Work_B_Append_Range(k, fs, ls);
         continue;
       }
-      if (Coast_Closes_On_Line(f2, l2) == 1) {
-        Work_B_Append_Range(k, f2, l2);
-        continue;
-      }
-      if (!Walk_Round_Box(lp, f2, l2, exit, walk)) {
-        Coast_Piece_Fail(k);
-        continue;
-      }
+    }
+    // The stretch may also block the exit or entry, which then runs along that line, and
+    // send the walk further round the box than the same coastline a little off the line
+    // goes: the piece without it is walked when it passes fewer corners, or as many from
+    // an exit tried before.
+    Exit exit, exit2;
+    const bool whole = Walk_Round_Box(lp, f, l, exit, walk);
+    if (stretch && Walk_Round_Box(lp, f2, l2, exit2, walk2) &&
+        (!whole || std::pair(walk2.size(), exit2.Edge) < std::pair(walk.size(), exit.Edge))) {
+      exit = exit2;
+      walk.swap(walk2);
       f = f2;
       l = l2;
+    } else if (!whole) {
+      Coast_Piece_Fail(k);
+      continue;
     }
     poly.clear();
     for (int32_t p = f; p <= l; ++p) poly.push_back(Gs.Work_Points[p]);

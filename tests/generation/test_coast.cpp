@@ -135,7 +135,11 @@ TEST_F(Coast, Closing_Walk_Cases) {
     Ring piece;
     Ring polygon;
   } cases[] = {
-      {"closes on its own parallel", {{100, 250}, {200, 210}, {300, 250}}, {{100, 250}, {200, 210}, {300, 250}}},
+      {"closes on its own parallel", {{100, 200}, {200, 160}, {300, 200}}, {{100, 200}, {200, 160}, {300, 200}}},
+      // Ends on two meridians at one height inside a row lie on no one cell line: walked.
+      {"ends at one height on two meridians",
+       {{100, 250}, {200, 210}, {300, 250}},
+       {{100, 250}, {200, 210}, {300, 250}, {300, 100}, {400, 100}, {400, 400}, {100, 400}}},
       {"bulging south: exit north, NE, SE, entry south",
        {{100, 250}, {200, 290}, {300, 250}},
        {{100, 250}, {200, 290}, {300, 250}, {300, 100}, {400, 100}, {400, 400}, {100, 400}}},

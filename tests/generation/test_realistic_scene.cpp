@@ -19,6 +19,10 @@
 #include "core/state.h"
 #include "core/utils.h"
 #include "generation/class_rasters.h"
+#include "generation/coast.h"
+#include "generation/coast_detail.h"
+#include "generation/gen_state.h"
+#include "generation/robust_geom.h"
 #include "generation/generation_command.h"
 #include "platform/files.h"
 #include "tests/generation/gen_test_util.h"
@@ -40,6 +44,9 @@ constexpr double Scene_Scale = 1.0 / Scene_Divisor;
 constexpr double Pi = 3.14159265358979323846;
 
 using Pts = test::Ring;
+
+// Degrees (longitude, latitude) per pixel of the region's map.
+constexpr double Deg_Per_Px = 2.0 / scene::Map_Side;
 
 Pts Object_Points(int32_t o) {
   Pts pts;
@@ -195,6 +202,31 @@ TEST_F(RealisticScene, TheRegionIsDrawnAsAUserDrawsIt) {
     EXPECT_EQ(c.size(), 5000u);
     EXPECT_EQ(Self_Crossings(c, false), 0) << St.Objects[o].Attr.Text;
   }
+  // Coastlines against the grid: their ends on a cell line or within 0.2 px of one, and
+  // one drawn back to its start.
+  EXPECT_GE(scene_.edge_coastlines.size(), 7u);
+  int on_line = 0, near_line = 0, closed = 0;
+  for (int32_t o : scene_.edge_coastlines) {
+    Pts c = Object_Points(o);
+    if (c.front() == c.back()) {
+      ++closed;
+      c.pop_back();
+      EXPECT_EQ(Self_Crossings(c, true), 0) << St.Objects[o].Attr.Text;
+      continue;
+    }
+    EXPECT_EQ(Self_Crossings(c, false), 0) << St.Objects[o].Attr.Text;
+    for (const auto& [x, y] : {c.front(), c.back()}) {
+      double lat = 0, lon = 0;
+      Pixel_To_LatLon(x, y, lat, lon);
+      const double dy = std::abs(lat - (90 - std::round((90 - lat) / Lod13_Height) * Lod13_Height)) / Deg_Per_Px;
+      const double dx = std::abs(lon - (std::round((lon + 180) / Lod13_Width) * Lod13_Width - 180)) / Deg_Per_Px;
+      on_line += std::min(dx, dy) < 1e-6;
+      near_line += std::min(dx, dy) >= 1e-6 && std::min(dx, dy) < 0.2;
+    }
+  }
+  EXPECT_GE(on_line, 4);
+  EXPECT_GE(near_line, 4);
+  EXPECT_EQ(closed, 1);
 }
 
 // The same seed and scale give the same region.
@@ -249,6 +281,112 @@ TEST_F(RealisticScene, WrittenAsAProjectItReadsBackWhole) {
   for (int32_t i = 1; i <= St.Alt_Point_Count; ++i) EXPECT_EQ(St.Alt_Points[i], alts[static_cast<std::size_t>(i - 1)]);
   ASSERT_EQ(St.LC_Cell_Count, static_cast<int32_t>(lc.size()));
   for (int32_t i = 1; i <= St.LC_Cell_Count; ++i) EXPECT_EQ(St.LC_Cells[i], lc[static_cast<std::size_t>(i - 1)]);
+}
+
+// The coast step on the region's coastlines, up to the cut pieces: per coastline (by its
+// text) the area of its pieces, and the number of closed rings that meet themselves.
+struct Coast_Water {
+  std::map<std::string, double> area;
+  int rings = 0, not_simple = 0, pieces_off = 0;
+};
+
+Coast_Water Coast_Water_Of_Region() {
+  Coast_Water w;
+  Gs = Gen_State{};
+  Coast_Select();
+  Coast_Drop_Self_Crossing();
+  if (Gs.Work_Object_Count > 0) Coast_Insert_Grid_Points();
+  if (Gs.Work_Object_Count > 0) {
+    Work_B_Reset(Gs.Work_Object_Count, Gs.Work_Point_Count + 5 * Gs.Work_Object_Count);
+    Coast_Close_Pieces();
+  }
+  std::map<std::string, double> ring_area;
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+    Pts r = test::Work_A_Ring(k);
+    ring_area[Gs.Work_Objects[k].Attr->Text] += std::abs(test::Ring_Area(r));
+    ++w.rings;
+    r.erase(std::unique(r.begin(), r.end()), r.end());
+    while (r.size() > 1 && r.front() == r.back()) r.pop_back();
+    std::vector<T_Work_Point> q;
+    for (const auto& [x, y] : r) q.push_back({x, y});
+    bool meets = false;
+    for (std::size_t i = 0; i < q.size() && !meets; ++i)
+      for (std::size_t j = i + 2; j < q.size() && !meets; ++j)
+        if (!(i == 0 && j == q.size() - 1))
+          meets = Segments_Touch(q[i], q[(i + 1) % q.size()], q[j], q[(j + 1) % q.size()]);
+    w.not_simple += meets;
+  }
+  if (Gs.Work_Object_Count > 0) {
+    Coast_Rings_Finish(0);
+    for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k)
+      w.area[Gs.Work_Objects[k].Attr->Text] += test::Ring_Area(test::Work_A_Ring(k));
+  }
+  for (const auto& [o, a] : ring_area) w.pieces_off += std::abs(w.area[o] - a) > 1e-6 * a + 1e-6;
+  Work_A_Release();
+  Work_B_Release();
+  return w;
+}
+
+// The coastlines close into simple rings whose cut pieces sum to them, and an end of a
+// coastline within 0.2 px of a cell line, moved 1.5 px across that line (the coastline still
+// reaching it), moves the water by at most the area its end segment sweeps.
+void Expect_Coast_Water_Sound(const scene::Scene& scene_, const test::Scripted_Ui& ui_) {
+  const Coast_Water w = Coast_Water_Of_Region();
+  for (const auto& b : ui_.boxes) ADD_FAILURE() << b.Prompt;
+  EXPECT_EQ(w.not_simple, 0);
+  EXPECT_EQ(w.pieces_off, 0);
+  std::vector<int32_t> coasts = scene_.coastlines;
+  coasts.insert(coasts.end(), scene_.edge_coastlines.begin(), scene_.edge_coastlines.end());
+  EXPECT_EQ(w.rings, static_cast<int>(coasts.size()));
+  int moved = 0;
+  for (int32_t o : coasts) {
+    const std::string& text = St.Objects[o].Attr.Text;
+    EXPECT_GT(w.area.count(text) ? w.area.at(text) : 0.0, 0) << text;
+    for (bool last : {false, true}) {
+      int32_t end = St.Objects[o].First_Point, before = St.Points[end].Next;
+      if (last) {
+        for (int32_t p = St.Objects[o].First_Point; p != St.Objects[o].Last_Point; p = St.Points[p].Next) before = p;
+        end = St.Objects[o].Last_Point;
+      }
+      T_Point& p = St.Points[end];
+      const T_Point q = St.Points[before];
+      if (p.X == q.X && p.Y == q.Y) continue;
+      double lat = 0, lon = 0;
+      Pixel_To_LatLon(p.X, p.Y, lat, lon);
+      const double dy = (lat - (90 - std::round((90 - lat) / Lod13_Height) * Lod13_Height)) / Deg_Per_Px;
+      const double dx = (lon - (std::round((lon + 180) / Lod13_Width) * Lod13_Width - 180)) / Deg_Per_Px;
+      if (std::min(std::abs(dx), std::abs(dy)) >= 0.2) continue;
+      // Across the line, away from the point before.
+      const bool across_x = std::abs(dx) < std::abs(dy);
+      const double line = across_x ? p.X + dx : p.Y - dy;
+      const double side = (across_x ? q.X : q.Y) < line ? 1 : -1;
+      const T_Point keep = p;
+      (across_x ? p.X : p.Y) = line + side * 1.5;
+      const double swept = std::hypot(p.X - q.X, p.Y - q.Y) * 1.5;
+      // The other coastlines left out meanwhile: each coastline's water is its own.
+      for (int32_t c : coasts)
+        if (c != o) St.Objects[c].Attr.Surf_Shore = 0;
+      const Coast_Water v = Coast_Water_Of_Region();
+      for (int32_t c : coasts) St.Objects[c].Attr.Surf_Shore = 3;
+      p = keep;
+      ++moved;
+      const double a = w.area.count(text) ? w.area.at(text) : 0, b = v.area.count(text) ? v.area.at(text) : 0;
+      EXPECT_NEAR(b, a, swept * (1 + 2 / 2.55) + 1e-6) << text << (last ? " last" : " first") << " point moved";
+    }
+  }
+  std::printf("%d coastlines, %d rings closed, %d ends within 0.2 px of a cell line moved 1.5 px across it\n",
+              static_cast<int>(coasts.size()), w.rings, moved);
+  EXPECT_GE(moved, 8);
+}
+
+TEST_F(RealisticScene, CoastWaterIsSimpleAndMovesLittleWithAnEnd) { Expect_Coast_Water_Sound(scene_, ui_); }
+
+// The same near 65 N, where an LOD13 cell is half as wide on the map as it is high.
+TEST_F(RealisticScene, CoastWaterIsSimpleAndMovesLittleWithAnEndNear65North) {
+  scene::Scene_Options far_north{Scene_Scale, 2029, app_.File("Out"), "Region"};
+  far_north.north = 66;
+  scene_ = scene::Scene_Make(far_north);
+  Expect_Coast_Water_Sound(scene_, ui_);
 }
 
 // The map bitmap: a plain bottom-up BMP of the size asked, 8 bits with a grey table or 24.
@@ -337,8 +475,6 @@ Source_Pieces Pieces_Of(const std::string& text, std::string_view poly, std::str
   return s;
 }
 
-// Degrees (longitude, latitude) per pixel of the region's map.
-constexpr double Deg_Per_Px = 2.0 / scene::Map_Side;
 
 // The area of each object's pieces, in square degrees, beside the area of its ring: the
 // pieces tile the ring, their corners rounded to the cell's units.
@@ -398,6 +534,8 @@ TEST_F(RealisticScene, EveryGeneratorWritesEveryObject) {
   Expect_Areas_Kept(lwm, scene_.lakes, Unit13_Lon, Unit13_Lat, "lake");
   Expect_Areas_Kept(lwm, scene_.islands, Unit13_Lon, Unit13_Lat, "island");
   for (int32_t o : scene_.coastlines) EXPECT_TRUE(lwm.by_text.count(St.Objects[o].Attr.Text)) << St.Objects[o].Attr.Text;
+  for (int32_t o : scene_.edge_coastlines)
+    EXPECT_TRUE(lwm.by_text.count(St.Objects[o].Attr.Text)) << St.Objects[o].Attr.Text;
 
   // VTP polygons whole.
   const Source_Pieces vtp1 = Pieces_Of(Out("Region_7.bgl"), "VTPPolyMethod1", "VTPPointXYUV", 0, 1);

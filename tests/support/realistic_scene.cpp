@@ -149,6 +149,135 @@ std::vector<std::pair<double, double>> Fjord_Coast(Rng& rng, double x0, double y
   return pts;
 }
 
+// The LOD13 parallel and meridian nearest to (x, y), in pixels.
+double Parallel_Near(double y) {
+  double lat = 0, lon = 0;
+  Pixel_To_LatLon(0, y, lat, lon);
+  const double row = std::round((90 - lat) / Lod13_Height);
+  double x = 0, py = 0;
+  LatLon_To_Pixel(90 - row * Lod13_Height, lon, x, py);
+  return py;
+}
+double Meridian_Near(double x) {
+  double lat = 0, lon = 0;
+  Pixel_To_LatLon(x, 0, lat, lon);
+  const double col = std::round((lon + 180) / Lod13_Width);
+  double px = 0, y = 0;
+  LatLon_To_Pixel(lat, col * Lod13_Width - 180, px, y);
+  return px;
+}
+
+constexpr double Deg_Per_Px = 2.0 / Map_Side;
+
+// A shore drawn from (x0, y) to (x1, y) bulging `depth` pixels north (negative: south), its
+// points 6 to 14 pixels apart and wobbling by up to 3, its ends as given.
+void Bulge(Rng& rng, double x0, double x1, double y, double depth, test::Ring& out) {
+  const int32_t n = std::max(4, static_cast<int32_t>(std::abs(x1 - x0) / 10));
+  for (int32_t i = 1; i < n; ++i) {
+    const double t = static_cast<double>(i) / n;
+    const double bump = std::sin(t * Pi) * depth;
+    out.push_back({Hundredth(x0 + (x1 - x0) * t + Uniform(rng, -2, 2)), Hundredth(y - bump + Uniform(rng, -3, 3))});
+  }
+}
+
+// Coastlines against the grid, in free slots of their own, from their own random sequence:
+// the rest of the region stays as it was.
+void Edge_Coastlines(Builder& b, uint64_t seed, const std::vector<std::pair<int32_t, int32_t>>& free_slots,
+                     std::size_t next_slot) {
+  Rng rng(seed ^ 0x35C0A57ULL);
+  auto coast = [&](const test::Ring& pts, int16_t right, const std::string& text) {
+    T_Obj_Attr a = New_Object_Attr();
+    a.Surf_Shore = 3;
+    a.Fermer_Line = 0;
+    a.Land_On_Right = right;
+    a.Alt_Coast = 0;
+    a.Line_Texture = 4106;
+    a.Largeur = 12;
+    a.Text = text;
+    b.scene.edge_coastlines.push_back(b.Add(pts, a));
+  };
+  // Two slots side by side, free of everything else, for each coastline.
+  auto slot = [&](double& x, double& y) {
+    while (next_slot < free_slots.size()) {
+      const auto [c, r] = free_slots[next_slot++];
+      if (std::find(free_slots.begin() + static_cast<std::ptrdiff_t>(next_slot), free_slots.end(),
+                    std::pair<int32_t, int32_t>{c + 1, r}) == free_slots.end())
+        continue;
+      x = c * Slot;
+      y = r * Slot;
+      return true;
+    }
+    return false;
+  };
+  double x = 0, y = 0;
+  // Both ends exactly on a parallel; the water in the bay or round it.
+  for (int16_t right : {0, 1}) {
+    if (!slot(x, y)) return;
+    const double line = Parallel_Near(y + 220), x0 = Meridian_Near(x + 150) + 37.5, x1 = x0 + 300;
+    test::Ring r{{Hundredth(x0), line}};
+    Bulge(rng, x0, x1, line, 160, r);
+    r.push_back({Hundredth(x1), line});
+    coast(r, right, "Cote sur la ligne " + std::to_string(right + 1));
+  }
+  // Ends within a tenth of a pixel of a meridian, either side, in the middle of a row.
+  for (int16_t right : {0, 1}) {
+    if (!slot(x, y)) return;
+    const double m0 = Meridian_Near(x + 120), m1 = Meridian_Near(x + 420);
+    const double y0 = Parallel_Near(y + 200) + 50;
+    test::Ring r{{m0 + (right ? 0.08 : -0.06), y0}};
+    Bulge(rng, m0, m1, y0, 140, r);
+    r.push_back({m1 + (right ? -0.05 : 0.09), y0});
+    coast(r, right, "Cote pres du meridien " + std::to_string(right + 1));
+  }
+  // Along an LOD8 parallel for a stretch, its points on it exactly.
+  {
+    // The LOD8 line nearest the middle of the map, and a slot beside it.
+    double lat = 0, lon = 0;
+    Pixel_To_LatLon(Map_Side / 2.0, Map_Side / 2.0, lat, lon);
+    double lx = 0, ly = 0;
+    LatLon_To_Pixel(90 - std::round((90 - lat) / Lod8_Height) * Lod8_Height, lon, lx, ly);
+    const double x0 = Meridian_Near(Map_Side / 2.0 + 3 * Slot) + 20;
+    test::Ring r{{Hundredth(x0), Hundredth(ly - 130)}};
+    r.push_back({Hundredth(x0 + 40), ly});
+    for (int32_t i = 1; i <= 8; ++i) r.push_back({Hundredth(x0 + 40 + i * 20), ly});
+    r.push_back({Hundredth(x0 + 260), Hundredth(ly - 90)});
+    r.push_back({Hundredth(x0 + 330), Hundredth(ly - 140)});
+    coast(r, 0, "Cote sur la ligne LOD8");
+  }
+  // Hooks that leave a meridian and come back across it, through a vertex of the piece on
+  // the line the exit takes: a few of these shapes once closed into rings crossing
+  // themselves.
+  for (int32_t k = 0; k < 40 && slot(x, y); ++k) {
+    const double m = Meridian_Near(x + 200), p = Parallel_Near(y + 60);
+    const double w = Lod13_Width / Deg_Per_Px, h = Lod13_Height / Deg_Per_Px;
+    test::Ring r;
+    for (const auto& [u, v] : std::array<std::pair<double, double>, 5>{
+             {{2.0456, 0.5901}, {1.7556, 0.9807}, {0.8311, 2.6346}, {0.6832, 3.9276}, {1.4859, 4.2163}}})
+      r.push_back({Hundredth(m - w + (u + Uniform(rng, -0.08, 0.08)) * w),
+                   Hundredth(p + (v + Uniform(rng, -0.08, 0.08)) * h)});
+    coast(r, static_cast<int16_t>(k % 2), "Cote en crochet " + std::to_string(k + 1));
+  }
+  // A coastline drawn round an island, back to its start.
+  if (slot(x, y)) {
+    test::Ring r = Star_Ring(rng, x + Slot, y + Slot / 2.0, 90, true);
+    r.push_back(r.front());
+    coast(r, 1, "Cote d'une ile");
+  }
+  // Two shores four pixels apart: a spit of land between two waters.
+  if (slot(x, y)) {
+    // The land lies between them: each has it on its right.
+    const double line = Parallel_Near(y + 250), x0 = Meridian_Near(x + 100) + 20, x1 = x0 + 380;
+    test::Ring r{{Hundredth(x0), Hundredth(line + 12)}};
+    Bulge(rng, x0, x1, line + 12, 170, r);
+    r.push_back({Hundredth(x1), Hundredth(line + 12)});
+    test::Ring s2;
+    for (const auto& [px, py] : r) s2.push_back({px, Hundredth(py + 4)});
+    coast(r, 1, "Cote double 1");
+    std::reverse(s2.begin(), s2.end());
+    coast(s2, 1, "Cote double 2");
+  }
+}
+
 }  // namespace
 
 int32_t Scaled_Count(int32_t full, double scale) {
@@ -167,9 +296,9 @@ Scene Scene_Make(const Scene_Options& options) {
   St.Cal_NW_Y = 0;
   St.Cal_SE_X = Map_Side;
   St.Cal_SE_Y = Map_Side;
-  St.Cal_NW_Lat = 46;
+  St.Cal_NW_Lat = options.north;
   St.Cal_NW_Lon = 6;
-  St.Cal_SE_Lat = 44;
+  St.Cal_SE_Lat = options.north - 2;
   St.Cal_SE_Lon = 8;
   St.Cal_NW_Set = 1;
   St.Cal_SE_Set = 1;
@@ -344,6 +473,8 @@ Scene Scene_Make(const Scene_Options& options) {
   for (int32_t k = Scaled_Count(4000, s); k > 0; --k) St.LC_Cells[LC_Cell_Add()] = T_Class_Cell{fresh_key(), Pick(rng, lc)};
   for (int32_t k = Scaled_Count(2000, s); k > 0; --k) St.WC_Cells[WC_Cell_Add()] = T_Class_Cell{fresh_key(), Pick(rng, wc)};
   for (int32_t k = Scaled_Count(200, s); k > 0; --k) St.Excl_Areas[Excl_Area_Add()] = New_Excl_Area(fresh_key());
+
+  Edge_Coastlines(b, options.seed, free_slots, next_slot);
 
   St.Project_Is_Open = 1;
   St.New_Project = 0;

@@ -23,6 +23,8 @@ struct Scene_Options {
   std::string output_dir;
   // Base name of the BGL files in output_dir.
   std::string bgl_base = "Region";
+  // Latitude of the map's north edge; the map spans 2 degrees southward from it.
+  double north = 46;
 };
 
 // The object indexes (in St.Objects) of each kind, in the order they were made.
@@ -33,6 +35,10 @@ struct Scene {
   std::vector<int32_t> lakes;       // LWM water polygons; some with a shore
   std::vector<int32_t> islands;     // LWM land polygons, each inside a lake
   std::vector<int32_t> coastlines;  // open coastlines
+  // Coastlines as real shores draw them against the grid: ends exactly on an LOD13 parallel,
+  // within 0.1 px of a meridian, a stretch along an LOD8 line, 40 small hooks back across a
+  // meridian, one closed round an island, and two a few pixels apart.
+  std::vector<int32_t> edge_coastlines;
   std::vector<int32_t> vtp1_polys;  // VTP1 polygons with their own textures
   std::vector<int32_t> vtp2_polys;  // VTP2 polygons of a land class
   int64_t points = 0;               // every point of every object
