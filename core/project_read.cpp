@@ -502,6 +502,7 @@ void Project_Read(const std::string& Path) {
   }
   Decode_Texts(p, f.Encoding());
   Commit(p);
+  St.Project_File_Stamp = f.Stamp();
   Project_Paths_Resolve(Path);
   Build_Previews();
 }

@@ -260,9 +260,37 @@ TEST_F(Project_Size_Test, TheLineLimitLeavesTheLineEndOut) {
       std::ofstream(path, std::ios::binary | std::ios::trunc) << *bytes;
       Project_Arrays_Reset();
       EXPECT_EQ(Read_Message(path), extra ? 34 : 0);
-      if (!extra) EXPECT_EQ(St.Objects[2].Attr.Text.size(), Project_Line_Max - 8);
+      if (!extra) {
+        EXPECT_EQ(St.Objects[2].Attr.Text.size(), Project_Line_Max - 8);
+      }
     }
   }
+}
+
+// A save writes its text as it goes: at its peak it holds the project and a few pieces of
+// the text, not the whole text, and the file is the text the writer builds, byte for byte
+// (accented texts before and after the bulk included).
+TEST_F(Project_Size_Test, ASaveHoldsAPieceOfItsTextNotTheWhole) {
+  test::Make_Sample_Project(path);
+  St.Images[2].Season_Textures[1] = "hiv\xc3\xa9r.bmp";
+  constexpr int32_t Areas = 56000;
+  St.Excl_Areas.Redim(Areas);
+  St.Excl_Area_Cap = Areas;
+  for (int32_t i = 2; i <= Areas; ++i) St.Excl_Areas[i] = St.Excl_Areas[1];
+  St.Excl_Area_Count = Areas;
+  const long long growth = test::Peak_Growth([&] {
+    test::Scripted_Ui ui;
+    ASSERT_TRUE(Project_Save(0, ""));
+  });
+  const std::string file = test::Read_File(path);
+  std::printf("file %zu bytes, peak growth of the save %lld bytes\n", file.size(), growth);
+  EXPECT_GT(file.size(), std::size_t{48} << 20);
+  EXPECT_LT(growth, 32ll << 20) << "the whole text is not held";
+  // Against the text the writer builds whole: the same bytes after the header's date.
+  std::string text, problem;
+  ASSERT_TRUE(Project_File_Text(path, "", test::Sample_Date(), text, problem)) << problem;
+  const std::string bytes = Utf8_To_Cp1252(text).value();
+  EXPECT_TRUE(file.substr(file.find("\r\n")) == bytes.substr(bytes.find("\r\n")));
 }
 
 }  // namespace
