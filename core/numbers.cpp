@@ -321,19 +321,6 @@ double Val(std::string_view s) {
   return v;
 }
 
-bool Val_Text_Not_Finite(std::string_view s) {
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
-  // Most fields start with a digit or a point: settled by the first character.
-  if (s.size() < 3 || !(s[0] == 'n' || s[0] == 'N' || s[0] == 'i' || s[0] == 'I')) return false;
-  auto is = [s](std::string_view word) {
-    if (s.size() != word.size()) return false;
-    for (std::size_t i = 0; i < s.size(); ++i)
-      if ((s[i] | 0x20) != word[i]) return false;
-    return true;
-  };
-  return is("nan") || is("inf") || is("infinity");
-}
-
 bool Dbl_To_I16(double v, int16_t& out) {
   double r = std::nearbyint(v);
   if (!Fits(r, -32768, 32767)) return false;

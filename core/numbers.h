@@ -44,10 +44,6 @@ std::string Num_Refused_Text(double v);
 // Stops at the first character that cannot continue it; no number gives 0.
 double Val(std::string_view s);
 
-// True for a field that names no finite number in words: "nan", "inf" or "infinity" in any
-// letter case, after an optional sign. Val reads such a field as 0; a file reader refuses it.
-bool Val_Text_Not_Finite(std::string_view s);
-
 // Halves to the even neighbour. false when the value does not fit the destination.
 bool Val_To_I16(std::string_view s, int16_t& out);
 bool Val_To_I32(std::string_view s, int32_t& out);

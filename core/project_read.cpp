@@ -463,6 +463,9 @@ Read_Progress_Sink Set_Read_Progress_Sink(Read_Progress_Sink sink) {
 
 void Project_Read(const std::string& Path) {
   St.Project_Read_Failed = 0;
+  // Taken before the file is opened: a file replaced meanwhile differs from it, so that a
+  // save asks rather than replace what it never read.
+  const File_Stamp stamp = File_Stamp_Of(Path);
   // Read a piece at a time, as far as the last record: a project has no size limit, and
   // what follows it costs nothing.
   Text_Stream f;
@@ -502,7 +505,7 @@ void Project_Read(const std::string& Path) {
   }
   Decode_Texts(p, f.Encoding());
   Commit(p);
-  St.Project_File_Stamp = f.Stamp();
+  Project_File_Stamp() = stamp;
   Project_Paths_Resolve(Path);
   Build_Previews();
 }

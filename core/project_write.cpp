@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -71,11 +72,20 @@ class Project_Writer {
     t_.append(line_, static_cast<std::size_t>(p_ - line_));
     p_ = line_;
   }
-  // Hands the text built so far to the file. Called at line ends, so no character is cut.
+  // Hands the text built so far to the file, in the file's code page. Called at line ends,
+  // so no character is cut.
   void Drain() {
     if (!out_) return;
-    if (!write_failed_ && !t_.empty() && !Write_Text_Piece(*out_, t_, &write_error_, &refused_char_))
-      write_failed_ = true;
+    if (!write_failed_ && !t_.empty()) {
+      std::optional<std::string> bytes = Utf8_To_Cp1252(t_, &refused_char_);
+      if (!bytes) {
+        Set_Last_Save_Failure({Save_Fault::Not_Representable, 0});
+        out_->Abandon();
+        write_failed_ = true;
+      } else if (!out_->Write(*bytes, &write_error_)) {
+        write_failed_ = true;
+      }
+    }
     t_.clear();
   }
   void Room(std::size_t n) {
@@ -522,6 +532,11 @@ bool Project_Writer::Images_Stage() {
 
 }  // namespace
 
+File_Stamp& Project_File_Stamp() {
+  static File_Stamp stamp;
+  return stamp;
+}
+
 bool Project_File_Text(const std::string& target, const std::string& origin, std::time_t save_date,
                        std::string& text, std::string& problem) {
   Project_Writer w(target, origin, save_date);
@@ -600,7 +615,7 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
   // The project's own file may have been saved by another program since this one read or
   // wrote it: ask before replacing what that program wrote.
   const bool own_file = Mode != 1;
-  if (own_file && !Replace_Confirmed(target, St.Project_File_Stamp)) return false;
+  if (own_file && !Replace_Confirmed(target, Project_File_Stamp())) return false;
   const File_Stamp seen = File_Stamp_Of(target);
 
   bool started = false, built = false, written = false, chain_broken = false, too_long = false;
@@ -672,7 +687,7 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
     Msg_Extra(msg::Save_Failed, Save_Failure_Text(target));
     return false;
   }
-  if (own_file) St.Project_File_Stamp = stamp;
+  if (own_file) Project_File_Stamp() = stamp;
   St.Save_Date = date;
   return true;
 }

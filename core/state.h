@@ -10,7 +10,6 @@
 
 #include "core/arrays.h"
 #include "core/records.h"
-#include "platform/files.h"
 
 namespace vx {
 
@@ -71,9 +70,6 @@ struct State : T_Project_Params, T_Cal_Derived {
   int16_t Map_Not_Calibrated = 0;
   int16_t Project_Read_Failed = 0;
   T_Project_Params Project_Params_Edit;
-  // The project file as this program last read or wrote it: a save asks before replacing a
-  // file that another program changed since. A new project's file does not exist yet.
-  File_Stamp Project_File_Stamp;
 
   // Map calibration before a correction (the points are in T_Project_Params, the rest in T_Cal_Derived)
   double Old_Cal_NW_Lat = 0, Old_Cal_NW_Lon = 0, Old_Cal_SE_Lat = 0, Old_Cal_SE_Lon = 0;

@@ -54,7 +54,6 @@ bool Text_Stream::Open(const std::string& path, std::size_t max_line) {
   if (fd_ < 0) return false;
   struct stat st;
   size_ = ::fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  stamp_ = File_Stamp_Of_Fd(fd_);
   max_line_ = max_line;
   buf_.resize(Piece);
   // The whole first piece, so that the header is judged on all of it.

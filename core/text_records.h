@@ -43,9 +43,8 @@ class Text_Stream {
   // Opens a file the user named (Open_User_File) and reads its first piece. false when it
   // cannot be opened or read.
   bool Open(const std::string& path, std::size_t max_line);
-  // The file's size when it was opened, and its stamp then.
+  // The file's size when it was opened.
   std::uint64_t Size() const { return size_; }
-  const File_Stamp& Stamp() const { return stamp_; }
   // Its first bytes, up to n (at most Piece), before any line is taken; `whole` when they
   // are the whole file.
   std::string_view Head(std::size_t n, bool& whole) const;
@@ -71,7 +70,6 @@ class Text_Stream {
 
   int fd_ = -1;
   std::uint64_t size_ = 0;
-  File_Stamp stamp_;
   std::string buf_;
   std::size_t pos_ = 0, end_ = 0, scanned_ = 0, max_line_ = 0;
   std::uint64_t dropped_ = 0;  // bytes before the buffer's start

@@ -145,7 +145,7 @@ void Frm::Cmd_New_Click() {
   }
   St.Project_Is_Open = 1;
   // Its file does not exist yet: one that appears before the first save is another's.
-  St.Project_File_Stamp = File_Stamp{};
+  Project_File_Stamp() = File_Stamp{};
   Project_Arrays_Reset();
   Zoom_Scroll_Reset();
   Scroll_Bars_Init();

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/atomic_file.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>

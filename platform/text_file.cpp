@@ -352,16 +352,6 @@ bool Write_Text_File(const std::string& path, std::string_view utf8_text, std::s
   return Write_Cp1252(path, utf8_text, error, bad_char, Write_File_Atomic);
 }
 
-bool Write_Text_Piece(Atomic_File& file, std::string_view utf8_text, std::string* error, std::string* bad_char)
-{
-  const bool ok = Write_Cp1252(std::string(), utf8_text, error, bad_char,
-                               [&file](const std::string&, std::string_view bytes, std::string* err) {
-                                 return file.Write(bytes, err);
-                               });
-  if (!ok) file.Abandon();
-  return ok;
-}
-
 bool Write_Scratch_Text_File(const std::string& path, std::string_view utf8_text, std::string* error)
 {
   return Write_Cp1252(path, utf8_text, error, nullptr, Write_Scratch_File);

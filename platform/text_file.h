@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
-
 namespace vx {
 
 // UTF-8 to Windows-1252. Empty when a character has no Windows-1252 byte (or the input is
@@ -59,11 +57,6 @@ std::string Decode_Settings_Bytes(std::string_view bytes);
 // false, `bad_char` holds it and `error` says so.
 bool Write_Text_File(const std::string& path, std::string_view utf8_text, std::string* error,
                      std::string* bad_char = nullptr);
-
-// Converts a piece of a text to Windows-1252 and appends it to `file`, for a writer that
-// writes as it goes; pieces must end between characters. A character Windows-1252 cannot
-// hold abandons the file: false, `bad_char` holds it and `error` says so.
-bool Write_Text_Piece(Atomic_File& file, std::string_view utf8_text, std::string* error, std::string* bad_char);
 
 // The same conversion, written with Write_Scratch_File: for a tool's working input.
 bool Write_Scratch_Text_File(const std::string& path, std::string_view utf8_text, std::string* error);

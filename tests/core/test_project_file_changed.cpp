@@ -136,7 +136,7 @@ TEST_F(Project_Changed_Test, ANewProjectsFileMadeMeanwhileIsNotReplacedWithoutAs
   const std::string theirs = test::Read_File(path);
   const std::string fresh = app.File("fresh.LWM");
   test::Make_Sample_Project(fresh);
-  St.Project_File_Stamp = File_Stamp{};
+  Project_File_Stamp() = File_Stamp{};
   std::ofstream(fresh, std::ios::binary) << theirs;
   test::Scripted_Ui ui;
   ui.Answer(IDNO);

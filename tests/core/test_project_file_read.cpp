@@ -841,7 +841,7 @@ TEST_F(Project_Encoding_Test, APathReadBackThatWindows1252CannotHoldRefusesTheSa
       {image + ", saison 3", &St.Images[2].Season_Textures[2]},
   };
   Write("previous");
-  St.Project_File_Stamp = File_Stamp_Of(path);  // as this program read it
+  Project_File_Stamp() = File_Stamp_Of(path);  // as this program read it
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
     const std::string kept = *c.slot;
