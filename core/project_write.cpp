@@ -25,6 +25,12 @@ namespace {
 
 bool French() { return St.Language != "US"; }
 
+bool All_Ascii(std::string_view s) {
+  unsigned char any = 0;
+  for (char c : s) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
 std::string Object_Where(int32_t i) {
   return (French() ? "Objet " : "Object ") + std::to_string(i) + " (Id " +
          std::to_string(St.Objects[i].Object_Id) + ")";
@@ -76,7 +82,10 @@ class Project_Writer {
   // so no character is cut.
   void Drain() {
     if (!out_) return;
-    if (!write_failed_ && !t_.empty()) {
+    if (!write_failed_ && !t_.empty() && All_Ascii(t_)) {
+      // The same bytes in both encodings: written as they stand, without a copy.
+      if (!out_->Write(t_, &write_error_)) write_failed_ = true;
+    } else if (!write_failed_ && !t_.empty()) {
       std::optional<std::string> bytes = Utf8_To_Cp1252(t_, &refused_char_);
       if (!bytes) {
         Set_Last_Save_Failure({Save_Fault::Not_Representable, 0});
