@@ -375,6 +375,34 @@ void BM_Project_Read_Memory(benchmark::State& state) {
 }
 BENCHMARK(BM_Project_Read_Memory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// What a save takes at its peak beyond the project it holds: range(0) times the full-size
+// project (8: about 330 MB of text). The text is written as it is built, so the peak stays a
+// few pieces of it, whatever the project's size.
+void BM_Project_Save_Memory(benchmark::State& state) {
+  const int k = static_cast<int>(state.range(0));
+  bench::Make_Large_Project(Bench_Dir(), Bench_Dir() + "/large.LWM", 20000 * k, 50, 2000 * k, 10000 * k);
+  long peak = 0, held = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak (VmHWM) from here
+    const long before = Status_Kb("VmRSS");
+    held = before;
+    state.ResumeTiming();
+    if (!Project_Save(0, "")) state.SkipWithError("save failed");
+    state.PauseTiming();
+    peak = Status_Kb("VmHWM") - before;
+    state.ResumeTiming();
+  }
+  const auto size = static_cast<double>(std::filesystem::file_size(St.Project_File));
+  state.counters["file_MB"] = size / 1e6;
+  state.counters["held_MB"] = static_cast<double>(held) * 1024 / 1e6;
+  state.counters["peak_over_held_MB"] = static_cast<double>(peak) * 1024 / 1e6;
+  std::filesystem::remove(St.Project_File);
+  St = State{};
+}
+BENCHMARK(BM_Project_Save_Memory)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // A small project (500 objects of 50 points, about 1 MB) followed by range(0) MB of zeros, as
 // a copy that went wrong leaves it: the read stops at its last record, so the zeros cost
 // nothing. Time and peak memory beyond what was in use before the read.

@@ -1,7 +1,8 @@
 // Writes the bytes that the project and reference writers give for fixed inputs, so that
 // two builds can be compared byte for byte (bench/compare_project_bytes.sh): the benchmark's
-// large project, a project of numbers of every kind, the example project read and saved
-// again, an accented project through the Windows-1252 writer, and a reference file.
+// large project, the same with accented texts through a whole save, a project of numbers of
+// every kind, the example project read and saved again, an accented project through the
+// Windows-1252 writer, and a reference file.
 // Usage: project_bytes OUT_DIR SOURCE_DIR
 #include <stdlib.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -98,6 +100,18 @@ void Numbers_Project(const std::string& app) {
   St.Grid_West_X = Any_Double(rng);
 }
 
+// The open project through a whole save to `path`: the file's bytes after its header line,
+// which holds the date of the save.
+std::string Saved_Body(const std::string& path) {
+  St.Project_File = path;
+  St.Project_Is_Open = 1;
+  if (!Project_Save(0, "")) std::exit(1);
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(path.c_str());
+  return bytes.substr(bytes.find("\r\n"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,6 +129,9 @@ int main(int argc, char** argv) {
 
   bench::Make_Full_Size_Project(app, "/p/large.LWM");
   Put("large.LWM", Text_Of_State("/p/large.LWM"));
+  // Accented texts all through the file, so that every piece a save writes is converted.
+  for (int32_t i = 2; i <= St.Object_Count; i += 500) St.Objects[i].Attr.Text = "Chemin \xc3\xa9toil\xc3\xa9";
+  Put("saved.LWM", Saved_Body(app + "/saved.LWM"));
 
   Numbers_Project(app);
   Put("numbers.LWM", Text_Of_State("/p/numbers.LWM"));

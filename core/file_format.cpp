@@ -94,6 +94,19 @@ File_Bounds Format_File_Bounds(std::uint64_t max_size, double max_version, Heade
   return b;
 }
 
+bool Val_Text_Not_Finite(std::string_view s) {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  // Most fields start with a digit or a point: settled by the first character.
+  if (s.size() < 3 || !(s[0] == 'n' || s[0] == 'N' || s[0] == 'i' || s[0] == 'I')) return false;
+  auto is = [s](std::string_view word) {
+    if (s.size() != word.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+      if ((s[i] | 0x20) != word[i]) return false;
+    return true;
+  };
+  return is("nan") || is("inf") || is("infinity");
+}
+
 bool File_Double_Fits(double v) {
   return std::fabs(v) <= Largest_File_Double;
 }

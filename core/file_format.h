@@ -59,6 +59,11 @@ File_Bounds Format_File_Bounds(std::uint64_t max_size, double max_version, Heade
 // that whatever was read can be saved and read again.
 bool File_Double_Fits(double v);
 
+// True for a number field that names no finite number in words: "nan", "inf" or "infinity"
+// in any letter case, after an optional sign. Val reads such a field as 0; a file reader
+// refuses it as damage.
+bool Val_Text_Not_Finite(std::string_view s);
+
 // The detail line of message 35 for a failed Write_File_Atomic or Write_Text_File of
 // `path`, in the chosen language: the path and why (Last_Save_Failure).
 std::string Save_Failure_Text(const std::string& path);

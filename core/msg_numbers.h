@@ -55,6 +55,7 @@ inline constexpr int Path_Not_Storable = 240;  // a path the file keeps holds a 
 inline constexpr int Text_Too_Long = 260;      // a text longer than a project line can hold
 inline constexpr int Tiles_Not_Written = 261;  // the temporary folder cannot take the map's tiles
 inline constexpr int Tool_Path_Refused = 270;  // a path the outside tools cannot be given under wine
+inline constexpr int Changed_Elsewhere = 275;  // the project file changed on disk since read or saved here
 inline constexpr int Output_Not_Renamed = 290;  // a tool's output kept under its temporary name
 inline constexpr int Vtp1_Line_Left_Out = 300;  // a VTP1 line whose band cannot be tiled: object, vertex, reason
 inline constexpr int Vtp1_Band_Folds = 301;     // reason: the band's edges fold back, or a point has no position

@@ -6,13 +6,21 @@
 #include <functional>
 #include <string>
 
+#include "platform/atomic_file.h"
+
 namespace vx {
 
-// Writes the open project (Mode 1: Save As to Path; else to Project_File). The text is built
-// in memory and replaces the old file only once complete. true when the file was written;
-// false when nothing was written (no open project, Save As onto the open file, a text that
-// the format cannot hold, a broken point chain, a write error), after the message if any.
+// Writes the open project (Mode 1: Save As to Path; else to Project_File). The text goes to a
+// temporary file as it is built and replaces the old file only once complete. A plain save
+// over a file that another program changed since this one read or wrote it asks first
+// (message 275). true when the file was written; false when nothing was written (no open
+// project, Save As onto the open file, a text that the format cannot hold, a broken point
+// chain, a write error, the replacing refused), after the message if any.
 bool Project_Save(int16_t Mode, const std::string& Path);
+
+// The project file as this program last read or wrote it: a plain save asks before replacing
+// a file that another program changed since. A new project's file does not exist yet.
+File_Stamp& Project_File_Stamp();
 
 // Finds the first path the project file `target` would have to hold (records 0018 to 0031,
 // the textures of objects, LOD areas and placed textures, in the form written there:

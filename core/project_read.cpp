@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 
 #include "core/file_format.h"
 #include "core/msg_numbers.h"
@@ -74,15 +75,20 @@ class Project_Reader {
     pos_ = 4;
     return true;
   }
-  // The line where record `code` must stand.
+  // The line where record `code` must stand. One that the file's end cut short is damage.
   bool Code(std::string_view code) {
     if (!Line()) return false;
-    return line_.substr(0, 4) == code || Fail(Read_Fault::Record);
+    return line_.substr(0, 4) == code || Fail(f_.Last_Line_Cut() ? Read_Fault::Damaged : Read_Fault::Record);
   }
-  std::string_view Field() { return Next_Field(line_, pos_); }
+  // The next field; "nan" or "inf" is no number that a file may carry, whatever its type.
+  std::string_view Field() {
+    const std::string_view f = Next_Field(line_, pos_);
+    if (Val_Text_Not_Finite(f)) Fail(Read_Fault::Damaged);
+    return f;
+  }
   bool Num(double& out) {
     double v = Val(Field());
-    if (!File_Double_Fits(v)) return Fail(Read_Fault::Damaged);
+    if (!File_Double_Fits(v) || fault_ != Read_Fault::None) return Fail(Read_Fault::Damaged);
     out = v;
     return true;
   }
@@ -92,7 +98,7 @@ class Project_Reader {
   bool Num(uint8_t& out) { return Field_Into(Val_To_U8, out); }
   template <typename Conv, typename T>
   bool Field_Into(Conv conv, T& out) {
-    return conv(Field(), out) || Fail(Read_Fault::Damaged);
+    return (conv(Field(), out) && fault_ == Read_Fault::None) || Fail(Read_Fault::Damaged);
   }
   template <typename... T>
   bool Nums(T&... out) {
@@ -132,6 +138,7 @@ class Project_Reader {
   bool Class_Cells(const char* code, Table<T_Class_Cell>& t);
   bool Images(Project& p);
   bool Alt_Points(Project& p);
+  bool Whole();
 
   Text_Stream& f_;
   std::string_view line_;
@@ -234,9 +241,14 @@ bool Project_Reader::Objects(Project& p) {
   // Room for what the counts announce, as far as the file can hold it in the writer's
   // shortest lines (an object block takes 153 bytes, a vertex line 13): the arrays are then
   // filled without being moved, and a damaged count reserves no more than the file's size.
+  // The reservation is capped as well: beyond it the arrays grow as the records are read, so
+  // a count that a huge file could hold costs no more than what its records bring.
   const int64_t size = static_cast<int64_t>(f_.Size());
-  p.Objects.Arr.Reserve(static_cast<int32_t>(std::min<int64_t>(p.Objects.Count, size / 153)));
-  p.Points.Arr.Reserve(static_cast<int32_t>(std::min<int64_t>(written_slots, size / 13)));
+  constexpr int64_t reserve_max = int64_t{256} << 20;
+  p.Objects.Arr.Reserve(static_cast<int32_t>(
+      std::min({int64_t{p.Objects.Count}, size / 153, reserve_max / static_cast<int64_t>(sizeof(T_Object))})));
+  p.Points.Arr.Reserve(static_cast<int32_t>(
+      std::min({int64_t{written_slots}, size / 13, reserve_max / static_cast<int64_t>(sizeof(T_Point))})));
   for (int32_t i = 1; i <= p.Objects.Count; ++i) {
     if (!Object(p, Grow(p.Objects, i, p.Objects.Count))) return false;
     if (read_progress_sink) read_progress_sink(f_.Pos(), f_.Size());
@@ -343,10 +355,20 @@ bool Project_Reader::Alt_Points(Project& p) {
   return true;
 }
 
+// After the last record: a file whose last record's line was cut short, or that ends inside
+// the line where "End" belongs, is damaged. Only that one line is looked at: what follows
+// "End", or stands in its place with a line end, is not read.
+bool Project_Reader::Whole() {
+  if (f_.Last_Line_Cut()) return Fail(Read_Fault::Damaged);
+  std::string_view next;
+  if (!f_.Read_Non_Empty_Line(next)) return true;
+  return next.substr(0, 3) == "End" || !f_.Last_Line_Cut() || Fail(Read_Fault::Damaged);
+}
+
 Read_Fault Project_Reader::Read(Project& p) {
-  // The record "End" and whatever follows the last record are not read.
   bool ok = Header() && Fixed_Records(p) && Objects(p) && Lod_Areas(p) && Excl_Areas(p) && Lod8_Cells(p) &&
-            Class_Cells("0160", p.LC_Cells) && Class_Cells("0170", p.WC_Cells) && Images(p) && Alt_Points(p);
+            Class_Cells("0160", p.LC_Cells) && Class_Cells("0170", p.WC_Cells) && Images(p) && Alt_Points(p) &&
+            Whole();
   if (ok) return Read_Fault::None;
   // A line the format cannot hold is damage; a disk that fails is not.
   return f_.Failed() && f_.Line_Too_Long() ? Read_Fault::Damaged : f_.Failed() ? Read_Fault::Unreadable : fault_;
@@ -441,6 +463,9 @@ Read_Progress_Sink Set_Read_Progress_Sink(Read_Progress_Sink sink) {
 
 void Project_Read(const std::string& Path) {
   St.Project_Read_Failed = 0;
+  // Taken before the file is opened: a file replaced meanwhile differs from it, so that a
+  // save asks rather than replace what it never read.
+  const File_Stamp stamp = File_Stamp_Of(Path);
   // Read a piece at a time, as far as the last record: a project has no size limit, and
   // what follows it costs nothing.
   Text_Stream f;
@@ -460,7 +485,14 @@ void Project_Read(const std::string& Path) {
   }
   Project p;
   p.Params = static_cast<const T_Project_Params&>(St);  // keeps Project_File; every field the file carries is replaced
-  Read_Fault fault = Project_Reader(f).Read(p);
+  Read_Fault fault = Read_Fault::Damaged;
+  // Memory that cannot be had for what the file says it holds ends the read, not the program.
+  try {
+    fault = Project_Reader(f).Read(p);
+  } catch (const std::bad_alloc&) {
+    p = Project{};
+    fault = Read_Fault::Damaged;
+  }
   if (fault != Read_Fault::None) {
     St.Project_Read_Failed = 1;
     switch (fault) {
@@ -473,6 +505,7 @@ void Project_Read(const std::string& Path) {
   }
   Decode_Texts(p, f.Encoding());
   Commit(p);
+  Project_File_Stamp() = stamp;
   Project_Paths_Resolve(Path);
   Build_Previews();
 }

@@ -1,7 +1,9 @@
-// The project file writer: one function per record, building the whole text in memory.
+// The project file writer: one function per record. A save writes the text as it is built,
+// a piece at a time, to the temporary file that replaces the project file once complete.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -16,14 +18,17 @@
 #include "platform/text_file.h"
 #include "platform/ui/progress.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/win_codes.h"
 
 namespace vx {
 namespace {
 
 bool French() { return St.Language != "US"; }
 
-bool Has_High_Byte(std::string_view s) {
-  return std::any_of(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; });
+bool All_Ascii(std::string_view s) {
+  unsigned char any = 0;
+  for (char c : s) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
 }
 
 std::string Object_Where(int32_t i) {
@@ -33,9 +38,10 @@ std::string Object_Where(int32_t i) {
 
 class Project_Writer {
  public:
-  Project_Writer(const std::string& target, const std::string& origin, std::time_t date)
-      : target_(target), origin_(origin), date_(date), paths_(target) {
-    t_.reserve(Size_Estimate());
+  // With `out`, the text goes to that file a piece at a time; without, it is held whole.
+  Project_Writer(const std::string& target, const std::string& origin, std::time_t date, Atomic_File* out = nullptr)
+      : target_(target), origin_(origin), date_(date), paths_(target), out_(out) {
+    t_.reserve(out ? Piece + 4096 : Size_Estimate());
   }
 
   // The three stages between which a save lets pending events run.
@@ -47,6 +53,14 @@ class Project_Writer {
     Flush();
     return t_;
   }
+  // Writes what is left of the text to `out`: false when a piece could not be written.
+  bool Finish() {
+    Flush();
+    Drain();
+    return !write_failed_;
+  }
+  // A character the file cannot hold, found while writing; empty when none.
+  const std::string& Refused_Char() const { return refused_char_; }
   const std::string& Problem() const { return problem_; }
   bool Chain_Broken() const { return chain_broken_; }
   bool Text_Too_Long() const { return too_long_; }
@@ -55,12 +69,33 @@ class Project_Writer {
 
  private:
   static std::size_t Size_Estimate();
+  // What a save holds of the text before writing it.
+  static constexpr std::size_t Piece = std::size_t{4} << 20;
 
   // Each line is put together in line_ and appended to the text whole; a text longer than
   // what is left of line_ goes straight after what is there.
   void Flush() {
     t_.append(line_, static_cast<std::size_t>(p_ - line_));
     p_ = line_;
+  }
+  // Hands the text built so far to the file, in the file's code page. Called at line ends,
+  // so no character is cut.
+  void Drain() {
+    if (!out_) return;
+    if (!write_failed_ && !t_.empty() && All_Ascii(t_)) {
+      // The same bytes in both encodings: written as they stand, without a copy.
+      if (!out_->Write(t_, &write_error_)) write_failed_ = true;
+    } else if (!write_failed_ && !t_.empty()) {
+      std::optional<std::string> bytes = Utf8_To_Cp1252(t_, &refused_char_);
+      if (!bytes) {
+        Set_Last_Save_Failure({Save_Fault::Not_Representable, 0});
+        out_->Abandon();
+        write_failed_ = true;
+      } else if (!out_->Write(*bytes, &write_error_)) {
+        write_failed_ = true;
+      }
+    }
+    t_.clear();
   }
   void Room(std::size_t n) {
     if (static_cast<std::size_t>(line_ + sizeof line_ - p_) < n) Flush();
@@ -81,6 +116,7 @@ class Project_Writer {
   void End() {
     Put(File_Line_End);
     Flush();
+    if (out_ && t_.size() >= Piece) Drain();
   }
   void Blanks(std::size_t n) {
     Room(n);
@@ -118,7 +154,7 @@ class Project_Writer {
                  (French() ? " octets)" : " bytes)");
     }
     // A character the code page lacks is named with its record too, not only by the write.
-    if (problem_.empty() && (!Text_Storable(s) || (Has_High_Byte(s) && !Cp1252_Holds(s))))
+    if (problem_.empty() && (!Text_Storable(s) || (!All_Ascii(s) && !Cp1252_Holds(s))))
       problem_ = where() + (French() ? " : " : ": ") + s;
     Put('"');
     Put(s);
@@ -160,6 +196,9 @@ class Project_Writer {
   bool chain_broken_ = false;
   bool too_long_ = false;
   std::string number_refused_;
+  Atomic_File* out_;
+  bool write_failed_ = false;
+  std::string write_error_, refused_char_;
 };
 
 std::size_t Project_Writer::Size_Estimate() {
@@ -504,6 +543,11 @@ bool Project_Writer::Images_Stage() {
 
 }  // namespace
 
+File_Stamp& Project_File_Stamp() {
+  static File_Stamp stamp;
+  return stamp;
+}
+
 bool Project_File_Text(const std::string& target, const std::string& origin, std::time_t save_date,
                        std::string& text, std::string& problem) {
   Project_Writer w(target, origin, save_date);
@@ -552,6 +596,20 @@ bool Project_Path_Not_Storable(const std::string& target, std::string& where, st
   return false;
 }
 
+namespace {
+
+// Whether a save may replace `target`, which this program last saw as `seen`: yes when the
+// file is as it was, or gone; otherwise the user is asked (message 275, Yes replaces it).
+bool Replace_Confirmed(const std::string& target, const File_Stamp& seen) {
+  const File_Stamp now = File_Stamp_Of(target);
+  // What is no plain file the write itself refuses, with its own message.
+  if (!now.Exists || now == seen || !File_Exists(target)) return true;
+  File_Msg(msg::Changed_Elsewhere, target);
+  return St.Msg_Answer == IDYES;
+}
+
+}  // namespace
+
 bool Project_Save(int16_t Mode, const std::string& Path) {
   if (St.Project_Is_Open == 0) return false;
   const std::string target = Mode == 1 ? Path : St.Project_File;
@@ -565,10 +623,16 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
     Msg_Extra(msg::Path_Not_Storable, where + (French() ? " : " : ": ") + bad_path);
     return false;
   }
+  // The project's own file may have been saved by another program since this one read or
+  // wrote it: ask before replacing what that program wrote.
+  const bool own_file = Mode != 1;
+  if (own_file && !Replace_Confirmed(target, Project_File_Stamp())) return false;
+  const File_Stamp seen = File_Stamp_Of(target);
 
-  bool built = false, written = false, chain_broken = false, too_long = false;
+  bool started = false, built = false, written = false, chain_broken = false, too_long = false;
   std::string problem, error, refused_char, number_refused;
   const std::time_t date = std::time(nullptr);
+  Atomic_File out;
   {
     Long_Operation busy;
     Hourglass hourglass;
@@ -579,20 +643,29 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
     progress.Set_Frame_Visible(true);
     progress.Repaint();
 
-    Project_Writer w(target, origin, date);
-    built = w.Objects_Stage();
-    Ui().Pump_Events();
-    built = built && w.Cells_Stage();
-    // Only paint and timer events run here, so the image count cannot change under us.
-    Ui().Pump_Events();
-    built = built && w.Images_Stage();
-    number_refused = w.Number_Refused();
-    if (built && number_refused.empty()) written = Write_Text_File(target, w.Text(), &error, &refused_char);
-    problem = w.Problem();
-    chain_broken = w.Chain_Broken();
-    too_long = w.Text_Too_Long();
+    started = out.Begin(target, &error);
+    if (started) {
+      Project_Writer w(target, origin, date, &out);
+      built = w.Objects_Stage();
+      Ui().Pump_Events();
+      built = built && w.Cells_Stage();
+      // Only paint and timer events run here, so the image count cannot change under us.
+      Ui().Pump_Events();
+      built = built && w.Images_Stage();
+      number_refused = w.Number_Refused();
+      if (built && number_refused.empty()) written = w.Finish();
+      refused_char = w.Refused_Char();
+      problem = w.Problem();
+      chain_broken = w.Chain_Broken();
+      too_long = w.Text_Too_Long();
+    }
+    if (!written) out.Abandon();
     Ui().Pump_Events();
     progress.Set_Frame_Visible(false);
+  }
+  if (!started) {
+    Msg_Extra(msg::Save_Failed, Save_Failure_Text(target));
+    return false;
   }
   if (!built && too_long) {
     Msg_Extra(msg::Text_Too_Long, problem);
@@ -618,6 +691,14 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
     Msg_Extra(msg::Save_Failed, Save_Failure_Text(target));
     return false;
   }
+  // Another program may have saved the file while this one wrote its copy.
+  if (own_file && File_Stamp_Of(target) != seen && !Replace_Confirmed(target, seen)) return false;
+  File_Stamp stamp;
+  if (!out.Commit(&error, &stamp)) {
+    Msg_Extra(msg::Save_Failed, Save_Failure_Text(target));
+    return false;
+  }
+  if (own_file) Project_File_Stamp() = stamp;
   St.Save_Date = date;
   return true;
 }

@@ -16,18 +16,19 @@
 namespace vx {
 namespace {
 
+// "nan" or "inf" is no number a file may carry, whatever the field's type.
 bool Field(double& out) {
   Line_Next_Field();
   out = Val(St.Field_Buf);
-  return File_Double_Fits(out);
+  return File_Double_Fits(out) && !Val_Text_Not_Finite(St.Field_Buf);
 }
 bool Field(int16_t& out) {
   Line_Next_Field();
-  return Val_To_I16(St.Field_Buf, out);
+  return Val_To_I16(St.Field_Buf, out) && !Val_Text_Not_Finite(St.Field_Buf);
 }
 bool Field(uint8_t& out) {
   Line_Next_Field();
-  return Val_To_U8(St.Field_Buf, out);
+  return Val_To_U8(St.Field_Buf, out) && !Val_Text_Not_Finite(St.Field_Buf);
 }
 template <typename... T>
 bool Fields(T&... out) {

@@ -101,6 +101,9 @@ bool Text_Stream::Read_Line(std::string_view& line) {
     if (nl || (eof_ && pos_ < end_)) {
       std::size_t len = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) : end_ - pos_;
       pos_ += len + (nl ? 1 : 0);
+      last_cut_ = nl == nullptr;
+      // The limit is the line's: its line end (CR LF, LF, CR CR LF) does not count.
+      while (len > 0 && base[len - 1] == '\r') --len;
       if (len > max_line_) break;
       // A byte-order mark is no part of the first line.
       if (first_line_ && len >= 3 && std::memcmp(base, "\xEF\xBB\xBF", 3) == 0) {
@@ -108,12 +111,15 @@ bool Text_Stream::Read_Line(std::string_view& line) {
         len -= 3;
       }
       first_line_ = false;
-      while (len > 0 && base[len - 1] == '\r') --len;
       line = std::string_view(base, len);
       return true;
     }
     if (eof_) return false;
-    if (end_ - pos_ > max_line_) break;
+    // Past the limit only the CRs of a line end may wait for their line feed.
+    if (end_ - pos_ > max_line_ &&
+        (end_ - pos_ > 2 * max_line_ ||
+         std::any_of(buf_.data() + pos_ + max_line_, buf_.data() + end_, [](char c) { return c != '\r'; })))
+      break;
     // Keep the line begun, drop what was taken, and read on after it.
     Scan_Taken();
     const std::size_t kept = end_ - pos_;

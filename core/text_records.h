@@ -55,6 +55,8 @@ class Text_Stream {
   bool Read_Non_Empty_Line(std::string_view& line);
   bool Failed() const { return failed_; }
   bool Line_Too_Long() const { return too_long_; }
+  // The last line taken ended the file without a line end: the file may have been cut in it.
+  bool Last_Line_Cut() const { return last_cut_; }
   // How many bytes of the file the lines taken so far span.
   std::uint64_t Pos() const { return dropped_ + pos_; }
   // How the lines taken so far read as text (a byte-order mark before the first included).
@@ -71,7 +73,7 @@ class Text_Stream {
   std::string buf_;
   std::size_t pos_ = 0, end_ = 0, scanned_ = 0, max_line_ = 0;
   std::uint64_t dropped_ = 0;  // bytes before the buffer's start
-  bool eof_ = false, failed_ = false, too_long_ = false, first_line_ = true;
+  bool eof_ = false, failed_ = false, too_long_ = false, first_line_ = true, last_cut_ = false;
   Text_Encoding_Scan encoding_;
 };
 

@@ -144,6 +144,8 @@ void Frm::Cmd_New_Click() {
     return;
   }
   St.Project_Is_Open = 1;
+  // Its file does not exist yet: one that appears before the first save is another's.
+  Project_File_Stamp() = File_Stamp{};
   Project_Arrays_Reset();
   Zoom_Scroll_Reset();
   Scroll_Bars_Init();

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/atomic_file.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -299,117 +301,161 @@ void Set_Last_Save_Failure(Save_Failure failure)
   last_save_failure = failure;
 }
 
-bool Write_File_Atomic(const std::string& path, std::string_view data, std::string* error)
+namespace {
+
+File_Stamp Stamp_Of(const struct stat& st)
 {
-  return Write_File_Atomic_Pieces(path, [data](const Piece_Writer& write) { return write(data); }, error);
+  File_Stamp s;
+  s.Exists = true;
+  s.Dev = static_cast<std::uint64_t>(st.st_dev);
+  s.Ino = static_cast<std::uint64_t>(st.st_ino);
+  s.Size = static_cast<std::int64_t>(st.st_size);
+  s.Mtime_Ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return s;
 }
 
-bool Write_File_Atomic_Pieces(const std::string& path, const std::function<bool(const Piece_Writer&)>& produce,
-                              std::string* error)
+} // namespace
+
+File_Stamp File_Stamp_Of(const std::string& path)
 {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
+  return Stamp_Of(st);
+}
+
+File_Stamp File_Stamp_Of_Fd(int fd)
+{
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return {};
+  return Stamp_Of(st);
+}
+
+bool Atomic_File::Fail(int fault, int err, const std::string& what, std::string* error)
+{
+  Abandon();
+  if (error) *error = what;
+  last_save_failure = {static_cast<Save_Fault>(fault), err};
+  return false;
+}
+
+void Atomic_File::Abandon()
+{
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(temp_.c_str());
+}
+
+bool Atomic_File::Begin(const std::string& path, std::string* error)
+{
+  Abandon();
   last_save_failure = {};
-  Save_Fault fault = Save_Fault::None;
-  int fault_errno = 0;
-  auto fail = [&](const std::string& what) {
-    if (error) *error = what;
-    last_save_failure = {fault == Save_Fault::None ? Save_Fault::Write : fault, fault_errno};
-    return false;
-  };
-  auto set = [&](Save_Fault f, int err) {
-    fault = f;
-    fault_errno = err;
+  path_ = path;
+  auto fail = [&](Save_Fault f, int err, const std::string& what) {
+    return Fail(static_cast<int>(f), err, what, error);
   };
 
   // Through a link the file it points to is replaced, never the link itself.
   std::optional<std::string> resolved = Resolve_Final_Links(path);
-  if (!resolved) {
-    set(Save_Fault::Link_Unresolved, 0);
-    return fail("cannot follow the link " + path);
-  }
-  const std::string& target = *resolved;
+  if (!resolved) return fail(Save_Fault::Link_Unresolved, 0, "cannot follow the link " + path);
+  target_ = *resolved;
 
   // The new file keeps the permissions of the one it replaces.
   struct stat old_st;
   bool had_old = false;
-  if (::lstat(target.c_str(), &old_st) == 0) {
-    if (!S_ISREG(old_st.st_mode)) {
-      set(Save_Fault::Not_Regular, 0);
-      return fail("cannot replace " + path + ": not a regular file");
-    }
+  if (::lstat(target_.c_str(), &old_st) == 0) {
+    if (!S_ISREG(old_st.st_mode)) return fail(Save_Fault::Not_Regular, 0, "cannot replace " + path + ": not a regular file");
     had_old = true;
     // The rename would replace even a file the user may not write: refuse it as Windows
     // refuses to replace a read-only file. No write bit at all counts for root too.
     if ((old_st.st_mode & 0222) == 0 ||
-        (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM))) {
-      set(Save_Fault::Read_Only, EACCES);
-      return fail("cannot replace " + path + ": the file is read-only");
-    }
+        (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)))
+      return fail(Save_Fault::Read_Only, EACCES, "cannot replace " + path + ": the file is read-only");
   } else if (errno != ENOENT) {
-    set(Save_Fault::Replace, errno);
-    return fail("cannot replace " + path + ": " + Errno_Text(errno));
-  } else if (target != path) {
-    set(Save_Fault::Dangling_Link, 0);
-    return fail("cannot replace " + path + ": the link points to nothing");
+    const int err = errno;
+    return fail(Save_Fault::Replace, err, "cannot replace " + path + ": " + Errno_Text(err));
+  } else if (target_ != path) {
+    return fail(Save_Fault::Dangling_Link, 0, "cannot replace " + path + ": the link points to nothing");
   }
 
-  const std::string temp = Save_Temp_Path(target);
+  temp_ = Save_Temp_Path(target_);
   // A leftover that another save still holds locked is that save's: leave it be.
-  int old_fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int old_fd = ::open(temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (old_fd >= 0) {
     bool busy = ::flock(old_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(old_fd);
-    if (busy) {
-      set(Save_Fault::Busy, 0);
-      return fail("cannot replace " + path + ": another save of it is running");
-    }
+    if (busy) return fail(Save_Fault::Busy, 0, "cannot replace " + path + ": another save of it is running");
   }
-  ::unlink(temp.c_str());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    set(Save_Fault::Create_Temp, errno);
-    return fail("cannot create a temporary file beside " + path + ": " + Errno_Text(errno));
+  ::unlink(temp_.c_str());
+  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    const int err = errno;
+    return fail(Save_Fault::Create_Temp, err, "cannot create a temporary file beside " + path + ": " + Errno_Text(err));
   }
-  ::flock(fd, LOCK_EX | LOCK_NB);
+  ::flock(fd_, LOCK_EX | LOCK_NB);
+  if (had_old && ::fchmod(fd_, old_st.st_mode & 07777) != 0) {
+    const int err = errno;
+    return fail(Save_Fault::Write, err, "cannot set the mode of " + temp_ + ": " + Errno_Text(err));
+  }
+  return true;
+}
 
-  auto abandon = [&](const std::string& what, int err) {
-    if (fault == Save_Fault::None) set(Save_Fault::Write, err);
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    return fail(what + ": " + Errno_Text(err));
-  };
+bool Atomic_File::Write(std::string_view data, std::string* error)
+{
+  if (fd_ < 0) return Fail(static_cast<int>(Save_Fault::Write), EBADF, "cannot write " + path_, error);
+  if (int err = Write_All(fd_, data); err != 0)
+    return Fail(static_cast<int>(Save_Fault::Write), err, "cannot write " + temp_ + ": " + Errno_Text(err), error);
+  return true;
+}
 
-  if (had_old && ::fchmod(fd, old_st.st_mode & 07777) != 0) return abandon("cannot set the mode of " + temp, errno);
-
-  int write_err = 0;
-  const Piece_Writer write = [&](std::string_view piece) {
-    if (write_err == 0) write_err = Write_All(fd, piece);
-    return write_err == 0;
-  };
-  if (!produce(write)) {
-    if (write_err != 0) return abandon("cannot write " + temp, write_err);
-    // The producer gave up (its own reason is kept): nothing of the new file stays.
-    const Save_Failure why = last_save_failure;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    last_save_failure = why.Fault == Save_Fault::None ? Save_Failure{Save_Fault::Write, 0} : why;
-    if (error && error->empty()) *error = "the content of " + path + " could not be made";
-    return false;
+bool Atomic_File::Commit(std::string* error, File_Stamp* stamp)
+{
+  if (fd_ < 0) return Fail(static_cast<int>(Save_Fault::Write), EBADF, "cannot write " + path_, error);
+  if (::fsync(fd_) != 0) {
+    const int err = errno;
+    return Fail(static_cast<int>(Save_Fault::Write), err, "cannot flush " + temp_ + ": " + Errno_Text(err), error);
   }
-  if (::fsync(fd) != 0) return abandon("cannot flush " + temp, errno);
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    set(Save_Fault::Replace, errno);
-    return abandon("cannot replace " + path, fault_errno);
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    const int err = errno;
+    return Fail(static_cast<int>(Save_Fault::Replace), err, "cannot replace " + path_ + ": " + Errno_Text(err), error);
   }
-  ::close(fd);  // after the rename, so the lock covers the whole save
-  fd = -1;
+  // The stamp after the rename, which is the last change this save makes to the file.
+  if (stamp) *stamp = File_Stamp_Of_Fd(fd_);
+  ::close(fd_);  // after the rename, so the lock covers the whole save
+  fd_ = -1;
 
   // Make the rename itself durable; the data is already safe, so a failure here is not reported.
-  int dfd = ::open(Dir_Of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = ::open(Dir_Of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }
   return true;
+}
+
+bool Write_File_Atomic(const std::string& path, std::string_view data, std::string* error)
+{
+  Atomic_File f;
+  return f.Begin(path, error) && f.Write(data, error) && f.Commit(error);
+}
+
+bool Write_File_Atomic_Pieces(const std::string& path, const std::function<bool(const Piece_Writer&)>& produce,
+                              std::string* error)
+{
+  Atomic_File f;
+  if (!f.Begin(path, error)) return false;
+  bool written = true;
+  const Piece_Writer write = [&](std::string_view piece) { return written = written && f.Write(piece, error); };
+  if (!produce(write)) {
+    if (!written) return false;  // the failed write said why
+    // The producer gave up (its own reason is kept): nothing of the new file stays.
+    const Save_Failure why = Last_Save_Failure();
+    f.Abandon();
+    Set_Last_Save_Failure(why.Fault == Save_Fault::None ? Save_Failure{Save_Fault::Write, 0} : why);
+    if (error && error->empty()) *error = "the content of " + path + " could not be made";
+    return false;
+  }
+  return f.Commit(error);
 }
 
 int Open_User_File(const std::string& path)

@@ -35,6 +35,24 @@ void Refill(Arr1<T>& arr, int32_t& count, int32_t& cap, const std::vector<T>& el
   cap = new_cap;
 }
 
+// Keeps every prompt shown and answers OK, for reads that may or may not show one.
+class Box_Keeper final : public Ui_Port {
+ public:
+  Box_Keeper() : previous_(Set_Ui(this)) {}
+  ~Box_Keeper() override { Set_Ui(previous_); }
+  int Message_Box(const std::string& prompt, int, const std::string&) override {
+    prompts.push_back(prompt);
+    return IDOK;
+  }
+  bool File_Dialog(File_Dialog_Request&) override { return false; }
+  void Pump_Events() override {}
+  void Set_Screen_Pointer(int) override {}
+  std::vector<std::string> prompts;
+
+ private:
+  Ui_Port* previous_;
+};
+
 class Project_Read_Test : public ::testing::Test {
  protected:
   void SetUp() override { path = app.File("sample.LWM"); }
@@ -191,6 +209,38 @@ TEST_F(Project_Read_Test, EveryTruncationFailsAndChangesNothing) {
   }
 }
 
+// The demo cut at every byte of its last records (the placed image, the altitude points and
+// End): a cut that opens must give the whole project, value for value; any other is 34.
+TEST_F(Project_Read_Test, NoCutInsideTheLastRecordsOpensWithAValueLostOrChanged) {
+  const std::string demo = test::Read_File(std::string(VX_DEMO_SOURCE_DIR) + "/Demo.LWM");
+  const std::size_t from = demo.rfind("0180 ");
+  ASSERT_NE(from, std::string::npos);
+  const std::string demo_path = app.File("Demo.LWM");
+  std::ofstream(demo_path, std::ios::binary) << demo;
+  test::Scripted_Ui ui;
+  Project_Read(demo_path);
+  ASSERT_EQ(St.Project_Read_Failed, 0);
+  const std::string whole = test::Project_Dump();
+  int opened = 0, refused = 0;
+  for (std::size_t cut = from; cut < demo.size(); ++cut) {
+    SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes: ..." + demo.substr(cut > 24 ? cut - 24 : 0, 24));
+    std::ofstream(demo_path, std::ios::binary | std::ios::trunc) << demo.substr(0, cut);
+    Box_Keeper boxes;
+    Project_Read(demo_path);
+    if (St.Project_Read_Failed == 0) {
+      ++opened;
+      EXPECT_TRUE(boxes.prompts.empty());
+      EXPECT_EQ(test::Project_Dump(), whole) << "a cut file opened with other values";
+    } else {
+      ++refused;
+      ASSERT_EQ(boxes.prompts.size(), 1u);
+      EXPECT_EQ(boxes.prompts[0].substr(0, 4), "(34)");
+    }
+  }
+  std::printf("cuts from byte %zu to %zu: %d opened whole, %d refused\n", from, demo.size() - 1, opened, refused);
+  EXPECT_GT(refused, 0);
+}
+
 TEST_F(Project_Read_Test, NumbersThatDoNotFitImpossibleCountsAndCoincidingCalibrationAreDamage) {
   std::string text = Sample_Text();
   struct Case {
@@ -206,6 +256,16 @@ TEST_F(Project_Read_Test, NumbersThatDoNotFitImpossibleCountsAndCoincidingCalibr
       {"point count negative", "       1  3  152.5", "       1 -3  152.5"},
       {"point count beyond the file", "       1  3  152.5", "       1  300000000  152.5"},
       {"infinite altitude", "       1  3  152.5", "       1  3  1E+999"},
+      {"altitude written nan", "       1  3  152.5", "       1  3  nan"},
+      {"altitude written -inf", "       1  3  152.5", "       1  3 -inf"},
+      {"coordinate written nan", "      1200.5  800", "      NaN  800"},
+      {"coordinate written inf", "      1200.5  800", "      1200.5  inf"},
+      {"coordinate written infinity", "      -12.25  .125", "      -12.25 -Infinity"},
+      {"map corner written nan", "  48.906  2.1842", "  nan  2.1842"},
+      {"altitude offset written inf", "0063  1  12.5  1", "0063  1  INF  1"},
+      {"altitude point written nan", "      120.5  300  400", "      nan  300  400"},
+      {"image corner written inf", "  10.5  20  265.5", "  inf  20  265.5"},
+      {"count written nan", "0160  2", "0160  nan"},
       {"altitude whose saved text would not read back", "       1  3  152.5", "       1  3 -1.79769313486232E+308"},
       {"layer beyond a byte", "  0  1  8  0  0  0  135", "  0  1  256  0  0  0  135"},
       {"16-bit attribute too large", "  1  1 -1  12", "  1  1 -40000  12"},
@@ -784,6 +844,7 @@ TEST_F(Project_Encoding_Test, APathReadBackThatWindows1252CannotHoldRefusesTheSa
       {image + ", saison 3", &St.Images[2].Season_Textures[2]},
   };
   Write("previous");
+  Project_File_Stamp() = File_Stamp_Of(path);  // as this program read it
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
     const std::string kept = *c.slot;

@@ -218,5 +218,80 @@ TEST_F(Project_Size_Test, ATextLongerThanALineCanHoldRefusesTheSave) {
   EXPECT_EQ(test::Read_File(path), before);
 }
 
+// Counts that a file of about 40 GiB could hold, damaged: the reader reserves no more than
+// it can have and says the file is damaged, rather than failing to allocate and ending.
+TEST_F(Project_Size_Test, ADamagedCountInAFileOfFortyGibibytesIsMessage34) {
+  const std::string text = Sample_Text();
+  const std::string fixed = text.substr(0, text.find("0100"));
+  const struct {
+    const char* name;
+    std::string head;
+  } cases[] = {
+      {"object count", fixed + "0100  2000000000  3  5\r\n"},
+      {"point slot count", fixed + "0100  3  3  2000000000\r\n"},
+      {"both counts", fixed + "0100  2000000000  3  2147483647\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Sparse_File(path, c.head, 41 * Gigabyte);
+    const long long growth = test::Peak_Growth([&] { EXPECT_EQ(Read_Message(path), 34); });
+    EXPECT_LT(growth, 600ll << 20);
+  }
+}
+
+// The line limit counts the line, not its line end: a line of exactly the limit reads with
+// CR LF as with LF, one byte more is refused with either.
+TEST_F(Project_Size_Test, TheLineLimitLeavesTheLineEndOut) {
+  const std::string text = Sample_Text();
+  const std::string from = "      \"Route d'Orl\xc3\xa9" "ans\"\r\n";
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos);
+  for (std::size_t extra : {std::size_t{0}, std::size_t{1}}) {
+    // Six blanks, the quotes and the text: the limit, or one more.
+    const std::string line = "      \"" + std::string(Project_Line_Max - 8 + extra, 'x') + "\"";
+    ASSERT_EQ(line.size(), Project_Line_Max + extra);
+    std::string crlf = text;
+    crlf.replace(at, from.size(), line + "\r\n");
+    std::string lf;
+    for (char ch : crlf)
+      if (ch != '\r') lf += ch;
+    for (const std::string* bytes : {&crlf, &lf}) {
+      SCOPED_TRACE(std::string(bytes == &crlf ? "CR LF" : "LF") + (extra ? ", one byte over" : ", at the limit"));
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << *bytes;
+      Project_Arrays_Reset();
+      EXPECT_EQ(Read_Message(path), extra ? 34 : 0);
+      if (!extra) {
+        EXPECT_EQ(St.Objects[2].Attr.Text.size(), Project_Line_Max - 8);
+      }
+    }
+  }
+}
+
+// A save writes its text as it goes: at its peak it holds the project and a few pieces of
+// the text, not the whole text, and the file is the text the writer builds, byte for byte
+// (accented texts before and after the bulk included).
+TEST_F(Project_Size_Test, ASaveHoldsAPieceOfItsTextNotTheWhole) {
+  test::Make_Sample_Project(path);
+  St.Images[2].Season_Textures[1] = "hiv\xc3\xa9r.bmp";
+  constexpr int32_t Areas = 56000;
+  St.Excl_Areas.Redim(Areas);
+  St.Excl_Area_Cap = Areas;
+  for (int32_t i = 2; i <= Areas; ++i) St.Excl_Areas[i] = St.Excl_Areas[1];
+  St.Excl_Area_Count = Areas;
+  const long long growth = test::Peak_Growth([&] {
+    test::Scripted_Ui ui;
+    ASSERT_TRUE(Project_Save(0, ""));
+  });
+  const std::string file = test::Read_File(path);
+  std::printf("file %zu bytes, peak growth of the save %lld bytes\n", file.size(), growth);
+  EXPECT_GT(file.size(), std::size_t{48} << 20);
+  EXPECT_LT(growth, 32ll << 20) << "the whole text is not held";
+  // Against the text the writer builds whole: the same bytes after the header's date.
+  std::string text, problem;
+  ASSERT_TRUE(Project_File_Text(path, "", test::Sample_Date(), text, problem)) << problem;
+  const std::string bytes = Utf8_To_Cp1252(text).value();
+  EXPECT_TRUE(file.substr(file.find("\r\n")) == bytes.substr(bytes.find("\r\n")));
+}
+
 }  // namespace
 }  // namespace vx

@@ -257,6 +257,7 @@ TEST_F(Project_Save_Test, AFailedWriteKeepsThePreviousFileAndNamesIt) {
   }
   std::filesystem::create_directories(Save_Temp_Path(target) + "/inside");
   St.Project_File = target;
+  Project_File_Stamp() = File_Stamp_Of(target);  // as this program read it
   std::time_t before = St.Save_Date = 12345;
   test::Scripted_Ui ui;
   ui.Answer(IDOK);
@@ -278,6 +279,7 @@ TEST_F(Project_Save_Test, AReadOnlyFileIsNotReplaced) {
     const std::string target = mode == 1 ? other : path;
     std::ofstream(target, std::ios::binary) << "previous";
     ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    Project_File_Stamp() = File_Stamp_Of(path);  // as this program read it
     test::Scripted_Ui ui;
     ui.Answer(IDOK);
     EXPECT_FALSE(Project_Save(static_cast<int16_t>(mode), other));
@@ -314,6 +316,7 @@ TEST_F(Project_Save_Test, ATextTheFormatCannotHoldIsRefusedBeforeAnythingIsWritt
     {
       std::ofstream(target, std::ios::binary) << "previous";
     }
+    Project_File_Stamp() = File_Stamp_Of(target);  // as this program read it
     test::Scripted_Ui ui;
     ui.Answer(IDOK);
     EXPECT_FALSE(Project_Save(0, ""));
@@ -325,6 +328,7 @@ TEST_F(Project_Save_Test, ATextTheFormatCannotHoldIsRefusedBeforeAnythingIsWritt
   // A deleted placed image is not written, so its texts do not matter.
   test::Make_Sample_Project(path);
   St.Images[1].Texture_File = "\"";
+  Project_File_Stamp() = File_Stamp_Of(path);  // as this program read it
   test::Scripted_Ui ui;
   EXPECT_TRUE(Project_Save(0, ""));
 }
@@ -349,6 +353,7 @@ TEST_F(Project_Save_Test, ABrokenPointChainFailsTheSaveInsteadOfLoopingOrWriting
     {
       std::ofstream(path, std::ios::binary) << "previous";
     }
+    Project_File_Stamp() = File_Stamp_Of(path);  // as this program read it
     c.spoil();
     test::Scripted_Ui ui;
     ui.Answer(IDOK);
@@ -419,6 +424,7 @@ TEST(Project_Save_Failure, TheReasonIsInTheChosenLanguage) {
   std::ofstream(path, std::ios::binary) << "old";
   std::filesystem::create_symlink("sample.LWM", app.File("link.LWM"));
   St.Project_File = app.File("link.LWM");
+  Project_File_Stamp() = File_Stamp_Of(path);  // as this program read it
   test::Scripted_Ui ui;
   ASSERT_TRUE(Project_Save(0, ""));
   EXPECT_TRUE(std::filesystem::is_symlink(app.File("link.LWM")));

@@ -191,7 +191,10 @@ TEST_F(Ref_File_Test, TruncatedFilesAndNumbersThatDoNotFitChangeNothing) {
                {"  1 -2  48", "  1 -40000  48"},
                {"  152.125", "  1E+999"},
                {"  1 -300  11", "  1 -1E+9  11"},
-               {"  0  0\r\n", "  0  65536\r\n"}};
+               {"  0  0\r\n", "  0  65536\r\n"},
+               {"  152.125", "  nan"},
+               {"  152.125", " -Inf"},
+               {"  1 -2  48", "  1  NaN  48"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.to);
     std::string bad = text;

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QToolButton>
+#include <cstdio>
+#include <fstream>
 
 #include "core/numbers.h"
 #include "core/project_file.h"
@@ -394,6 +396,38 @@ TEST_F(Commands_Test, SaveWritesTheOpenProject) {
   frm->Cmd_Save_Click();
   EXPECT_TRUE(File_Has(demo, "saved by the button"));
   EXPECT_FALSE(frm->Fram_Creat_2500->isVisible());
+}
+
+// Another program saved the project meanwhile: the save question's Yes asks before
+// replacing its file; No there keeps the project open, as a failed save does.
+TEST_F(Commands_Test, SavingOverAnotherProgramsSaveAsksFirst) {
+  Open_Demo();
+  const std::string theirs = test::Read_File(demo) + "0300  saved by another program\r\n";
+  {
+    const std::string tmp = demo + ".other";
+    std::ofstream(tmp, std::ios::binary) << theirs;
+    ASSERT_EQ(std::rename(tmp.c_str(), demo.c_str()), 0);
+  }
+  St.Objects[2].Attr.Text = "changed here";
+  ui.boxes.clear();
+  ui.Answer(IDYES);  // save before closing
+  ui.Answer(IDNO);   // but do not replace the other program's file
+  frm->Mnu_File_Close_Click();
+  ASSERT_EQ(ui.boxes.size(), 2u);
+  EXPECT_EQ(ui.boxes[1].Prompt.substr(0, 5), "(275)");
+  EXPECT_NE(ui.boxes[1].Prompt.find(demo), std::string::npos);
+  EXPECT_EQ(test::Read_File(demo), theirs);
+  EXPECT_EQ(St.Project_Is_Open, 1);
+  EXPECT_TRUE(Exists(Demo_Tile(0)));
+  EXPECT_EQ(St.Objects[2].Attr.Text, "changed here");
+  // The save button asks too; Yes replaces the file, and the next save asks nothing.
+  ui.Answer(IDYES);
+  frm->Cmd_Save_Click();
+  ASSERT_EQ(ui.boxes.size(), 3u);
+  EXPECT_EQ(ui.boxes[2].Prompt.substr(0, 5), "(275)");
+  EXPECT_TRUE(File_Has(demo, "changed here"));
+  frm->Cmd_Save_Click();
+  EXPECT_EQ(ui.boxes.size(), 3u);
 }
 
 TEST_F(Commands_Test, CloseWithNoProjectStillClearsTheWindow) {
