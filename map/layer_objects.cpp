@@ -158,22 +158,30 @@ struct Chain_Out {
     std::memcpy(&packed, static_cast<const void*>(&q), sizeof packed);
     Put_Packed(packed);
   }
-  // `count` vertices of a chain from point p on, in the point array `pts`.
-  void Points(const View_Origin& v, const T_Point* pts, int32_t p, int32_t count) {
-    for (int32_t k = 0; k < count; ++k, p = pts[p].Next) Put(v.Of(pts[p]));
+  // `count` vertices of a chain from point p on, in the point array `pts`; `straight`: they
+  // follow each other in the array.
+  void Points(const View_Origin& v, const T_Point* pts, int32_t p, int32_t count, bool straight) {
+    if (straight)
+      for (const T_Point* q = pts + p; q != pts + p + count; ++q) Put(v.Of(*q));
+    else
+      for (int32_t k = 0; k < count; ++k, p = pts[p].Next) Put(v.Of(pts[p]));
   }
   // Vertices whose view positions are known to lie well within +-1e9: no holding is needed,
   // and the rounding of the 32-bit float to the nearest integer, halves to even, is the
   // processor's own conversion.
-  void Points_Near(const View_Origin& v, const T_Point* pts, int32_t p, int32_t count) {
+  void Points_Near(const View_Origin& v, const T_Point* pts, int32_t p, int32_t count, bool straight) {
 #if defined(__SSE2__)
     const __m128d o = _mm_set_pd(v.Y0, v.X0), z = _mm_set1_pd(v.Zoom);
-    for (int32_t k = 0; k < count; ++k, p = pts[p].Next) {
-      const __m128 f = _mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&pts[p].X), o), z));
+    auto put = [&](const T_Point& pt) {
+      const __m128 f = _mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&pt.X), o), z));
       Put_Packed(static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_cvtps_epi32(f))));
-    }
+    };
+    if (straight)
+      for (const T_Point* q = pts + p; q != pts + p + count; ++q) put(*q);
+    else
+      for (int32_t k = 0; k < count; ++k, p = pts[p].Next) put(pts[p]);
 #else
-    Points(v, pts, p, count);
+    Points(v, pts, p, count, straight);
 #endif
   }
 };
@@ -216,9 +224,9 @@ void Chain_Draw(int32_t obj, int32_t colour, int16_t width) {
       } else if (blo.x == bhi.x && blo.y == bhi.y) {
         out.Put(blo);
       } else if (blo.x > -Near_View && blo.y > -Near_View && bhi.x < Near_View && bhi.y < Near_View) {
-        out.Points_Near(v, pts, r.First, count);
+        out.Points_Near(v, pts, r.First, count, r.Straight);
       } else {
-        out.Points(v, pts, r.First, count);
+        out.Points(v, pts, r.First, count, r.Straight);
       }
     }
   }

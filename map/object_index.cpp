@@ -171,6 +171,9 @@ class Object_Index final : public Object_Geometry_Cache {
         run = first + n / Chain_Block;
         run->Box = {INFINITY, INFINITY, -INFINITY, -INFINITY};
         run->First = p;
+        run->Straight = true;
+      } else {
+        run->Straight = run->Straight && p == run->Last + 1;
       }
       run->Last = p;
       if (x != x || y != y) e.Has_NaN = true;

@@ -22,6 +22,9 @@ inline constexpr int32_t Chain_Block = 16;
 struct Vertex_Run {
   Map_Box Box;
   int32_t First = 0, Last = 0;  // its first and last point
+  // Each point of the run is the one after the one before it in the array (as a project's
+  // chains are read): the run is walked without following the links.
+  bool Straight = false;
 };
 
 // What the walk of Chain_Walk visits for one object, in runs.
