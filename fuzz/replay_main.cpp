@@ -4,6 +4,8 @@
 // arguments it uses: -runs=N, -seed=S and the corpus folders or files. An input that ends the
 // run (a sanitizer's report, an abort, a crash) is named on the error output: its seed file,
 // or the -seed value and its mutation's number, which -runs=number+1 reaches again.
+#include <dlfcn.h>
+#include <link.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -47,8 +49,20 @@ void On_Fatal_Signal(int sig) {
   ::raise(sig);
 }
 
+// Each sanitizer's runtime may hold its own copy of the death callback (g++ links the
+// address and the undefined-behaviour runtimes apart): every loaded one is told.
+int Death_Callback_Set(dl_phdr_info* info, size_t, void*) {
+  void* lib = ::dlopen(info->dlpi_name[0] != '\0' ? info->dlpi_name : nullptr, RTLD_LAZY | RTLD_NOLOAD);
+  if (lib == nullptr) return 0;
+  if (auto set = reinterpret_cast<void (*)(void (*)(void))>(::dlsym(lib, "__sanitizer_set_death_callback")))
+    set(Current_Input_Tell);
+  ::dlclose(lib);
+  return 0;
+}
+
 void Input_Watch() {
   if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(Current_Input_Tell);
+  ::dl_iterate_phdr(Death_Callback_Set, nullptr);
   for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
     struct sigaction now{};
     // A handler of the sanitizers' own stays: their death callback tells the input.
