@@ -214,14 +214,29 @@ void Chain_Draw(int32_t obj, int32_t colour, int16_t width) {
     const int32_t m = Off_View_Margin + width;
     // The chain's points are those of the array: the index read them when it made the runs.
     const T_Point* const pts = &St.Points[0];
+    // Runs one after the other beyond the same edge keep only the first point of the first
+    // and the last point of the last: every segment between lies beyond that edge too.
+    int32_t beyond = 0, beyond_last = 0;
+    auto beyond_end = [&] {
+      if (beyond != 0) out.Put(v.Of(pts[beyond_last]));
+      beyond = 0;
+    };
     for (int32_t b = 0, k = 0; k < c->N; ++b, k += Chain_Block) {
       const int32_t count = std::min(Chain_Block, c->N - k);
       const Vertex_Run& r = c->Runs[b];
       const Point32 blo = v.Of(r.Box.Min_X, r.Box.Min_Y), bhi = v.Of(r.Box.Max_X, r.Box.Max_Y);
-      if (bhi.x < -m || bhi.y < -m || blo.x > w + m || blo.y > h + m) {
-        out.Put(v.Of(pts[r.First]));
-        out.Put(v.Of(pts[r.Last]));
-      } else if (blo.x == bhi.x && blo.y == bhi.y) {
+      const int32_t edge = bhi.x < -m ? 1 : bhi.y < -m ? 2 : blo.x > w + m ? 3 : blo.y > h + m ? 4 : 0;
+      if (edge != 0) {
+        if (edge != beyond) {
+          beyond_end();
+          out.Put(v.Of(pts[r.First]));
+          beyond = edge;
+        }
+        beyond_last = r.Last;
+        continue;
+      }
+      beyond_end();
+      if (blo.x == bhi.x && blo.y == bhi.y) {
         out.Put(blo);
       } else if (blo.x > -Near_View && blo.y > -Near_View && bhi.x < Near_View && bhi.y < Near_View) {
         out.Points_Near(v, pts, r.First, count, r.Straight);
@@ -229,6 +244,7 @@ void Chain_Draw(int32_t obj, int32_t colour, int16_t width) {
         out.Points(v, pts, r.First, count, r.Straight);
       }
     }
+    beyond_end();
   }
   // A chain whose points on the picture reduce to one position, or that holds a coordinate
   // that is not a number, goes whole: the picture then gets what the full walk gives.

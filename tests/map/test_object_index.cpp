@@ -327,6 +327,28 @@ TEST(Object_Index_Picture_Test, ChainsWithFewerPointsDrawThePlainPicture) {
   }
 }
 
+// Runs of vertices just beyond one edge of the picture, then just beyond another: the segment
+// between them crosses the picture, for every pair of edges and both ways round.
+TEST(Object_Index_Picture_Test, RunsBeyondDifferentEdgesKeepTheSegmentBetweenThem) {
+  test::Map_Fresh(Pic_W, Pic_H, 1.0, 0, 0);
+  const std::pair<double, double> beyond[] = {{-15, 60}, {70, -15}, {Pic_W + 15.0, 50}, {80, Pic_H + 15.0}};
+  std::vector<std::pair<double, double>> v;
+  for (int lap = 0; lap < 2; ++lap)
+    for (int e = 0; e < 4; ++e) {
+      const auto [x, y] = beyond[lap == 0 ? e : (e * 3) % 4];
+      for (int k = 0; k < Chain_Block; ++k) v.push_back({x + (k % 3), y + (k % 5)});
+    }
+  for (int e = 0; e < 4; ++e)
+    for (int f = 0; f < 4; ++f)
+      if (e != f)
+        for (int k = 0; k < 2 * Chain_Block; ++k)
+          v.push_back(k < Chain_Block ? beyond[e] : beyond[f]);
+  Object_Make(v);
+  test::View_Place(Pic_W, Pic_H, 1, 0, 0);
+  EXPECT_EQ(Picture_Of([](Picture&) { Objects_Draw_Edit(); }), Picture_Of(Plain_Edit_Layer));
+  EXPECT_EQ(Picture_Of([](Picture&) { Objects_Draw_Plain(); }), Picture_Of(Plain_Plain_Layer));
+}
+
 TEST(Object_Index_Query_Test, ObjectsMeetingABoxAreListedInOrder) {
   test::Map_Fresh(Pic_W, Pic_H, 1.0, 0, 0);
   St.Map_Width = St.Map_Height = 3000;
