@@ -9,6 +9,9 @@
 // or scroll does, so the tiles are drawn again. BM_Layers_Only is the same without the map
 // bitmap: the picture's clearing and the layers alone.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QScrollBar>
@@ -28,6 +31,7 @@
 #include "platform/qt/picture_box.h"
 #include "tests/support/realistic_scene.h"
 #include "map/object_edit.h"
+#include "map/object_index.h"
 
 namespace {
 
@@ -43,6 +47,15 @@ vx::T_Cell_Key Key_Of_Cell(int32_t c, int32_t r) {
   vx::LatLon_To_LOD8_LOD13(North - (r + 0.5) * vx::Lod13_Height, West + (c + 0.5) * vx::Lod13_Width, row8, row13,
                            col8, col13);
   return {col8, row8, col13, row13};
+}
+
+// A field of /proc/self/status in kB, -1 when missing.
+long Status_Kb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::string(key).size());
+  return -1;
 }
 
 void Project_Fill() {
@@ -262,6 +275,84 @@ BENCHMARK(BM_Region_Redraw)
     ->Args({Objects, 0, Scroll_Step, 0})
     ->Args({Alt_Points, 0, Zoom_Step, 0})
     ->Unit(benchmark::kMillisecond);
+
+// A redraw of the whole region in object mode after each edit: one vertex of the longest
+// object moves one map pixel, back and forth, and the index is told, as the editor does.
+void BM_Region_Redraw_After_Edit(benchmark::State& state) {
+  using vx::St;
+  Region_In region;
+  Loaded_Project& p = Project();
+  Mode_Set(Objects);
+  St.Show_Map_Bmp = 1;
+  St.Zoom = state.range(0) == 0 ? 1000.0 / Map_Side : state.range(0) / 100.0;
+  St.Scroll_X = St.Scroll_Y = 0;
+  int32_t longest = 2;
+  for (int32_t o = 2; o <= St.Object_Count; ++o)
+    if (St.Objects[o].Point_Count > St.Objects[longest].Point_Count) longest = o;
+  int32_t v = St.Objects[longest].First_Point;
+  for (int32_t k = 0; k < St.Objects[longest].Point_Count / 2; ++k) v = St.Points[v].Next;
+  p.frm->Map_Redraw();
+  bool odd = false;
+  for (auto _ : state) {
+    odd = !odd;
+    St.Points[v].X += odd ? 1 : -1;
+    vx::Object_Geometry_Changed(longest);
+    p.frm->Map_Redraw();
+    benchmark::DoNotOptimize(p.frm->Pic->Image().constBits());
+  }
+  if (odd) St.Points[v].X -= 1;
+  vx::Object_Geometry_Changed(longest);
+  St.Zoom = 1;
+}
+
+BENCHMARK(BM_Region_Redraw_After_Edit)->ArgNames({"zoom_pct"})->Arg(100)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The region's object index made from nothing, as the open makes it. Timed in this process;
+// then once in a child process for the heap it holds afterwards and the peak resident size
+// on the way (per point of the region: 24 bytes a point are the points themselves).
+void BM_Region_Index_Make(benchmark::State& state) {
+  using vx::St;
+  Region_In region;
+  Project();
+  std::vector<int32_t> all;
+  const vx::Map_Box whole{-1e300, -1e300, 1e300, 1e300};
+  for (auto _ : state) {
+    state.PauseTiming();
+    St.Object_Geometry.Cache.reset();
+    state.ResumeTiming();
+    vx::Objects_Meeting(whole, all);
+    benchmark::DoNotOptimize(all.data());
+  }
+  int fds[2];
+  if (pipe(fds) != 0) return state.SkipWithError("pipe");
+  St.Object_Geometry.Cache.reset();
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    malloc_trim(0);
+    const long rss_before = Status_Kb("VmRSS:");
+    const struct mallinfo2 heap_before = mallinfo2();
+    vx::Objects_Meeting(whole, all);
+    const struct mallinfo2 heap_after = mallinfo2();
+    const long v[3] = {rss_before, Status_Kb("VmHWM:"),
+                       static_cast<long>((heap_after.uordblks + heap_after.hblkhd) -
+                                         (heap_before.uordblks + heap_before.hblkhd))};
+    (void)!write(fds[1], v, sizeof v);
+    _exit(0);
+  }
+  long v[3] = {0, 0, 0};
+  (void)!read(fds[0], v, sizeof v);
+  waitpid(pid, nullptr, 0);
+  close(fds[0]);
+  close(fds[1]);
+  const double points = St.Points_Used;
+  state.counters["points"] = points;
+  state.counters["held_MB"] = static_cast<double>(v[2]) / (1 << 20);
+  state.counters["bytes_per_point"] = static_cast<double>(v[2]) / points;
+  state.counters["peak_over_held_MB"] = static_cast<double>(v[1] - v[0]) / 1024 - static_cast<double>(v[2]) / (1 << 20);
+}
+
+BENCHMARK(BM_Region_Index_Make)->Unit(benchmark::kMillisecond);
 
 // The double-click pick of the object nearest to a view point, over the whole region.
 void BM_Region_Pick(benchmark::State& state) {

@@ -12,6 +12,7 @@
 #include "editor/frm.h"
 #include "editor/imaging_calls.h"
 #include "imaging/map_import.h"
+#include "map/object_index.h"
 #include "platform/qt/picture_box.h"
 #include "platform/ui/progress.h"
 #include "platform/qt/qt_text.h"
@@ -335,7 +336,12 @@ void Frm::Project_Open(const std::string& path) {
   {
     Read_Progress reading(progress);
     Project_Read(path);
-    if (St.Project_Read_Failed == 0) reading.Finish();
+    if (St.Project_Read_Failed == 0) {
+      // The objects' index is made while the frame shows: the first redraw would make it with
+      // nothing on screen.
+      Object_Index_Make();
+      reading.Finish();
+    }
   }
   if (St.Project_Read_Failed == 1) {
     progress.Set_Frame_Visible(false);

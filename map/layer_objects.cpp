@@ -158,21 +158,30 @@ struct Chain_Out {
     std::memcpy(&packed, static_cast<const void*>(&q), sizeof packed);
     Put_Packed(packed);
   }
-  void Points(const View_Origin& v, const double* xy, int32_t count) {
-    for (int32_t k = 0; k < count; ++k) Put(v.Of(xy[2 * k], xy[2 * k + 1]));
+  // `count` vertices of a chain from point p on, in the point array `pts`; `straight`: they
+  // follow each other in the array.
+  void Points(const View_Origin& v, const T_Point* pts, int32_t p, int32_t count, bool straight) {
+    if (straight)
+      for (const T_Point* q = pts + p; q != pts + p + count; ++q) Put(v.Of(*q));
+    else
+      for (int32_t k = 0; k < count; ++k, p = pts[p].Next) Put(v.Of(pts[p]));
   }
   // Vertices whose view positions are known to lie well within +-1e9: no holding is needed,
   // and the rounding of the 32-bit float to the nearest integer, halves to even, is the
   // processor's own conversion.
-  void Points_Near(const View_Origin& v, const double* xy, int32_t count) {
+  void Points_Near(const View_Origin& v, const T_Point* pts, int32_t p, int32_t count, bool straight) {
 #if defined(__SSE2__)
     const __m128d o = _mm_set_pd(v.Y0, v.X0), z = _mm_set1_pd(v.Zoom);
-    for (int32_t k = 0; k < count; ++k) {
-      const __m128 f = _mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(xy + 2 * k), o), z));
+    auto put = [&](const T_Point& pt) {
+      const __m128 f = _mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&pt.X), o), z));
       Put_Packed(static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_cvtps_epi32(f))));
-    }
+    };
+    if (straight)
+      for (const T_Point* q = pts + p; q != pts + p + count; ++q) put(*q);
+    else
+      for (int32_t k = 0; k < count; ++k, p = pts[p].Next) put(pts[p]);
 #else
-    Points(v, xy, count);
+    Points(v, pts, p, count, straight);
 #endif
   }
 };
@@ -203,28 +212,45 @@ void Chain_Draw(int32_t obj, int32_t colour, int16_t width) {
   Chain_Out out{run.pts.Reserve(static_cast<std::size_t>(c->N) + 1)};
   if (!c->Has_NaN) {
     const int32_t m = Off_View_Margin + width;
+    // The chain's points are those of the array: the index read them when it made the runs.
+    const T_Point* const pts = &St.Points[0];
+    // Runs one after the other beyond the same edge keep only the first point of the first
+    // and the last point of the last: every segment between lies beyond that edge too.
+    int32_t beyond = 0, beyond_last = 0;
+    auto beyond_end = [&] {
+      if (beyond != 0) out.Put(v.Of(pts[beyond_last]));
+      beyond = 0;
+    };
     for (int32_t b = 0, k = 0; k < c->N; ++b, k += Chain_Block) {
       const int32_t count = std::min(Chain_Block, c->N - k);
-      const double* xy = c->XY + 2 * static_cast<std::ptrdiff_t>(k);
-      const Map_Box& box = c->Blocks[b];
-      const Point32 blo = v.Of(box.Min_X, box.Min_Y), bhi = v.Of(box.Max_X, box.Max_Y);
-      if (bhi.x < -m || bhi.y < -m || blo.x > w + m || blo.y > h + m) {
-        out.Points(v, xy, 1);
-        out.Points(v, xy + 2 * (count - 1), 1);
-      } else if (blo.x == bhi.x && blo.y == bhi.y) {
+      const Vertex_Run& r = c->Runs[b];
+      const Point32 blo = v.Of(r.Box.Min_X, r.Box.Min_Y), bhi = v.Of(r.Box.Max_X, r.Box.Max_Y);
+      const int32_t edge = bhi.x < -m ? 1 : bhi.y < -m ? 2 : blo.x > w + m ? 3 : blo.y > h + m ? 4 : 0;
+      if (edge != 0) {
+        if (edge != beyond) {
+          beyond_end();
+          out.Put(v.Of(pts[r.First]));
+          beyond = edge;
+        }
+        beyond_last = r.Last;
+        continue;
+      }
+      beyond_end();
+      if (blo.x == bhi.x && blo.y == bhi.y) {
         out.Put(blo);
       } else if (blo.x > -Near_View && blo.y > -Near_View && bhi.x < Near_View && bhi.y < Near_View) {
-        out.Points_Near(v, xy, count);
+        out.Points_Near(v, pts, r.First, count, r.Straight);
       } else {
-        out.Points(v, xy, count);
+        out.Points(v, pts, r.First, count, r.Straight);
       }
     }
+    beyond_end();
   }
   // A chain whose points on the picture reduce to one position, or that holds a coordinate
   // that is not a number, goes whole: the picture then gets what the full walk gives.
   if (out.n < 2) {
     out = Chain_Out{out.first};
-    out.Points(v, c->XY, c->N);
+    Chain_Walk(obj, [&](int32_t p) { out.Put(v.Of(St.Points[p])); });
     if (out.n < 2) return;
     if (c->Has_NaN) {
       Point32 plo{INT32_MAX, INT32_MAX}, phi{INT32_MIN, INT32_MIN};

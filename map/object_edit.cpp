@@ -76,6 +76,15 @@ bool Object_Is_Closed(int32_t obj) {
 
 namespace {
 
+// The squared view distance from (x, y) to a box of map points.
+double Box_Distance2(const View_Of& v, const Map_Box& b, double x, double y) {
+  const double sx0 = (b.Min_X - v.X0) * v.Z, sx1 = (b.Max_X - v.X0) * v.Z;
+  const double sy0 = (b.Min_Y - v.Y0) * v.Z, sy1 = (b.Max_Y - v.Y0) * v.Z;
+  const double dx = x < sx0 ? sx0 - x : x > sx1 ? x - sx1 : 0;
+  const double dy = y < sy0 ? sy0 - y : y > sy1 ? y - sy1 : 0;
+  return dx * dx + dy * dy;
+}
+
 // The search of the objects that `wanted` accepts in index order, the first strictly nearer
 // one winning, done with the index: an object whose bounds lie no nearer than the best so
 // far cannot win and its vertices are not visited. The bounds go through the same
@@ -95,15 +104,7 @@ int32_t Nearest_Object_Where(double x, double y, Wanted wanted) {
     if (!Has_Points(o) || !wanted(o)) continue;
     const Object_Chain* c = Object_Chain_Of(o);
     if (c == nullptr || c->N == 0) continue;
-    double bound = 0;
-    if (!c->Has_NaN) {
-      const double sx0 = (c->Box.Min_X - v.X0) * v.Z, sx1 = (c->Box.Max_X - v.X0) * v.Z;
-      const double sy0 = (c->Box.Min_Y - v.Y0) * v.Z, sy1 = (c->Box.Max_Y - v.Y0) * v.Z;
-      const double dx = x < sx0 ? sx0 - x : x > sx1 ? x - sx1 : 0;
-      const double dy = y < sy0 ? sy0 - y : y > sy1 ? y - sy1 : 0;
-      bound = dx * dx + dy * dy;
-    }
-    cands.push_back({o, bound});
+    cands.push_back({o, c->Has_NaN ? 0 : Box_Distance2(v, c->Box, x, y)});
   }
   double best = Pick_Start_Distance;
   int32_t found = 0;
@@ -112,9 +113,15 @@ int32_t Nearest_Object_Where(double x, double y, Wanted wanted) {
     if (cand.Bound > best || (cand.Bound == best && (found == 0 || cand.Obj > found))) return;
     const Object_Chain* c = Object_Chain_Of(cand.Obj);
     double d = Pick_Start_Distance;
-    for (int32_t k = 0; k < c->N; ++k) {
-      const double sx = (c->XY[2 * k] - v.X0) * v.Z, sy = (c->XY[2 * k + 1] - v.Y0) * v.Z;
-      d = std::min(d, (x - sx) * (x - sx) + (y - sy) * (y - sy));
+    // A run whose bounds lie no nearer than d holds no nearer vertex.
+    for (int32_t b = 0, k = 0; k < c->N; ++b, k += Chain_Block) {
+      const Vertex_Run& r = c->Runs[b];
+      if (!c->Has_NaN && Box_Distance2(v, r.Box, x, y) >= d) continue;
+      int32_t p = r.First;
+      for (int32_t i = std::min(Chain_Block, c->N - k); i > 0; --i, p = St.Points[p].Next) {
+        const double sx = (St.Points[p].X - v.X0) * v.Z, sy = (St.Points[p].Y - v.Y0) * v.Z;
+        d = std::min(d, (x - sx) * (x - sx) + (y - sy) * (y - sy));
+      }
     }
     if (d < best || (d == best && found != 0 && cand.Obj < found)) {
       best = d;

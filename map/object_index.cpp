@@ -11,18 +11,29 @@ namespace vx {
 
 namespace {
 
+bool Finite(const Map_Box& b) {
+  return std::isfinite(b.Min_X) && std::isfinite(b.Max_X) && std::isfinite(b.Min_Y) && std::isfinite(b.Max_Y);
+}
+
 class Object_Index final : public Object_Geometry_Cache {
  public:
   void Object_Changed(int32_t obj) override {
     if (obj >= 0 && static_cast<std::size_t>(obj) < entries_.size()) entries_[static_cast<std::size_t>(obj)].Made = false;
-    grid_made_ = false;
   }
   void Object_Removed(int32_t obj) override {
-    if (obj >= 0 && static_cast<std::size_t>(obj) < entries_.size()) {
-      Drop(entries_[static_cast<std::size_t>(obj)]);
-      entries_.erase(entries_.begin() + obj);
+    if (obj < 0 || static_cast<std::size_t>(obj) >= entries_.size()) return;
+    Entry& e = entries_[static_cast<std::size_t>(obj)];
+    Unlist(obj, e);
+    Drop(e);
+    entries_.erase(entries_.begin() + obj);
+    // The later objects moved down one place; their cells keep their order.
+    auto renumber = [obj](std::vector<int32_t>& list) {
+      for (int32_t& o : list) o -= o > obj ? 1 : 0;
+    };
+    if (grid_made_) {
+      for (std::vector<int32_t>& cell : cells_) renumber(cell);
+      renumber(everywhere_);
     }
-    grid_made_ = false;
   }
 
   const Object_Chain* Chain_Of(int32_t obj) {
@@ -30,23 +41,35 @@ class Object_Index final : public Object_Geometry_Cache {
     Entries_Fit();
     Entry& e = entries_[static_cast<std::size_t>(obj)];
     if (!Current(e, St.Objects[obj])) Make(obj, e);
-    chain_.XY = xy_.data() + 2 * static_cast<std::size_t>(e.Start);
     chain_.N = e.N;
     chain_.Box = e.Box;
-    chain_.Blocks = blocks_.data() + e.Block;
+    chain_.Runs = runs_.data() + e.Run;
     chain_.Has_NaN = e.Has_NaN;
     return &chain_;
   }
 
-  void Meeting(const Map_Box& box, std::vector<int32_t>& out) {
-    out.clear();
+  void Make_All() {
     Entries_Fit();
     const int32_t last = Last_Object();
+    if (!grid_made_) {
+      // The room for every run at once: made piece by piece it would be copied as it grows.
+      std::size_t want = runs_.size();
+      for (int32_t o = 2; o <= last; ++o)
+        if (!Current(entries_[static_cast<std::size_t>(o)], St.Objects[o]))
+          want += Runs_Of(std::max(std::min(St.Objects[o].Point_Count, St.Points_Used), 0));
+      runs_.reserve(want);
+    }
     for (int32_t o = 2; o <= last; ++o) {
       Entry& e = entries_[static_cast<std::size_t>(o)];
       if (!Current(e, St.Objects[o])) Make(o, e);
     }
     if (!grid_made_) Grid_Make();
+  }
+
+  void Meeting(const Map_Box& box, std::vector<int32_t>& out) {
+    out.clear();
+    Make_All();
+    const int32_t last = Last_Object();
     // The cells the box meets; a box over most of the grid lists every object.
     const int32_t c0 = Cell_Col(box.Min_X), c1 = Cell_Col(box.Max_X);
     const int32_t r0 = Cell_Row(box.Min_Y), r1 = Cell_Row(box.Max_Y);
@@ -65,21 +88,31 @@ class Object_Index final : public Object_Geometry_Cache {
     };
     for (int32_t o : everywhere_) add(o);
     for (int32_t r = r0; r <= r1; ++r)
-      for (int32_t c = c0; c <= c1; ++c) {
-        const std::size_t cell = static_cast<std::size_t>(r) * Grid_Side + static_cast<std::size_t>(c);
-        for (uint32_t k = cell_start_[cell]; k < cell_start_[cell + 1]; ++k) add(cell_objects_[k]);
-      }
+      for (int32_t c = c0; c <= c1; ++c)
+        for (int32_t o : cells_[static_cast<std::size_t>(r) * Grid_Side + static_cast<std::size_t>(c)]) add(o);
     std::sort(out.begin(), out.end());
+  }
+
+  Object_Index_Work Work() const { return work_; }
+
+  std::size_t Bytes() const {
+    std::size_t n = sizeof *this + entries_.capacity() * sizeof(Entry) + runs_.capacity() * sizeof(Vertex_Run) +
+                    cells_.capacity() * sizeof(std::vector<int32_t>) + everywhere_.capacity() * sizeof(int32_t) +
+                    seen_.capacity() * sizeof(uint32_t);
+    for (const std::vector<int32_t>& cell : cells_) n += cell.capacity() * sizeof(int32_t);
+    return n;
   }
 
  private:
   struct Entry {
     // What the chain was made from.
     int32_t First = 0, Last = 0, Count = 0;
+    uint32_t Run = 0;   // its first run in runs_
+    uint32_t Room = 0;  // runs kept for it there
+    int32_t N = 0;
     bool Made = false;
     bool Has_NaN = false;
-    uint32_t Start = 0, Block = 0;
-    int32_t N = 0;
+    bool Listed = false;  // in the cells of Box, or in everywhere_
     Map_Box Box;
   };
   static constexpr int32_t Grid_Side = 64;
@@ -90,9 +123,11 @@ class Object_Index final : public Object_Geometry_Cache {
   void Entries_Fit() {
     const std::size_t want = static_cast<std::size_t>(std::max(Last_Object(), 1)) + 1;
     if (entries_.size() == want) return;
-    for (std::size_t k = want; k < entries_.size(); ++k) Drop(entries_[k]);
+    for (std::size_t k = want; k < entries_.size(); ++k) {
+      Unlist(static_cast<int32_t>(k), entries_[k]);
+      Drop(entries_[k]);
+    }
     entries_.resize(want);
-    grid_made_ = false;
   }
 
   static bool Current(const Entry& e, const T_Object& o) {
@@ -100,74 +135,80 @@ class Object_Index final : public Object_Geometry_Cache {
   }
 
   void Drop(Entry& e) {
-    if (!e.Made) return;
-    dead_points_ += static_cast<std::size_t>(e.N);
-    dead_blocks_ += Blocks_Of(e.N);
+    dead_runs_ += e.Room;
+    e.Room = 0;
     e.Made = false;
   }
 
-  static std::size_t Blocks_Of(int32_t n) { return (static_cast<std::size_t>(n) + Chain_Block - 1) / Chain_Block; }
+  static std::size_t Runs_Of(int32_t n) { return (static_cast<std::size_t>(n) + Chain_Block - 1) / Chain_Block; }
 
   void Make(int32_t obj, Entry& e) {
-    Drop(e);
-    // Rooms given up by changed objects are taken back once they outweigh the live ones.
-    if (dead_points_ > 4096 && dead_points_ * 2 > xy_.size() / 2) Compact();
+    Unlist(obj, e);
     const T_Object& o = St.Objects[obj];
+    // The walk visits at most Point_Count vertices, and only a chain that loops (damaged)
+    // visits more than the array holds: the room is known before it.
+    const int32_t most = std::max(std::min(o.Point_Count, St.Points_Used), 0);
+    const std::size_t room = Runs_Of(most);
+    if (room > e.Room) {
+      Drop(e);
+      // Rooms given up by changed objects are taken back once they outweigh the live ones.
+      if (dead_runs_ > 256 && dead_runs_ * 2 > runs_.size()) Compact();
+      e.Run = static_cast<uint32_t>(runs_.size());
+      e.Room = static_cast<uint32_t>(room);
+      runs_.resize(runs_.size() + room);
+    }
     e.First = o.First_Point;
     e.Last = o.Last_Point;
     e.Count = o.Point_Count;
-    e.Start = static_cast<uint32_t>(xy_.size() / 2);
-    e.Block = static_cast<uint32_t>(blocks_.size());
     e.Has_NaN = false;
+    Vertex_Run* const first = runs_.data() + e.Run;
+    Vertex_Run* run = first;
     int32_t n = 0;
     Chain_Walk(obj, [&](int32_t p) {
-      const T_Point& pt = St.Points[p];
-      xy_.push_back(pt.X);
-      xy_.push_back(pt.Y);
+      if (n == most) return;
+      const double x = St.Points[p].X, y = St.Points[p].Y;
+      if (n % Chain_Block == 0) {
+        run = first + n / Chain_Block;
+        run->Box = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+        run->First = p;
+        run->Straight = true;
+      } else {
+        run->Straight = run->Straight && p == run->Last + 1;
+      }
+      run->Last = p;
+      if (x != x || y != y) e.Has_NaN = true;
+      Map_Box& b = run->Box;
+      b.Min_X = std::min(b.Min_X, x);
+      b.Max_X = std::max(b.Max_X, x);
+      b.Min_Y = std::min(b.Min_Y, y);
+      b.Max_Y = std::max(b.Max_Y, y);
       ++n;
     });
     e.N = n;
-    const double* xy = xy_.data() + 2 * static_cast<std::size_t>(e.Start);
     Map_Box all{INFINITY, INFINITY, -INFINITY, -INFINITY};
-    for (int32_t b = 0; b < n; b += Chain_Block) {
-      Map_Box box{INFINITY, INFINITY, -INFINITY, -INFINITY};
-      for (int32_t k = b; k < std::min(n, b + Chain_Block); ++k) {
-        const double x = xy[2 * k], y = xy[2 * k + 1];
-        if (x != x || y != y) e.Has_NaN = true;
-        box.Min_X = std::min(box.Min_X, x);
-        box.Max_X = std::max(box.Max_X, x);
-        box.Min_Y = std::min(box.Min_Y, y);
-        box.Max_Y = std::max(box.Max_Y, y);
-      }
-      blocks_.push_back(box);
-      all.Min_X = std::min(all.Min_X, box.Min_X);
-      all.Max_X = std::max(all.Max_X, box.Max_X);
-      all.Min_Y = std::min(all.Min_Y, box.Min_Y);
-      all.Max_Y = std::max(all.Max_Y, box.Max_Y);
+    for (const Vertex_Run* r = first; r < first + Runs_Of(n); ++r) {
+      all.Min_X = std::min(all.Min_X, r->Box.Min_X);
+      all.Max_X = std::max(all.Max_X, r->Box.Max_X);
+      all.Min_Y = std::min(all.Min_Y, r->Box.Min_Y);
+      all.Max_Y = std::max(all.Max_Y, r->Box.Max_Y);
     }
     e.Box = all;
     e.Made = true;
-    grid_made_ = false;
+    ++work_.Chains_Made;
+    List(obj, e);
   }
 
   void Compact() {
-    std::vector<double> xy;
-    std::vector<Map_Box> blocks;
-    xy.reserve(xy_.size() - 2 * dead_points_);
-    blocks.reserve(blocks_.size() - dead_blocks_);
+    std::vector<Vertex_Run> runs;
+    runs.reserve(runs_.size() - dead_runs_);
     for (Entry& e : entries_) {
-      if (!e.Made) continue;
-      const uint32_t start = static_cast<uint32_t>(xy.size() / 2), block = static_cast<uint32_t>(blocks.size());
-      xy.insert(xy.end(), xy_.begin() + 2 * static_cast<std::ptrdiff_t>(e.Start),
-                xy_.begin() + 2 * static_cast<std::ptrdiff_t>(e.Start + static_cast<uint32_t>(e.N)));
-      blocks.insert(blocks.end(), blocks_.begin() + e.Block,
-                    blocks_.begin() + static_cast<std::ptrdiff_t>(e.Block + Blocks_Of(e.N)));
-      e.Start = start;
-      e.Block = block;
+      if (e.Room == 0) continue;
+      const uint32_t start = static_cast<uint32_t>(runs.size());
+      runs.insert(runs.end(), runs_.begin() + e.Run, runs_.begin() + static_cast<std::ptrdiff_t>(e.Run + e.Room));
+      e.Run = start;
     }
-    xy_ = std::move(xy);
-    blocks_ = std::move(blocks);
-    dead_points_ = dead_blocks_ = 0;
+    runs_ = std::move(runs);
+    dead_runs_ = 0;
   }
 
   int32_t Cell_Of(double v, double lo, double size) const {
@@ -179,72 +220,99 @@ class Object_Index final : public Object_Geometry_Cache {
   int32_t Cell_Col(double x) const { return Cell_Of(x, extent_.Min_X, cell_w_); }
   int32_t Cell_Row(double y) const { return Cell_Of(y, extent_.Min_Y, cell_h_); }
 
-  // The grid over the objects' bounds: an object is listed in every cell its box meets.
+  // Each cell the object's box meets, in the grid as it was laid out; what lies beyond the
+  // grid falls in its edge cells, and so does any box that reaches there.
+  template <typename Visit>
+  void Each_Cell(const Map_Box& b, Visit visit) {
+    const int32_t c0 = Cell_Col(b.Min_X), c1 = Cell_Col(b.Max_X);
+    const int32_t r0 = Cell_Row(b.Min_Y), r1 = Cell_Row(b.Max_Y);
+    for (int32_t r = r0; r <= r1; ++r)
+      for (int32_t c = c0; c <= c1; ++c) visit(cells_[static_cast<std::size_t>(r) * Grid_Side + static_cast<std::size_t>(c)]);
+  }
+
+  void List(int32_t obj, Entry& e) {
+    if (!grid_made_ || e.N == 0) return;
+    e.Listed = true;
+    if (e.Has_NaN || !Finite(e.Box)) {
+      everywhere_.push_back(obj);
+      return;
+    }
+    Each_Cell(e.Box, [obj](std::vector<int32_t>& cell) { cell.push_back(obj); });
+  }
+
+  void Unlist(int32_t obj, Entry& e) {
+    if (!e.Listed) return;
+    e.Listed = false;
+    auto take_out = [obj](std::vector<int32_t>& list) {
+      const auto at = std::find(list.begin(), list.end(), obj);
+      if (at == list.end()) return;
+      *at = list.back();
+      list.pop_back();
+    };
+    if (!grid_made_) return;
+    if (e.Has_NaN || !Finite(e.Box))
+      take_out(everywhere_);
+    else
+      Each_Cell(e.Box, take_out);
+  }
+
+  // The grid over the objects' bounds and the map: an object is listed in every cell its box
+  // meets. Edits move their object from cell to cell; the grid keeps this layout.
   void Grid_Make() {
     const int32_t last = Last_Object();
-    everywhere_.clear();
     Map_Box ext{INFINITY, INFINITY, -INFINITY, -INFINITY};
-    auto finite = [](const Map_Box& b) {
-      return std::isfinite(b.Min_X) && std::isfinite(b.Max_X) && std::isfinite(b.Min_Y) && std::isfinite(b.Max_Y);
-    };
+    if (St.Map_Width > 0 && St.Map_Height > 0) ext = {0, 0, static_cast<double>(St.Map_Width), static_cast<double>(St.Map_Height)};
     for (int32_t o = 2; o <= last; ++o) {
       const Entry& e = entries_[static_cast<std::size_t>(o)];
-      if (e.N == 0) continue;
-      if (e.Has_NaN || !finite(e.Box)) {
-        everywhere_.push_back(o);
-        continue;
-      }
+      if (e.N == 0 || e.Has_NaN || !Finite(e.Box)) continue;
       ext.Min_X = std::min(ext.Min_X, e.Box.Min_X);
       ext.Max_X = std::max(ext.Max_X, e.Box.Max_X);
       ext.Min_Y = std::min(ext.Min_Y, e.Box.Min_Y);
       ext.Max_Y = std::max(ext.Max_Y, e.Box.Max_Y);
     }
     // A few objects reaching far beyond the map would stretch the cells over nothing: the
-    // grid covers at most the map and as much again around it. What lies beyond falls in
-    // the edge cells, and so does any box that reaches there.
+    // grid covers at most the map and as much again around it.
     const double w = St.Map_Width > 0 ? St.Map_Width : 1e6, h = St.Map_Height > 0 ? St.Map_Height : 1e6;
     ext = {std::max(ext.Min_X, -w), std::max(ext.Min_Y, -h), std::min(ext.Max_X, 2 * w), std::min(ext.Max_Y, 2 * h)};
+    if (!(ext.Min_X < 2 * w)) ext.Min_X = 0;
+    if (!(ext.Min_Y < 2 * h)) ext.Min_Y = 0;
     if (!(ext.Min_X < ext.Max_X)) ext.Max_X = ext.Min_X + 1;
     if (!(ext.Min_Y < ext.Max_Y)) ext.Max_Y = ext.Min_Y + 1;
     extent_ = ext;
     cell_w_ = std::max((ext.Max_X - ext.Min_X) / Grid_Side, 1e-9);
     cell_h_ = std::max((ext.Max_Y - ext.Min_Y) / Grid_Side, 1e-9);
-    const std::size_t cells = static_cast<std::size_t>(Grid_Side) * Grid_Side;
-    cell_start_.assign(cells + 1, 0);
-    auto each_cell = [&](const Entry& e, auto visit) {
-      const int32_t c0 = Cell_Col(e.Box.Min_X), c1 = Cell_Col(e.Box.Max_X);
-      const int32_t r0 = Cell_Row(e.Box.Min_Y), r1 = Cell_Row(e.Box.Max_Y);
-      for (int32_t r = r0; r <= r1; ++r)
-        for (int32_t c = c0; c <= c1; ++c) visit(static_cast<std::size_t>(r) * Grid_Side + static_cast<std::size_t>(c));
-    };
-    auto listed = [&](const Entry& e) { return e.N > 0 && !e.Has_NaN && finite(e.Box); };
-    for (int32_t o = 2; o <= last; ++o) {
-      const Entry& e = entries_[static_cast<std::size_t>(o)];
-      if (listed(e)) each_cell(e, [&](std::size_t cell) { ++cell_start_[cell + 1]; });
-    }
-    for (std::size_t k = 0; k < cells; ++k) cell_start_[k + 1] += cell_start_[k];
-    cell_objects_.assign(cell_start_[cells], 0);
-    std::vector<uint32_t> fill(cell_start_.begin(), cell_start_.end() - 1);
-    for (int32_t o = 2; o <= last; ++o) {
-      const Entry& e = entries_[static_cast<std::size_t>(o)];
-      if (listed(e)) each_cell(e, [&](std::size_t cell) { cell_objects_[fill[cell]++] = o; });
-    }
+    cells_.assign(static_cast<std::size_t>(Grid_Side) * Grid_Side, {});
+    everywhere_.clear();
     grid_made_ = true;
+    ++work_.Grids_Laid;
+    // Each cell's list made at its size.
+    std::vector<uint32_t> sizes(cells_.size(), 0);
+    for (int32_t o = 2; o <= last; ++o) {
+      const Entry& e = entries_[static_cast<std::size_t>(o)];
+      if (e.N > 0 && !e.Has_NaN && Finite(e.Box)) {
+        const int32_t c0 = Cell_Col(e.Box.Min_X), c1 = Cell_Col(e.Box.Max_X);
+        const int32_t r0 = Cell_Row(e.Box.Min_Y), r1 = Cell_Row(e.Box.Max_Y);
+        for (int32_t r = r0; r <= r1; ++r)
+          for (int32_t c = c0; c <= c1; ++c) ++sizes[static_cast<std::size_t>(r) * Grid_Side + static_cast<std::size_t>(c)];
+      }
+    }
+    for (std::size_t k = 0; k < cells_.size(); ++k) cells_[k].reserve(sizes[k]);
+    for (int32_t o = 2; o <= last; ++o) List(o, entries_[static_cast<std::size_t>(o)]);
   }
 
   std::vector<Entry> entries_;
-  std::vector<double> xy_;
-  std::vector<Map_Box> blocks_;
-  std::size_t dead_points_ = 0, dead_blocks_ = 0;
+  std::vector<Vertex_Run> runs_;
+  std::size_t dead_runs_ = 0;
   Object_Chain chain_;
 
   bool grid_made_ = false;
   Map_Box extent_;
   double cell_w_ = 1, cell_h_ = 1;
-  std::vector<uint32_t> cell_start_;
-  std::vector<int32_t> cell_objects_, everywhere_;
+  std::vector<std::vector<int32_t>> cells_;
+  std::vector<int32_t> everywhere_;
   std::vector<uint32_t> seen_;
   uint32_t stamp_ = 0;
+  Object_Index_Work work_;
 };
 
 Object_Index& Index() {
@@ -258,5 +326,17 @@ Object_Index& Index() {
 const Object_Chain* Object_Chain_Of(int32_t obj) { return Index().Chain_Of(obj); }
 
 void Objects_Meeting(const Map_Box& box, std::vector<int32_t>& out) { Index().Meeting(box, out); }
+
+void Object_Index_Make() { Index().Make_All(); }
+
+std::size_t Object_Index_Bytes() {
+  const auto* index = dynamic_cast<const Object_Index*>(St.Object_Geometry.Cache.get());
+  return index ? index->Bytes() : 0;
+}
+
+Object_Index_Work Object_Index_Work_Done() {
+  const auto* index = dynamic_cast<const Object_Index*>(St.Object_Geometry.Cache.get());
+  return index ? index->Work() : Object_Index_Work{};
+}
 
 }  // namespace vx

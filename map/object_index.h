@@ -1,9 +1,12 @@
 #pragma once
-// Each object's vertices in chain order, kept side by side, with their bounds over the whole
-// chain and over each run of Chain_Block vertices, and a grid over the objects' bounds: the
-// drawing skips what lies off the view or on one pixel, the picking skips objects that cannot
-// be nearer than the best one found. Kept in the state block beside the arrays it is made
-// from and brought up to date when it is used.
+// Each object's bounds over its whole chain and over each run of Chain_Block vertices (with
+// the points the run starts and ends at), and a grid over the objects' bounds: the drawing
+// skips what lies off the view or on one pixel, the picking skips objects and runs that
+// cannot be nearer than the best one found. The vertices themselves are read from the point
+// array. Kept in the state block beside the arrays it is made from; an edit brings up to date
+// only the object it changed, and the index checks each object's chain ends and count when
+// it is used, for the changes nobody announced.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,12 +18,20 @@ struct Map_Box {
 
 inline constexpr int32_t Chain_Block = 16;
 
-// What the walk of Chain_Walk visits for one object, in its order.
+// Chain_Block vertices of a chain in walk order (fewer for the last run of a chain).
+struct Vertex_Run {
+  Map_Box Box;
+  int32_t First = 0, Last = 0;  // its first and last point
+  // Each point of the run is the one after the one before it in the array (as a project's
+  // chains are read): the run is walked without following the links.
+  bool Straight = false;
+};
+
+// What the walk of Chain_Walk visits for one object, in runs.
 struct Object_Chain {
-  const double* XY = nullptr;  // X, Y of vertex k at XY[2k], XY[2k + 1]
   int32_t N = 0;
-  Map_Box Box;                 // over all N vertices
-  const Map_Box* Blocks = nullptr;  // vertices k*Chain_Block .. of each run
+  Map_Box Box;                     // over all N vertices
+  const Vertex_Run* Runs = nullptr;  // run r holds vertices r*Chain_Block ..
   // A coordinate that is not a number: bounds say nothing about it.
   bool Has_NaN = false;
 };
@@ -32,5 +43,19 @@ const Object_Chain* Object_Chain_Of(int32_t obj);
 // Objects 2 .. Object_Count whose bounds may meet the map rectangle `box`, in ascending order;
 // objects without vertices are not listed.
 void Objects_Meeting(const Map_Box& box, std::vector<int32_t>& out);
+
+// Makes the whole index now (the open does, while its progress is shown) rather than at the
+// first drawing.
+void Object_Index_Make();
+
+// Bytes the index holds (0 before it is made).
+std::size_t Object_Index_Bytes();
+
+// What the index has done since it was made, for the tests of its upkeep.
+struct Object_Index_Work {
+  int64_t Grids_Laid = 0;   // whole grids laid out
+  int64_t Chains_Made = 0;  // objects whose runs and bounds were made
+};
+Object_Index_Work Object_Index_Work_Done();
 
 }  // namespace vx

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "editor/imaging_calls.h"
 #include "editor/tile_image.h"
+#include "map/object_index.h"
 #include "map/view.h"
 #include "imaging/map_import.h"
 #include "platform/qt/picture_box.h"
@@ -549,6 +550,30 @@ TEST_F(Commands_Test, ScrollBarsMoveTheViewOnlyWhenTheUserMovesThem) {
   frm->Scroll_Bars_Init();
   EXPECT_EQ(St.Scroll_Y, sy);
   EXPECT_EQ(frm->VScroll->value(), 0);
+}
+
+// The open makes the objects' index while its progress is shown: the first redraw, after the
+// progress has gone, finds it made.
+TEST_F(Commands_Test, OpenMakesTheObjectIndexWhileItsProgressShows) {
+  demo = Demo_Copy();
+  ASSERT_TRUE(Start());
+  struct Index_At_Hide final : Progress_Owner {
+    void Set_Frame_Visible(bool v) override {
+      if (!v) index_bytes.push_back(Object_Index_Bytes());
+    }
+    void Set_Title(const std::string&) override {}
+    void Set_Percent(const std::string&) override {}
+    void Set_Count(const std::string&) override {}
+    void Repaint() override {}
+    std::vector<std::size_t> index_bytes;
+  } watch;
+  Progress_Owner* before = Set_Main_Progress(&watch);
+  frm->Project_Open(demo);
+  Set_Main_Progress(before);
+  ASSERT_EQ(St.Project_Is_Open, 1);
+  ASSERT_GE(St.Object_Count, 3);
+  ASSERT_FALSE(watch.index_bytes.empty());
+  EXPECT_GT(watch.index_bytes.back(), 0u) << "the index was not there when the last progress frame went";
 }
 
 TEST_F(Commands_Test, TileLoadingShowsItsProgress) {

@@ -3,7 +3,9 @@
 // the plain search over every vertex finds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +19,7 @@
 #include "map/object_index.h"
 #include "map/view.h"
 #include "tests/map/layer_fixture.h"
+#include "tests/support/peak_memory.h"
 
 namespace vx {
 namespace {
@@ -200,6 +203,70 @@ TEST_F(Object_Index_Test, TrackGrowingPointByPoint) {
   Expect_Plain_Results("track of 41 points");
 }
 
+// Edits nobody announced, of the kinds the index sees for itself (a chain's ends or its count
+// changed): the next drawing and pick show them all the same.
+TEST_F(Object_Index_Test, ChainEndsAndCountChangedWithoutAWord) {
+  const int32_t o = Longest();
+  // A point linked after the last one, in the view.
+  const int32_t n = Point_Add();
+  St.Points[n] = T_Point{St.Objects[o].Last_Point, 0, 335, 262};
+  St.Points[St.Objects[o].Last_Point].Next = n;
+  St.Objects[o].Last_Point = n;
+  ++St.Objects[o].Point_Count;
+  Expect_Plain_Results("a point linked after the last");
+  // The first point unlinked.
+  const int32_t second = St.Points[St.Objects[o].First_Point].Next;
+  St.Points[second].Prev = 0;
+  St.Objects[o].First_Point = second;
+  --St.Objects[o].Point_Count;
+  Expect_Plain_Results("the first point unlinked");
+  // The count cut short: the walk ends earlier, the ends stay.
+  St.Objects[o].Point_Count = 21;
+  Expect_Plain_Results("the count cut short");
+  // A new chain of as many points in place of the old one.
+  int32_t prev = 0;
+  for (int32_t k = 0; k < St.Objects[o].Point_Count; ++k) {
+    const int32_t p = Point_Add();
+    St.Points[p] = T_Point{prev, 0, 310.0 + 4 * k, 330.0 - 3 * (k % 5)};
+    if (prev != 0)
+      St.Points[prev].Next = p;
+    else
+      St.Objects[o].First_Point = p;
+    prev = p;
+  }
+  St.Objects[o].Last_Point = prev;
+  Expect_Plain_Results("a new chain in place of the old");
+}
+
+// An edit makes again only the object it changed and moves it between the grid's cells; the
+// grid is laid out once.
+TEST_F(Object_Index_Test, AnEditMakesOnlyItsObjectAgain) {
+  const Object_Index_Work before = Object_Index_Work_Done();
+  ASSERT_EQ(before.Grids_Laid, 1);
+  // The object lying farthest from the first view gets a vertex in it.
+  int32_t far = 2;
+  double far_d = -1;
+  for (int32_t o = 2; o <= St.Object_Count; ++o) {
+    const T_Point& p = St.Points[St.Objects[o].First_Point];
+    const double d = std::hypot(p.X - 380, p.Y - 310);
+    if (St.Objects[o].Point_Count >= 3 && d < 1e5 && d > far_d) far_d = d, far = o;
+  }
+  const int32_t v = Vertex(far, 1);
+  St.Points[v].X = 352;
+  St.Points[v].Y = 301;
+  Object_Geometry_Changed(far);
+  Expect_Plain_Results("a far object's vertex moved into the view");
+  Point_Insert(Longest(), Vertex(Longest(), 2), Vertex(Longest(), 3), false, 900, 40);
+  Expect_Plain_Results("a point inserted far off");
+  Object_Delete(4);
+  Expect_Plain_Results("an object deleted");
+  Object_Make({{320, 260}, {350, 265}, {345, 300}});
+  Expect_Plain_Results("an object added");
+  const Object_Index_Work after = Object_Index_Work_Done();
+  EXPECT_EQ(after.Grids_Laid, 1) << "an edit laid out the whole grid again";
+  EXPECT_EQ(after.Chains_Made - before.Chains_Made, 3) << "an edit made more than its object again";
+}
+
 TEST_F(Object_Index_Test, ArraysReplacedWithTheSameChains) {
   // The same chains, every point elsewhere: nothing but the positions tells them apart.
   Project_Arrays_Reset();
@@ -260,6 +327,28 @@ TEST(Object_Index_Picture_Test, ChainsWithFewerPointsDrawThePlainPicture) {
   }
 }
 
+// Runs of vertices just beyond one edge of the picture, then just beyond another: the segment
+// between them crosses the picture, for every pair of edges and both ways round.
+TEST(Object_Index_Picture_Test, RunsBeyondDifferentEdgesKeepTheSegmentBetweenThem) {
+  test::Map_Fresh(Pic_W, Pic_H, 1.0, 0, 0);
+  const std::pair<double, double> beyond[] = {{-15, 60}, {70, -15}, {Pic_W + 15.0, 50}, {80, Pic_H + 15.0}};
+  std::vector<std::pair<double, double>> v;
+  for (int lap = 0; lap < 2; ++lap)
+    for (int e = 0; e < 4; ++e) {
+      const auto [x, y] = beyond[lap == 0 ? e : (e * 3) % 4];
+      for (int k = 0; k < Chain_Block; ++k) v.push_back({x + (k % 3), y + (k % 5)});
+    }
+  for (int e = 0; e < 4; ++e)
+    for (int f = 0; f < 4; ++f)
+      if (e != f)
+        for (int k = 0; k < 2 * Chain_Block; ++k)
+          v.push_back(k < Chain_Block ? beyond[e] : beyond[f]);
+  Object_Make(v);
+  test::View_Place(Pic_W, Pic_H, 1, 0, 0);
+  EXPECT_EQ(Picture_Of([](Picture&) { Objects_Draw_Edit(); }), Picture_Of(Plain_Edit_Layer));
+  EXPECT_EQ(Picture_Of([](Picture&) { Objects_Draw_Plain(); }), Picture_Of(Plain_Plain_Layer));
+}
+
 TEST(Object_Index_Query_Test, ObjectsMeetingABoxAreListedInOrder) {
   test::Map_Fresh(Pic_W, Pic_H, 1.0, 0, 0);
   St.Map_Width = St.Map_Height = 3000;
@@ -288,6 +377,53 @@ TEST(Object_Index_Query_Test, ObjectsMeetingABoxAreListedInOrder) {
   Objects_Meeting({-1e12, -1e12, 1e12, 1e12}, got);
   EXPECT_FALSE(has(St.Object_Count - 1));
   EXPECT_TRUE(has(St.Object_Count - 2));
+
+  // An object moved across the map leaves the cells it left and is found where it went; a
+  // deletion moves the later objects down one number.
+  const int32_t moved = 2 + 11 * 30 + 11;
+  Objects_Meeting({1120, 1120, 1150, 1135}, got);
+  ASSERT_TRUE(has(moved));
+  for (int32_t p = St.Objects[moved].First_Point; p != 0; p = St.Points[p].Next) St.Points[p].X += 1500;
+  Object_Geometry_Changed(moved);
+  Objects_Meeting({1120, 1120, 1150, 1135}, got);
+  EXPECT_FALSE(has(moved)) << "still listed where it was";
+  Objects_Meeting({2620, 1120, 2650, 1135}, got);
+  EXPECT_TRUE(has(moved));
+  const int32_t next = 2 + 12 * 30 + 12;
+  Object_Delete(2 + 5 * 30 + 5);
+  Objects_Meeting({1220, 1220, 1250, 1235}, got);
+  EXPECT_TRUE(has(next - 1)) << "not found under its new number";
+  Objects_Meeting({2620, 1120, 2650, 1135}, got);
+  EXPECT_TRUE(has(moved - 1));
+  EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
+}
+
+// The index of long chains holds at most 8 bytes a point, and making it needs little more on
+// the way (measured in a child process).
+TEST(Object_Index_Memory_Test, AtMostEightBytesAPointHeldAndOnTheWay) {
+  test::Map_Fresh(Pic_W, Pic_H, 1.0, 0, 0);
+  St.Map_Width = St.Map_Height = 40000;
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> start(0, 40000), step(-12, 12);
+  constexpr int Objects = 400, Each = 1000;
+  for (int o = 0; o < Objects; ++o) {
+    std::vector<std::pair<double, double>> v = {{start(rng), start(rng)}};
+    for (int k = 1; k < Each; ++k) v.push_back({v.back().first + step(rng), v.back().second + step(rng)});
+    Object_Make(v);
+  }
+  const double points = St.Points_Used;
+  std::vector<int32_t> all;
+  const long long peak = test::Peak_Growth([&] { Objects_Meeting({-1e300, -1e300, 1e300, 1e300}, all); });
+  Objects_Meeting({-1e300, -1e300, 1e300, 1e300}, all);
+  const double held = static_cast<double>(Object_Index_Bytes());
+  std::printf("object index: %.0f points, %.2f bytes a point held, %.2f at the peak\n", points, held / points,
+              static_cast<double>(peak) / points);
+  EXPECT_EQ(all.size(), static_cast<std::size_t>(Objects));
+  EXPECT_GT(held, 0);
+  EXPECT_LE(held, 8 * points);
+  // On the way: what it holds, with room for a sanitizer's shadow of it (an index made by
+  // copying every vertex and growing took over 30 bytes a point).
+  EXPECT_LE(static_cast<double>(peak), 12 * points);
 }
 
 }  // namespace

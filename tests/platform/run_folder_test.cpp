@@ -2,6 +2,7 @@
 
 #include "test_support.h"
 #include "tests/support/run_folder_race.h"
+#include "tests/support/run_folder_steps.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -136,6 +137,17 @@ TEST(Run_Folder, RunsStartingTogetherEachKeepTheirOwn)
   EXPECT_EQ(all.Broken, 0);
   EXPECT_EQ(all.Runs, 24 * 40);
   EXPECT_TRUE(fs::is_empty(parent));  // not even a half-made folder left
+}
+
+// The same, step by step: a sweep between each two steps of the making, whatever their order,
+// and a sweep that tries the lock of an ended run whose name a new run has just taken.
+TEST(Run_Folder, ASweepBetweenAnyTwoStepsLeavesTheRunsFolder)
+{
+  Temp_Dir dir;
+  int sweeps = 0;
+  EXPECT_TRUE(test::Folder_Kept_Through_Sweeps<Run_Folder>(dir / "a", "run-", Run_Folders_Sweep, sweeps));
+  EXPECT_GE(sweeps, 3) << "the making's steps were not watched";
+  EXPECT_TRUE(test::New_Run_Under_An_Ended_Runs_Name_Kept<Run_Folder>(dir / "b", "run-", Run_Folders_Sweep));
 }
 
 } // namespace

@@ -28,9 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where a child's signal handler writes its answer.
-int Answer_Fd = -1;
-
 class Live_Link : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -210,30 +207,44 @@ TEST_F(Live_Link, AreaIsRemovedWhenASignalEndsTheProgram) {
   for (const Case& c : cases) {
     SCOPED_TRACE(strsignal(c.sig) + std::string(c.before == Case::Default ? "" : " with the program's own disposition"));
     const std::string area = "FSASMLIB:IPC:SIG" + std::to_string(c.sig) + "-" + std::to_string(c.before) + ":1";
-    int ready[2];
+    int ready[2], go[2];
     ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       close(ready[0]);
+      close(go[1]);
       for (int s : {SIGTERM, SIGINT, SIGHUP}) signal(s, SIG_DFL);
       if (c.before == Case::Own_Handler) signal(c.sig, [](int) { _exit(7); });
+      sigset_t held;
+      sigemptyset(&held);
+      sigaddset(&held, c.sig);
       if (c.before == Case::Ignored) {
         signal(c.sig, SIG_IGN);
-        Answer_Fd = ready[1];
-        signal(SIGUSR1, [](int) {
-          const char u = 'u';
-          if (write(Answer_Fd, &u, 1) != 1) _exit(4);
-        });
+        // Held back until the parent has sent it: a blocked signal waits even when ignored.
+        sigprocmask(SIG_BLOCK, &held, nullptr);
       }
       Ipc_Remove_Areas_On_Signals();
       Linux_Ipc_Transport t(dir_);
       bool exists = false;
       const char ok = t.Create_Mapping(area, Ipc_Map_Size, exists) != 0 ? 'y' : 'n';
       if (write(ready[1], &ok, 1) != 1) _exit(3);
+      if (c.before == Case::Ignored) {
+        char g = 0;
+        if (read(go[0], &g, 1) != 1) _exit(5);
+        // The waiting signal is dealt with before sigprocmask returns: whatever it does is
+        // done when the child answers.
+        sigprocmask(SIG_UNBLOCK, &held, nullptr);
+        struct sigaction now{};
+        sigaction(c.sig, nullptr, &now);
+        const char answer = now.sa_handler == SIG_IGN ? 'u' : 'h';
+        if (write(ready[1], &answer, 1) != 1) _exit(4);
+      }
       for (;;) pause();
     }
     close(ready[1]);
+    close(go[0]);
     char ok = 0;
     ASSERT_EQ(read(ready[0], &ok, 1), 1);
     ASSERT_EQ(ok, 'y');
@@ -241,16 +252,16 @@ TEST_F(Live_Link, AreaIsRemovedWhenASignalEndsTheProgram) {
     EXPECT_TRUE(fs::exists(dir_ + "/area-" + area));
     ASSERT_EQ(kill(child, c.sig), 0);
     if (c.before == Case::Ignored) {
-      // SIGUSR1 is sent after the ignored signal and has a higher number: a pending SIGHUP
-      // would be delivered first, so the child answers it only once SIGHUP has been dealt with.
-      ASSERT_EQ(kill(child, SIGUSR1), 0);
+      ASSERT_EQ(write(go[1], "g", 1), 1);
       char answer = 0;
       EXPECT_EQ(read(ready[0], &answer, 1), 1) << "an ignored signal ended the program";
-      EXPECT_EQ(answer, 'u');
-      EXPECT_TRUE(Shm_Exists(area));
+      EXPECT_EQ(answer, 'u') << "the ignored signal is no longer ignored";
+      EXPECT_TRUE(Shm_Exists(area)) << "an ignored signal removed the area";
+      EXPECT_TRUE(fs::exists(dir_ + "/area-" + area));
       ASSERT_EQ(kill(child, SIGTERM), 0);
     }
     close(ready[0]);
+    close(go[1]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     if (c.before == Case::Own_Handler) {

@@ -12,6 +12,7 @@
 
 #include "run_folder.h"
 #include "tests/support/run_folder_race.h"
+#include "tests/support/run_folder_steps.h"
 
 namespace tekvue {
 namespace {
@@ -76,6 +77,18 @@ TEST(Run_Folder, ViewersStartingTogetherEachKeepTheirOwn) {
   EXPECT_EQ(all.Broken, 0);
   EXPECT_EQ(all.Runs, 24 * 40);
   EXPECT_TRUE(fs::is_empty(parent.path));  // not even a half-made folder left
+}
+
+// The same, step by step: a sweep between each two steps of the making, whatever their order,
+// and a sweep that tries the lock of an ended viewer whose name a new one has just taken.
+TEST(Run_Folder, ASweepBetweenAnyTwoStepsLeavesTheViewersFolder) {
+  Temp_Parent parent;
+  ASSERT_FALSE(parent.path.empty());
+  int sweeps = 0;
+  EXPECT_TRUE(vx::test::Folder_Kept_Through_Sweeps<Run_Folder>(parent.path + "/a", "tekvue-", Run_Folders_Sweep, sweeps));
+  EXPECT_GE(sweeps, 3) << "the making's steps were not watched";
+  EXPECT_TRUE(vx::test::New_Run_Under_An_Ended_Runs_Name_Kept<Run_Folder>(parent.path + "/b", "tekvue-",
+                                                                           Run_Folders_Sweep));
 }
 
 }  // namespace
