@@ -203,7 +203,11 @@ class Selection_Test : public test::Frm_Test {
       std::ofstream(read_from, std::ios::binary) << text;
     }
     St = live;
+    // Reading back is the test's own look at the file: the session still knows the file as
+    // its save left it.
+    const File_Stamp stamp = Project_File_Stamp();
     Project_Read(read_from);
+    Project_File_Stamp() = stamp;
     const bool read_ok = St.Project_Read_Failed == 0;
     State read = St;
     St = live;
