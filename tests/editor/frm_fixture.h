@@ -12,6 +12,7 @@
 
 #include "core/state.h"
 #include "editor/frm.h"
+#include "platform/ui/win_codes.h"
 #include "imaging/map_import.h"
 #include "tests/support/scripted_ui.h"
 
@@ -44,6 +45,20 @@ class Frm_Test : public ::testing::Test {
   }
 
   void Settings(const std::string& body) { app.Write("Resource/Vexmoria.Ini", body); }
+
+  // The Windows sequences of a press and of a double-click on the map picture.
+  void Press(double x, double y, int button = Button_Left) {
+    frm->Pic_MouseMove(0, 0, x, y);
+    frm->Pic_MouseDown(button, 0, x, y);
+    frm->Pic_MouseUp(button, 0, x, y);
+  }
+  void Double_Click(double x, double y) {
+    frm->Pic_MouseMove(0, 0, x, y);
+    frm->Pic_MouseDown(Button_Left, 0, x, y);
+    frm->Pic_MouseUp(Button_Left, 0, x, y);
+    frm->Pic_DblClick();
+    frm->Pic_MouseUp(Button_Left, 0, x, y);
+  }
 
   // Process start: an empty state block but for what the test folder needs; a command-line
   // project is open on return.

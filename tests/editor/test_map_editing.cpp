@@ -50,19 +50,6 @@ class Editing_Test : public test::Frm_Test {
   void TearDown() override { Unregister_All_Dialogs(); }
   void Identity_View() { test::View_Place(frm->Pic->Scale_Width(), frm->Pic->Scale_Height(), 1.0, 0, 0); }
 
-  // The Windows sequences.
-  void Press(double x, double y, int button = Button_Left) {
-    frm->Pic_MouseMove(0, 0, x, y);
-    frm->Pic_MouseDown(button, 0, x, y);
-    frm->Pic_MouseUp(button, 0, x, y);
-  }
-  void Double_Click(double x, double y) {
-    frm->Pic_MouseMove(0, 0, x, y);
-    frm->Pic_MouseDown(Button_Left, 0, x, y);
-    frm->Pic_MouseUp(Button_Left, 0, x, y);
-    frm->Pic_DblClick();
-    frm->Pic_MouseUp(Button_Left, 0, x, y);
-  }
   // What the window system delivers: the event goes to the widget under the pointer, at a
   // position of the map picture.
   QPoint In_Window(double x, double y) const {

@@ -99,18 +99,6 @@ class Selection_Test : public test::Frm_Test {
     if (St.Point_Selected == 0 || St.Objects[St.Sel_Object].Point_Count == 1) ui.Answer(answer);
   }
 
-  void Press(double x, double y, int button = Button_Left) {
-    frm->Pic_MouseMove(0, 0, x, y);
-    frm->Pic_MouseDown(button, 0, x, y);
-    frm->Pic_MouseUp(button, 0, x, y);
-  }
-  void Double_Click(double x, double y) {
-    frm->Pic_MouseMove(0, 0, x, y);
-    frm->Pic_MouseDown(Button_Left, 0, x, y);
-    frm->Pic_MouseUp(Button_Left, 0, x, y);
-    frm->Pic_DblClick();
-    frm->Pic_MouseUp(Button_Left, 0, x, y);
-  }
   void Select(int32_t obj) {
     frm->Cmd_Sel_Route->click();
     const T_Point& p = St.Points[St.Objects[obj].First_Point];
