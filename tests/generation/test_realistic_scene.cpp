@@ -476,7 +476,15 @@ TEST_F(RealisticScene, VtpOneTilesStayWithinTheMitreLimitAndEveryLineIsTiled) {
   Vtp1_Lines_Prepare();
   for (const auto& b : ui_.boxes) ADD_FAILURE() << b.Prompt;
   const std::map<int32_t, int32_t> index = Object_Index();
-  std::map<int32_t, Pts> centre;  // by object
+  // Each line's segments by the cells of 16 pixels that the segment's reach covers: a
+  // corner is compared with the segments of its cell only.
+  struct Centre {
+    Pts pts;
+    std::unordered_map<int64_t, std::vector<std::size_t>> cells;
+  };
+  constexpr double Cell = 16;
+  auto cell_of = [](int64_t cx, int64_t cy) { return cx * 100000 + cy; };
+  std::map<int32_t, Centre> centre;  // by object
   std::map<int32_t, int> tiled;
   double farthest = 0;
   int64_t vertices = 0;
@@ -484,19 +492,33 @@ TEST_F(RealisticScene, VtpOneTilesStayWithinTheMitreLimitAndEveryLineIsTiled) {
   Vtp1_Each_Tile_Poly([&](int32_t l, int32_t, int32_t, int32_t p) {
     const int32_t o = index.at(Vh.Vtp1_Lines[static_cast<std::size_t>(l)].Object_Id);
     ++tiled[o];
+    const double half = St.Objects[o].Attr.Largeur / 2.0;
     auto it = centre.find(o);
     if (it == centre.end()) {
-      Pts c = Object_Points(o);
-      if (Line_Is_Closed(St.Objects[o].Attr)) c.push_back(c.front());
-      it = centre.emplace(o, c).first;
+      Centre c;
+      c.pts = Object_Points(o);
+      if (Line_Is_Closed(St.Objects[o].Attr)) c.pts.push_back(c.pts.front());
+      // The reach in pixels, with a pixel to spare (a pixel is at least 7 metres here).
+      const double reach = Vtp1_Mitre_Limit * half / 7 + 1;
+      for (std::size_t i = 1; i < c.pts.size(); ++i) {
+        const auto& [ax, ay] = c.pts[i - 1];
+        const auto& [bx, by] = c.pts[i];
+        for (auto cx = static_cast<int64_t>(std::floor((std::min(ax, bx) - reach) / Cell));
+             cx <= static_cast<int64_t>(std::floor((std::max(ax, bx) + reach) / Cell)); ++cx)
+          for (auto cy = static_cast<int64_t>(std::floor((std::min(ay, by) - reach) / Cell));
+               cy <= static_cast<int64_t>(std::floor((std::max(ay, by) + reach) / Cell)); ++cy)
+            c.cells[cell_of(cx, cy)].push_back(i);
+      }
+      it = centre.emplace(o, std::move(c)).first;
     }
-    const Pts& c = it->second;
-    const double half = St.Objects[o].Attr.Largeur / 2.0;
+    const Centre& c = it->second;
     const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[static_cast<std::size_t>(p)];
     for (int32_t q = tp.First_Point; q <= tp.Last_Point; ++q) {
       const T_Work_Point& v = Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)];
-      double d = 1e18;
-      for (std::size_t i = 1; i < c.size(); ++i) d = std::min(d, Metres_To_Segment(v, c[i - 1], c[i]));
+      double d = 1e18;  // farther than any segment's reach
+      auto near = c.cells.find(cell_of(static_cast<int64_t>(std::floor(v.X / Cell)), static_cast<int64_t>(std::floor(v.Y / Cell))));
+      if (near != c.cells.end())
+        for (std::size_t i : near->second) d = std::min(d, Metres_To_Segment(v, c.pts[i - 1], c.pts[i]));
       ++vertices;
       farthest = std::max(farthest, d / half);
       // The metre scale at the vertex, not at the join: a thousandth of slack.
