@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <array>
+#include <limits>
 #include <map>
 #include <set>
 #include <string_view>
@@ -515,7 +516,7 @@ TEST_F(RealisticScene, VtpOneTilesStayWithinTheMitreLimitAndEveryLineIsTiled) {
     const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[static_cast<std::size_t>(p)];
     for (int32_t q = tp.First_Point; q <= tp.Last_Point; ++q) {
       const T_Work_Point& v = Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)];
-      double d = 1e18;  // farther than any segment's reach
+      double d = std::numeric_limits<double>::infinity();  // beyond every segment's reach
       auto near = c.cells.find(cell_of(static_cast<int64_t>(std::floor(v.X / Cell)), static_cast<int64_t>(std::floor(v.Y / Cell))));
       if (near != c.cells.end())
         for (std::size_t i : near->second) d = std::min(d, Metres_To_Segment(v, c.pts[i - 1], c.pts[i]));
@@ -591,6 +592,23 @@ TEST_F(RealisticScene, EveryPolygonPieceIsSimpleAndEveryRingWhole) {
     Work_A_Release();
     Work_B_Release();
   }
+}
+
+// Rings that touch without a nesting code are refused as a set, and said so: no lake is
+// dropped unannounced.
+TEST_F(RealisticScene, TouchingRingsWithoutANestingCodeAreRefusedWithAMessage) {
+  Gen_Port_Scope scope(port_);
+  for (const auto* kind : {&scene_.touching_lakes, &scene_.touching_islands})
+    for (int32_t o : *kind) St.Objects[o].Attr.Imbrication.clear();
+  Gs = Gen_State{};
+  ui_.Answer(IDOK);
+  Poly_Prepare(0);
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_NE(ui_.boxes[0].Prompt.find("(122)"), std::string::npos) << ui_.boxes[0].Prompt;
+  EXPECT_EQ(Gs.Has_Rings, 0);
+  ui_.boxes.clear();
+  Work_A_Release();
+  Work_B_Release();
 }
 
 // The map bitmap: a plain bottom-up BMP of the size asked, 8 bits with a grey table or 24.
