@@ -5,7 +5,9 @@
 // fjord coastlines, VTP1 and VTP2 polygons, altitude points, land-class, water-class and
 // exclusion cells. At scale 1 it holds 20,000 lines of 50-500 points, 2,000 lakes,
 // 50 coastlines of 5,000 points and 500 VTP polygons (about 6 M points); every count but
-// the points per object is multiplied by the scale.
+// the points per object is multiplied by the scale. Last come, in a few dozen slots of
+// their own and at every scale alike, the awkward objects of a real region: hairpins, spurs,
+// closed lines, touching rings, objects on the cell lines and a coastline from the map's edge.
 // Plain code (no test framework, no Qt), so that both the tests and the benchmarks use it.
 #include <cstdint>
 #include <string>
