@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <array>
+#include <limits>
 #include <map>
 #include <set>
 #include <string_view>
@@ -23,6 +24,8 @@
 #include "generation/coast_detail.h"
 #include "generation/gen_state.h"
 #include "generation/robust_geom.h"
+#include "generation/polygon_prep.h"
+#include "generation/vtp1_line_geometry.h"
 #include "generation/generation_command.h"
 #include "platform/files.h"
 #include "tests/generation/gen_test_util.h"
@@ -141,12 +144,19 @@ TEST_F(RealisticScene, TheRegionIsDrawnAsAUserDrawsIt) {
   EXPECT_GT(St.WC_Cell_Count, 0);
   EXPECT_GT(St.Excl_Area_Count, 0);
   int64_t points = 0;
+  int on_edge = 0;
   for (int32_t o = 2; o <= St.Object_Count; ++o) {
     for (const auto& [x, y] : Object_Points(o)) {
+      // One coastline starts on the map's west edge, deliberately.
+      if (o == scene_.map_edge_coast && x == 0) {
+        ++on_edge;
+        continue;
+      }
       ASSERT_TRUE(x > 0 && x < scene::Map_Side && y > 0 && y < scene::Map_Side) << St.Objects[o].Attr.Text;
     }
     points += St.Objects[o].Point_Count;
   }
+  EXPECT_EQ(on_edge, 1);
   EXPECT_EQ(points, scene_.points);
   EXPECT_EQ(points, St.Points_Used);
 
@@ -227,6 +237,54 @@ TEST_F(RealisticScene, TheRegionIsDrawnAsAUserDrawsIt) {
   EXPECT_GE(on_line, 4);
   EXPECT_GE(near_line, 4);
   EXPECT_EQ(closed, 1);
+
+  // Lines that turn back: hairpins of 150 to 179 degrees on segments of 10 to 60 pixels,
+  // spurs that come back to the point they left, lines closed on their start.
+  double sharpest = 0, gentlest = 180;
+  for (int32_t o : scene_.hairpin_lines) {
+    const Pts l = Object_Points(o);
+    EXPECT_EQ(Self_Crossings(l, false), 0) << St.Objects[o].Attr.Text;
+    for (std::size_t i = 1; i < l.size(); ++i) {
+      const double len = std::hypot(l[i].first - l[i - 1].first, l[i].second - l[i - 1].second);
+      EXPECT_TRUE(len > 9.99 && len < 60.01) << St.Objects[o].Attr.Text << " segment " << i << ": " << len;
+      if (i + 1 == l.size()) continue;
+      const double a1 = std::atan2(l[i].second - l[i - 1].second, l[i].first - l[i - 1].first);
+      const double a2 = std::atan2(l[i + 1].second - l[i].second, l[i + 1].first - l[i].first);
+      const double turn = std::abs(std::remainder(a2 - a1, 2 * Pi)) * 180 / Pi;
+      sharpest = std::max(sharpest, turn);
+      gentlest = std::min(gentlest, turn);
+    }
+  }
+  EXPECT_GE(scene_.hairpin_lines.size(), 6u);
+  EXPECT_LE(sharpest, 179.05);
+  EXPECT_GE(sharpest, 175);
+  EXPECT_GE(gentlest, 150.95);
+  EXPECT_LE(gentlest, 160);
+  int spurs = 0;
+  for (int32_t o : scene_.spur_lines) {
+    const Pts l = Object_Points(o);
+    spurs += l.size() >= 4 && l[3] == l[1] && l[2] != l[1];
+  }
+  EXPECT_EQ(spurs, 4);
+  int closed_lines = 0, fermer = 0;
+  for (int32_t o : scene_.closed_lines) {
+    const Pts l = Object_Points(o);
+    closed_lines += l.front() == l.back();
+    fermer += St.Objects[o].Attr.Fermer_Line == 1;
+  }
+  EXPECT_EQ(closed_lines, 2);
+  EXPECT_EQ(fermer, 2);
+
+  // Rings that touch: each simple, and the touching ones meeting only where they touch.
+  EXPECT_GE(scene_.touching_lakes.size(), 8u);
+  EXPECT_EQ(scene_.touching_islands.size(), 2u);
+  EXPECT_EQ(scene_.touching_vtp.size(), 2u);
+  EXPECT_EQ(scene_.grid_polys.size(), 3u);
+  EXPECT_EQ(scene_.grid_lines.size(), 2u);
+  std::vector<int32_t> touching = scene_.touching_lakes;
+  for (const auto* kind : {&scene_.touching_islands, &scene_.touching_vtp, &scene_.grid_polys})
+    touching.insert(touching.end(), kind->begin(), kind->end());
+  for (int32_t o : touching) EXPECT_EQ(Self_Crossings(Object_Points(o), true), 0) << St.Objects[o].Attr.Text;
 }
 
 // The same seed and scale give the same region.
@@ -389,6 +447,170 @@ TEST_F(RealisticScene, CoastWaterIsSimpleAndMovesLittleWithAnEndNear65North) {
   Expect_Coast_Water_Sound(scene_, ui_);
 }
 
+// The object (its index in St.Objects) of each Object_Id.
+std::map<int32_t, int32_t> Object_Index() {
+  std::map<int32_t, int32_t> index;
+  for (int32_t o = 2; o <= St.Object_Count; ++o) index[St.Objects[o].Object_Id] = o;
+  return index;
+}
+
+// Distance in metres from v to segment ab (map pixels), on the local plane at v.
+double Metres_To_Segment(const T_Work_Point& v, const std::pair<double, double>& a, const std::pair<double, double>& b) {
+  double lat = 0, lon = 0;
+  Pixel_To_LatLon(v.X, v.Y, lat, lon);
+  const double mx = Deg_Per_Px * 111319.444 * std::cos(lat * Pi / 180), my = Deg_Per_Px * 111164.75;
+  const double ax = (a.first - v.X) * mx, ay = (a.second - v.Y) * my, bx = (b.first - v.X) * mx, by = (b.second - v.Y) * my;
+  const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+  const double t = len2 > 0 ? std::clamp(-(ax * dx + ay * dy) / len2, 0.0, 1.0) : 0;
+  return std::hypot(ax + t * dx, ay + t * dy);
+}
+
+// Every VTP1 tile of the region, in map pixels as cut at the cell lines, lies within the
+// mitre limit of its line's centreline (a hairpin's mitre would reach far beyond it: the
+// join is bevelled), and every VTP1 line is tiled without a message, the spurs and the
+// lines closed on their start too.
+TEST_F(RealisticScene, VtpOneTilesStayWithinTheMitreLimitAndEveryLineIsTiled) {
+  Gen_Port_Scope scope(port_);
+  Gs = Gen_State{};
+  uint32_t draw = 0;
+  Vtp1_Set_Random([&draw] { return (draw++ % 97) / 97.0; });
+  Vtp1_Lines_Prepare();
+  for (const auto& b : ui_.boxes) ADD_FAILURE() << b.Prompt;
+  const std::map<int32_t, int32_t> index = Object_Index();
+  // Each line's segments by the cells of 16 pixels that the segment's reach covers: a
+  // corner is compared with the segments of its cell only.
+  struct Centre {
+    Pts pts;
+    std::unordered_map<int64_t, std::vector<std::size_t>> cells;
+  };
+  constexpr double Cell = 16;
+  auto cell_of = [](int64_t cx, int64_t cy) { return cx * 100000 + cy; };
+  std::map<int32_t, Centre> centre;  // by object
+  std::map<int32_t, int> tiled;
+  double farthest = 0;
+  int64_t vertices = 0;
+  int beyond = 0;
+  Vtp1_Each_Tile_Poly([&](int32_t l, int32_t, int32_t, int32_t p) {
+    const int32_t o = index.at(Vh.Vtp1_Lines[static_cast<std::size_t>(l)].Object_Id);
+    ++tiled[o];
+    const double half = St.Objects[o].Attr.Largeur / 2.0;
+    auto it = centre.find(o);
+    if (it == centre.end()) {
+      Centre c;
+      c.pts = Object_Points(o);
+      if (Line_Is_Closed(St.Objects[o].Attr)) c.pts.push_back(c.pts.front());
+      // The reach in pixels, with a pixel to spare (a pixel is at least 7 metres here).
+      const double reach = Vtp1_Mitre_Limit * half / 7 + 1;
+      for (std::size_t i = 1; i < c.pts.size(); ++i) {
+        const auto& [ax, ay] = c.pts[i - 1];
+        const auto& [bx, by] = c.pts[i];
+        for (auto cx = static_cast<int64_t>(std::floor((std::min(ax, bx) - reach) / Cell));
+             cx <= static_cast<int64_t>(std::floor((std::max(ax, bx) + reach) / Cell)); ++cx)
+          for (auto cy = static_cast<int64_t>(std::floor((std::min(ay, by) - reach) / Cell));
+               cy <= static_cast<int64_t>(std::floor((std::max(ay, by) + reach) / Cell)); ++cy)
+            c.cells[cell_of(cx, cy)].push_back(i);
+      }
+      it = centre.emplace(o, std::move(c)).first;
+    }
+    const Centre& c = it->second;
+    const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[static_cast<std::size_t>(p)];
+    for (int32_t q = tp.First_Point; q <= tp.Last_Point; ++q) {
+      const T_Work_Point& v = Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)];
+      double d = std::numeric_limits<double>::infinity();  // beyond every segment's reach
+      auto near = c.cells.find(cell_of(static_cast<int64_t>(std::floor(v.X / Cell)), static_cast<int64_t>(std::floor(v.Y / Cell))));
+      if (near != c.cells.end())
+        for (std::size_t i : near->second) d = std::min(d, Metres_To_Segment(v, c.pts[i - 1], c.pts[i]));
+      ++vertices;
+      farthest = std::max(farthest, d / half);
+      // The metre scale at the vertex, not at the join: a thousandth of slack.
+      if (d > Vtp1_Mitre_Limit * half * 1.001 + 1e-6 && beyond++ < 5)
+        ADD_FAILURE() << St.Objects[o].Attr.Text << ": a tile corner " << d / half << " half-widths from the line";
+    }
+  });
+  std::vector<int32_t> lines = scene_.vtp1_lines;
+  for (const auto* kind : {&scene_.hairpin_lines, &scene_.spur_lines, &scene_.closed_lines, &scene_.grid_lines})
+    for (int32_t o : *kind)
+      if (St.Objects[o].Attr.Vtp1_Line == 1) lines.push_back(o);
+  for (int32_t o : lines) EXPECT_GT(tiled[o], 0) << St.Objects[o].Attr.Text << " has no tile";
+  std::printf("%d VTP1 lines, %lld tile corners, the farthest %.3f half-widths from its line (limit %.0f)\n",
+              static_cast<int>(lines.size()), static_cast<long long>(vertices), farthest, Vtp1_Mitre_Limit);
+  EXPECT_EQ(beyond, 0);
+  EXPECT_GT(farthest, 1.5);  // the hairpins' bevels and mitres do reach out
+  Vtp1_Set_Random({});
+  Vtp1_Release();
+}
+
+// The polygon generators' pieces, in map pixels before rounding: each simple (as the
+// coast check tests them), and together as large as their ring, for every ring of the
+// region, the touching ones and those on the cell lines too.
+TEST_F(RealisticScene, EveryPolygonPieceIsSimpleAndEveryRingWhole) {
+  Gen_Port_Scope scope(port_);
+  const std::map<int32_t, int32_t> index = Object_Index();
+  for (int16_t mode : {0, 1, 2}) {
+    const int16_t kind = mode == 0 ? 0 : mode == 1 ? 2 : 1;
+    Gs = Gen_State{};
+    const std::size_t before = ui_.boxes.size();
+    Poly_Prepare(mode);
+    for (std::size_t m = before; m < ui_.boxes.size(); ++m) ADD_FAILURE() << "mode " << mode << ": " << ui_.boxes[m].Prompt;
+    std::map<int32_t, double> area;
+    int not_simple = 0, slivers = 0;
+    for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+      Pts r = test::Work_A_Ring(k);
+      const int32_t o = index.at(Gs.Work_Objects[k].Object_Id);
+      area[o] += std::abs(test::Ring_Area(r));
+      r.erase(std::unique(r.begin(), r.end()), r.end());
+      while (r.size() > 1 && r.front() == r.back()) r.pop_back();
+      std::vector<T_Work_Point> q;
+      for (const auto& [x, y] : r) q.push_back({x, y});
+      // Fewer than three points: a sliver the cell step drops, never written.
+      if (q.size() < 3) {
+        ++slivers;
+        continue;
+      }
+      bool meets = false;
+      for (std::size_t i = 0; i < q.size() && !meets; ++i)
+        for (std::size_t j = i + 2; j < q.size() && !meets; ++j)
+          if (!(i == 0 && j == q.size() - 1))
+            meets = Segments_Touch(q[i], q[(i + 1) % q.size()], q[j], q[(j + 1) % q.size()]);
+      if (meets && not_simple++ < 5) {
+        std::string at;
+        for (const auto& [x, y] : r) at += " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        ADD_FAILURE() << "mode " << mode << ": a piece of " << St.Objects[o].Attr.Text << " is not simple:" << at;
+      }
+    }
+    int rings = 0;
+    for (int32_t o = 2; o <= St.Object_Count; ++o) {
+      const T_Obj_Attr& a = St.Objects[o].Attr;
+      if (a.Surf_Shore > 1 || a.Lwm_Vtp2 != kind) continue;
+      ++rings;
+      const double want = std::abs(test::Ring_Area(Object_Points(o)));
+      EXPECT_NEAR(area[o], want, want * 1e-6 + 1e-3) << "mode " << mode << ": " << a.Text;
+    }
+    std::printf("mode %d: %d rings, %d pieces (%d slivers of one or two points), %d not simple\n", mode, rings,
+                Gs.Work_Object_Count, slivers, not_simple);
+    EXPECT_EQ(not_simple, 0);
+    Work_A_Release();
+    Work_B_Release();
+  }
+}
+
+// Rings that touch without a nesting code are refused as a set, and said so: no lake is
+// dropped unannounced.
+TEST_F(RealisticScene, TouchingRingsWithoutANestingCodeAreRefusedWithAMessage) {
+  Gen_Port_Scope scope(port_);
+  for (const auto* kind : {&scene_.touching_lakes, &scene_.touching_islands})
+    for (int32_t o : *kind) St.Objects[o].Attr.Imbrication.clear();
+  Gs = Gen_State{};
+  ui_.Answer(IDOK);
+  Poly_Prepare(0);
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_NE(ui_.boxes[0].Prompt.find("(122)"), std::string::npos) << ui_.boxes[0].Prompt;
+  EXPECT_EQ(Gs.Has_Rings, 0);
+  ui_.boxes.clear();
+  Work_A_Release();
+  Work_B_Release();
+}
+
 // The map bitmap: a plain bottom-up BMP of the size asked, 8 bits with a grey table or 24.
 TEST(RealisticSceneMap, AMapOfTheSizeAsked) {
   test::Temp_App_Dir app;
@@ -544,6 +766,16 @@ TEST_F(RealisticScene, EveryGeneratorWritesEveryObject) {
   const Source_Pieces vtp2 = Pieces_Of(Out("Region_5.bgl"), "VTPPolyMethod2", "VTPPointXY2", 0, 1);
   Expect_Areas_Kept(vtp2, scene_.vtp2_polys, Unit8_Lon, Unit8_Lat, "VTP2 polygon");
 
+  // Rings that touch and rings on the cell lines, whole.
+  {
+    std::array<std::vector<int32_t>, 3> by_kind;  // LWM, VTP2, VTP1
+    for (const auto* kind : {&scene_.touching_lakes, &scene_.touching_islands, &scene_.touching_vtp, &scene_.grid_polys})
+      for (int32_t o : *kind) by_kind[static_cast<std::size_t>(St.Objects[o].Attr.Lwm_Vtp2)].push_back(o);
+    Expect_Areas_Kept(lwm, by_kind[0], Unit13_Lon, Unit13_Lat, "touching lake or island");
+    Expect_Areas_Kept(vtp2, by_kind[1], Unit8_Lon, Unit8_Lat, "touching VTP2 polygon");
+    Expect_Areas_Kept(vtp1, by_kind[2], Unit13_Lon, Unit13_Lat, "touching VTP1 polygon");
+  }
+
   // Wide lines: every line, lit line, coastline and lake shore, at its whole length.
   {
     const Source_Pieces wide = Pieces_Of(Out("Region_9.bgl"), "VTPPolyMethod2", "VTPWidePoint", 0, 2);
@@ -568,6 +800,27 @@ TEST_F(RealisticScene, EveryGeneratorWritesEveryObject) {
       EXPECT_NEAR(got, want, want * 0.02) << a.Text;
     }
     EXPECT_GT(checked, static_cast<int>(scene_.wide_lines.size()));
+    // Hairpins, spurs, ring roads and roads on the cell lines at their whole length (a spur
+    // both ways).
+    int awkward = 0;
+    for (const auto* kind : {&scene_.hairpin_lines, &scene_.spur_lines, &scene_.closed_lines, &scene_.grid_lines})
+      for (int32_t o : *kind) {
+        const T_Obj_Attr& a = St.Objects[o].Attr;
+        if (a.Vtp1_Line == 1) continue;
+        ++awkward;
+        Pts l = Object_Points(o);
+        for (auto& [x, y] : l) x *= Deg_Per_Px, y *= Deg_Per_Px;
+        const double want = Length(l, Line_Is_Closed(a));
+        double got = 0;
+        auto it = wide.by_text.find(a.Text);
+        if (it != wide.by_text.end())
+          for (Pts p : it->second) {
+            for (auto& [x, y] : p) x *= Unit8_Lon, y *= Unit8_Lat;
+            got += Length(p, false);
+          }
+        EXPECT_NEAR(got, want, want * 0.02) << a.Text;
+      }
+    EXPECT_GE(awkward, 5);
   }
 
   // VTP1 lines: each line's tiles cover its length times its width (the mitres add on one
@@ -596,6 +849,14 @@ TEST_F(RealisticScene, EveryGeneratorWritesEveryObject) {
       EXPECT_GE(got, want - thinned - want * 0.05) << a.Text;
       EXPECT_LE(got, want * 1.05) << a.Text;
     }
+    // Hairpins, spurs, closed lines and lines on the cell lines: tiled (their tiles overlap
+    // in the turns, so their area is not the length times the width).
+    for (const auto* kind : {&scene_.hairpin_lines, &scene_.spur_lines, &scene_.closed_lines, &scene_.grid_lines})
+      for (int32_t o : *kind) {
+        if (St.Objects[o].Attr.Vtp1_Line == 1) {
+          EXPECT_TRUE(tiles.by_text.count(St.Objects[o].Attr.Text)) << St.Objects[o].Attr.Text;
+        }
+      }
   }
 
   // Night lights: every vertex of every lit line has a light beside it, at most a third of

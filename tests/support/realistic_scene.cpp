@@ -183,7 +183,7 @@ void Bulge(Rng& rng, double x0, double x1, double y, double depth, test::Ring& o
 // Coastlines against the grid, in free slots of their own, from their own random sequence:
 // the rest of the region stays as it was.
 void Edge_Coastlines(Builder& b, uint64_t seed, const std::vector<std::pair<int32_t, int32_t>>& free_slots,
-                     std::size_t next_slot) {
+                     std::size_t& next_slot) {
   Rng rng(seed ^ 0x35C0A57ULL);
   auto coast = [&](const test::Ring& pts, int16_t right, const std::string& text) {
     T_Obj_Attr a = New_Object_Attr();
@@ -275,6 +275,310 @@ void Edge_Coastlines(Builder& b, uint64_t seed, const std::vector<std::pair<int3
     coast(r, 1, "Cote double 1");
     std::reverse(s2.begin(), s2.end());
     coast(s2, 1, "Cote double 2");
+  }
+}
+
+
+constexpr std::array<int16_t, 7> Road_Textures{1024, 4096, 4097, 4098, 4099, 4100, 4108};
+
+// A mountain road's switchbacks round (cx, cy): legs of 22 to 60 pixels back and forth, each
+// leg climbing 1 to 14.5 degrees off the axis, so every turn is of 151 to 179 degrees and
+// the road never crosses itself (each leg climbs above the one before).
+test::Ring Switchback(Rng& rng, double cx, double cy, int32_t legs) {
+  std::vector<std::pair<double, double>> uv{{0, 0}};
+  double u = 0, v = 0;
+  for (int32_t k = 0; k < legs; ++k) {
+    const double delta = k == 0 ? 0 : Uniform(rng, 1, 14.5) * Pi / 180;
+    const double target = k % 2 == 0 ? Uniform(rng, 40, 58) : Uniform(rng, 0, 18);
+    v += std::abs(target - u) * std::tan(delta);
+    u = target;
+    uv.push_back({u, v});
+  }
+  const double th = Uniform(rng, 0, 2 * Pi), c = std::cos(th), s = std::sin(th);
+  test::Ring r;
+  for (const auto& [pu, pv] : uv) {
+    const double du = pu - 29, dv = pv - v / 2;
+    r.push_back({Hundredth(cx + du * c - dv * s), Hundredth(cy + du * s + dv * c)});
+  }
+  return r;
+}
+
+// The points every `step` pixels (at least) from p to q, both included.
+test::Ring Edge_Points(std::pair<double, double> p, std::pair<double, double> q, double step) {
+  const int32_t n = std::max(1, static_cast<int32_t>(std::hypot(q.first - p.first, q.second - p.second) / step));
+  test::Ring r;
+  for (int32_t i = 0; i <= n; ++i) {
+    const double t = static_cast<double>(i) / n;
+    // Along a cell line its coordinate stays exact; the other as the editor stores it.
+    auto at = [&](double a, double b) { return a == b ? a : i == 0 ? a : i == n ? b : Hundredth(a + (b - a) * t); };
+    r.push_back({at(p.first, q.first), at(p.second, q.second)});
+  }
+  return r;
+}
+
+// A D-shaped ring: the straight edge p..q (points every 20 pixels, exactly on the line when
+// p and q share an axis), then an arc back to p bulging to the left of p->q (side 1) or to
+// its right (side -1), its radius wobbling by up to 2 pixels.
+test::Ring D_Ring(Rng& rng, std::pair<double, double> p, std::pair<double, double> q, int side) {
+  test::Ring r = Edge_Points(p, q, 20);
+  const double mx = (p.first + q.first) / 2, my = (p.second + q.second) / 2;
+  const double len = std::hypot(q.first - p.first, q.second - p.second), ex = (q.first - p.first) / len,
+               ey = (q.second - p.second) / len;
+  const double nx = ey * side, ny = -ex * side;  // y grows southwards: (ey, -ex) is left of p->q
+  const int32_t n = std::max(6, static_cast<int32_t>(Pi * len / 2 / 14));
+  for (int32_t i = 1; i < n; ++i) {
+    const double a = Pi * i / n, rad = len / 2 + Uniform(rng, -2, 2);
+    r.push_back({Hundredth(mx + rad * (std::cos(a) * ex + std::sin(a) * nx)),
+                 Hundredth(my + rad * (std::cos(a) * ey + std::sin(a) * ny))});
+  }
+  return r;
+}
+
+// The LOD8 parallel and meridian nearest to (x, y), in pixels.
+double Lod8_Parallel_Near(double y) {
+  double lat = 0, lon = 0;
+  Pixel_To_LatLon(0, y, lat, lon);
+  double x = 0, py = 0;
+  LatLon_To_Pixel(90 - std::round((90 - lat) / Lod8_Height) * Lod8_Height, lon, x, py);
+  return py;
+}
+double Lod8_Meridian_Near(double x) {
+  double lat = 0, lon = 0;
+  Pixel_To_LatLon(x, 0, lat, lon);
+  double px = 0, y = 0;
+  LatLon_To_Pixel(lat, std::round((lon + 180) / Lod8_Width) * Lod8_Width - 180, px, y);
+  return px;
+}
+
+// Lines that turn back on themselves, rings that touch, objects on the cell lines and a
+// coastline from the map's edge, in free slots of their own and from their own random
+// sequence: the rest of the region stays as it was.
+void Awkward_Objects(Builder& b, uint64_t seed, const std::vector<std::pair<int32_t, int32_t>>& free_slots,
+                     std::size_t next_slot) {
+  Rng rng(seed ^ 0x35A3C0DEULL);
+  // The slots left, less those the coastlines against the grid reach into (they take a
+  // slot and the one east of it, or lie where the grid puts them).
+  std::vector<std::array<double, 4>> boxes;
+  for (int32_t o : b.scene.edge_coastlines) {
+    std::array<double, 4> box{1e9, 1e9, -1e9, -1e9};
+    for (int32_t p = St.Objects[o].First_Point;; p = St.Points[p].Next) {
+      box = {std::min(box[0], St.Points[p].X), std::min(box[1], St.Points[p].Y), std::max(box[2], St.Points[p].X),
+             std::max(box[3], St.Points[p].Y)};
+      if (p == St.Objects[o].Last_Point) break;
+    }
+    boxes.push_back(box);
+  }
+  std::vector<std::pair<int32_t, int32_t>> slots;
+  for (std::size_t i = std::min(next_slot, free_slots.size()); i < free_slots.size(); ++i) {
+    const double sx = free_slots[i].first * Slot, sy = free_slots[i].second * Slot;
+    bool clear = true;
+    for (const auto& box : boxes)
+      clear = clear && (box[0] > sx + Slot + 20 || box[2] < sx - 20 || box[1] > sy + Slot + 20 || box[3] < sy - 20);
+    if (clear) slots.push_back(free_slots[i]);
+  }
+  // The first free slot for which `fits` holds (its top left corner), taken.
+  auto slot_where = [&](double& x, double& y, const auto& fits) {
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      const double sx = slots[i].first * Slot, sy = slots[i].second * Slot;
+      if (!fits(sx, sy)) continue;
+      slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(i));
+      x = sx;
+      y = sy;
+      return true;
+    }
+    return false;
+  };
+  auto slot = [&](double& x, double& y) { return slot_where(x, y, [](double, double) { return true; }); };
+  auto line_attr = [&](bool vtp1, const std::string& text) {
+    T_Obj_Attr a = New_Object_Attr();
+    a.Surf_Shore = 2;
+    a.Fermer_Line = 0;
+    a.Land_On_Right = static_cast<int16_t>(rng() % 2);
+    a.Line_Texture = Pick(rng, Road_Textures);
+    if (vtp1) {
+      a.Vtp1_Line = 1;
+      a.Largeur = static_cast<int16_t>(Uniform_Int(rng, 6, 40));
+      a.Effil_Deb = 0;
+      a.Effil_Fin = 0;
+      a.Flip_Vtp1_Texture = static_cast<int16_t>(rng() % 2);
+    } else {
+      a.Largeur = static_cast<int16_t>(Uniform_Int(rng, 4, 30));
+    }
+    a.Text = text;
+    return a;
+  };
+  // Rings that touch carry a nesting code, as the user gives them: the generators refuse
+  // rings without one that touch.
+  auto lake_attr = [&](int16_t land, const std::string& text, const std::string& nest = "") {
+    T_Obj_Attr a = New_Object_Attr();
+    a.Imbrication = nest;
+    a.Attrib = land;
+    a.Surf_Shore = 0;
+    a.Alti = 640;
+    a.Text = text;
+    return a;
+  };
+  auto vtp_attr = [&](bool vtp1, const std::string& text) {
+    T_Obj_Attr a = New_Object_Attr();
+    a.Attrib = 1;
+    a.Land_Class_Opt = 0;
+    a.Land_Class = 10;
+    a.Layer_Vtp2 = 6;
+    a.Lwm_Vtp2 = vtp1 ? 2 : 1;
+    a.Vtp1_Spec_Nor = 1;
+    a.Text = text;
+    return a;
+  };
+  auto coast_attr = [&](const std::string& text) {
+    T_Obj_Attr a = New_Object_Attr();
+    a.Surf_Shore = 3;
+    a.Fermer_Line = 0;
+    a.Land_On_Right = 1;
+    a.Alt_Coast = 0;
+    a.Line_Texture = 4106;
+    a.Largeur = 12;
+    a.Text = text;
+    return a;
+  };
+  double x = 0, y = 0;
+
+  // Switchbacks: VTP1 mountain roads and wide ones.
+  for (int32_t k = 0; k < 8 && slot(x, y); ++k) {
+    const bool vtp1 = k < 5;
+    b.scene.hairpin_lines.push_back(
+        b.Add(Switchback(rng, x + Slot / 2.0, y + Slot / 2.0, Uniform_Int(rng, 8, 14)),
+              line_attr(vtp1, (vtp1 ? "Lacets VTP1 " : "Lacets ") + std::to_string(k + 1))));
+  }
+  // Out-and-back spurs: A,B,C,B, and A,B,C,B,D going on from B.
+  for (int32_t k = 0; k < 4 && slot(x, y); ++k) {
+    const bool vtp1 = k % 2 == 0;
+    const double h = Uniform(rng, 0, 2 * Pi), t = Uniform(rng, 40, 120) * Pi / 180 * (rng() % 2 ? 1 : -1);
+    auto at = [](const std::pair<double, double>& p, double a, double d) {
+      return std::pair<double, double>{Hundredth(p.first + d * std::cos(a)), Hundredth(p.second + d * std::sin(a))};
+    };
+    const std::pair<double, double> a0{Hundredth(x + Slot / 2.0 - 60 * std::cos(h)), Hundredth(y + Slot / 2.0 - 60 * std::sin(h))};
+    const auto b0 = at(a0, h, Uniform(rng, 30, 60)), c0 = at(b0, h + t, Uniform(rng, 15, 50));
+    test::Ring r{a0, b0, c0, b0};
+    if (k >= 2) {
+      r.push_back(at(b0, h - t / 3, Uniform(rng, 30, 50)));
+      r.push_back(at(r.back(), h, Uniform(rng, 20, 40)));
+    }
+    b.scene.spur_lines.push_back(b.Add(r, line_attr(vtp1, (vtp1 ? "Impasse VTP1 " : "Impasse ") + std::to_string(k + 1))));
+  }
+  // Closed lines: a ring road, a closed VTP1 line drawn back to its start, and an open VTP1
+  // line drawn back to its start.
+  for (int32_t k = 0; k < 3 && slot(x, y); ++k) {
+    test::Ring r = Star_Ring(rng, x + Slot / 2.0, y + Slot / 2.0, Uniform(rng, 50, 90), rng() % 2 == 0);
+    T_Obj_Attr a = line_attr(k > 0, k == 0 ? "Boulevard circulaire" : "Boucle VTP1 " + std::to_string(k));
+    if (k < 2) a.Fermer_Line = 1;
+    if (k > 0) r.push_back(r.front());
+    b.scene.closed_lines.push_back(b.Add(r, a));
+  }
+
+  // Two lakes sharing an edge, and two touching at a vertex.
+  if (slot(x, y)) {
+    const std::pair<double, double> p{x + 160, y + 40}, q{x + 160, y + 280};
+    b.scene.touching_lakes.push_back(b.Add(D_Ring(rng, p, q, 1), lake_attr(0, "Lac jumeau 1", "LJA1")));
+    b.scene.touching_lakes.push_back(b.Add(D_Ring(rng, q, p, 1), lake_attr(0, "Lac jumeau 2", "LJA2")));
+  }
+  if (slot(x, y)) {
+    const std::pair<double, double> p{x + 40, y + 160}, q{x + 160, y + 160}, r{x + 280, y + 160};
+    b.scene.touching_lakes.push_back(b.Add(D_Ring(rng, p, q, 1), lake_attr(0, "Lac en pointe 1", "LPO1")));
+    b.scene.touching_lakes.push_back(b.Add(D_Ring(rng, q, r, -1), lake_attr(0, "Lac en pointe 2", "LPO2")));
+  }
+  // A lake on the land side of a coastline, its north edge on the coast's points.
+  if (slot(x, y)) {
+    const double y0 = y + 100;
+    test::Ring c{{x + 10, y0 - 70}, {x + 20, y0 - 30}};
+    for (int32_t i = 0; i <= 14; ++i) c.push_back({x + 20 + 20 * i, y0});
+    c.push_back({x + 305, y0 - 40});
+    c.push_back({x + 310, y0 - 80});
+    const int32_t coast = b.Add(c, coast_attr("Cote contre un lac"));
+    b.scene.edge_coastlines.push_back(coast);
+    // The edge from (x + 100, y0) to (x + 220, y0): points every 20, as the coast's.
+    b.scene.touching_lakes.push_back(b.Add(D_Ring(rng, {x + 100, y0}, {x + 220, y0}, -1), lake_attr(0, "Lac sur la cote")));
+  }
+  // Islands touching their lake's shore at one of its vertices: the lake a regular ring of
+  // 30 points, the island a small ring through that vertex whose sides there leave it
+  // at 20 degrees to the shore's tangent, well inside the shore's 6.
+  for (int32_t k = 0; k < 2 && slot(x, y); ++k) {
+    const double cx = x + Slot / 2.0, cy = y + Slot / 2.0, rad = 80;
+    test::Ring lake;
+    for (int32_t i = 0; i < 30; ++i)
+      lake.push_back({Hundredth(cx + rad * std::cos(2 * Pi * i / 30)), Hundredth(cy + rad * std::sin(2 * Pi * i / 30))});
+    if (k == 1) std::reverse(lake.begin(), lake.end());
+    const auto v = lake[static_cast<std::size_t>(Uniform_Int(rng, 0, 29))];
+    const double vd = std::hypot(v.first - cx, v.second - cy), ux = (cx - v.first) / vd, uy = (cy - v.second) / vd;
+    const double rho = 20, mx = v.first + rho * ux, my = v.second + rho * uy, a0 = std::atan2(-uy, -ux);
+    test::Ring island{v};
+    for (int32_t i = 1; i < 9; ++i)
+      island.push_back({Hundredth(mx + rho * std::cos(a0 + 2 * Pi * i / 9)), Hundredth(my + rho * std::sin(a0 + 2 * Pi * i / 9))});
+    b.scene.touching_lakes.push_back(b.Add(lake, lake_attr(0, "Lac a l'ile au bord " + std::to_string(k + 1), "IB" + std::to_string(k + 1) + "1")));
+    b.scene.touching_islands.push_back(b.Add(island, lake_attr(1, "Ile au bord " + std::to_string(k + 1), "IB" + std::to_string(k + 1) + "2")));
+  }
+  // VTP1 and VTP2 polygons sharing an edge with a lake.
+  for (int32_t k = 0; k < 2 && slot(x, y); ++k) {
+    const std::pair<double, double> p{x + 40, y + 170}, q{x + 280, y + 150};
+    b.scene.touching_lakes.push_back(b.Add(D_Ring(rng, p, q, 1), lake_attr(0, "Lac contre une zone " + std::to_string(k + 1))));
+    b.scene.touching_vtp.push_back(b.Add(D_Ring(rng, q, p, 1), vtp_attr(k == 0, (k == 0 ? "Zone VTP1 contre un lac" : "Zone VTP2 contre un lac"))));
+  }
+
+  // On the cell lines: a lake and a VTP1 polygon with an edge along an LOD13 parallel and a
+  // meridian, a VTP2 polygon along an LOD8 parallel, a VTP1 line and a road along LOD13 and
+  // LOD8 lines with points on them.
+  // Each ring stays 10 pixels inside its slot.
+  auto lod13_inside = [](double sx, double sy) {
+    const double py = Parallel_Near(sy + 100), mx = Meridian_Near(sx + 200);
+    return py > sy + 10 && py < sy + 200 && mx > sx + 120 && mx < sx + 310;
+  };
+  for (int32_t k = 0; k < 2 && slot_where(x, y, lod13_inside); ++k) {
+    const double py = Parallel_Near(y + 100), mx = Meridian_Near(x + 200);
+    // Along the parallel, then down the meridian, then back round.
+    test::Ring r = Edge_Points({Hundredth(mx - 100), py}, {mx, py}, 20);
+    test::Ring down = Edge_Points({mx, py}, {mx, py + 90}, 20);
+    r.insert(r.end(), down.begin() + 1, down.end());
+    r.push_back({Hundredth(mx - 40), Hundredth(py + 110)});
+    r.push_back({Hundredth(mx - 110), Hundredth(py + 60)});
+    if (k == 1) std::reverse(r.begin(), r.end());
+    b.scene.grid_polys.push_back(b.Add(r, k == 0 ? lake_attr(0, "Lac sur les lignes") : vtp_attr(true, "Zone VTP1 sur les lignes")));
+  }
+  auto lod8_parallel_inside = [](double, double sy) {
+    return Lod8_Parallel_Near(sy + 160) > sy + 10 && Lod8_Parallel_Near(sy + 160) < sy + 310;
+  };
+  if (slot_where(x, y, lod8_parallel_inside)) {
+    // South of the parallel in the slot's north half, north of it in the south half.
+    const double py = Lod8_Parallel_Near(y + 160);
+    b.scene.grid_polys.push_back(
+        b.Add(D_Ring(rng, {x + 60, py}, {x + 260, py}, py < y + 160 ? -1 : 1), vtp_attr(false, "Zone VTP2 sur la ligne LOD8")));
+  }
+  auto lod8_meridian_inside = [](double sx, double sy) {
+    return Lod8_Meridian_Near(sx + 160) > sx + 60 && Lod8_Meridian_Near(sx + 160) < sx + 260 &&
+           Parallel_Near(sy + 160) > sy + 60 && Parallel_Near(sy + 160) < sy + 260;
+  };
+  if (slot_where(x, y, lod8_meridian_inside)) {
+    const double mx = Lod8_Meridian_Near(x + 160), py = Parallel_Near(y + 160);
+    for (int32_t k = 0; k < 2; ++k) {
+      // Down the LOD8 meridian, along an LOD13 parallel (east, or west), then off across both.
+      const double dir = k == 0 ? 1 : -1;
+      test::Ring r{{Hundredth(mx - 80 * dir), Hundredth(py - 90)}};
+      test::Ring down = Edge_Points({mx, py - 70}, {mx, py}, 20);
+      r.insert(r.end(), down.begin(), down.end());
+      test::Ring along = Edge_Points({mx, py}, {Hundredth(mx + 90 * dir), py}, 20);
+      r.insert(r.end(), along.begin() + 1, along.end());
+      r.push_back({Hundredth(mx + 130 * dir), Hundredth(py + 60)});
+      b.scene.grid_lines.push_back(b.Add(r, line_attr(k == 0, k == 0 ? "Route VTP1 sur les lignes" : "Route sur les lignes")));
+    }
+  }
+
+  // A coastline from the map's west edge: the column of slots there holds no ring.
+  {
+    const double y0 = Hundredth(Uniform(rng, 2000, Map_Side - 2000));
+    test::Ring c{{0, y0}};
+    for (int32_t i = 1; i <= 12; ++i)
+      c.push_back({Hundredth(i * 20.0), Hundredth(y0 + 60 * std::sin(i * Pi / 12) + Uniform(rng, -3, 3))});
+    c.push_back({Hundredth(250), Hundredth(y0 + 90)});
+    b.scene.map_edge_coast = b.Add(c, coast_attr("Cote au bord de la carte"));
+    b.scene.edge_coastlines.push_back(b.scene.map_edge_coast);
   }
 }
 
@@ -475,6 +779,7 @@ Scene Scene_Make(const Scene_Options& options) {
   for (int32_t k = Scaled_Count(200, s); k > 0; --k) St.Excl_Areas[Excl_Area_Add()] = New_Excl_Area(fresh_key());
 
   Edge_Coastlines(b, options.seed, free_slots, next_slot);
+  Awkward_Objects(b, options.seed, free_slots, next_slot);
 
   St.Project_Is_Open = 1;
   St.New_Project = 0;

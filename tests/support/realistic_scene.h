@@ -5,7 +5,9 @@
 // fjord coastlines, VTP1 and VTP2 polygons, altitude points, land-class, water-class and
 // exclusion cells. At scale 1 it holds 20,000 lines of 50-500 points, 2,000 lakes,
 // 50 coastlines of 5,000 points and 500 VTP polygons (about 6 M points); every count but
-// the points per object is multiplied by the scale.
+// the points per object is multiplied by the scale. Last come, in a few dozen slots of
+// their own and at every scale alike, the awkward objects of a real region: hairpins, spurs,
+// closed lines, touching rings, objects on the cell lines and a coastline from the map's edge.
 // Plain code (no test framework, no Qt), so that both the tests and the benchmarks use it.
 #include <cstdint>
 #include <string>
@@ -39,6 +41,25 @@ struct Scene {
   // within 0.1 px of a meridian, a stretch along an LOD8 line, 40 small hooks back across a
   // meridian, one closed round an island, and two a few pixels apart.
   std::vector<int32_t> edge_coastlines;
+  // Lines as mountain roads and town streets draw them: switchbacks and hairpins (turns of
+  // 150 to 179 degrees, segments of 10 to 60 pixels), out-and-back spurs (A,B,C,B), and
+  // closed lines (ring roads, closed VTP1 lines drawn back to their start).
+  std::vector<int32_t> hairpin_lines;
+  std::vector<int32_t> spur_lines;
+  std::vector<int32_t> closed_lines;
+  // Rings that touch: lakes sharing an edge or a vertex with each other, a lake along a
+  // coastline (the coastline is in edge_coastlines), islands touching their lake's shore,
+  // VTP polygons sharing an edge with a lake.
+  std::vector<int32_t> touching_lakes;    // LWM water polygons
+  std::vector<int32_t> touching_islands;  // LWM land polygons, each touching its lake
+  std::vector<int32_t> touching_vtp;      // VTP1 and VTP2 polygons
+  // Objects with points exactly on LOD13 and LOD8 lines and edges along them: a lake, a
+  // VTP1 and a VTP2 polygon, a VTP1 line and a road.
+  std::vector<int32_t> grid_polys;
+  std::vector<int32_t> grid_lines;
+  // A coastline starting on the map's west edge (in edge_coastlines too): the only point of
+  // the region not strictly inside the map.
+  int32_t map_edge_coast = 0;
   std::vector<int32_t> vtp1_polys;  // VTP1 polygons with their own textures
   std::vector<int32_t> vtp2_polys;  // VTP2 polygons of a land class
   int64_t points = 0;               // every point of every object
