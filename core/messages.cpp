@@ -30,7 +30,7 @@ void Msg_Lookup(int16_t n, int32_t& key_no, std::string& title) {
   Msg_Buttons = entry.size() > 3 ? Entry_Number(entry.substr(3, 2)) : 0;
   // Entries shorter than the "SS BB " head have no text.
   Msg_Text = entry.size() > 6 ? entry.substr(6) : std::string();
-  title = "Erreur !!";
+  title = St.Language == "US" ? "Error !!" : "Erreur !!";
   if (Msg_Style == 64) title = "Information";
   if (Msg_Style == 32) title = "Question ?";
 }

@@ -14,6 +14,7 @@
 #include "core/state.h"
 #include "core/utils.h"
 #include "editor/frm.h"
+#include "platform/profile.h"
 #include "imaging/texture.h"
 #include "platform/files.h"
 #include "platform/qt/picture_box.h"
@@ -91,7 +92,9 @@ bool Frm::Form_Load(const Startup_Env& env) {
   St.Map_Displayed = 0;
 
   if (env.Other_Instance_Running && env.Other_Instance_Running()) {
-    Ui().Message_Box("This program is already running", MB_OK, "Vexmoria");
+    // Nothing else is read yet: the language alone, from the settings, as the user chose it.
+    const bool english = Profile_Get(App_Dir() + "/Resource/Vexmoria.Ini", "Vexmoria", "Language", "FR", 10) == "US";
+    Ui().Message_Box(english ? "This program is already running" : "Ce programme est déjà lancé", MB_OK, "Vexmoria");
     return false;
   }
 

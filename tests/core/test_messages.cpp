@@ -40,6 +40,7 @@ TEST_F(MsgTest, FrenchAndEnglishRanges) {
   EXPECT_EQ(ui.boxes[0].Title, "Erreur !!");
   EXPECT_EQ(ui.boxes[0].Flags, 48);
   EXPECT_EQ(ui.boxes[1].Prompt, "(530) Bad version");
+  EXPECT_EQ(ui.boxes[1].Title, "Error !!");
 }
 
 TEST_F(MsgTest, LanguageTestIsExact) {

@@ -155,20 +155,31 @@ TEST_F(Frm_Test, GeneralParametersOkSwitchesTheMenusAtOnce) {
   EXPECT_EQ(frm->Cmd_Sup_Route_Ou_Pt->toolTip(), "Supprimer l'objet sélectionner");
 }
 
-TEST_F(Frm_Test, SecondInstanceSaysSoAndEndsBeforeReadingAnything) {
-  Settings("[Vexmoria]\r\nFl1Fois=1\r\nLanguage=US\r\n");
-  ui.Answer(IDOK);
-  St.Ini_File.clear();
-  St.App_Dir.clear();
-  EXPECT_FALSE(Start("", 32, 1, true));
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].Prompt, "This program is already running");
-  EXPECT_EQ(ui.boxes[0].Flags, MB_OK);
-  EXPECT_EQ(ui.boxes[0].Title, "Vexmoria");
-  EXPECT_EQ(St.Language, "");
-  EXPECT_EQ(St.Ini_File, "");
-  EXPECT_EQ(St.App_Dir, "");
-  EXPECT_FALSE(std::filesystem::exists(app.File("Temp/$Tex$.bmp")));
+TEST_F(Frm_Test, SecondInstanceSaysSoInTheChosenLanguageAndEndsBeforeReadingAnything) {
+  const struct {
+    const char* settings;
+    const char* prompt;
+  } cases[] = {
+      {"[Vexmoria]\r\nFl1Fois=1\r\nLanguage=US\r\n", "This program is already running"},
+      {"[Vexmoria]\r\nFl1Fois=1\r\nLanguage=FR\r\n", "Ce programme est déjà lancé"},
+      {"", "Ce programme est déjà lancé"},  // French until English is chosen
+  };
+  for (const auto& c : cases) {
+    Settings(c.settings);
+    ui.boxes.clear();
+    ui.Answer(IDOK);
+    St.Ini_File.clear();
+    St.App_Dir.clear();
+    EXPECT_FALSE(Start("", 32, 1, true));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].Prompt, c.prompt);
+    EXPECT_EQ(ui.boxes[0].Flags, MB_OK);
+    EXPECT_EQ(ui.boxes[0].Title, "Vexmoria");
+    EXPECT_EQ(St.Language, "");
+    EXPECT_EQ(St.Ini_File, "");
+    EXPECT_EQ(St.App_Dir, "");
+    EXPECT_FALSE(std::filesystem::exists(app.File("Temp/$Tex$.bmp")));
+  }
 }
 
 TEST_F(Frm_Test, DisplayChecksStopTheProgramWithTheirFrenchMessage) {
@@ -526,7 +537,7 @@ TEST_F(Frm_Test, CommandLineOpenShowsTheWindowThenItsProgress) {
     EXPECT_TRUE(p.painted_before && p.exposed) << p.title << " " << p.percent;
     EXPECT_TRUE(p.frame) << p.title << " " << p.percent;
     if (p.title == "Lecture du projet") continue;
-    if (p.title == "Création de  2 .bmp temporaires") cut_counts.push_back(p.count);
+    if (p.title == "Création de 2 .bmp temporaires") cut_counts.push_back(p.count);
     else if (p.title == "Chargement de la carte") load_counts.push_back(p.count);
     else ADD_FAILURE() << "unexpected title " << p.title;
   }

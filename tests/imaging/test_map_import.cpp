@@ -485,7 +485,7 @@ TEST_F(Map_Import, Progress_Of_The_8_Bit_Cutter) {
 TEST_F(Map_Import, Progress_Of_The_24_Bit_Cutter_And_Its_Captions) {
   St.Language = "US";
   ASSERT_EQ(Import(Make_Map(2001, 1999, 24)), 0);
-  std::vector<std::string> want = {"LTex2500 Creation of  2 temporary .bmp", "LPourCent 0%", "LNbTex ",
+  std::vector<std::string> want = {"LTex2500 Creation of 2 temporary .bmp", "LPourCent 0%", "LNbTex ",
                                    "frame shown"};
   for (int tile = 1; tile <= 2; ++tile) {
     want.insert(want.end(), {"LPourCent 0%", "LNbTex  " + std::to_string(tile), "repaint"});
@@ -528,7 +528,7 @@ TEST_F(Map_Import, Bands_Of_Rows_Are_Asked_For_As_Their_First_Tile_Begins) {
     // Three columns of three tile rows (4, 4 and 2 map rows): the first column asks for them.
     EXPECT_EQ(bands, (std::vector<std::string>{"rows 0 4", "rows 4 4", "rows 8 2"})) << height;
     EXPECT_EQ(before, std::vector<std::string>(3, "repaint")) << height;
-    EXPECT_EQ(rec.events.front(), "LTex2500 Creation of  9 temporary .bmp");
+    EXPECT_EQ(rec.events.front(), "LTex2500 Creation of 9 temporary .bmp");
   }
 }
 
@@ -536,7 +536,7 @@ TEST_F(Map_Import, French_Caption) {
   St.Language = "FR";
   St.Tile_Size = 4;
   ASSERT_EQ(Import(Make_Map(9, 4, 24)), 0);
-  EXPECT_EQ(owner.events.front(), "LTex2500 Création de  3 .bmp temporaires");
+  EXPECT_EQ(owner.events.front(), "LTex2500 Création de 3 .bmp temporaires");
 }
 
 TEST_F(Map_Import, Tiles_Are_Written_Column_By_Column_Under_The_Hourglass) {

@@ -463,7 +463,7 @@ TEST_F(PProTest, ConfirmedCalibrationEnablesNextAndIsShown) {
     EXPECT_EQ(Text(d.DV2Pix), std::string("111") + sep + "16");
     EXPECT_EQ(Text(d.DH2Pix), std::string("77") + sep + "32");
     // The import showed its progress on the dialog's own controls and hid them again.
-    EXPECT_EQ(Text(d.LTex2500), "Création de  1 .bmp temporaires");
+    EXPECT_EQ(Text(d.LTex2500), "Création de 1 .bmp temporaires");
     EXPECT_TRUE(d.Fram_Creat_2500->isHidden());
   }
   EXPECT_EQ(calibrations, 2);
