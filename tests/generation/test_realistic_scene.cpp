@@ -782,14 +782,12 @@ TEST_F(RealisticScene, EveryGeneratorWritesEveryObject) {
     std::vector<int32_t> lined = scene_.wide_lines;
     for (const auto* kind : {&scene_.lit_lines, &scene_.coastlines, &scene_.lakes})
       lined.insert(lined.end(), kind->begin(), kind->end());
-    int checked = 0;
-    for (int32_t o : lined) {
+    // The object drawn and its wide line written, both in degrees, at the same length.
+    auto expect_whole = [&](int32_t o, bool closed) {
       const T_Obj_Attr& a = St.Objects[o].Attr;
-      if (a.Surf_Shore == 0) continue;
-      ++checked;
       Pts l = Object_Points(o);
       for (auto& [x, y] : l) x *= Deg_Per_Px, y *= Deg_Per_Px;
-      const double want = Length(l, a.Surf_Shore == 1);
+      const double want = Length(l, closed);
       double got = 0;
       auto it = wide.by_text.find(a.Text);
       if (it != wide.by_text.end())
@@ -798,6 +796,13 @@ TEST_F(RealisticScene, EveryGeneratorWritesEveryObject) {
           got += Length(p, false);
         }
       EXPECT_NEAR(got, want, want * 0.02) << a.Text;
+    };
+    int checked = 0;
+    for (int32_t o : lined) {
+      const T_Obj_Attr& a = St.Objects[o].Attr;
+      if (a.Surf_Shore == 0) continue;
+      ++checked;
+      expect_whole(o, a.Surf_Shore == 1);
     }
     EXPECT_GT(checked, static_cast<int>(scene_.wide_lines.size()));
     // Hairpins, spurs, ring roads and roads on the cell lines at their whole length (a spur
@@ -808,17 +813,7 @@ TEST_F(RealisticScene, EveryGeneratorWritesEveryObject) {
         const T_Obj_Attr& a = St.Objects[o].Attr;
         if (a.Vtp1_Line == 1) continue;
         ++awkward;
-        Pts l = Object_Points(o);
-        for (auto& [x, y] : l) x *= Deg_Per_Px, y *= Deg_Per_Px;
-        const double want = Length(l, Line_Is_Closed(a));
-        double got = 0;
-        auto it = wide.by_text.find(a.Text);
-        if (it != wide.by_text.end())
-          for (Pts p : it->second) {
-            for (auto& [x, y] : p) x *= Unit8_Lon, y *= Unit8_Lat;
-            got += Length(p, false);
-          }
-        EXPECT_NEAR(got, want, want * 0.02) << a.Text;
+        expect_whole(o, Line_Is_Closed(a));
       }
     EXPECT_GE(awkward, 5);
   }
