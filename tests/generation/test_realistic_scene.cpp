@@ -351,13 +351,7 @@ struct Coast_Water {
 Coast_Water Coast_Water_Of_Region() {
   Coast_Water w;
   Gs = Gen_State{};
-  Coast_Select();
-  Coast_Drop_Self_Crossing();
-  if (Gs.Work_Object_Count > 0) Coast_Insert_Grid_Points();
-  if (Gs.Work_Object_Count > 0) {
-    Work_B_Reset(Gs.Work_Object_Count, Gs.Work_Point_Count + 5 * Gs.Work_Object_Count);
-    Coast_Close_Pieces();
-  }
+  Coast_Pieces_Closed();
   std::map<std::string, double> ring_area;
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
     Pts r = test::Work_A_Ring(k);
