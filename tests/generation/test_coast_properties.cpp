@@ -321,6 +321,11 @@ TEST_F(Coast_Properties, Mirror_Images_Give_Mirror_Water) {
       {"zigzag end, land on its left",
        {{3050, 3280}, {3050, 3050}, {3250, 3050}, {3252, 3198.2}, {3248, 3201.8}, {3248, 3250}},
        0},
+      // An inverted U whose end stops 1.5 px short of a parallel, reached slantwise.
+      {"end short of a line", {{3050, 3280}, {3050, 3050}, {3250, 3050}, {3240, 3170}, {3252, 3198.5}}, 1},
+      {"end short of a line, land on its left",
+       {{3050, 3280}, {3050, 3050}, {3250, 3050}, {3240, 3170}, {3252, 3198.5}},
+       0},
   };
   for (const Case& c : cases) {
     Water first;
