@@ -118,8 +118,8 @@ double Nearest_Line(const std::vector<double>& lines, double v) {
 // vertex before it, a cell or more back, while the same end a hair further would keep its
 // whole last segment: the water would jump by rows of cells. Such an end is carried straight
 // onto the line (across to the corner when it is that near both lines, so that the side it
-// stops on cannot choose the line the piece is closed from). Ends that reach past a line keep
-// their crossing, and ends farther from any line are trimmed as before.
+// stops on cannot choose the line the piece is closed from). Away from corners, ends that
+// reach past a line keep their crossing; ends farther from any line are trimmed as before.
 void End_To_Cell_Line(int32_t f, int32_t l, bool last, const std::vector<double>& rows,
                       const std::vector<double>& cols, double h, double w) {
   const int32_t e = last ? l : f, n = last ? l - 1 : f + 1;
