@@ -19,6 +19,7 @@
 #include "generation/exchange_order.h"
 #include "generation/generation_port.h"
 #include "generation/polygon_prep.h"
+#include "generation/robust_geom.h"
 #include "generation/shorelines.h"
 
 namespace vx {
@@ -78,6 +79,78 @@ void Insert_Lines(std::vector<T_Work_Point>& pts, std::vector<T_Work_Point>& nex
       hi = std::max(hi, across(p));
     }
   }
+}
+
+// The LOD13 lines, two beyond the widened grid on each side, in map pixels (ascending), and
+// the pixel height h of a row and width w of a column.
+void Grid_Lines(std::vector<double>& rows, std::vector<double>& cols, double& h, double& w) {
+  rows.clear();
+  cols.clear();
+  h = (St.Grid_South_Y - St.Grid_North_Y) / (St.Grid_North_Lat - St.Grid_South_Lat) * Row13_Deg;
+  w = (St.Grid_East_X - St.Grid_West_X) / (St.Grid_East_Lon - St.Grid_West_Lon) * Col13_Deg;
+  const int32_t r0 = std::max(0, Fix_Lng((90 - St.Grid_North_Lat) / Row13_Deg) - 2);
+  const int32_t c0 = std::max(0, Fix_Lng((St.Grid_West_Lon + 180) / Col13_Deg) - 2);
+  // A grid of no height or width has no lines (and the step would never advance).
+  if (h > 0) {
+    for (double y = St.Grid_North_Y - ((90 - r0 * Row13_Deg) - St.Grid_North_Lat) * h / Row13_Deg;; y += h) {
+      rows.push_back(y);
+      if (y >= St.Grid_South_Y) break;
+    }
+  }
+  if (w > 0) {
+    for (double x = St.Grid_West_X - std::abs((c0 * Col13_Deg - 180) - St.Grid_West_Lon) * w / Col13_Deg;; x += w) {
+      cols.push_back(x);
+      if (x >= St.Grid_East_X) break;
+    }
+  }
+}
+
+// The line of `lines` (ascending) nearest to v, or NaN when there is none.
+double Nearest_Line(const std::vector<double>& lines, double v) {
+  if (lines.empty()) return std::nan("");
+  const auto it = std::lower_bound(lines.begin(), lines.end(), v);
+  if (it == lines.end()) return lines.back();
+  if (it == lines.begin() || *it - v < v - *(it - 1)) return *it;
+  return *(it - 1);
+}
+
+// An end that stops just short of a cell line would be trimmed back to the piece's border
+// vertex before it, a cell or more back, while the same end a hair further would keep its
+// whole last segment: the water would jump by rows of cells. Such an end is carried straight
+// onto the line (across to the corner when it is that near both lines, so that the side it
+// stops on cannot choose the line the piece is closed from). Away from corners, ends that
+// reach past a line keep their crossing; ends farther from any line are trimmed as before.
+void End_To_Cell_Line(int32_t f, int32_t l, bool last, const std::vector<double>& rows,
+                      const std::vector<double>& cols, double h, double w) {
+  const int32_t e = last ? l : f, n = last ? l - 1 : f + 1;
+  const T_Work_Point p = Pt(e), q = Pt(n);
+  const double yr = Nearest_Line(rows, p.Y), xc = Nearest_Line(cols, p.X);
+  // Within a thirty-second of a cell (8 of its 256 positions) of the line.
+  const double reach_y = h / 32, reach_x = w / 32, tol_y = h / 512.1, tol_x = w / 512.1;
+  const bool near_row = std::abs(p.Y - yr) <= reach_y, near_col = std::abs(p.X - xc) <= reach_x;
+  const bool on_row = std::abs(p.Y - yr) <= tol_y, on_col = std::abs(p.X - xc) <= tol_x;
+  // Short of the line: the end and its neighbour on one side, the neighbour off the line.
+  auto short_of = [](double pv, double qv, double c, double tol) {
+    return (pv - c) * (qv - c) > 0 && std::abs(qv - c) > tol;
+  };
+  T_Work_Point to;
+  if (near_row && near_col) {
+    if (on_row && on_col) return;
+    to = {xc, yr};
+  } else if (near_row && !on_row && short_of(p.Y, q.Y, yr, tol_y)) {
+    to = {p.X, yr};
+  } else if (near_col && !on_col && short_of(p.X, q.X, xc, tol_x)) {
+    to = {xc, p.Y};
+  } else {
+    return;
+  }
+  if (to.X == q.X && to.Y == q.Y) return;
+  // The carried end segment must not meet the rest of the piece.
+  for (int32_t i = f; i < l; ++i) {
+    if (i == (last ? l - 1 : f) || i == (last ? l - 2 : f + 1)) continue;
+    if (Segments_Touch(q, to, Pt(i), Pt(i + 1))) return;
+  }
+  Gs.Work_Points[e] = to;
 }
 
 // True when P(i), in the cell of the segment's midpoint, lies on that cell's border.
@@ -178,25 +251,22 @@ void Coast_Drop_Self_Crossing() {
   Work_B_To_A();
 }
 
-void Coast_Insert_Grid_Points() {
-  const double h = (St.Grid_South_Y - St.Grid_North_Y) / (St.Grid_North_Lat - St.Grid_South_Lat) * Row13_Deg;
-  const double w = (St.Grid_East_X - St.Grid_West_X) / (St.Grid_East_Lon - St.Grid_West_Lon) * Col13_Deg;
-  const int32_t r0 = std::max(0, Fix_Lng((90 - St.Grid_North_Lat) / Row13_Deg) - 2);
-  const int32_t c0 = std::max(0, Fix_Lng((St.Grid_West_Lon + 180) / Col13_Deg) - 2);
-  // A grid of no height or width has no lines (and the step would never advance).
+void Coast_Ends_To_Cell_Lines() {
   std::vector<double> rows, cols;
-  if (h > 0) {
-    for (double y = St.Grid_North_Y - ((90 - r0 * Row13_Deg) - St.Grid_North_Lat) * h / Row13_Deg;; y += h) {
-      rows.push_back(y);
-      if (y >= St.Grid_South_Y) break;
-    }
+  double h = 0, w = 0;
+  Grid_Lines(rows, cols, h, w);
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+    const T_Work_Object& o = Gs.Work_Objects[k];
+    if (o.Last_Point <= o.First_Point) continue;
+    End_To_Cell_Line(o.First_Point, o.Last_Point, false, rows, cols, h, w);
+    End_To_Cell_Line(o.First_Point, o.Last_Point, true, rows, cols, h, w);
   }
-  if (w > 0) {
-    for (double x = St.Grid_West_X - std::abs((c0 * Col13_Deg - 180) - St.Grid_West_Lon) * w / Col13_Deg;; x += w) {
-      cols.push_back(x);
-      if (x >= St.Grid_East_X) break;
-    }
-  }
+}
+
+void Coast_Insert_Grid_Points() {
+  std::vector<double> rows, cols;
+  double h = 0, w = 0;
+  Grid_Lines(rows, cols, h, w);
   // All the rows, then all the columns, as passes over the whole set would insert them: an
   // edge's crossings depend on that edge alone, so each edge takes its lines in turn.
   if (!rows.empty() || !cols.empty()) {
@@ -283,26 +353,32 @@ void Coast_Rings_Finish(int16_t cut_mode) {
   Work_B_Release();
 }
 
+bool Coast_Pieces_Closed() {
+  Coast_Select();
+  // A coastline that crosses itself is left out alone: the others still give their water.
+  Coast_Drop_Self_Crossing();
+  if (Gs.Work_Object_Count == 0) return false;
+  Coast_Ends_To_Cell_Lines();
+  Coast_Insert_Grid_Points();
+  if (Gs.Work_Object_Count > 0) {
+    Work_B_Reset(Gs.Work_Object_Count, Gs.Work_Point_Count + 5 * Gs.Work_Object_Count);
+    Coast_Close_Pieces();
+  }
+  return true;
+}
+
 void Coast_Build() {
   Cs.Coast_Poly_Count = 0;
   if (St.Object_Count <= 1) return;
   Generation_Port& port = Gen_Port();
   port.Set_Compile_Step("Coastlines");
   port.Refresh();
-  Coast_Select();
-  // A coastline that crosses itself is left out alone: the others still give their water.
-  Coast_Drop_Self_Crossing();
-  if (Gs.Work_Object_Count == 0) return;
-  Coast_Insert_Grid_Points();
+  if (!Coast_Pieces_Closed()) return;
   if (Gs.Work_Object_Count > 0) {
-    Work_B_Reset(Gs.Work_Object_Count, Gs.Work_Point_Count + 5 * Gs.Work_Object_Count);
-    Coast_Close_Pieces();
-    if (Gs.Work_Object_Count > 0) {
-      Coast_Rings_Finish(0);
-      Coast_Polys_Build(0);
-    } else {
-      Cs.Coast_Poly_Count = 0;
-    }
+    Coast_Rings_Finish(0);
+    Coast_Polys_Build(0);
+  } else {
+    Cs.Coast_Poly_Count = 0;
   }
   Work_A_Release();
   Work_B_Release();

@@ -15,6 +15,9 @@ int16_t Coast_Line_Self_Intersect(int32_t k);
 void Coast_Drop_Self_Crossing();
 // Message 132 naming the coastline of piece k of set A, which is left out alone.
 void Coast_Piece_Fail(int32_t k);
+// Carries each end of a piece that stops just short of an LOD13 cell line (or near a cell
+// corner) onto that line (or corner), so that trimming keeps its last segment.
+void Coast_Ends_To_Cell_Lines();
 // Inserts the LOD13 grid crossings, trims each piece to its first and last border vertex
 // and compacts set A; set A is emptied after message 132.
 void Coast_Insert_Grid_Points();
@@ -34,6 +37,10 @@ int16_t Compare_Y_Tol(double a, double b);
 // Closes every open piece of set A along LOD13 cell borders on its water side; set A then
 // holds the closed polygons; a piece that cannot be closed is left out after message 132.
 void Coast_Close_Pieces();
+
+// Set A from the project's coastlines, prepared and closed: false when no coastline was left
+// to prepare (the working sets then stay as they are).
+bool Coast_Pieces_Closed();
 
 // Cleans, orients clockwise, splits and cuts the closed polygons of set A.
 void Coast_Rings_Finish(int16_t cut_mode);

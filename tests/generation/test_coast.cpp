@@ -102,6 +102,44 @@ TEST_F(Coast, Self_Crossing_And_Touch_Reported) {
   EXPECT_EQ(Cs.Coast_Poly_Count, 0);
 }
 
+// Cells of 100 px: an end within 100 / 32 px short of a cell line is carried onto it, onto
+// the corner when it is that near two lines; other ends stay where they are.
+TEST_F(Coast, Ends_Just_Short_Of_A_Line_Carried_Onto_It) {
+  struct Case {
+    const char* name;
+    Ring line, want;
+  } cases[] = {
+      {"1 px short of a parallel", {{350, 250}, {352, 299}}, {{350, 250}, {352, 300}}},
+      {"3 px short of a parallel", {{350, 250}, {352, 297}}, {{350, 250}, {352, 300}}},
+      {"1 px short of a meridian", {{350, 250}, {399, 252}}, {{350, 250}, {400, 252}}},
+      {"first end short of a parallel", {{352, 299}, {350, 250}, {300, 220}}, {{352, 300}, {350, 250}, {300, 220}}},
+      {"both ends of one segment", {{352, 202}, {352, 298}}, {{352, 200}, {352, 300}}},
+      {"short of a corner", {{350, 250}, {398.5, 298.5}}, {{350, 250}, {400, 300}}},
+      {"past a meridian, short of a parallel", {{350, 250}, {401, 299}}, {{350, 250}, {400, 300}}},
+      {"on a meridian, short of a parallel", {{350, 250}, {400, 298}}, {{350, 250}, {400, 300}}},
+      {"past a parallel near a corner", {{350, 250}, {398, 302}}, {{350, 250}, {400, 300}}},
+      // Left alone: past the line (its crossing is the border vertex), beyond the reach,
+      // within the crossing tolerance, far from any line.
+      {"1 px past a parallel", {{350, 250}, {352, 301}}, {{350, 250}, {352, 301}}},
+      {"4 px short of a parallel", {{350, 250}, {352, 296}}, {{350, 250}, {352, 296}}},
+      {"on a parallel within the tolerance", {{350, 250}, {352, 299.9}}, {{350, 250}, {352, 299.9}}},
+      {"on a corner within the tolerance", {{350, 250}, {400.1, 299.9}}, {{350, 250}, {400.1, 299.9}}},
+      {"in the middle of a cell", {{350, 250}, {352, 260}}, {{350, 250}, {352, 260}}},
+      {"point before within the tolerance", {{352, 299.9}, {352, 299}}, {{352, 299.9}, {352, 299}}},
+      // Carried, the last segment would cross the piece's first one: left alone (the first
+      // end, carried onto the parallel, passes clear of it).
+      {"would cross the piece",
+       {{330, 299.7}, {370, 299.7}, {370, 250}, {352, 250}, {352, 299}},
+       {{330, 300}, {370, 299.7}, {370, 250}, {352, 250}, {352, 299}}},
+  };
+  for (const Case& c : cases) {
+    Set_A({c.line});
+    Coast_Ends_To_Cell_Lines();
+    ASSERT_EQ(Gs.Work_Object_Count, 1) << c.name;
+    Expect_Ring_Near(test::Work_A_Ring(1), c.want, 1e-9, c.name);
+  }
+}
+
 TEST_F(Coast, Grid_Points_And_Trimming) {
   // Crosses x = 200 and x = 300, and y = 200 on its way: trimmed to its first and last
   // crossing; an end within the tolerance of a line becomes the border vertex itself.

@@ -109,13 +109,7 @@ class Coast_Properties : public ::testing::Test {
       test::Add_Object(r, a);
     }
     Water w;
-    Coast_Select();
-    Coast_Drop_Self_Crossing();
-    if (Gs.Work_Object_Count > 0) Coast_Insert_Grid_Points();
-    if (Gs.Work_Object_Count > 0) {
-      Work_B_Reset(Gs.Work_Object_Count, Gs.Work_Point_Count + 5 * Gs.Work_Object_Count);
-      Coast_Close_Pieces();
-    }
+    Coast_Pieces_Closed();
     std::vector<int32_t> ids;
     for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
       w.rings.push_back(test::Work_A_Ring(k));
@@ -200,7 +194,8 @@ Pt Mirror(int t, Pt p) {
 }
 
 // A U of a few cells opening south, mirrored by `t`, whose two ends lie within 0.2 px of a cell
-// line: the parallel it reaches or, now and then, a meridian; near no cell corner.
+// line: the parallel it reaches, now and then a meridian, and now and then a cell corner
+// (within 0.2 px of both), reached slantwise.
 Ring Random_U(std::mt19937& rng, int t) {
   std::uniform_real_distribution<double> unit(0, 1);
   // The legs and the base keep 10 px from the cell lines (they wobble by 10 px round a
@@ -208,7 +203,8 @@ Ring Random_U(std::mt19937& rng, int t) {
   auto clear = [&](double lo) { return std::floor(lo / 100) * 100 + 20 + unit(rng) * 60; };
   const double xl = clear(2900 + unit(rng) * 200), xr = clear(xl + 80 + unit(rng) * 400);
   const double yt = clear(2900 + unit(rng) * 200), ye = clear(yt + 120 + unit(rng) * 400);
-  auto near_line = [&](double v) { return std::round(v / 100) * 100 + (unit(rng) - 0.5) * 0.4; };
+  auto near = [&](double line) { return line + (unit(rng) - 0.5) * 0.4; };
+  auto near_line = [&](double v) { return near(std::round(v / 100) * 100); };
   auto leg = [&](double x0, double y0, double x1, double y1, Ring& out) {
     const int n = 1 + static_cast<int>(std::hypot(x1 - x0, y1 - y0) / (20 + unit(rng) * 40));
     for (int i = 0; i < n; ++i) {
@@ -216,20 +212,28 @@ Ring Random_U(std::mt19937& rng, int t) {
       out.push_back({x0 + (x1 - x0) * f + (i == 0 ? 0 : (unit(rng) - 0.5) * 20), y0 + (y1 - y0) * f});
     }
   };
-  // An end 20 px or more from the other cell line: a move of 1.5 px keeps it off that one.
-  auto end = [&](double x) -> Pt {
-    if (unit(rng) < 0.25) return {near_line(x), ye};
-    return {x, near_line(ye)};
+  // An end beside its leg's foot, 20 px or more from the other cell line (a move of 1.5 px
+  // keeps it off that one), or at the corner outside the leg, reached from 25 px up the leg.
+  struct End {
+    Pt p, foot;
+  };
+  const double yc = std::round(ye / 100) * 100;
+  auto end = [&](double x, double corner_x) -> End {
+    const double kind = unit(rng);
+    if (kind < 0.25) return {{near_line(x), ye}, {x, ye}};
+    if (kind < 0.45) return {{near(corner_x), near(yc)}, {x, yc - 25}};
+    const Pt p{x, near_line(ye)};
+    return {p, p};
   };
   // Each leg runs at its own place, the end beside it: only the end is near a line.
   Ring r;
-  const Pt a = end(xl), b = end(xr);
-  r.push_back(a);
-  leg(xl, a.second, xl, yt, r);
+  const End a = end(xl, std::floor(xl / 100) * 100), b = end(xr, std::ceil(xr / 100) * 100);
+  r.push_back(a.p);
+  leg(xl, a.foot.second, xl, yt, r);
   leg(xl, yt, xr, yt, r);
-  leg(xr, yt, xr, b.second, r);
-  r.push_back({xr, b.second});
-  r.push_back(b);
+  leg(xr, yt, xr, b.foot.second, r);
+  r.push_back(b.foot);
+  r.push_back(b.p);
   r.erase(std::unique(r.begin(), r.end()), r.end());
   for (Pt& p : r) {
     p = {std::round(p.first * 1000) / 1000, std::round(p.second * 1000) / 1000};
@@ -244,7 +248,7 @@ TEST_F(Coast_Properties, Water_Moves_Little_With_An_End) {
   const unsigned seed = 35003;
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> unit(0, 1);
-  int lines = 0, moves = 0, short_moves = 0, bad = 0, bad_lines = 0;
+  int lines = 0, moves = 0, short_moves = 0, corner_moves = 0, bad = 0, bad_lines = 0;
   std::vector<double> cells;
   for (int run = 0; run < 1000; ++run) {
     const Ring l = Random_U(rng, run % 8);
@@ -265,18 +269,17 @@ TEST_F(Coast_Properties, Water_Moves_Little_With_An_End) {
         else if (m < 2) p.second += m == 0 ? d : -d;
         else p = {p.first + d * std::cos(a), p.second + d * std::sin(a)};
         const double swept = std::hypot(p.first - q.first, p.second - q.second) * 1.5;
-        // An end moved back from its line, beyond the tolerance, stops inside a cell: the
-        // piece is then trimmed to its crossing before, a cell or so back, by rule.
-        const bool across_x = fx < fy;
-        const double c = across_x ? std::round(e == 0 ? l.front().first / 100 : l.back().first / 100) * 100
-                                  : std::round(e == 0 ? l.front().second / 100 : l.back().second / 100) * 100;
-        const double pv = across_x ? p.first : p.second, qv = across_x ? q.first : q.second;
-        if (std::abs(pv - c) > 100 / 512.1 && (pv - c) * (qv - c) > 0) {
-          ++short_moves;
-          continue;
-        }
         const Water v = Run({{moved, right}});
         ++moves;
+        // Moves that leave the end short of its line (beyond the crossing tolerance) and
+        // ends at a cell corner, counted to show that both are checked.
+        auto off = [](double v) { return std::abs(v - std::round(v / 100) * 100); };
+        const Pt& o = e == 0 ? l.front() : l.back();
+        const bool x_line = off(o.first) < off(o.second);
+        const double c = std::round((x_line ? o.first : o.second) / 100) * 100;
+        const double pv = x_line ? p.first : p.second, qv = x_line ? q.first : q.second;
+        short_moves += std::abs(pv - c) > 100 / 512.1 && (pv - c) * (qv - c) > 0;
+        corner_moves += off(o.first) < 0.25 && off(o.second) < 0.25;
         const double diff = std::abs(v.Area() - w.Area());
         // Snapping each point to 1/255 of a cell moves the two end segments' area by at most
         // that unit times their length.
@@ -295,9 +298,9 @@ TEST_F(Coast_Properties, Water_Moves_Little_With_An_End) {
     bad_lines += line_bad;
   }
   std::sort(cells.begin(), cells.end());
-  std::printf("seed %u: %d coastlines, %d moves of an end checked (%d more left short of the line, not checked), "
-              "%d moves beyond the bound on %d coastlines",
-              seed, lines, moves, short_moves, bad, bad_lines);
+  std::printf("seed %u: %d coastlines, %d moves of an end checked (%d leaving it short of its line, %d of an end "
+              "at a cell corner), %d moves beyond the bound on %d coastlines",
+              seed, lines, moves, short_moves, corner_moves, bad, bad_lines);
   if (!cells.empty())
     std::printf(" (median %.1f cells, worst %.1f)", cells[cells.size() / 2], cells.back());
   std::printf("\n");
@@ -317,6 +320,11 @@ TEST_F(Coast_Properties, Mirror_Images_Give_Mirror_Water) {
       {"zigzag end", {{3050, 3280}, {3050, 3050}, {3250, 3050}, {3252, 3198.2}, {3248, 3201.8}, {3248, 3250}}, 1},
       {"zigzag end, land on its left",
        {{3050, 3280}, {3050, 3050}, {3250, 3050}, {3252, 3198.2}, {3248, 3201.8}, {3248, 3250}},
+       0},
+      // An inverted U whose end stops 1.5 px short of a parallel, reached slantwise.
+      {"end short of a line", {{3050, 3280}, {3050, 3050}, {3250, 3050}, {3240, 3170}, {3252, 3198.5}}, 1},
+      {"end short of a line, land on its left",
+       {{3050, 3280}, {3050, 3050}, {3250, 3050}, {3240, 3170}, {3252, 3198.5}},
        0},
   };
   for (const Case& c : cases) {

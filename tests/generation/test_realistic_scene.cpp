@@ -351,13 +351,7 @@ struct Coast_Water {
 Coast_Water Coast_Water_Of_Region() {
   Coast_Water w;
   Gs = Gen_State{};
-  Coast_Select();
-  Coast_Drop_Self_Crossing();
-  if (Gs.Work_Object_Count > 0) Coast_Insert_Grid_Points();
-  if (Gs.Work_Object_Count > 0) {
-    Work_B_Reset(Gs.Work_Object_Count, Gs.Work_Point_Count + 5 * Gs.Work_Object_Count);
-    Coast_Close_Pieces();
-  }
+  Coast_Pieces_Closed();
   std::map<std::string, double> ring_area;
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
     Pts r = test::Work_A_Ring(k);
@@ -386,8 +380,8 @@ Coast_Water Coast_Water_Of_Region() {
 }
 
 // The coastlines close into simple rings whose cut pieces sum to them, and an end of a
-// coastline within 0.2 px of a cell line, moved 1.5 px across that line (the coastline still
-// reaching it), moves the water by at most the area its end segment sweeps.
+// coastline within 0.2 px of a cell line, moved 1.5 px across that line or back from it,
+// moves the water by at most the area its end segment sweeps.
 void Expect_Coast_Water_Sound(const scene::Scene& scene_, const test::Scripted_Ui& ui_) {
   const Coast_Water w = Coast_Water_Of_Region();
   for (const auto& b : ui_.boxes) ADD_FAILURE() << b.Prompt;
@@ -409,32 +403,38 @@ void Expect_Coast_Water_Sound(const scene::Scene& scene_, const test::Scripted_U
       T_Point& p = St.Points[end];
       const T_Point q = St.Points[before];
       if (p.X == q.X && p.Y == q.Y) continue;
-      double lat = 0, lon = 0;
+      // The nearest meridian and parallel through the end, in pixels.
+      double lat = 0, lon = 0, mx = 0, my = 0, px = 0, py = 0;
       Pixel_To_LatLon(p.X, p.Y, lat, lon);
-      const double dy = (lat - (90 - std::round((90 - lat) / Lod13_Height) * Lod13_Height)) / Deg_Per_Px;
-      const double dx = (lon - (std::round((lon + 180) / Lod13_Width) * Lod13_Width - 180)) / Deg_Per_Px;
+      LatLon_To_Pixel(lat, std::round((lon + 180) / Lod13_Width) * Lod13_Width - 180, mx, my);
+      LatLon_To_Pixel(90 - std::round((90 - lat) / Lod13_Height) * Lod13_Height, lon, px, py);
+      const double dx = p.X - mx, dy = p.Y - py;
       if (std::min(std::abs(dx), std::abs(dy)) >= 0.2) continue;
-      // Across the line, away from the point before.
       const bool across_x = std::abs(dx) < std::abs(dy);
-      const double line = across_x ? p.X + dx : p.Y - dy;
+      const double line = across_x ? mx : py;
       const double side = (across_x ? q.X : q.Y) < line ? 1 : -1;
-      const T_Point keep = p;
-      (across_x ? p.X : p.Y) = line + side * 1.5;
-      const double swept = std::hypot(p.X - q.X, p.Y - q.Y) * 1.5;
-      // The other coastlines left out meanwhile: each coastline's water is its own.
-      for (int32_t c : coasts)
-        if (c != o) St.Objects[c].Attr.Surf_Shore = 0;
-      const Coast_Water v = Coast_Water_Of_Region();
-      for (int32_t c : coasts) St.Objects[c].Attr.Surf_Shore = 3;
-      p = keep;
-      ++moved;
-      const double a = w.area.count(text) ? w.area.at(text) : 0, b = v.area.count(text) ? v.area.at(text) : 0;
-      EXPECT_NEAR(b, a, swept * (1 + 2 / 2.55) + 1e-6) << text << (last ? " last" : " first") << " point moved";
+      // 1.5 px across the line, away from the point before, and 1.5 px short of it.
+      for (const double by : {1.5, -1.5}) {
+        const T_Point keep = p;
+        (across_x ? p.X : p.Y) = line + side * by;
+        const double swept = std::hypot(p.X - q.X, p.Y - q.Y) * 1.5;
+        // The other coastlines left out meanwhile: each coastline's water is its own.
+        for (int32_t c : coasts)
+          if (c != o) St.Objects[c].Attr.Surf_Shore = 0;
+        const Coast_Water v = Coast_Water_Of_Region();
+        for (int32_t c : coasts) St.Objects[c].Attr.Surf_Shore = 3;
+        p = keep;
+        ++moved;
+        const double a = w.area.count(text) ? w.area.at(text) : 0, b = v.area.count(text) ? v.area.at(text) : 0;
+        EXPECT_NEAR(b, a, swept * (1 + 2 / 2.55) + 1e-6)
+            << text << (last ? " last" : " first") << " point moved " << by << " px past the line";
+      }
     }
   }
-  std::printf("%d coastlines, %d rings closed, %d ends within 0.2 px of a cell line moved 1.5 px across it\n",
+  std::printf("%d coastlines, %d rings closed, %d moves of an end within 0.2 px of a cell line to 1.5 px either "
+              "side of it\n",
               static_cast<int>(coasts.size()), w.rings, moved);
-  EXPECT_GE(moved, 8);
+  EXPECT_GE(moved, 16);
 }
 
 TEST_F(RealisticScene, CoastWaterIsSimpleAndMovesLittleWithAnEnd) { Expect_Coast_Water_Sound(scene_, ui_); }
