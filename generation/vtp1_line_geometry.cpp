@@ -283,8 +283,9 @@ const char* Vtp1_Tile_Add(const T_Work_Object& line, T_Vtp1_Segment& seg, T_Vtp1
 }
 
 // Tiles one segment j of the line; 0, or the message giving the reason it cannot be.
+// Without `draw` every tile takes the first column: the shapes do not depend on the columns.
 int16_t Segment_Tile(const T_Work_Object& line, const T_Work_Point* P, const Seg_Ends& ends, int32_t j,
-                         int16_t subdiv, int16_t nv, int16_t type, double tl) {
+                         int16_t subdiv, int16_t nv, int16_t type, double tl, bool draw) {
   T_Vtp1_Segment seg;
   seg.Segment_Id = ++Gs.Vtp1_Segment_Counter;
   const T_Work_Point& o = P[j];
@@ -347,13 +348,13 @@ int16_t Segment_Tile(const T_Work_Object& line, const T_Work_Point* P, const Seg
   };
   const bool partial = half + quarter + eighths > 0;
   for (int32_t k = 1; k <= N; ++k) {
-    const int16_t variant = static_cast<int16_t>(Fix_Lng(nv * Vtp1_Random() + 1));
+    const int16_t variant = draw ? static_cast<int16_t>(Fix_Lng(nv * Vtp1_Random() + 1)) : 1;
     if (!lay(256, variant, 1, tl, k == N && !partial)) return msg::Vtp1_Cut_Misses;
   }
   if (half == 1 && !lay(128, subdiv, 1, tl / 2, quarter == 0 && eighths == 0)) return msg::Vtp1_Cut_Misses;
   if (quarter == 1 && !lay(64, subdiv, 1, tl / 4, eighths == 0)) return msg::Vtp1_Cut_Misses;
   for (int k = 1; k <= eighths; ++k) {
-    const int16_t sub = static_cast<int16_t>(Fix_Lng(2 * Vtp1_Random() + 1));
+    const int16_t sub = draw ? static_cast<int16_t>(Fix_Lng(2 * Vtp1_Random() + 1)) : 1;
     if (!lay(32, subdiv, sub, tl / 8, k == eighths)) return msg::Vtp1_Cut_Misses;
   }
   return 0;
@@ -518,7 +519,7 @@ const char* Vtp1_Quad_Cut(double c) {
   return nullptr;
 }
 
-Vtp1_Line_Tiler::Vtp1_Line_Tiler() { Metres_Per_Pixel(mpp_y_, mpp_x_); }
+Vtp1_Line_Tiler::Vtp1_Line_Tiler(Vtp1_Tiling mode) : mode_(mode) { Metres_Per_Pixel(mpp_y_, mpp_x_); }
 
 void Vtp1_Line_Tiler::Tile(int32_t i) {
   const T_Work_Object& src = Vtp1_Src.Lines[static_cast<std::size_t>(i)];
@@ -543,7 +544,9 @@ void Vtp1_Line_Tiler::Tile(int32_t i) {
   int16_t why = 0;
   int32_t j = 1;
   for (; j <= n - 1; ++j)
-    if ((why = Segment_Tile(src, P, ends[static_cast<std::size_t>(j)], j, subdiv, nv, type, tl)) != 0) break;
+    if ((why = Segment_Tile(src, P, ends[static_cast<std::size_t>(j)], j, subdiv, nv, type, tl,
+                            mode_ != Vtp1_Tiling::Shapes_Only)) != 0)
+      break;
   if (why == 0) return;
   // One line that cannot be cut is left out, named; the others are still written.
   Vh.Vtp1_Lines.resize(kept[0]);
@@ -551,7 +554,7 @@ void Vtp1_Line_Tiler::Tile(int32_t i) {
   Vh.Vtp1_Tiles.resize(kept[2]);
   Vh.Vtp1_Tile_Polys.resize(kept[3]);
   Vh.Vtp1_Tile_Points.resize(kept[4]);
-  Line_Left_Out(src, P[j], why);
+  if (mode_ != Vtp1_Tiling::Quiet) Line_Left_Out(src, P[j], why);
 }
 
 void Vtp1_Lines_Tile() {
@@ -621,7 +624,7 @@ void Vtp1_Tiles_To_Cells(bool caption, bool release) {
   const int32_t polys = static_cast<int32_t>(Vh.Vtp1_Tile_Polys.size()) - 1;
   Work_A_Reset(polys + 1, static_cast<int32_t>(Vh.Vtp1_Tile_Points.size()) + 50);
   std::vector<T_Work_Point> pts;
-  Vtp1_Each_Tile_Poly([&pts](int32_t l, int32_t s, int32_t, int32_t p) {
+  Vtp1_For_Each_Tile_Poly([&pts](int32_t l, int32_t s, int32_t, int32_t p) {
     const T_Work_Object& line = Vh.Vtp1_Lines[static_cast<std::size_t>(l)];
     const T_Vtp1_Segment& seg = Vh.Vtp1_Segments[static_cast<std::size_t>(s)];
     const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[static_cast<std::size_t>(p)];
@@ -672,16 +675,7 @@ void Vtp1_Tiles_To_Cells(bool caption, bool release) {
 }
 
 void Vtp1_Each_Tile_Poly(const std::function<void(int32_t, int32_t, int32_t, int32_t)>& visit) {
-  for (int32_t l = 1; l <= Vh.Line_Count(); ++l) {
-    const T_Work_Object& line = Vh.Vtp1_Lines[static_cast<std::size_t>(l)];
-    for (int32_t s = line.First_Point; s <= line.Last_Point; ++s) {
-      const T_Vtp1_Segment& seg = Vh.Vtp1_Segments[static_cast<std::size_t>(s)];
-      for (int32_t t = seg.First_Tile; t <= seg.Last_Tile; ++t) {
-        const T_Vtp1_Tile& tile = Vh.Vtp1_Tiles[static_cast<std::size_t>(t)];
-        for (int32_t p = tile.First_Poly; p <= tile.Last_Poly; ++p) visit(l, s, t, p);
-      }
-    }
-  }
+  Vtp1_For_Each_Tile_Poly(visit);
 }
 
 void Vtp1_Lines_Debug_Draw() {

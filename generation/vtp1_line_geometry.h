@@ -81,13 +81,18 @@ bool Vtp1_Lines_Select();
 // Tiles every prepared line. A line that cannot be cut is left out with a message naming
 // its object, the vertex and the reason; the others are tiled.
 void Vtp1_Lines_Tile();
+// How a line-at-a-time run tiles: as the whole run does; the shapes only, drawing no
+// column (no random draw is spent) but naming the lines left out; or with the columns and
+// without naming the lines left out (a second run over lines already named).
+enum class Vtp1_Tiling { Full, Shapes_Only, Quiet };
 // The same a line at a time: each line of Vtp1_Src tiled is appended to Vh.
 class Vtp1_Line_Tiler {
  public:
-  Vtp1_Line_Tiler();
+  explicit Vtp1_Line_Tiler(Vtp1_Tiling mode = Vtp1_Tiling::Full);
   void Tile(int32_t i);
 
  private:
+  Vtp1_Tiling mode_;
   double mpp_y_ = 0, mpp_x_ = 0;
   std::map<int16_t, int16_t> types_;  // catalogue types read so far
 };
@@ -114,6 +119,20 @@ void Vtp1_Lines_Debug_Draw();
 
 // Calls visit(line, segment, tile, tile polygon) for every tile polygon, in hierarchy order.
 void Vtp1_Each_Tile_Poly(const std::function<void(int32_t, int32_t, int32_t, int32_t)>& visit);
+// The same for the hot loops, without the indirect call.
+template <typename Visit>
+void Vtp1_For_Each_Tile_Poly(Visit&& visit) {
+  for (int32_t l = 1; l <= Vh.Line_Count(); ++l) {
+    const T_Work_Object& line = Vh.Vtp1_Lines[static_cast<std::size_t>(l)];
+    for (int32_t s = line.First_Point; s <= line.Last_Point; ++s) {
+      const T_Vtp1_Segment& seg = Vh.Vtp1_Segments[static_cast<std::size_t>(s)];
+      for (int32_t t = seg.First_Tile; t <= seg.Last_Tile; ++t) {
+        const T_Vtp1_Tile& tile = Vh.Vtp1_Tiles[static_cast<std::size_t>(t)];
+        for (int32_t p = tile.First_Poly; p <= tile.Last_Poly; ++p) visit(l, s, t, p);
+      }
+    }
+  }
+}
 
 // Empties the hierarchy and the preparation's arrays.
 void Vtp1_Release();
