@@ -1080,6 +1080,37 @@ TEST_F(Vtp1_Lines, MoreThan127TexturesAreRefusedAsSoonAsCertain) {
   }
 }
 
+// The generator counts the lines before it keeps their polygons: the columns are still drawn
+// once per whole and eighth tile, and the segments numbered once, as the preparation does.
+TEST_F(Vtp1_Lines, GeneratorDrawsEachColumnOnceAndNumbersEachSegmentOnce) {
+  test::Install_Standin(app_);
+  test::Add_Object({{210, 250}, {210 + 2.7 * Tile_Px(4, 100), 250}}, Band(4101));
+  test::Add_Object({{210, 450}, {210 + 1.6 * Tile_Px(4, 100), 470}, {300, 700}}, Band(4102));
+  test::Add_Object({{900, 250}, {900 + 3.4 * Tile_Px(4, 100), 260}}, Band(4100));
+  int draws = 0;
+  Vtp1_Set_Random([&] {
+    ++draws;
+    return rng_(gen_);
+  });
+  ASSERT_EQ(Prepare(), 0u);
+  int drawn_tiles = 0;
+  for (std::size_t t = 1; t < Vh.Vtp1_Tiles.size(); ++t)
+    if (Vh.Vtp1_Tiles[t].V_Length == 256 || Vh.Vtp1_Tiles[t].V_Length == 32) ++drawn_tiles;
+  ASSERT_GE(drawn_tiles, 8);
+  ASSERT_EQ(draws, drawn_tiles);
+  const int32_t segments = Gs.Vtp1_Segment_Counter;
+  ASSERT_EQ(segments, static_cast<int32_t>(Vh.Vtp1_Segments.size()) - 1);
+
+  Vtp1_Release();
+  draws = 0;
+  Gs.Vtp1_Segment_Counter = 0;
+  Vtp1_Lines_Generate();
+  EXPECT_TRUE(ui_.boxes.empty());
+  EXPECT_EQ(test::Standin_Runs(app_).size(), 1u);
+  EXPECT_EQ(draws, drawn_tiles);
+  EXPECT_EQ(Gs.Vtp1_Segment_Counter, segments);
+}
+
 TEST_F(Vtp1_Lines, ZeroWidthLineIsLeftOutWithAMessage) {
   test::Install_Standin(app_);
   int32_t o = test::Add_Object({{210, 250}, {900, 250}}, Band(4101, 0));
