@@ -625,23 +625,34 @@ void Vtp1_Lines_Tile() {
   for (int32_t i = 1; i <= lines; ++i) tiler.Tile(i);
 }
 
-bool Vtp1_Lines_Select() {
+bool Vtp1_Line_Selection::Start() {
   if (St.Object_Count <= 1) return false;
   Generation_Port& port = Gen_Port();
   port.Set_Compile_Name("VTP1 Lines");
   port.Set_Compile_Step("BGLC.exe");
   port.Refresh();
   Vtp1_Src = Vtp1_Source{};
-  std::vector<T_Work_Point> r;
+  next_ = 2;
   std::string zero_width;
   for (int32_t k = 2; k <= St.Object_Count; ++k) {
-    T_Object& ob = St.Objects[k];
-    if (ob.Attr.Surf_Shore == 0 || ob.Attr.Vtp1_Line == 0 || ob.Point_Count < 2) continue;
+    const T_Object& ob = St.Objects[k];
     // A band without width has no tile length: the line is left out, and said so.
-    if (ob.Attr.Largeur <= 0) {
+    if (Candidate(ob) && ob.Attr.Largeur <= 0)
       zero_width += (zero_width.empty() ? "" : ", ") + std::to_string(ob.Object_Id);
-      continue;
-    }
+  }
+  if (!zero_width.empty()) Msg_Extra(msg::Vtp1_Line_Zero_Width, zero_width);
+  return true;
+}
+
+bool Vtp1_Line_Selection::Candidate(const T_Object& ob) {
+  return ob.Attr.Surf_Shore != 0 && ob.Attr.Vtp1_Line != 0 && ob.Point_Count >= 2;
+}
+
+bool Vtp1_Line_Selection::Next() {
+  std::vector<T_Work_Point>& r = points_;
+  while (next_ <= St.Object_Count) {
+    T_Object& ob = St.Objects[next_++];
+    if (!Candidate(ob) || ob.Attr.Largeur <= 0) continue;
     int32_t n = Line_Points_Clean(ob, r);
     // The collinear pass takes a point where the line turns back for one on a straight
     // line, and leaves the point before it twice: no segment of length 0 is tiled.
@@ -662,8 +673,16 @@ bool Vtp1_Lines_Select() {
     Vtp1_Src.Points.insert(Vtp1_Src.Points.end(), r.begin() + 1, r.begin() + 1 + n);
     line.Last_Point = static_cast<int32_t>(Vtp1_Src.Points.size()) - 1;
     Vtp1_Src.Lines.push_back(line);
+    return true;
   }
-  if (!zero_width.empty()) Msg_Extra(msg::Vtp1_Line_Zero_Width, zero_width);
+  return false;
+}
+
+bool Vtp1_Lines_Select() {
+  Vtp1_Line_Selection selection;
+  if (!selection.Start()) return false;
+  while (selection.Next()) {
+  }
   return Vtp1_Src.Lines.size() > 1;
 }
 

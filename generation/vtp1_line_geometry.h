@@ -78,6 +78,20 @@ void Vtp1_Lines_Prepare();
 // The preparation's first steps: the project's VTP1 lines, cleaned, closed and oriented,
 // into Vtp1_Src. False when there is none.
 bool Vtp1_Lines_Select();
+// The same a line at a time, so that a run that stops early cleans no more lines than it
+// tiles. Start sets the captions, empties Vtp1_Src and names the lines without width (false
+// when the project holds no object); each Next appends the next selected line to Vtp1_Src
+// (false when none is left).
+class Vtp1_Line_Selection {
+ public:
+  bool Start();
+  bool Next();
+
+ private:
+  static bool Candidate(const T_Object& ob);
+  int32_t next_ = 2;
+  std::vector<T_Work_Point> points_;
+};
 // Tiles every prepared line. A line that cannot be cut is left out with a message naming
 // its object, the vertex and the reason; the others are tiled.
 void Vtp1_Lines_Tile();

@@ -124,15 +124,15 @@ struct Vtp1_Line_Tally {
   bool Too_Many = false;
 };
 
-Vtp1_Line_Tally Vtp1_Lines_Tally() {
+Vtp1_Line_Tally Vtp1_Lines_Tally(Vtp1_Line_Selection& selection) {
   Vtp1_Line_Tally tally;
   Vtp_Texture_List list;
   Texture_Entry_Count entries;
   Vtp1_Line_Tiler tiler(Vtp1_Tiling::Shapes_Only);
   std::vector<Cell_Pos> c;
-  const int32_t lines = static_cast<int32_t>(Vtp1_Src.Lines.size()) - 1;
   bool caption = true;
-  for (int32_t i = 1; i <= lines; ++i) {
+  // The lines are selected as they are needed.
+  for (int32_t i = 1; i < static_cast<int32_t>(Vtp1_Src.Lines.size()) || selection.Next(); ++i) {
     Vh.Clear();
     tiler.Tile(i);
     if (Vh.Line_Count() == 0) continue;
@@ -272,9 +272,10 @@ void Vtp1_Lines_Generate() {
   // held. The lines are first counted without keeping anything, so that a source that would
   // need more than 127 textures is refused as soon as that is certain, and the cell
   // polygons of an accepted one are then given their room once.
-  if (Vtp1_Lines_Select()) {
+  Vtp1_Line_Selection selection;
+  if (selection.Start()) {
     const int32_t segment_counter = Gs.Vtp1_Segment_Counter;
-    const Vtp1_Line_Tally tally = Vtp1_Lines_Tally();
+    const Vtp1_Line_Tally tally = Vtp1_Lines_Tally(selection);
     if (tally.Too_Many) {
       Literal_Box(too_many);
       return;
