@@ -696,6 +696,15 @@ void Vtp1_Lines_Prepare() {
 }
 
 void Vtp1_Tiles_To_Cells(bool caption, bool release) {
+  Vtp1_Tiles_Cut(caption);
+  if (release) Work_B_Release();
+  Vtp1_Cut_Regroup();
+  if (!release) return;
+  Work_A_Release();
+  Work_B_Release();
+}
+
+void Vtp1_Tiles_Cut(bool caption) {
   // Back to map pixels, one working object per tile polygon.
   const int32_t polys = static_cast<int32_t>(Vh.Vtp1_Tile_Polys.size()) - 1;
   Work_A_Reset(polys + 1, static_cast<int32_t>(Vh.Vtp1_Tile_Points.size()) + 50);
@@ -729,8 +738,9 @@ void Vtp1_Tiles_To_Cells(bool caption, bool release) {
   });
 
   Poly_Cut_Cells(1, caption);
-  if (release) Work_B_Release();
+}
 
+void Vtp1_Cut_Regroup() {
   // Pieces of one tile together, in the order the exchange sort leaves them.
   const int32_t count = Gs.Work_Object_Count;
   std::vector<int32_t> order = Exchange_Sort_Order(count, [](int32_t a, int32_t b) {
@@ -754,9 +764,6 @@ void Vtp1_Tiles_To_Cells(bool caption, bool release) {
     Vh.Vtp1_Tile_Polys.push_back(tp);
   }
   Vtp1_Lines_Debug_Draw();
-  if (!release) return;
-  Work_A_Release();
-  Work_B_Release();
 }
 
 void Vtp1_Each_Tile_Poly(const std::function<void(int32_t, int32_t, int32_t, int32_t)>& visit) {

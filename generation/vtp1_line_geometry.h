@@ -114,6 +114,10 @@ class Vtp1_Line_Tiler {
 // under their tiles. `caption` shows the cut's step in the status caption; `release` frees
 // working sets A and B afterwards (a line-at-a-time run keeps their room for the next).
 void Vtp1_Tiles_To_Cells(bool caption, bool release);
+// Its two steps: the cut, which leaves the pieces in working set A (each with its tile in
+// Work_B), and the regrouping of those pieces under their tiles (then drawn).
+void Vtp1_Tiles_Cut(bool caption);
+void Vtp1_Cut_Regroup();
 
 // Left and right points at w/2 metres of the travel from a to b, through a (at_end 0) or b.
 void Band_Offset_Points(double w, const T_Work_Point& a, const T_Work_Point& b, int16_t at_end, double& left_x,

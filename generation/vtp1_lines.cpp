@@ -44,23 +44,22 @@ void Cell_Point_Append(const Cell_Pos& c) {
   Gs.Cell_Points.Put(Gs.Cell_Point_Count, cp);
 }
 
-// The LOD13 cell of tile polygon p of Vh (the one holding the centre of its box) and its
-// points' positions in that cell, each position compared once with its successor and a
-// repeated one dropped. It makes a cell polygon when at least 3 positions remain.
-bool Tile_Poly_Cell(int32_t p, T_Cell_Poly& cp, std::vector<Cell_Pos>& c) {
-  const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[static_cast<std::size_t>(p)];
+// The LOD13 cell of a tile polygon (the one holding the centre of its box) and its points'
+// positions in that cell, each position compared once with its successor and a repeated
+// one dropped. It makes a cell polygon when at least 3 positions remain.
+bool Tile_Poly_Cell(const T_Work_Point* pts, int32_t n, T_Cell_Poly& cp, std::vector<Cell_Pos>& c) {
   double min_x = 9999999999999, max_x = -9999999999999, min_y = 9999999999999, max_y = -9999999999999;
-  for (int32_t q = tp.First_Point; q <= tp.Last_Point; ++q) {
-    const T_Work_Point& v = Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)];
+  for (int32_t q = 0; q < n; ++q) {
+    const T_Work_Point& v = pts[q];
     min_x = std::min(min_x, v.X), max_x = std::max(max_x, v.X);
     min_y = std::min(min_y, v.Y), max_y = std::max(max_y, v.Y);
   }
   int16_t u = 0, v = 0;
   Pixel_To_Cell_Pos_LOD13((min_x + max_x) / 2, (min_y + max_y) / 2, cp.Col8, cp.Row8, cp.Col13, cp.Row13, u, v);
   c.clear();
-  for (int32_t q = tp.First_Point; q <= tp.Last_Point; ++q) {
+  for (int32_t q = 0; q < n; ++q) {
     Cell_Pos pos;
-    pos.P = Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)];
+    pos.P = pts[q];
     Point_To_Cell_Pos_LOD13(pos.P.X, pos.P.Y, cp.Col8, cp.Row8, cp.Col13, cp.Row13, pos.U, pos.V);
     c.push_back(pos);
   }
@@ -136,18 +135,23 @@ Vtp1_Line_Tally Vtp1_Lines_Tally(Vtp1_Line_Selection& selection) {
     Vh.Clear();
     tiler.Tile(i);
     if (Vh.Line_Count() == 0) continue;
-    Vtp1_Tiles_To_Cells(caption, false);
+    // The count does not depend on the order of a line's pieces: they are taken as the
+    // cut leaves them, and regrouped only to be drawn.
+    Vtp1_Tiles_Cut(caption);
     caption = false;
+    if (St.Show_Vtp1_Lines != 0) Vtp1_Cut_Regroup();
     const T_Obj_Attr& attr = *Vh.Vtp1_Lines[1].Attr;
     int32_t tex = 0;
-    Vtp1_For_Each_Tile_Poly([&](int32_t, int32_t, int32_t, int32_t p) {
+    for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+      const T_Work_Object& o = Gs.Work_Objects[k];
       T_Cell_Poly cp;
-      if (!Tile_Poly_Cell(p, cp, c)) return;
+      const int32_t n = o.Last_Point - o.First_Point + 1;
+      if (n <= 0 || !Tile_Poly_Cell(&Gs.Work_Points[o.First_Point], n, cp, c)) continue;
       ++tally.Polys;
       tally.Points += static_cast<int32_t>(c.size());
       if (tex == 0) tex = Vtp_Texture_Find_Add(Line_Texture_Spec(attr), list);
       entries.Add(cp, attr.Layer, tex);
-    });
+    }
     if (list.Count + entries.Blocks_Beyond_First() > Vtp_Max_Textures) {
       tally.Too_Many = true;
       break;
@@ -195,7 +199,9 @@ void Vtp1_Cell_Polys_Build() {
   int32_t attr_line = 0;
   Vtp1_For_Each_Tile_Poly([&](int32_t l, int32_t s, int32_t t, int32_t p) {
     T_Cell_Poly cp;
-    if (!Tile_Poly_Cell(p, cp, c)) return;
+    const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[static_cast<std::size_t>(p)];
+    const int32_t n = tp.Last_Point - tp.First_Point + 1;
+    if (n <= 0 || !Tile_Poly_Cell(&Vh.Vtp1_Tile_Points[static_cast<std::size_t>(tp.First_Point)], n, cp, c)) return;
     const T_Work_Object& line = Vh.Vtp1_Lines[static_cast<std::size_t>(l)];
     if (attr_line != l) {
       // VTP1 lines are layered by the object's Layer.
@@ -286,13 +292,20 @@ void Vtp1_Lines_Generate() {
     Gs.Cell_Polys.Redim(Gs.Cell_Poly_Cap);
     Gs.Cell_Point_Cap = tally.Points;
     Gs.Cell_Points.Redim(Gs.Cell_Point_Cap);
+    // The counting run has drawn the shapes (when asked): they are not drawn twice.
+    struct Drawing_Off {
+      int16_t shown = St.Show_Vtp1_Lines;
+      Drawing_Off() { St.Show_Vtp1_Lines = 0; }
+      ~Drawing_Off() { St.Show_Vtp1_Lines = shown; }
+    } drawing_off;
     Vtp1_Line_Tiler tiler(Vtp1_Tiling::Quiet);
     const int32_t lines = static_cast<int32_t>(Vtp1_Src.Lines.size()) - 1;
     for (int32_t i = 1; i <= lines; ++i) {
       Vh.Clear();
       tiler.Tile(i);
       if (Vh.Line_Count() == 0) continue;
-      Vtp1_Tiles_To_Cells(false, false);
+      Vtp1_Tiles_Cut(false);
+      Vtp1_Cut_Regroup();
       const int32_t from = Gs.Cell_Poly_Count + 1;
       Vtp1_Cell_Polys_Build();
       if (from > Gs.Cell_Poly_Count) continue;

@@ -1148,5 +1148,30 @@ TEST_F(Vtp1_Lines, DebugDrawingOnlyWhenAsked) {
   EXPECT_EQ(red, edges);
 }
 
+// The generator goes over the lines twice (counting, then keeping): each shape is drawn
+// once, as the preparation draws it.
+TEST_F(Vtp1_Lines, GeneratorDrawsEachShapeOnce) {
+  test::Install_Standin(app_);
+  test::Add_Object({{210, 250}, {210 + 2.3 * Tile_Px(4, 100), 300}, {300, 700}}, Band(4101));
+  St.Show_Vtp1_Lines = 1;
+  Prepare();
+  const std::vector<test::Recording_Picture::Line> prepared = port_.pic.lines;
+  std::size_t red = 0, green = 0;
+  for (const auto& l : prepared) (l.Colour == Colour_Red ? red : green) += 1;
+  ASSERT_GT(red, 8u);
+  ASSERT_GT(green, 8u);
+
+  Vtp1_Release();
+  port_.pic.lines.clear();
+  Vtp1_Lines_Generate();
+  EXPECT_EQ(test::Standin_Runs(app_).size(), 1u);
+  ASSERT_EQ(port_.pic.lines.size(), prepared.size());
+  for (std::size_t k = 0; k < prepared.size(); ++k) {
+    const auto &a = port_.pic.lines[k], &b = prepared[k];
+    EXPECT_TRUE(a.Colour == b.Colour && a.X1 == b.X1 && a.Y1 == b.Y1 && a.X2 == b.X2 && a.Y2 == b.Y2) << k;
+  }
+  EXPECT_EQ(St.Show_Vtp1_Lines, 1);
+}
+
 }  // namespace
 }  // namespace vx
