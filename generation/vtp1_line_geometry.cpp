@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -98,6 +99,58 @@ bool Mitre_Corner(const T_Work_Point& v, const T_Work_Point& a, const T_Work_Poi
   return std::isfinite(m.X) && std::isfinite(m.Y);
 }
 
+// The last points turned by one rotation, by their exact bits: the same input gives the
+// same result, so a point met again is not turned again.
+class Turned_Points {
+ public:
+  template <typename Turn>
+  T_Work_Point Get(const T_Work_Point& c, Turn&& turn) {
+    for (int k = 0; k < used_; ++k)
+      if (Same_Bits(seen_[static_cast<std::size_t>(k)].In, c)) return seen_[static_cast<std::size_t>(k)].Out;
+    const T_Work_Point r = turn(c);
+    seen_[static_cast<std::size_t>(next_)] = {c, r};
+    next_ = (next_ + 1) % Room;
+    used_ = std::min(used_ + 1, Room);
+    return r;
+  }
+  void Clear() { used_ = next_ = 0; }
+
+ private:
+  static constexpr int Room = 12;
+  static bool Same_Bits(const T_Work_Point& a, const T_Work_Point& b) {
+    return std::bit_cast<uint64_t>(a.X) == std::bit_cast<uint64_t>(b.X) &&
+           std::bit_cast<uint64_t>(a.Y) == std::bit_cast<uint64_t>(b.Y);
+  }
+  struct Turned {
+    T_Work_Point In, Out;
+  };
+  std::array<Turned, Room> seen_{};
+  int used_ = 0, next_ = 0;
+};
+
+// A segment's frame: its angle parts and origin. The joins try several corners on each
+// segment and the pieces share them: each corner is turned into the frame once.
+class Segment_Frame {
+ public:
+  Segment_Frame(const T_Work_Point& o, const T_Work_Point& p) : o_(o) {
+    Vector_Angle_Parts(p.X - o.X, p.Y - o.Y, a1_, a2_);
+  }
+  double A1() const { return a1_; }
+  double A2() const { return a2_; }
+  T_Work_Point Rotate(const T_Work_Point& c) {
+    return turned_.Get(c, [this](const T_Work_Point& m) {
+      T_Work_Point r;
+      Vector_Rotate_Twice(a1_, a2_, m.X - o_.X, m.Y - o_.Y, r.X, r.Y);
+      return r;
+    });
+  }
+
+ private:
+  T_Work_Point o_;
+  double a1_ = 0, a2_ = 0;
+  Turned_Points turned_;
+};
+
 // A segment's piece in its own frame: start right, [start bevel], start left, end left,
 // [end bevel], end right; and the band's extent along the segment.
 struct Frame_Piece {
@@ -106,14 +159,10 @@ struct Frame_Piece {
   double Start_Y = 0, End_Y = 0;
 };
 
-Frame_Piece Piece_In_Frame(const Seg_Ends& e, const T_Work_Point& o, const T_Work_Point& p) {
-  double a1 = 0, a2 = 0;
-  Vector_Angle_Parts(p.X - o.X, p.Y - o.Y, a1, a2);
-  auto rot = [&](T_Work_Point c) {
-    Vector_Rotate_Twice(a1, a2, c.X - o.X, c.Y - o.Y, c.X, c.Y);
-    return c;
-  };
+Frame_Piece Piece_In_Frame(const Seg_Ends& e, Segment_Frame& frame) {
+  auto rot = [&](const T_Work_Point& c) { return frame.Rotate(c); };
   Frame_Piece f;
+  f.Pts.reserve(6);
   f.Sr = rot(e.Start.R), f.Sl = rot(e.Start.L), f.El = rot(e.End.L), f.Er = rot(e.End.R);
   f.Start_Y = std::min(f.Sl.Y, f.Sr.Y);
   f.End_Y = std::max(f.El.Y, f.Er.Y);
@@ -155,7 +204,8 @@ bool Piece_Cuttable(const Frame_Piece& f) {
 // outer corner of one of them joins the other's piece, which thus covers the bevel and
 // leaves no gap. Neither spoils a segment already decided, so deciding the joins in order
 // is safe.
-std::vector<Seg_Ends> Band_Corners(const T_Work_Object& line, const T_Work_Point* P, int32_t n) {
+std::vector<Seg_Ends> Band_Corners(const T_Work_Object& line, const T_Work_Point* P, int32_t n,
+                                   std::vector<Segment_Frame>& frames) {
   const double w = line.Attr->Largeur;
   const bool reversed = line.Work_C == 1;
   const bool thin_start = (!reversed && line.Attr->Effil_Deb == 1) || (reversed && line.Attr->Effil_Fin == 1);
@@ -163,6 +213,10 @@ std::vector<Seg_Ends> Band_Corners(const T_Work_Object& line, const T_Work_Point
   // Closed only when the preparation closed it (a coastline never is).
   const bool closed = Line_Is_Closed(*line.Attr) && n >= 3 && P[1] == P[n];
   const int32_t segs = n - 1;
+  frames.clear();
+  frames.reserve(static_cast<std::size_t>(segs) + 1);
+  frames.emplace_back(P[1], P[1]);
+  for (int32_t j = 1; j <= segs; ++j) frames.emplace_back(P[j], P[j + 1]);
   std::vector<Seg_Ends> sq(static_cast<std::size_t>(segs) + 1);
   for (int32_t j = 1; j <= segs; ++j) {
     sq[static_cast<std::size_t>(j)].Start = Offsets(w, P[j], P[j + 1], 0);
@@ -177,7 +231,7 @@ std::vector<Seg_Ends> Band_Corners(const T_Work_Object& line, const T_Work_Point
   const double ay = 111164.75 * std::fabs((St.Cal_SE_Lat - St.Cal_NW_Lat) / (St.Cal_SE_Y - St.Cal_NW_Y));
   const double reach = Vtp1_Mitre_Limit * w / 2;
   auto cuttable = [&](const Seg_Ends& e, int32_t j) {
-    return Piece_Cuttable(Piece_In_Frame(e, P[j], P[j + 1]));
+    return Piece_Cuttable(Piece_In_Frame(e, frames[static_cast<std::size_t>(j)]));
   };
   // Segment a ends at v, where segment c starts.
   auto join = [&](int32_t a, int32_t c, const T_Work_Point& v) {
@@ -283,15 +337,17 @@ const char* Vtp1_Tile_Add(const T_Work_Object& line, T_Vtp1_Segment& seg, T_Vtp1
 }
 
 // Tiles one segment j of the line; 0, or the message giving the reason it cannot be.
+// Without `draw` every tile takes the first column: the shapes do not depend on the columns.
 int16_t Segment_Tile(const T_Work_Object& line, const T_Work_Point* P, const Seg_Ends& ends, int32_t j,
-                         int16_t subdiv, int16_t nv, int16_t type, double tl) {
+                     Segment_Frame& frame, int16_t subdiv, int16_t nv, int16_t type, double tl, bool draw) {
   T_Vtp1_Segment seg;
   seg.Segment_Id = ++Gs.Vtp1_Segment_Counter;
   const T_Work_Point& o = P[j];
-  Vector_Angle_Parts(P[j + 1].X - o.X, P[j + 1].Y - o.Y, seg.Angle_1, seg.Angle_2);
+  seg.Angle_1 = frame.A1();
+  seg.Angle_2 = frame.A2();
   seg.Origin_X = o.X;
   seg.Origin_Y = o.Y;
-  const Frame_Piece f = Piece_In_Frame(ends, o, P[j + 1]);
+  const Frame_Piece f = Piece_In_Frame(ends, frame);
   seg.Start_Left_X = f.Sl.X, seg.Start_Left_Y = f.Sl.Y, seg.Start_Right_X = f.Sr.X, seg.Start_Right_Y = f.Sr.Y;
   seg.End_Left_X = f.El.X, seg.End_Left_Y = f.El.Y, seg.End_Right_X = f.Er.X, seg.End_Right_Y = f.Er.Y;
   seg.Start_Bevel = ends.Start_Bevel ? 1 : 0;
@@ -347,13 +403,13 @@ int16_t Segment_Tile(const T_Work_Object& line, const T_Work_Point* P, const Seg
   };
   const bool partial = half + quarter + eighths > 0;
   for (int32_t k = 1; k <= N; ++k) {
-    const int16_t variant = static_cast<int16_t>(Fix_Lng(nv * Vtp1_Random() + 1));
+    const int16_t variant = draw ? static_cast<int16_t>(Fix_Lng(nv * Vtp1_Random() + 1)) : 1;
     if (!lay(256, variant, 1, tl, k == N && !partial)) return msg::Vtp1_Cut_Misses;
   }
   if (half == 1 && !lay(128, subdiv, 1, tl / 2, quarter == 0 && eighths == 0)) return msg::Vtp1_Cut_Misses;
   if (quarter == 1 && !lay(64, subdiv, 1, tl / 4, eighths == 0)) return msg::Vtp1_Cut_Misses;
   for (int k = 1; k <= eighths; ++k) {
-    const int16_t sub = static_cast<int16_t>(Fix_Lng(2 * Vtp1_Random() + 1));
+    const int16_t sub = draw ? static_cast<int16_t>(Fix_Lng(2 * Vtp1_Random() + 1)) : 1;
     if (!lay(32, subdiv, sub, tl / 8, k == eighths)) return msg::Vtp1_Cut_Misses;
   }
   return 0;
@@ -518,7 +574,7 @@ const char* Vtp1_Quad_Cut(double c) {
   return nullptr;
 }
 
-Vtp1_Line_Tiler::Vtp1_Line_Tiler() { Metres_Per_Pixel(mpp_y_, mpp_x_); }
+Vtp1_Line_Tiler::Vtp1_Line_Tiler(Vtp1_Tiling mode) : mode_(mode) { Metres_Per_Pixel(mpp_y_, mpp_x_); }
 
 void Vtp1_Line_Tiler::Tile(int32_t i) {
   const T_Work_Object& src = Vtp1_Src.Lines[static_cast<std::size_t>(i)];
@@ -537,13 +593,17 @@ void Vtp1_Line_Tiler::Tile(int32_t i) {
   const double tl = static_cast<int16_t>(subdiv * src.Attr->Largeur) / ((mpp_y_ + mpp_x_) / 2);
   const T_Work_Point* P = &Vtp1_Src.Points[static_cast<std::size_t>(src.First_Point)] - 1;
   const int32_t n = src.Point_Count;
-  const std::vector<Seg_Ends> ends = Band_Corners(src, P, n);
+  std::vector<Segment_Frame> frames;
+  const std::vector<Seg_Ends> ends = Band_Corners(src, P, n, frames);
   const std::size_t kept[] = {Vh.Vtp1_Lines.size() - 1, Vh.Vtp1_Segments.size(), Vh.Vtp1_Tiles.size(),
                               Vh.Vtp1_Tile_Polys.size(), Vh.Vtp1_Tile_Points.size()};
   int16_t why = 0;
   int32_t j = 1;
   for (; j <= n - 1; ++j)
-    if ((why = Segment_Tile(src, P, ends[static_cast<std::size_t>(j)], j, subdiv, nv, type, tl)) != 0) break;
+    if ((why = Segment_Tile(src, P, ends[static_cast<std::size_t>(j)], j, frames[static_cast<std::size_t>(j)], subdiv,
+                            nv, type, tl,
+                            mode_ != Vtp1_Tiling::Shapes_Only)) != 0)
+      break;
   if (why == 0) return;
   // One line that cannot be cut is left out, named; the others are still written.
   Vh.Vtp1_Lines.resize(kept[0]);
@@ -551,7 +611,7 @@ void Vtp1_Line_Tiler::Tile(int32_t i) {
   Vh.Vtp1_Tiles.resize(kept[2]);
   Vh.Vtp1_Tile_Polys.resize(kept[3]);
   Vh.Vtp1_Tile_Points.resize(kept[4]);
-  Line_Left_Out(src, P[j], why);
+  if (mode_ != Vtp1_Tiling::Quiet) Line_Left_Out(src, P[j], why);
 }
 
 void Vtp1_Lines_Tile() {
@@ -565,23 +625,34 @@ void Vtp1_Lines_Tile() {
   for (int32_t i = 1; i <= lines; ++i) tiler.Tile(i);
 }
 
-bool Vtp1_Lines_Select() {
+bool Vtp1_Line_Selection::Start() {
   if (St.Object_Count <= 1) return false;
   Generation_Port& port = Gen_Port();
   port.Set_Compile_Name("VTP1 Lines");
   port.Set_Compile_Step("BGLC.exe");
   port.Refresh();
   Vtp1_Src = Vtp1_Source{};
-  std::vector<T_Work_Point> r;
+  next_ = 2;
   std::string zero_width;
   for (int32_t k = 2; k <= St.Object_Count; ++k) {
-    T_Object& ob = St.Objects[k];
-    if (ob.Attr.Surf_Shore == 0 || ob.Attr.Vtp1_Line == 0 || ob.Point_Count < 2) continue;
+    const T_Object& ob = St.Objects[k];
     // A band without width has no tile length: the line is left out, and said so.
-    if (ob.Attr.Largeur <= 0) {
+    if (Candidate(ob) && ob.Attr.Largeur <= 0)
       zero_width += (zero_width.empty() ? "" : ", ") + std::to_string(ob.Object_Id);
-      continue;
-    }
+  }
+  if (!zero_width.empty()) Msg_Extra(msg::Vtp1_Line_Zero_Width, zero_width);
+  return true;
+}
+
+bool Vtp1_Line_Selection::Candidate(const T_Object& ob) {
+  return ob.Attr.Surf_Shore != 0 && ob.Attr.Vtp1_Line != 0 && ob.Point_Count >= 2;
+}
+
+bool Vtp1_Line_Selection::Next() {
+  std::vector<T_Work_Point>& r = points_;
+  while (next_ <= St.Object_Count) {
+    T_Object& ob = St.Objects[next_++];
+    if (!Candidate(ob) || ob.Attr.Largeur <= 0) continue;
     int32_t n = Line_Points_Clean(ob, r);
     // The collinear pass takes a point where the line turns back for one on a straight
     // line, and leaves the point before it twice: no segment of length 0 is tiled.
@@ -602,8 +673,16 @@ bool Vtp1_Lines_Select() {
     Vtp1_Src.Points.insert(Vtp1_Src.Points.end(), r.begin() + 1, r.begin() + 1 + n);
     line.Last_Point = static_cast<int32_t>(Vtp1_Src.Points.size()) - 1;
     Vtp1_Src.Lines.push_back(line);
+    return true;
   }
-  if (!zero_width.empty()) Msg_Extra(msg::Vtp1_Line_Zero_Width, zero_width);
+  return false;
+}
+
+bool Vtp1_Lines_Select() {
+  Vtp1_Line_Selection selection;
+  if (!selection.Start()) return false;
+  while (selection.Next()) {
+  }
   return Vtp1_Src.Lines.size() > 1;
 }
 
@@ -617,20 +696,38 @@ void Vtp1_Lines_Prepare() {
 }
 
 void Vtp1_Tiles_To_Cells(bool caption, bool release) {
+  Vtp1_Tiles_Cut(caption);
+  if (release) Work_B_Release();
+  Vtp1_Cut_Regroup();
+  if (!release) return;
+  Work_A_Release();
+  Work_B_Release();
+}
+
+void Vtp1_Tiles_Cut(bool caption) {
   // Back to map pixels, one working object per tile polygon.
   const int32_t polys = static_cast<int32_t>(Vh.Vtp1_Tile_Polys.size()) - 1;
   Work_A_Reset(polys + 1, static_cast<int32_t>(Vh.Vtp1_Tile_Points.size()) + 50);
   std::vector<T_Work_Point> pts;
-  Vtp1_Each_Tile_Poly([&pts](int32_t l, int32_t s, int32_t, int32_t p) {
+  // Neighbouring tiles share the points of the cut between them: each is turned back once.
+  Turned_Points turned;
+  int32_t turned_seg = 0;
+  Vtp1_For_Each_Tile_Poly([&](int32_t l, int32_t s, int32_t, int32_t p) {
     const T_Work_Object& line = Vh.Vtp1_Lines[static_cast<std::size_t>(l)];
     const T_Vtp1_Segment& seg = Vh.Vtp1_Segments[static_cast<std::size_t>(s)];
     const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[static_cast<std::size_t>(p)];
+    if (turned_seg != s) {
+      turned.Clear();
+      turned_seg = s;
+    }
     pts.clear();
     for (int32_t q = tp.First_Point; q <= tp.Last_Point; ++q) {
       T_Work_Point& v = Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)];
-      double x = 0, y = 0;
-      Vector_Rotate_Twice(-seg.Angle_2, -seg.Angle_1, v.X, v.Y, x, y);
-      v = {x + seg.Origin_X, y + seg.Origin_Y};
+      v = turned.Get(v, [&seg](const T_Work_Point& f) {
+        double x = 0, y = 0;
+        Vector_Rotate_Twice(-seg.Angle_2, -seg.Angle_1, f.X, f.Y, x, y);
+        return T_Work_Point{x + seg.Origin_X, y + seg.Origin_Y};
+      });
       pts.push_back(v);
     }
     T_Work_Object o;
@@ -641,8 +738,9 @@ void Vtp1_Tiles_To_Cells(bool caption, bool release) {
   });
 
   Poly_Cut_Cells(1, caption);
-  if (release) Work_B_Release();
+}
 
+void Vtp1_Cut_Regroup() {
   // Pieces of one tile together, in the order the exchange sort leaves them.
   const int32_t count = Gs.Work_Object_Count;
   std::vector<int32_t> order = Exchange_Sort_Order(count, [](int32_t a, int32_t b) {
@@ -666,22 +764,10 @@ void Vtp1_Tiles_To_Cells(bool caption, bool release) {
     Vh.Vtp1_Tile_Polys.push_back(tp);
   }
   Vtp1_Lines_Debug_Draw();
-  if (!release) return;
-  Work_A_Release();
-  Work_B_Release();
 }
 
 void Vtp1_Each_Tile_Poly(const std::function<void(int32_t, int32_t, int32_t, int32_t)>& visit) {
-  for (int32_t l = 1; l <= Vh.Line_Count(); ++l) {
-    const T_Work_Object& line = Vh.Vtp1_Lines[static_cast<std::size_t>(l)];
-    for (int32_t s = line.First_Point; s <= line.Last_Point; ++s) {
-      const T_Vtp1_Segment& seg = Vh.Vtp1_Segments[static_cast<std::size_t>(s)];
-      for (int32_t t = seg.First_Tile; t <= seg.Last_Tile; ++t) {
-        const T_Vtp1_Tile& tile = Vh.Vtp1_Tiles[static_cast<std::size_t>(t)];
-        for (int32_t p = tile.First_Poly; p <= tile.Last_Poly; ++p) visit(l, s, t, p);
-      }
-    }
-  }
+  Vtp1_For_Each_Tile_Poly(visit);
 }
 
 void Vtp1_Lines_Debug_Draw() {

@@ -78,16 +78,35 @@ void Vtp1_Lines_Prepare();
 // The preparation's first steps: the project's VTP1 lines, cleaned, closed and oriented,
 // into Vtp1_Src. False when there is none.
 bool Vtp1_Lines_Select();
+// The same a line at a time, so that a run that stops early cleans no more lines than it
+// tiles. Start sets the captions, empties Vtp1_Src and names the lines without width (false
+// when the project holds no object); each Next appends the next selected line to Vtp1_Src
+// (false when none is left).
+class Vtp1_Line_Selection {
+ public:
+  bool Start();
+  bool Next();
+
+ private:
+  static bool Candidate(const T_Object& ob);
+  int32_t next_ = 2;
+  std::vector<T_Work_Point> points_;
+};
 // Tiles every prepared line. A line that cannot be cut is left out with a message naming
 // its object, the vertex and the reason; the others are tiled.
 void Vtp1_Lines_Tile();
+// How a line-at-a-time run tiles: as the whole run does; the shapes only, drawing no
+// column (no random draw is spent) but naming the lines left out; or with the columns and
+// without naming the lines left out (a second run over lines already named).
+enum class Vtp1_Tiling { Full, Shapes_Only, Quiet };
 // The same a line at a time: each line of Vtp1_Src tiled is appended to Vh.
 class Vtp1_Line_Tiler {
  public:
-  Vtp1_Line_Tiler();
+  explicit Vtp1_Line_Tiler(Vtp1_Tiling mode = Vtp1_Tiling::Full);
   void Tile(int32_t i);
 
  private:
+  Vtp1_Tiling mode_;
   double mpp_y_ = 0, mpp_x_ = 0;
   std::map<int16_t, int16_t> types_;  // catalogue types read so far
 };
@@ -95,6 +114,10 @@ class Vtp1_Line_Tiler {
 // under their tiles. `caption` shows the cut's step in the status caption; `release` frees
 // working sets A and B afterwards (a line-at-a-time run keeps their room for the next).
 void Vtp1_Tiles_To_Cells(bool caption, bool release);
+// Its two steps: the cut, which leaves the pieces in working set A (each with its tile in
+// Work_B), and the regrouping of those pieces under their tiles (then drawn).
+void Vtp1_Tiles_Cut(bool caption);
+void Vtp1_Cut_Regroup();
 
 // Left and right points at w/2 metres of the travel from a to b, through a (at_end 0) or b.
 void Band_Offset_Points(double w, const T_Work_Point& a, const T_Work_Point& b, int16_t at_end, double& left_x,
@@ -114,6 +137,20 @@ void Vtp1_Lines_Debug_Draw();
 
 // Calls visit(line, segment, tile, tile polygon) for every tile polygon, in hierarchy order.
 void Vtp1_Each_Tile_Poly(const std::function<void(int32_t, int32_t, int32_t, int32_t)>& visit);
+// The same for the hot loops, without the indirect call.
+template <typename Visit>
+void Vtp1_For_Each_Tile_Poly(Visit&& visit) {
+  for (int32_t l = 1; l <= Vh.Line_Count(); ++l) {
+    const T_Work_Object& line = Vh.Vtp1_Lines[static_cast<std::size_t>(l)];
+    for (int32_t s = line.First_Point; s <= line.Last_Point; ++s) {
+      const T_Vtp1_Segment& seg = Vh.Vtp1_Segments[static_cast<std::size_t>(s)];
+      for (int32_t t = seg.First_Tile; t <= seg.Last_Tile; ++t) {
+        const T_Vtp1_Tile& tile = Vh.Vtp1_Tiles[static_cast<std::size_t>(t)];
+        for (int32_t p = tile.First_Poly; p <= tile.Last_Poly; ++p) visit(l, s, t, p);
+      }
+    }
+  }
+}
 
 // Empties the hierarchy and the preparation's arrays.
 void Vtp1_Release();

@@ -32,6 +32,10 @@ struct Cell_Pos {
 
 void Cell_Point_Append(const Cell_Pos& c) {
   ++Gs.Cell_Point_Count;
+  if (Gs.Cell_Point_Count > Gs.Cell_Point_Cap) {
+    Gs.Cell_Point_Cap = Gs.Cell_Point_Count;
+    Gs.Cell_Points.Redim_Preserve(Gs.Cell_Point_Cap);
+  }
   T_Cell_Point cp;
   cp.X = c.P.X;
   cp.Y = c.P.Y;
@@ -40,18 +44,61 @@ void Cell_Point_Append(const Cell_Pos& c) {
   Gs.Cell_Points.Put(Gs.Cell_Point_Count, cp);
 }
 
+// The LOD13 cell of a tile polygon (the one holding the centre of its box) and its points'
+// positions in that cell, each position compared once with its successor and a repeated
+// one dropped. It makes a cell polygon when at least 3 positions remain.
+bool Tile_Poly_Cell(const T_Work_Point* pts, int32_t n, T_Cell_Poly& cp, std::vector<Cell_Pos>& c) {
+  double min_x = 9999999999999, max_x = -9999999999999, min_y = 9999999999999, max_y = -9999999999999;
+  for (int32_t q = 0; q < n; ++q) {
+    const T_Work_Point& v = pts[q];
+    min_x = std::min(min_x, v.X), max_x = std::max(max_x, v.X);
+    min_y = std::min(min_y, v.Y), max_y = std::max(max_y, v.Y);
+  }
+  int16_t u = 0, v = 0;
+  Pixel_To_Cell_Pos_LOD13((min_x + max_x) / 2, (min_y + max_y) / 2, cp.Col8, cp.Row8, cp.Col13, cp.Row13, u, v);
+  c.clear();
+  for (int32_t q = 0; q < n; ++q) {
+    Cell_Pos pos;
+    pos.P = pts[q];
+    Point_To_Cell_Pos_LOD13(pos.P.X, pos.P.Y, cp.Col8, cp.Row8, cp.Col13, cp.Row13, pos.U, pos.V);
+    c.push_back(pos);
+  }
+  if (c.empty()) return false;
+  // Each position is compared once with its successor, the last with the first.
+  c.push_back(c.front());
+  for (std::size_t k = 0; k + 1 < c.size(); ++k)
+    if (c[k].U == c[k + 1].U && c[k].V == c[k + 1].V) c.erase(c.begin() + static_cast<std::ptrdiff_t>(k));
+  c.pop_back();
+  return c.size() >= 3;
+}
+
+// The texture of every polygon of a line: its catalogue number, named for Combat Flight
+// Simulator 2.
+T_Vtp_Texture_Spec Line_Texture_Spec(const T_Obj_Attr& a) {
+  T_Vtp_Texture_Spec spec;
+  spec.Tex_Kind = 1;
+  spec.Tex_Code = 0;
+  spec.Tex_Type = 4;
+  if (St.Sim_Target == 1) {
+    Own_Line_Textures_Get(a.Line_Texture, spec);
+  } else {
+    spec.Tex_Kind = 0;
+    spec.Tex_Code = a.Line_Texture;
+  }
+  return spec;
+}
+
 // The texture entries the order step will add to the list, counted as polygons come: every
 // run of one texture in one LOD13 cell and layer gets an entry more per 127 polygons
 // after its first 127. The count only grows.
 class Texture_Entry_Count {
  public:
-  void Add(const T_Cell_Poly& p) {
+  void Add(const T_Cell_Poly& p, int32_t layer, int32_t tex_index) {
     const uint64_t cell = static_cast<uint64_t>(static_cast<uint16_t>(p.Col8)) << 48 |
                           static_cast<uint64_t>(static_cast<uint16_t>(p.Row8)) << 32 |
                           static_cast<uint64_t>(static_cast<uint16_t>(p.Col13)) << 16 |
                           static_cast<uint64_t>(static_cast<uint16_t>(p.Row13));
-    const uint64_t run = static_cast<uint64_t>(static_cast<uint32_t>(p.Attr ? p.Attr->Layer_Vtp2 : 0)) << 32 |
-                         static_cast<uint32_t>(p.Tex_Index);
+    const uint64_t run = static_cast<uint64_t>(static_cast<uint32_t>(layer)) << 32 | static_cast<uint32_t>(tex_index);
     int32_t& n = runs_[{cell, run}];
     if (n > 0 && n % Vtp_Block_Size == 0) ++beyond_;
     ++n;
@@ -67,6 +114,52 @@ class Texture_Entry_Count {
   std::unordered_map<std::pair<uint64_t, uint64_t>, int32_t, Key_Hash> runs_;
   int32_t beyond_ = 0;
 };
+
+// What the prepared lines will give, counted a line at a time without keeping it: the cell
+// polygons and their points, or that the source would need more than 127 textures, known
+// as soon as it is certain (the count only grows). The lines left out are named here.
+struct Vtp1_Line_Tally {
+  int32_t Polys = 0, Points = 0;
+  bool Too_Many = false;
+};
+
+Vtp1_Line_Tally Vtp1_Lines_Tally(Vtp1_Line_Selection& selection) {
+  Vtp1_Line_Tally tally;
+  Vtp_Texture_List list;
+  Texture_Entry_Count entries;
+  Vtp1_Line_Tiler tiler(Vtp1_Tiling::Shapes_Only);
+  std::vector<Cell_Pos> c;
+  bool caption = true;
+  // The lines are selected as they are needed.
+  for (int32_t i = 1; i < static_cast<int32_t>(Vtp1_Src.Lines.size()) || selection.Next(); ++i) {
+    Vh.Clear();
+    tiler.Tile(i);
+    if (Vh.Line_Count() == 0) continue;
+    // The count does not depend on the order of a line's pieces: they are taken as the
+    // cut leaves them, and regrouped only to be drawn.
+    Vtp1_Tiles_Cut(caption);
+    caption = false;
+    if (St.Show_Vtp1_Lines != 0) Vtp1_Cut_Regroup();
+    const T_Obj_Attr& attr = *Vh.Vtp1_Lines[1].Attr;
+    int32_t tex = 0;
+    for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+      const T_Work_Object& o = Gs.Work_Objects[k];
+      T_Cell_Poly cp;
+      const int32_t n = o.Last_Point - o.First_Point + 1;
+      if (n <= 0 || !Tile_Poly_Cell(&Gs.Work_Points[o.First_Point], n, cp, c)) continue;
+      ++tally.Polys;
+      tally.Points += static_cast<int32_t>(c.size());
+      if (tex == 0) tex = Vtp_Texture_Find_Add(Line_Texture_Spec(attr), list);
+      entries.Add(cp, attr.Layer, tex);
+    }
+    if (list.Count + entries.Blocks_Beyond_First() > Vtp_Max_Textures) {
+      tally.Too_Many = true;
+      break;
+    }
+  }
+  Vh.Clear();
+  return tally;
+}
 
 }  // namespace
 
@@ -101,14 +194,14 @@ void Vtp1_Line_Point_Uv(int32_t s, int32_t t, int32_t point) {
 }
 
 void Vtp1_Cell_Polys_Build() {
-  Gs.Cell_Poly_Cap += static_cast<int32_t>(Vh.Vtp1_Tile_Polys.size()) - 1;
-  Gs.Cell_Polys.Redim_Preserve(Gs.Cell_Poly_Cap);
-  Gs.Cell_Point_Cap += static_cast<int32_t>(Vh.Vtp1_Tile_Points.size()) - 1;
-  Gs.Cell_Points.Redim_Preserve(Gs.Cell_Point_Cap);
   std::vector<Cell_Pos> c;
   Attr_Ref line_attr;
   int32_t attr_line = 0;
-  Vtp1_Each_Tile_Poly([&](int32_t l, int32_t s, int32_t t, int32_t p) {
+  Vtp1_For_Each_Tile_Poly([&](int32_t l, int32_t s, int32_t t, int32_t p) {
+    T_Cell_Poly cp;
+    const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[static_cast<std::size_t>(p)];
+    const int32_t n = tp.Last_Point - tp.First_Point + 1;
+    if (n <= 0 || !Tile_Poly_Cell(&Vh.Vtp1_Tile_Points[static_cast<std::size_t>(tp.First_Point)], n, cp, c)) return;
     const T_Work_Object& line = Vh.Vtp1_Lines[static_cast<std::size_t>(l)];
     if (attr_line != l) {
       // VTP1 lines are layered by the object's Layer.
@@ -117,34 +210,9 @@ void Vtp1_Cell_Polys_Build() {
       line_attr = attr;
       attr_line = l;
     }
-    const T_Vtp1_Segment& seg = Vh.Vtp1_Segments[static_cast<std::size_t>(s)];
-    const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[static_cast<std::size_t>(p)];
-    double min_x = 9999999999999, max_x = -9999999999999, min_y = 9999999999999, max_y = -9999999999999;
-    for (int32_t q = tp.First_Point; q <= tp.Last_Point; ++q) {
-      const T_Work_Point& v = Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)];
-      min_x = std::min(min_x, v.X), max_x = std::max(max_x, v.X);
-      min_y = std::min(min_y, v.Y), max_y = std::max(max_y, v.Y);
-    }
-    T_Cell_Poly cp;
-    int16_t u = 0, v = 0;
-    Pixel_To_Cell_Pos_LOD13((min_x + max_x) / 2, (min_y + max_y) / 2, cp.Col8, cp.Row8, cp.Col13, cp.Row13, u, v);
-    c.clear();
-    for (int32_t q = tp.First_Point; q <= tp.Last_Point; ++q) {
-      Cell_Pos pos;
-      pos.P = Vh.Vtp1_Tile_Points[static_cast<std::size_t>(q)];
-      Point_To_Cell_Pos_LOD13(pos.P.X, pos.P.Y, cp.Col8, cp.Row8, cp.Col13, cp.Row13, pos.U, pos.V);
-      c.push_back(pos);
-    }
-    if (c.empty()) return;
-    // Each position is compared once with its successor, the last with the first.
-    c.push_back(c.front());
-    for (std::size_t k = 0; k + 1 < c.size(); ++k)
-      if (c[k].U == c[k + 1].U && c[k].V == c[k + 1].V) c.erase(c.begin() + static_cast<std::ptrdiff_t>(k));
-    c.pop_back();
-    if (c.size() < 3) return;
     cp.Object_Id = line.Object_Id;
     cp.Attr = line_attr;
-    cp.Order_Key = seg.Segment_Id;
+    cp.Order_Key = Vh.Vtp1_Segments[static_cast<std::size_t>(s)].Segment_Id;
     cp.Point_Count = static_cast<int16_t>(c.size());
     cp.First_Point = Gs.Cell_Point_Count + 1;
     for (const Cell_Pos& pos : c) {
@@ -207,39 +275,44 @@ void Vtp1_Lines_Generate() {
 
   const std::string too_many = "More than 127 generated textures in VTP1 Lines_polys, please create an other project";
   // A line at a time, from its tiles to its cell polygons: only one line's hierarchy is
-  // held, and the textures are counted as the polygons come, so that a source that would
-  // need more than 127 is refused as soon as that is certain.
-  if (Vtp1_Lines_Select()) {
-    Vtp1_Line_Tiler tiler;
-    Texture_Entry_Count entries;
+  // held. The lines are first counted without keeping anything, so that a source that would
+  // need more than 127 textures is refused as soon as that is certain, and the cell
+  // polygons of an accepted one are then given their room once.
+  Vtp1_Line_Selection selection;
+  if (selection.Start()) {
+    const int32_t segment_counter = Gs.Vtp1_Segment_Counter;
+    const Vtp1_Line_Tally tally = Vtp1_Lines_Tally(selection);
+    if (tally.Too_Many) {
+      Literal_Box(too_many);
+      return;
+    }
+    Gs.Vtp1_Segment_Counter = segment_counter;
+    // One slot more for the order step's exchange sort.
+    Gs.Cell_Poly_Cap = tally.Polys + 1;
+    Gs.Cell_Polys.Redim(Gs.Cell_Poly_Cap);
+    Gs.Cell_Point_Cap = tally.Points;
+    Gs.Cell_Points.Redim(Gs.Cell_Point_Cap);
+    // The counting run has drawn the shapes (when asked): they are not drawn twice.
+    struct Drawing_Off {
+      int16_t shown = St.Show_Vtp1_Lines;
+      Drawing_Off() { St.Show_Vtp1_Lines = 0; }
+      ~Drawing_Off() { St.Show_Vtp1_Lines = shown; }
+    } drawing_off;
+    Vtp1_Line_Tiler tiler(Vtp1_Tiling::Quiet);
     const int32_t lines = static_cast<int32_t>(Vtp1_Src.Lines.size()) - 1;
-    bool caption = true;
     for (int32_t i = 1; i <= lines; ++i) {
       Vh.Clear();
       tiler.Tile(i);
       if (Vh.Line_Count() == 0) continue;
-      Vtp1_Tiles_To_Cells(caption, false);
-      caption = false;
+      Vtp1_Tiles_Cut(false);
+      Vtp1_Cut_Regroup();
       const int32_t from = Gs.Cell_Poly_Count + 1;
       Vtp1_Cell_Polys_Build();
+      if (from > Gs.Cell_Poly_Count) continue;
+      const int32_t tex = Vtp_Texture_Find_Add(Line_Texture_Spec(*Vh.Vtp1_Lines[1].Attr), list);
       for (int32_t p = from; p <= Gs.Cell_Poly_Count; ++p) {
         T_Cell_Poly& poly = Gs.Cell_Polys[p];
-        T_Vtp_Texture_Spec spec;
-        spec.Tex_Kind = 1;
-        spec.Tex_Code = 0;
-        spec.Tex_Type = 4;
-        if (St.Sim_Target == 1) {
-          Own_Line_Textures_Get(poly.Attr->Line_Texture, spec);
-        } else {
-          spec.Tex_Kind = 0;
-          spec.Tex_Code = poly.Attr->Line_Texture;
-        }
-        poly.Tex_Index = poly.Out_Tex_Index = Vtp_Texture_Find_Add(spec, list);
-        entries.Add(poly);
-      }
-      if (list.Count + entries.Blocks_Beyond_First() > Vtp_Max_Textures) {
-        Literal_Box(too_many);
-        return;
+        poly.Tex_Index = poly.Out_Tex_Index = tex;
       }
     }
     Vh = Vtp1_Hierarchy{};

@@ -1080,6 +1080,37 @@ TEST_F(Vtp1_Lines, MoreThan127TexturesAreRefusedAsSoonAsCertain) {
   }
 }
 
+// The generator counts the lines before it keeps their polygons: the columns are still drawn
+// once per whole and eighth tile, and the segments numbered once, as the preparation does.
+TEST_F(Vtp1_Lines, GeneratorDrawsEachColumnOnceAndNumbersEachSegmentOnce) {
+  test::Install_Standin(app_);
+  test::Add_Object({{210, 250}, {210 + 2.7 * Tile_Px(4, 100), 250}}, Band(4101));
+  test::Add_Object({{210, 450}, {210 + 1.6 * Tile_Px(4, 100), 470}, {300, 700}}, Band(4102));
+  test::Add_Object({{900, 250}, {900 + 3.4 * Tile_Px(4, 100), 260}}, Band(4100));
+  int draws = 0;
+  Vtp1_Set_Random([&] {
+    ++draws;
+    return rng_(gen_);
+  });
+  ASSERT_EQ(Prepare(), 0u);
+  int drawn_tiles = 0;
+  for (std::size_t t = 1; t < Vh.Vtp1_Tiles.size(); ++t)
+    if (Vh.Vtp1_Tiles[t].V_Length == 256 || Vh.Vtp1_Tiles[t].V_Length == 32) ++drawn_tiles;
+  ASSERT_GE(drawn_tiles, 8);
+  ASSERT_EQ(draws, drawn_tiles);
+  const int32_t segments = Gs.Vtp1_Segment_Counter;
+  ASSERT_EQ(segments, static_cast<int32_t>(Vh.Vtp1_Segments.size()) - 1);
+
+  Vtp1_Release();
+  draws = 0;
+  Gs.Vtp1_Segment_Counter = 0;
+  Vtp1_Lines_Generate();
+  EXPECT_TRUE(ui_.boxes.empty());
+  EXPECT_EQ(test::Standin_Runs(app_).size(), 1u);
+  EXPECT_EQ(draws, drawn_tiles);
+  EXPECT_EQ(Gs.Vtp1_Segment_Counter, segments);
+}
+
 TEST_F(Vtp1_Lines, ZeroWidthLineIsLeftOutWithAMessage) {
   test::Install_Standin(app_);
   int32_t o = test::Add_Object({{210, 250}, {900, 250}}, Band(4101, 0));
@@ -1115,6 +1146,31 @@ TEST_F(Vtp1_Lines, DebugDrawingOnlyWhenAsked) {
     edges += static_cast<std::size_t>(Vh.Vtp1_Tile_Polys[p].Last_Point - Vh.Vtp1_Tile_Polys[p].First_Point + 1);
   EXPECT_GT(edges, 0u);
   EXPECT_EQ(red, edges);
+}
+
+// The generator goes over the lines twice (counting, then keeping): each shape is drawn
+// once, as the preparation draws it.
+TEST_F(Vtp1_Lines, GeneratorDrawsEachShapeOnce) {
+  test::Install_Standin(app_);
+  test::Add_Object({{210, 250}, {210 + 2.3 * Tile_Px(4, 100), 300}, {300, 700}}, Band(4101));
+  St.Show_Vtp1_Lines = 1;
+  Prepare();
+  const std::vector<test::Recording_Picture::Line> prepared = port_.pic.lines;
+  std::size_t red = 0, green = 0;
+  for (const auto& l : prepared) (l.Colour == Colour_Red ? red : green) += 1;
+  ASSERT_GT(red, 8u);
+  ASSERT_GT(green, 8u);
+
+  Vtp1_Release();
+  port_.pic.lines.clear();
+  Vtp1_Lines_Generate();
+  EXPECT_EQ(test::Standin_Runs(app_).size(), 1u);
+  ASSERT_EQ(port_.pic.lines.size(), prepared.size());
+  for (std::size_t k = 0; k < prepared.size(); ++k) {
+    const auto &a = port_.pic.lines[k], &b = prepared[k];
+    EXPECT_TRUE(a.Colour == b.Colour && a.X1 == b.X1 && a.Y1 == b.Y1 && a.X2 == b.X2 && a.Y2 == b.Y2) << k;
+  }
+  EXPECT_EQ(St.Show_Vtp1_Lines, 1);
 }
 
 }  // namespace
