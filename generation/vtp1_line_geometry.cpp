@@ -766,10 +766,6 @@ void Vtp1_Cut_Regroup() {
   Vtp1_Lines_Debug_Draw();
 }
 
-void Vtp1_Each_Tile_Poly(const std::function<void(int32_t, int32_t, int32_t, int32_t)>& visit) {
-  Vtp1_For_Each_Tile_Poly(visit);
-}
-
 void Vtp1_Lines_Debug_Draw() {
   if (St.Show_Vtp1_Lines == 0) return;
   for (std::size_t p = 1; p < Vh.Vtp1_Tile_Polys.size(); ++p) {

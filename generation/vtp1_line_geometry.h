@@ -136,8 +136,6 @@ const char* Vtp1_Quad_Cut(double c);
 void Vtp1_Lines_Debug_Draw();
 
 // Calls visit(line, segment, tile, tile polygon) for every tile polygon, in hierarchy order.
-void Vtp1_Each_Tile_Poly(const std::function<void(int32_t, int32_t, int32_t, int32_t)>& visit);
-// The same for the hot loops, without the indirect call.
 template <typename Visit>
 void Vtp1_For_Each_Tile_Poly(Visit&& visit) {
   for (int32_t l = 1; l <= Vh.Line_Count(); ++l) {

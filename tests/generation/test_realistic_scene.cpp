@@ -490,7 +490,7 @@ TEST_F(RealisticScene, VtpOneTilesStayWithinTheMitreLimitAndEveryLineIsTiled) {
   double farthest = 0;
   int64_t vertices = 0;
   int beyond = 0;
-  Vtp1_Each_Tile_Poly([&](int32_t l, int32_t, int32_t, int32_t p) {
+  Vtp1_For_Each_Tile_Poly([&](int32_t l, int32_t, int32_t, int32_t p) {
     const int32_t o = index.at(Vh.Vtp1_Lines[static_cast<std::size_t>(l)].Object_Id);
     ++tiled[o];
     const double half = St.Objects[o].Attr.Largeur / 2.0;
