@@ -8,17 +8,14 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
+#include <QTimer>
 #include <QMessageBox>
 #include <QVBoxLayout>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <climits>
-#include <fstream>
+#include <atomic>
+#include <thread>
 
 #include "paths.h"
 #include "preview.h"
@@ -27,54 +24,7 @@ namespace tekvue {
 
 namespace {
 const char* const Program_Title = "Tekvue";
-
-Picture_Load_Result Picture_Load(const std::string& path, uint64_t budget, QImage& img, QSize& size) {
-  img = QImage();
-  size = QSize();
-  // Opened by its bytes (a Windows-1252 name has no QString form that leads back to it);
-  // regular files only: a FIFO put in place after the listing would block the reader.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Picture_Load_Result::Not_Picture;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return Picture_Load_Result::Not_Picture;
-  }
-  QFile file;
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return Picture_Load_Result::Not_Picture;
-  }
-  QImageReader reader(&file);
-  reader.setAutoTransform(false);
-  // Qt's own limit on a picture's memory is far below what a large map needs; the limit is
-  // the memory there is, and a picture beyond it is told apart from a damaged one.
-  size = reader.size();
-  if (size.isValid() && Picture_Bytes(size.width(), size.height()) > budget) return Picture_Load_Result::Too_Big;
-  QImageReader::setAllocationLimit(static_cast<int>(std::min<uint64_t>(budget / (1024 * 1024) + 1, INT_MAX)));
-  img = reader.read();
-  return img.isNull() ? Picture_Load_Result::Not_Picture : Picture_Load_Result::Ok;
-}
-
 }  // namespace
-
-uint64_t Picture_Bytes(int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0) return 0;
-  return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
-}
-
-uint64_t Picture_Memory_Budget() {
-  // Half of the memory the system can still give without swapping.
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  uint64_t kb = 0;
-  std::string unit;
-  while (meminfo >> key >> kb >> unit)
-    if (key == "MemAvailable:") return kb * 1024 / 2;
-  const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
-  if (pages > 0 && page > 0) return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page) / 4;
-  return uint64_t{1} << 30;
-}
 
 QString Q_Path(const std::string& s) { return QFile::decodeName(QByteArray::fromStdString(s)); }
 std::string S_Path(const QString& s) { return QFile::encodeName(s).toStdString(); }
@@ -143,11 +93,17 @@ Form1::Form1(const std::string& App_Dir, Form1_Seam Seam, QWidget* parent) : QWi
   connect(Dir1, &Dir_List::Change, this, &Form1::Dir1_Change);
   connect(File1, &File_List::Click, this, &Form1::File1_Click);
   connect(DirNomPal, &Dbl_Click_Edit::DblClick, this, &Form1::DirNomPal_DblClick);
+  Load_Timer = new QTimer(this);
+  Load_Timer->setInterval(40);
+  connect(Load_Timer, &QTimer::timeout, this, &Form1::Load_Poll);
 
   Form_Load();
 }
 
-Form1::~Form1() { Form_Unload(); }
+Form1::~Form1() {
+  Load_Stop();
+  Form_Unload();
+}
 
 void Form1::Form_Load() {
   Drive1->Set_Drive(Q_Path(V.App_Dir));
@@ -171,6 +127,7 @@ void Form1::Form_Unload() {
 }
 
 void Form1::closeEvent(QCloseEvent* e) {
+  Load_Stop();
   Form_Unload();
   e->accept();
 }
@@ -207,6 +164,29 @@ void Form1::Show_Load_Failure(Picture_Load_Result r, QSize size) {
   Do_Events();
 }
 
+struct Load_Job {
+  std::thread Thread;
+  std::atomic<bool> Stop{false};
+  std::atomic<int> Percent{-1};
+  std::atomic<bool> Done{false};
+  // Written by the loading thread before Done, read by the window after it.
+  Analyse_Result R;
+  Picture_Load_Result Load = Picture_Load_Result::Ok;
+  QImage Img;
+  QSize Size;
+};
+
+bool Form1::Loading() const { return Job != nullptr; }
+
+void Form1::Load_Stop() {
+  if (!Job) return;
+  Job->Stop = true;
+  if (Job->Thread.joinable()) Job->Thread.join();
+  Job.reset();
+  Load_Timer->stop();
+  QApplication::restoreOverrideCursor();
+}
+
 void Form1::File1_Click() {
   const QString name = File1->File_Name();
   if (name.isEmpty()) return;
@@ -216,56 +196,112 @@ void Form1::File1_Click() {
     item->setSelected(true);
     File1->viewport()->update();
   }
+  // A newer choice replaces the one still loading.
+  Load_Stop();
   const std::string full = Folder_File_Join(S_Path(File1->Path()), File1->File_Name_Bytes());
 
-  Analyse_Hooks hooks;
-  hooks.Palette_Choose = [this](const std::string& c, std::string& chosen, int16_t& cancelled) {
-    Palette_Choose_Hook(c, chosen, cancelled);
-  };
-  hooks.Palette_Box_Show = [this](const std::string& p) { DirNomPal->setText(Q_Path(p)); };
-
   V.Temp_Counter = 0;
-  const Analyse_Result R = Image_Analyse(full, V, hooks);
-
-  if (R.Err_Code != Err_None) {
-    Pic->Cls();
-    LRes_Set(QColor(255, 0, 0), nullptr);
-    Pic->repaint();
-    Do_Events();
-    if (R.Err_Code == Err_No_Palette) {
-      Message_Box(Text_No_Palette);
-    } else {
-      const QString t = QString::fromUtf8(Err_Text(R.Err_Code));
-      LRes_Set(QColor(255, 0, 0), &t);
+  // Only a raw texture may ask for a palette, in a dialog of this thread; it is small.
+  struct stat st {};
+  if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 65536) {
+    Analyse_Hooks hooks;
+    hooks.Palette_Choose = [this](const std::string& c, std::string& chosen, int16_t& cancelled) {
+      Palette_Choose_Hook(c, chosen, cancelled);
+    };
+    hooks.Palette_Box_Show = [this](const std::string& p) { DirNomPal->setText(Q_Path(p)); };
+    const Analyse_Result R = Image_Analyse(full, V, hooks);
+    if (R.Err_Code != Err_None) {
+      Show_Analysis_Error(R);
+      return;
     }
+    Load_Start(full, &R);
     return;
   }
+  Load_Start(full, nullptr);
+}
 
+void Form1::Show_Analysis_Error(const Analyse_Result& R) {
+  Pic->Cls();
+  LRes_Set(QColor(255, 0, 0), nullptr);
+  Pic->repaint();
+  Do_Events();
+  if (R.Err_Code == Err_No_Palette) {
+    Message_Box(Text_No_Palette);
+  } else {
+    const QString t = QString::fromUtf8(Err_Text(R.Err_Code));
+    LRes_Set(QColor(255, 0, 0), &t);
+  }
+}
+
+void Form1::Load_Start(const std::string& Full_Path, const Analyse_Result* Analysed) {
   Pic->Cls();
   const QString empty;
   LRes_Set(LRes_Back_Color(), &empty);
   Pic->repaint();
-  Do_Events();
 
-  QSize size;
+  Job = std::make_unique<Load_Job>();
+  Load_Job* job = Job.get();
+  if (Analysed) job->R = *Analysed;
+  const bool analyse = Analysed == nullptr;
+  const uint64_t budget = Memory_Budget;
+  std::function<void()> gate = Load_Gate;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  job->Thread = std::thread([this, job, Full_Path, analyse, budget, gate] {
+    if (gate) gate();
+    if (analyse) {
+      Analyse_Hooks hooks;  // a picture that is not a raw texture never asks for a palette
+      hooks.Stop = [job] { return job->Stop.load(); };
+      job->R = Image_Analyse(Full_Path, V, hooks);
+    }
+    if (job->R.Err_Code == Err_None && !job->Stop) {
+      Picture_Load_Control control;
+      control.Stop = &job->Stop;
+      control.Progress = [job](int percent) { job->Percent = percent; };
+      job->Load = Picture_Load(job->R.Out_Path, budget, job->Img, job->Size, control);
+    }
+    job->Done.store(true, std::memory_order_release);
+  });
+  Load_Timer->start();
+}
+
+void Form1::Load_Poll() {
+  if (!Job) return;
+  if (!Job->Done.load(std::memory_order_acquire)) {
+    if (const int p = Job->Percent; p >= 0) {
+      const QString t = QString::fromUtf8("Chargement… %1 %").arg(p);
+      if (LRes->text() != t) LRes->setText(t);
+    }
+    return;
+  }
+  Load_Finish();
+}
+
+void Form1::Load_Finish() {
+  Job->Thread.join();
+  std::unique_ptr<Load_Job> job = std::move(Job);
+  Load_Timer->stop();
+  QApplication::restoreOverrideCursor();
+  const Analyse_Result& R = job->R;
+  if (R.Err_Code != Err_None) {
+    Show_Analysis_Error(R);
+    return;
+  }
+  const QString empty;
+  LRes_Set(LRes_Back_Color(), &empty);
+  if (job->Load != Picture_Load_Result::Ok) {
+    Show_Load_Failure(job->Load, job->Size);
+    return;
+  }
   const bool direct = R.Bit_Depth == 1 || R.Bit_Depth == 8 || R.Bit_Depth == 16 || R.Bit_Depth == 24;
   if (direct && R.Is_256 == 1) {
-    QImage img;
-    if (const Picture_Load_Result r = Picture_Load(R.Out_Path, Memory_Budget, img, size); r != Picture_Load_Result::Ok) {
-      Show_Load_Failure(r, size);
-      return;
-    }
+    const QImage& img = job->Img;
     Pic->Draw(img, QRect(0, 0, img.width(), img.height()));
     const QString t = QString::fromUtf8(Text_Shown_Direct(R.Bit_Depth, R.Conv_Kind));
     LRes_Set(LRes_Back_Color(), &t);
     Pic->repaint();
     return;
   }
-
-  if (const Picture_Load_Result r = Picture_Load(R.Out_Path, Memory_Budget, WPic, size); r != Picture_Load_Result::Ok) {
-    Show_Load_Failure(r, size);
-    return;
-  }
+  WPic = std::move(job->Img);
   const int32_t W = WPic.width();
   const int32_t H = WPic.height();
   const Preview_Rect at = Preview_Place(W, H);
@@ -277,6 +313,7 @@ void Form1::File1_Click() {
 }
 
 void Form1::DirNomPal_DblClick() {
+  Load_Stop();
   std::string chosen;
   int16_t cancelled = 1;
   Palette_Choose(V.Palette_Path, V.App_Dir, CM, chosen, cancelled);

@@ -10,6 +10,7 @@
 
 #include "image_analyse.h"
 #include "lists.h"
+#include "picture_load.h"
 #include "run_folder.h"
 
 namespace tekvue {
@@ -21,12 +22,8 @@ struct Form1_Seam {
 };
 Form1_Seam Qt_Seam(QWidget* owner);
 
-enum class Picture_Load_Result { Ok, Not_Picture, Too_Big };
-
-// The memory a picture of that size takes once loaded (four bytes a pixel at most).
-uint64_t Picture_Bytes(int32_t width, int32_t height);
-// What a picture may take: half of the memory still available.
-uint64_t Picture_Memory_Budget();
+// A chosen file analysed and loaded off the window's thread.
+struct Load_Job;
 
 class Form1 : public QWidget {
   Q_OBJECT
@@ -57,6 +54,11 @@ class Form1 : public QWidget {
 
   QColor LRes_Back_Color() const;
 
+  // True while a chosen file is being analysed or loaded.
+  bool Loading() const;
+  // Called on the loading thread before it starts (tests hold a load there).
+  std::function<void()> Load_Gate;
+
  protected:
   void closeEvent(QCloseEvent* e) override;
 
@@ -65,10 +67,18 @@ class Form1 : public QWidget {
   void LRes_Set(const QColor& back, const QString* text);
   void Do_Events();
   void Show_Load_Failure(Picture_Load_Result r, QSize size);
+  void Show_Analysis_Error(const Analyse_Result& R);
+  void Load_Start(const std::string& Full_Path, const Analyse_Result* Analysed);
+  void Load_Poll();
+  void Load_Finish();
+  // Gives up a load in progress and waits for its thread; nothing of it is shown.
+  void Load_Stop();
 
   Palette_Dialog CM;
   std::function<void(const std::string&)> Message_Box;
   std::unique_ptr<Run_Folder> Temp_Dir;
+  std::unique_ptr<Load_Job> Job;
+  QTimer* Load_Timer = nullptr;
 };
 
 // QString <-> file-system bytes.

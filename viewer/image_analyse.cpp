@@ -203,7 +203,8 @@ bool Bmp16_Plan_Of(uint64_t file_size, const Bmp16_Source& s, Bmp16_Plan& p) {
   return p.Out_Size <= std::numeric_limits<uint32_t>::max();
 }
 
-bool Convert_Bmp16(const Byte_File& src, const Bmp16_Source& s, const Bmp16_Plan& p, const std::string& out) {
+bool Convert_Bmp16(const Byte_File& src, const Bmp16_Source& s, const Bmp16_Plan& p, const std::string& out,
+                   const std::function<bool()>& stop) {
   const auto w = static_cast<uint64_t>(s.Width);
   Temp_Writer wr(out);
   Bmp24_Header_Fields f{};
@@ -225,6 +226,10 @@ bool Convert_Bmp16(const Byte_File& src, const Bmp16_Source& s, const Bmp16_Plan
   const uint8_t pad[3] = {0, 0, 0};
   uint64_t in_pos = s.Data_Offset;
   for (uint64_t r = 0; r < p.Rows; ++r) {
+    if (stop && (r & 63) == 0 && stop()) {
+      wr.Fail();
+      return false;
+    }
     for (uint64_t j = 0; j < w; j += Chunk) {
       const uint64_t n = std::min(Chunk, w - j);
       if (!src.Read(in_pos + 2 * j, in.data(), static_cast<size_t>(2 * n))) {
@@ -255,12 +260,12 @@ std::string Next_Temp_Path(Viewer_State& V) {
   return path;
 }
 
-bool Copy_File(const Byte_File& src, const std::string& out) {
+bool Copy_File(const Byte_File& src, const std::string& out, const std::function<bool()>& stop) {
   Temp_Writer w(out);
-  std::vector<uint8_t> buf(1 << 16);
+  std::vector<uint8_t> buf(1 << 20);
   for (uint64_t pos = 0; pos < src.Size();) {
     const auto n = static_cast<size_t>(std::min<uint64_t>(buf.size(), src.Size() - pos));
-    if (!src.Read(pos, buf.data(), n)) {
+    if ((stop && stop()) || !src.Read(pos, buf.data(), n)) {
       w.Fail();
       return false;
     }
@@ -312,7 +317,7 @@ void Analyse_Other(const std::string& File_Path, Viewer_State& V, const Analyse_
   if (f.Read(0, head, 2) && head[0] == 'B' && head[1] == 'M') {
     R.Conv_Kind = Conv_Bm_Copy;
     R.Out_Path = Next_Temp_Path(V);
-    Copy_File(f, R.Out_Path);
+    Copy_File(f, R.Out_Path, Hooks.Stop);
     R.Bit_Depth = 2;
     return;
   }
@@ -325,7 +330,7 @@ void Set_Size(Analyse_Result& R, int32_t width, uint64_t rows) {
   R.Is_256 = (width == 256 && rows == 256) ? 1 : 0;
 }
 
-void Analyse_Bmp(const std::string& File_Path, Viewer_State& V, Analyse_Result& R) {
+void Analyse_Bmp(const std::string& File_Path, Viewer_State& V, const Analyse_Hooks& Hooks, Analyse_Result& R) {
   const Byte_File f(File_Path);
   uint8_t h[70] = {};
   if (f.Size() <= 14 || !f.Read(0, h, 2) || h[0] != 'B' || h[1] != 'M' || f.Size() <= Header_Size ||
@@ -387,7 +392,7 @@ void Analyse_Bmp(const std::string& File_Path, Viewer_State& V, Analyse_Result& 
     return;
   }
   R.Out_Path = Next_Temp_Path(V);
-  Convert_Bmp16(f, s, plan, R.Out_Path);
+  Convert_Bmp16(f, s, plan, R.Out_Path, Hooks.Stop);
   R.Bit_Depth = 16;
   switch (Pixel16_Layout_Of(s.Is_Bitfields, s.Red_Mask, s.Green_Mask, s.Blue_Mask)) {
     case Pixel16_Layout::L555: R.Conv_Kind = Conv_555; break;
@@ -433,7 +438,7 @@ Analyse_Result Image_Analyse(const std::string& File_Path, Viewer_State& V, cons
   if (ext != "BMP")
     Analyse_Other(File_Path, V, Hooks, R);
   else
-    Analyse_Bmp(File_Path, V, R);
+    Analyse_Bmp(File_Path, V, Hooks, R);
   return R;
 }
 

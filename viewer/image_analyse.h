@@ -52,6 +52,8 @@ struct Analyse_Result {
 struct Analyse_Hooks {
   std::function<void(const std::string& Current_Path, std::string& Chosen_Path, int16_t& Cancelled)> Palette_Choose;
   std::function<void(const std::string& Palette_Path)> Palette_Box_Show;
+  // Asked between pieces of a long conversion; true gives it up (nothing is kept).
+  std::function<bool()> Stop;
 };
 
 Analyse_Result Image_Analyse(const std::string& File_Path, Viewer_State& V, const Analyse_Hooks& Hooks);

@@ -2,9 +2,15 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <deque>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <QTimer>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 
 #include "bmp_fixtures.h"
@@ -61,8 +67,19 @@ class TekvueWindow : public ::testing::Test {
     const auto items = form->File1->findItems(name, Qt::MatchExactly);
     return items.isEmpty() ? -1 : form->File1->row(items.first());
   }
-  // A left-button press and release on the entry, as the user clicks it.
+  // A click, then the window's own events until the chosen file is shown.
   void Click(const QString& name) {
+    Click_No_Wait(name);
+    Wait_Loaded();
+  }
+  void Wait_Loaded() {
+    QElapsedTimer t;
+    t.start();
+    while (form->Loading() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(form->Loading()) << "still loading after a minute";
+  }
+  // A left-button press and release on the entry, as the user clicks it.
+  void Click_No_Wait(const QString& name) {
     const int row = Row_Of(name);
     ASSERT_GE(row, 0) << name.toStdString();
     QWidget* vp = form->File1->viewport();
@@ -162,6 +179,7 @@ TEST_F(TekvueWindow, RawTextureNeedsPaletteAndChoosingOneRedraws) {
   // Another palette from the palette box: the selected texture is drawn again at once.
   answers = {dir / "night.pal"};
   form->DirNomPal_DblClick();
+  Wait_Loaded();
   EXPECT_EQ(dialogs.back().Start_Name, "fs5.pal");
   EXPECT_EQ(form->DirNomPal->text(), Q_Path(dir / "night.pal"));
   EXPECT_EQ(Px(10, 250), C(Green));
@@ -423,4 +441,229 @@ TEST_F(TekvueWindow, BigBitmapsAreShownAndTooBigIsSaidInWords) {
   Click("pic100.bmp");
   Click("big.bmp");
   EXPECT_EQ(Text(), "Image 512x300 24 bits");
+}
+
+namespace {
+
+// A bitmap header with its palette (for 8 bits and less) and room up to the pixels.
+Bytes Header_With(int32_t w, int32_t h, uint16_t bits, uint32_t compression, const std::vector<Rgb>& colours,
+                  uint64_t data) {
+  const uint32_t offset = 54 + 4 * static_cast<uint32_t>(colours.size()) + (compression == 3 ? 12 : 0);
+  Bytes b = Bmp_Header(w, h, bits, compression, offset);
+  b.resize(offset, 0);
+  for (size_t k = 0; k < colours.size(); ++k) {
+    b[54 + 4 * k] = colours[k].b;
+    b[54 + 4 * k + 1] = colours[k].g;
+    b[54 + 4 * k + 2] = colours[k].r;
+  }
+  Put32(b, 2, static_cast<uint32_t>(std::min<uint64_t>(offset + data, UINT32_MAX)));
+  Put32(b, 46, static_cast<uint32_t>(colours.size()));
+  return b;
+}
+
+}  // namespace
+
+// Beyond the system loader's own limit of 16384 pixels a side, up to 65535: each is shown,
+// or said too big for the memory in words, never "not a picture".
+TEST_F(TekvueWindow, BitmapsBeyondTheSystemLoadersLimitAreShownOrSaidTooBig) {
+  struct Case {
+    const char* name;
+    int32_t w, h;
+    uint16_t bits;
+    uint64_t budget;
+    const char* text;
+    bool red_background;
+  };
+  const uint64_t plenty = uint64_t{4} << 30;
+  const Case cases[] = {
+      {"w8.bmp", 16385, 16384, 8, plenty, "Image 16385x16384 8 bits", false},
+      {"w24.bmp", 20000, 64, 24, plenty, "Image 20000x64 24 bits", false},
+      {"h24.bmp", 64, 20000, 24, plenty, "Image 64x20000 24 bits", false},
+      {"huge24.bmp", 65535, 65535, 24, plenty, "Image 65535x65535 trop grande pour la mémoire", true},
+      {"huge8.bmp", 60000, 60000, 8, plenty, "Image 60000x60000 trop grande pour la mémoire", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Rgb> colours;
+    if (c.bits == 8) colours.assign(256, Green);
+    const uint64_t data = Stride(c.w, c.bits) * static_cast<uint64_t>(c.h);
+    const Bytes head = Header_With(c.w, c.h, c.bits, 0, colours, data);
+    vx::test::Sparse_File(dir / c.name, std::string(head.begin(), head.end()), static_cast<off_t>(data));
+    ASSERT_TRUE(form->File1->Set_Path(Q_Path(dir.Path())));
+    form->Memory_Budget = c.budget;
+    Click(c.name);
+    EXPECT_EQ(Text().toStdString(), c.text);
+    EXPECT_EQ(LRes_Back(), c.red_background ? QColor(255, 0, 0) : form->LRes_Back_Color());
+    if (!c.red_background) {
+      EXPECT_EQ(Px(128, 128), c.bits == 8 ? C(Green) : QColor(0, 0, 0));
+    }
+    form->WPic = QImage();
+  }
+}
+
+// Every bitmap layout decoded here gives the pixels the system's own loader gives.
+TEST_F(TekvueWindow, EveryBitmapLayoutIsDecodedAsTheSystemLoaderDoes) {
+  const std::vector<Rgb> colours = {Red, Green, Blue, Yellow, {10, 20, 30}, {200, 100, 50}, {1, 2, 3},
+                                    {250, 250, 250}, {0, 0, 0}, {7, 8, 9}, {90, 0, 90}, {0, 90, 90},
+                                    {33, 66, 99}, {99, 66, 33}, {128, 128, 128}, {255, 255, 255}};
+  auto value = [](int x, int y) { return static_cast<uint32_t>((x * 7 + y * 13 + x * y) * 2654435761u); };
+  struct Case {
+    const char* name;
+    uint16_t bits;
+    uint32_t compression;
+    bool top_down;
+    uint32_t masks[3];
+  };
+  const Case cases[] = {
+      {"b1.bmp", 1, 0, false, {}},         {"b4.bmp", 4, 0, false, {}},
+      {"b8.bmp", 8, 0, true, {}},          {"b16.bmp", 16, 0, false, {}},
+      {"b16f.bmp", 16, 3, true, {0xF800, 0x07E0, 0x001F}},
+      {"b32.bmp", 32, 0, false, {}},       {"b32f.bmp", 32, 3, false, {0x00FF0000, 0x0000FF00, 0x000000FF}},
+      {"b24.bmp", 24, 0, true, {}},
+  };
+  const int32_t w = 37, h = 11;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Rgb> pal;
+    if (c.bits <= 8) pal.assign(colours.begin(), colours.begin() + std::min<size_t>(colours.size(), size_t{1} << c.bits));
+    const size_t stride = (static_cast<size_t>(w) * c.bits + 31) / 32 * 4;
+    Bytes b = Header_With(w, c.top_down ? -h : h, c.bits, c.compression, pal, stride * h);
+    if (c.compression == 3)
+      for (int k = 0; k < 3; ++k) Put32(b, 54 + 4 * k, c.masks[k]);
+    for (int32_t row = 0; row < h; ++row) {
+      Bytes line(stride, 0);
+      for (int32_t x = 0; x < w; ++x) {
+        const uint32_t v = value(x, row);
+        switch (c.bits) {
+          case 1: line[x / 8] |= static_cast<uint8_t>((v & 1) << (7 - x % 8)); break;
+          case 4: line[x / 2] |= static_cast<uint8_t>((v % pal.size()) << (x % 2 ? 0 : 4)); break;
+          case 8: line[x] = static_cast<uint8_t>(v % pal.size()); break;
+          case 16: Put16(line, 2 * x, static_cast<uint16_t>(v)); break;
+          case 24:
+            for (int k = 0; k < 3; ++k) line[3 * x + k] = static_cast<uint8_t>(v >> (8 * k));
+            break;
+          case 32: Put32(line, 4 * x, v); break;
+        }
+      }
+      b.insert(b.end(), line.begin(), line.end());
+    }
+    Put32(b, 2, static_cast<uint32_t>(b.size()));
+    Write_File(dir / c.name, b);
+    QImage mine, theirs = QImageReader(Q_Path(dir / c.name)).read();
+    QSize size;
+    ASSERT_FALSE(theirs.isNull());
+    ASSERT_EQ(Picture_Load(dir / c.name, uint64_t{1} << 30, mine, size), Picture_Load_Result::Ok);
+    ASSERT_EQ(mine.size(), theirs.size());
+    // Five or six bits a channel have no one way to become eight: within a step of them.
+    const int slack = c.bits == 16 ? 8 : 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const QRgb m = mine.pixel(x, y), t = theirs.pixel(x, y);
+        ASSERT_LE(std::abs(qRed(m) - qRed(t)), slack) << x << "," << y;
+        ASSERT_LE(std::abs(qGreen(m) - qGreen(t)), slack) << x << "," << y;
+        ASSERT_LE(std::abs(qBlue(m) - qBlue(t)), slack) << x << "," << y;
+      }
+  }
+}
+
+// Run-length bitmaps: runs, absolute stretches with their padding, a jump, and an early end.
+TEST_F(TekvueWindow, RunLengthBitmapsAreDecoded) {
+  const std::vector<Rgb> colours = {{0, 0, 0}, Red, Green, Blue, Yellow};
+  // RLE8, 6 x 3, bottom-up: row 0 (bottom) = 1 1 1 2 3 4; row 1 = jump 2 right then 4 4;
+  // row 2 = nothing (stays index 0), then the end.
+  const Bytes rle8 = {3, 1, 0, 3, 2, 3, 4, 0, 0, 0, 0, 2, 2, 0, 2, 4, 0, 0, 0, 1};
+  Bytes b = Header_With(6, 3, 8, 1, colours, rle8.size());
+  b.insert(b.end(), rle8.begin(), rle8.end());
+  Put32(b, 2, static_cast<uint32_t>(b.size()));
+  Write_File(dir / "r8.bmp", b);
+  QImage img;
+  QSize size;
+  ASSERT_EQ(Picture_Load(dir / "r8.bmp", uint64_t{1} << 30, img, size), Picture_Load_Result::Ok);
+  const int want[3][6] = {{0, 0, 0, 0, 0, 0}, {0, 0, 4, 4, 0, 0}, {1, 1, 1, 2, 3, 4}};  // top row first
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(img.pixelIndex(x, y), want[y][x]) << x << "," << y;
+  // RLE4, 8 x 1: a run of 3 alternating 1,2, an absolute stretch of 3: 3,4,2 (padded to a
+  // word), then one pixel of 4.
+  const Bytes rle4 = {3, 0x12, 0, 3, 0x34, 0x20, 1, 0x40, 0, 1};
+  Bytes b4 = Header_With(8, 1, 4, 2, colours, rle4.size());
+  b4.insert(b4.end(), rle4.begin(), rle4.end());
+  Put32(b4, 2, static_cast<uint32_t>(b4.size()));
+  Write_File(dir / "r4.bmp", b4);
+  ASSERT_EQ(Picture_Load(dir / "r4.bmp", uint64_t{1} << 30, img, size), Picture_Load_Result::Ok);
+  const int want4[8] = {1, 2, 1, 3, 4, 2, 4, 0};
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(img.pixelIndex(x, 0), want4[x]) << x;
+  // A run-length picture of a size the system loader refuses is shown too.
+  const Bytes end = {0, 1};
+  Bytes big = Header_With(30000, 8000, 8, 1, colours, end.size());
+  big.insert(big.end(), end.begin(), end.end());
+  Put32(big, 2, static_cast<uint32_t>(big.size()));
+  Write_File(dir / "r8big.bmp", big);
+  form->Memory_Budget = uint64_t{4} << 30;
+  ASSERT_TRUE(form->File1->Set_Path(Q_Path(dir.Path())));
+  Click("r8big.bmp");
+  EXPECT_EQ(Text(), "Image 30000x8000");
+}
+
+// Memory that runs short below the allowance is said in words as well.
+TEST_F(TekvueWindow, MemoryRunningShortIsSaidTooBig) {
+  const int32_t w = 16384, h = 16384;
+  const uint64_t data = Stride(w, 24) * static_cast<uint64_t>(h);
+  const Bytes head = Header_With(w, h, 24, 0, {}, data);
+  vx::test::Sparse_File(dir / "short.bmp", std::string(head.begin(), head.end()), static_cast<off_t>(data));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The picture takes 768 MiB; the process may have 512 MiB in all.
+    struct rlimit lim {512u << 20, 512u << 20};
+    ::setrlimit(RLIMIT_AS, &lim);
+    QImage img;
+    QSize size;
+    const Picture_Load_Result r = Picture_Load(dir / "short.bmp", uint64_t{64} << 30, img, size);
+    ::_exit(r == Picture_Load_Result::Too_Big && size == QSize(w, h) ? 0 : 1 + static_cast<int>(r));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1 + result: 1 Ok, 2 Not_Picture, 4 Stopped";
+}
+
+// The window goes on answering while a big file loads, and a newer choice replaces it.
+TEST_F(TekvueWindow, LoadingRunsOffTheWindowAndANewerChoiceCancelsIt) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool held = false, release = false;
+  form->Load_Gate = [&] {
+    std::unique_lock<std::mutex> lock(m);
+    if (held) return;  // only the first load is held
+    held = true;
+    cv.notify_all();
+    // Bounded, so that a load on the window's thread fails the test instead of hanging it.
+    cv.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+  };
+  Click_No_Wait("big.bmp");
+  // The click came back while the load is held: the window's thread is free.
+  {
+    std::unique_lock<std::mutex> lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return held; }));
+  }
+  ASSERT_TRUE(form->Loading());
+  EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
+            Qt::WaitCursor);
+  bool timer_ran = false;
+  QTimer::singleShot(0, [&] { timer_ran = true; });
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  EXPECT_TRUE(timer_ran);
+  EXPECT_TRUE(form->Loading());
+  // A newer choice gives up the held one.
+  {
+    std::lock_guard<std::mutex> lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  Click("pic100.bmp");
+  EXPECT_EQ(Text(), "Image 100x50 24 bits");
+  EXPECT_EQ(Px(128, 128), C(Red));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  EXPECT_EQ(Text(), "Image 100x50 24 bits");
 }

@@ -1,0 +1,369 @@
+#include "picture_load.h"
+
+#include <QFile>
+#include <QImageReader>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <fstream>
+#include <new>
+#include <vector>
+
+namespace tekvue {
+
+namespace {
+
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) {
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+bool Read_At(int fd, uint64_t offset, void* dst, size_t n) {
+  auto* p = static_cast<uint8_t*>(dst);
+  while (n > 0) {
+    const ssize_t got = ::pread(fd, p, n, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    offset += static_cast<uint64_t>(got);
+    n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+// One channel of a bit-field pixel scaled to 0..255.
+struct Channel_Mask {
+  uint32_t Mask = 0;
+  int Shift = 0;
+  uint32_t Max = 0;
+  explicit Channel_Mask(uint32_t mask) : Mask(mask) {
+    if (mask == 0) return;
+    Shift = std::countr_zero(mask);
+    Max = mask >> Shift;
+  }
+  uint8_t Of(uint32_t v) const {
+    if (Max == 0) return 0;
+    return static_cast<uint8_t>((uint64_t{(v & Mask) >> Shift} * 255 + Max / 2) / Max);
+  }
+};
+
+bool Stopped(const Picture_Load_Control& c) { return c.Stop && c.Stop->load(std::memory_order_relaxed); }
+
+class Progress_Report {
+ public:
+  Progress_Report(const Picture_Load_Control& c, uint64_t total) : c_(c), total_(std::max<uint64_t>(total, 1)) {}
+  void Done(uint64_t done) {
+    if (!c_.Progress) return;
+    const int percent = static_cast<int>(std::min<uint64_t>(done, total_) * 100 / total_);
+    if (percent != last_) {
+      last_ = percent;
+      c_.Progress(percent);
+    }
+  }
+
+ private:
+  const Picture_Load_Control& c_;
+  uint64_t total_;
+  int last_ = -1;
+};
+
+QImage::Format Format_Of(const Bmp_Layout& b) {
+  if (b.Bits <= 8) return QImage::Format_Indexed8;
+  if (b.Bits == 32) return QImage::Format_RGB32;
+  return QImage::Format_RGB888;
+}
+
+// Plain rows, read in large pieces in the file's own order.
+Picture_Load_Result Decode_Rows(int fd, uint64_t file_size, const Bmp_Layout& b, QImage& img,
+                                const Picture_Load_Control& control) {
+  const uint64_t w = static_cast<uint64_t>(b.Width);
+  const uint64_t stride = (w * b.Bits + 31) / 32 * 4;
+  const uint64_t rows = static_cast<uint64_t>(b.Height);
+  if (b.Data_Offset > file_size || rows > (file_size - b.Data_Offset) / stride) return Picture_Load_Result::Not_Picture;
+  const uint64_t rows_per_read = std::max<uint64_t>(1, (8u << 20) / stride);
+  std::vector<uint8_t> buf;
+  try {
+    buf.resize(static_cast<size_t>(std::min(rows_per_read, rows) * stride));
+  } catch (const std::bad_alloc&) {
+    return Picture_Load_Result::Too_Big;
+  }
+  const Channel_Mask red(b.Masks[0]), green(b.Masks[1]), blue(b.Masks[2]);
+  Progress_Report progress(control, rows);
+  for (uint64_t r0 = 0; r0 < rows; r0 += rows_per_read) {
+    if (Stopped(control)) return Picture_Load_Result::Stopped;
+    const uint64_t n = std::min(rows_per_read, rows - r0);
+    if (!Read_At(fd, b.Data_Offset + r0 * stride, buf.data(), static_cast<size_t>(n * stride)))
+      return Picture_Load_Result::Not_Picture;
+    for (uint64_t k = 0; k < n; ++k) {
+      const uint64_t file_row = r0 + k;
+      const int y = static_cast<int>(b.Top_Down ? file_row : rows - 1 - file_row);
+      const uint8_t* s = buf.data() + k * stride;
+      uint8_t* d = img.scanLine(y);
+      switch (b.Bits) {
+        case 1:
+          for (uint64_t x = 0; x < w; ++x) d[x] = (s[x >> 3] >> (7 - (x & 7))) & 1;
+          break;
+        case 4:
+          for (uint64_t x = 0; x < w; ++x) d[x] = (x & 1) ? (s[x >> 1] & 15) : (s[x >> 1] >> 4);
+          break;
+        case 8:
+          std::copy(s, s + w, d);
+          break;
+        case 16:
+          for (uint64_t x = 0; x < w; ++x) {
+            const uint32_t v = U16(s + 2 * x);
+            d[3 * x] = red.Of(v);
+            d[3 * x + 1] = green.Of(v);
+            d[3 * x + 2] = blue.Of(v);
+          }
+          break;
+        case 24:
+          for (uint64_t x = 0; x < w; ++x) {
+            d[3 * x] = s[3 * x + 2];
+            d[3 * x + 1] = s[3 * x + 1];
+            d[3 * x + 2] = s[3 * x];
+          }
+          break;
+        case 32: {
+          auto* out = reinterpret_cast<QRgb*>(d);
+          for (uint64_t x = 0; x < w; ++x) {
+            const uint32_t v = U32(s + 4 * x);
+            out[x] = qRgb(red.Of(v), green.Of(v), blue.Of(v));
+          }
+          break;
+        }
+      }
+    }
+    progress.Done(r0 + n);
+  }
+  return Picture_Load_Result::Ok;
+}
+
+// Bytes of a run-length bitmap, read through a buffer of large reads.
+class Byte_Stream {
+ public:
+  Byte_Stream(int fd, uint64_t from, uint64_t end) : fd_(fd), pos_(from), end_(end) {}
+  bool Next(uint8_t& v) {
+    if (at_ == buf_.size()) {
+      if (pos_ >= end_) return false;
+      const uint64_t n = std::min<uint64_t>(end_ - pos_, 1u << 20);
+      buf_.resize(static_cast<size_t>(n));
+      if (!Read_At(fd_, pos_, buf_.data(), buf_.size())) return false;
+      pos_ += n;
+      at_ = 0;
+    }
+    v = buf_[at_++];
+    ++used_;
+    return true;
+  }
+  uint64_t Used() const { return used_; }
+
+ private:
+  int fd_;
+  uint64_t pos_, end_;
+  std::vector<uint8_t> buf_;
+  size_t at_ = 0;
+  uint64_t used_ = 0;
+};
+
+Picture_Load_Result Decode_Rle(int fd, uint64_t file_size, const Bmp_Layout& b, QImage& img,
+                               const Picture_Load_Control& control) {
+  if (b.Data_Offset > file_size) return Picture_Load_Result::Not_Picture;
+  img.fill(0);
+  const bool four = b.Compression == 2;
+  const int64_t w = b.Width, h = b.Height;
+  Byte_Stream in(fd, b.Data_Offset, file_size);
+  Progress_Report progress(control, file_size - b.Data_Offset);
+  int64_t x = 0, row = 0;  // row counted from the bottom
+  auto put = [&](uint8_t v) {
+    if (x < w && row < h) img.scanLine(static_cast<int>(h - 1 - row))[x] = v;
+    ++x;
+  };
+  uint8_t count = 0, value = 0;
+  uint64_t steps = 0;
+  while (row < h) {
+    if ((++steps & 0xFFFF) == 0) {
+      if (Stopped(control)) return Picture_Load_Result::Stopped;
+      progress.Done(in.Used());
+    }
+    // A bitmap that ends without its end mark keeps what it has, as the system shows it.
+    if (!in.Next(count) || !in.Next(value)) break;
+    if (count > 0) {
+      for (int k = 0; k < count; ++k) put(four ? ((k & 1) ? (value & 15) : (value >> 4)) : value);
+      continue;
+    }
+    if (value == 0) {
+      x = 0;
+      ++row;
+    } else if (value == 1) {
+      break;
+    } else if (value == 2) {
+      uint8_t dx = 0, dy = 0;
+      if (!in.Next(dx) || !in.Next(dy)) break;
+      x += dx;
+      row += dy;
+    } else {
+      const int n = value;
+      const int bytes = four ? (n + 1) / 2 : n;
+      uint8_t v = 0;
+      for (int k = 0; k < bytes; ++k) {
+        if (!in.Next(v)) return Picture_Load_Result::Ok;
+        if (four) {
+          put(v >> 4);
+          if (2 * k + 1 < n) put(v & 15);
+        } else {
+          put(v);
+        }
+      }
+      if (bytes & 1) in.Next(v);  // padded to a word
+    }
+  }
+  progress.Done(file_size - b.Data_Offset);
+  return Picture_Load_Result::Ok;
+}
+
+Picture_Load_Result System_Load(int fd, uint64_t budget, QImage& img, QSize& size) {
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return Picture_Load_Result::Not_Picture;
+  QImageReader reader(&file);
+  reader.setAutoTransform(false);
+  const QSize s = reader.size();
+  if (s.isValid()) size = s;
+  if (size.isValid() && Picture_Bytes(size.width(), size.height()) > budget) return Picture_Load_Result::Too_Big;
+  // Qt's own limit on a picture's memory is far below what a large map needs.
+  QImageReader::setAllocationLimit(static_cast<int>(std::min<uint64_t>(budget / (1024 * 1024) + 1, INT_MAX)));
+  img = reader.read();
+  return img.isNull() ? Picture_Load_Result::Not_Picture : Picture_Load_Result::Ok;
+}
+
+}  // namespace
+
+uint64_t Picture_Bytes(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return 0;
+  return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+}
+
+uint64_t Picture_Memory_Budget() {
+  // Half of the memory the system can still give without swapping.
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  uint64_t kb = 0;
+  std::string unit;
+  while (meminfo >> key >> kb >> unit)
+    if (key == "MemAvailable:") return kb * 1024 / 2;
+  const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && page > 0) return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page) / 4;
+  return uint64_t{1} << 30;
+}
+
+Bmp_Layout Bmp_Layout_Read(int fd, uint64_t file_size, bool& Size_Known, QSize& Size) {
+  Bmp_Layout b;
+  Size_Known = false;
+  uint8_t h[14 + 124] = {};
+  const size_t head = static_cast<size_t>(std::min<uint64_t>(file_size, sizeof h));
+  if (head < 26 || !Read_At(fd, 0, h, head) || h[0] != 'B' || h[1] != 'M') return b;
+  const uint32_t info = U32(&h[14]);
+  b.Data_Offset = U32(&h[10]);
+  uint16_t planes = 0;
+  uint32_t colours_used = 0;
+  size_t entry = 4;
+  int64_t width = 0, height = 0;
+  if (info == 12) {
+    width = U16(&h[18]);
+    height = U16(&h[20]);
+    planes = U16(&h[22]);
+    b.Bits = U16(&h[24]);
+    entry = 3;
+  } else if (info >= 40 && info <= 124 && head >= 54) {
+    width = static_cast<int32_t>(U32(&h[18]));
+    height = static_cast<int32_t>(U32(&h[22]));
+    planes = U16(&h[26]);
+    b.Bits = U16(&h[28]);
+    b.Compression = U32(&h[30]);
+    colours_used = U32(&h[46]);
+    // Masks live in the larger headers, or just after the plain one.
+    if (b.Compression == 3 && head >= 66) {
+      b.Masks[0] = U32(&h[54]);
+      b.Masks[1] = U32(&h[58]);
+      b.Masks[2] = U32(&h[62]);
+    }
+  } else {
+    return b;
+  }
+  if (width <= 0 || height == 0 || height == INT32_MIN) return b;
+  b.Top_Down = height < 0;
+  b.Width = static_cast<int32_t>(width);
+  b.Height = static_cast<int32_t>(height < 0 ? -height : height);
+  Size = QSize(b.Width, b.Height);
+  Size_Known = true;
+  if (planes != 1) return b;
+
+  const bool plain = b.Compression == 0 && (b.Bits == 1 || b.Bits == 4 || b.Bits == 8 || b.Bits == 16 ||
+                                            b.Bits == 24 || b.Bits == 32);
+  const bool rle = (b.Compression == 1 && b.Bits == 8) || (b.Compression == 2 && b.Bits == 4);
+  const bool fields = b.Compression == 3 && (b.Bits == 16 || b.Bits == 32) && b.Masks[0] | b.Masks[1] | b.Masks[2];
+  if (!plain && !(rle && !b.Top_Down) && !fields) return b;
+  if (b.Compression == 0 && b.Bits == 16) {
+    b.Masks[0] = 0x7C00;
+    b.Masks[1] = 0x03E0;
+    b.Masks[2] = 0x001F;
+  } else if (b.Compression == 0 && b.Bits == 32) {
+    b.Masks[0] = 0xFF0000;
+    b.Masks[1] = 0x00FF00;
+    b.Masks[2] = 0x0000FF;
+  }
+  if (b.Bits <= 8) {
+    const uint32_t most = 1u << b.Bits;
+    uint32_t n = colours_used == 0 || colours_used > most ? most : colours_used;
+    const uint64_t at = 14 + uint64_t{info};
+    // A short table that ends where the pixels begin is common: the rest stays black.
+    if (b.Data_Offset > at && (b.Data_Offset - at) / entry < n) n = static_cast<uint32_t>((b.Data_Offset - at) / entry);
+    std::vector<uint8_t> table(n * entry);
+    if (at + table.size() > file_size || !Read_At(fd, at, table.data(), table.size())) return b;
+    // Every index of the depth gets a colour, so that no pixel points past the table.
+    b.Colours.assign(most, qRgb(0, 0, 0));
+    for (uint32_t k = 0; k < n; ++k)
+      b.Colours[k] = qRgb(table[k * entry + 2], table[k * entry + 1], table[k * entry]);
+  }
+  b.Valid = true;
+  return b;
+}
+
+Picture_Load_Result Picture_Load(const std::string& path, uint64_t budget, QImage& img, QSize& size,
+                                 const Picture_Load_Control& control) {
+  img = QImage();
+  size = QSize();
+  // Opened by its bytes (a Windows-1252 name has no QString form that leads back to it);
+  // regular files only: a FIFO put in place after the listing would block the reader.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Picture_Load_Result::Not_Picture;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return Picture_Load_Result::Not_Picture;
+  const uint64_t file_size = static_cast<uint64_t>(st.st_size);
+
+  bool size_known = false;
+  const Bmp_Layout b = Bmp_Layout_Read(fd, file_size, size_known, size);
+  if (size_known && Picture_Bytes(size.width(), size.height()) > budget) return Picture_Load_Result::Too_Big;
+  if (!b.Valid) return System_Load(fd, budget, img, size);
+
+  QImage out(b.Width, b.Height, Format_Of(b));
+  // The allocation is what fails when memory runs short below the allowance.
+  if (out.isNull()) return Picture_Load_Result::Too_Big;
+  if (b.Bits <= 8) out.setColorTable(QList<QRgb>(b.Colours.begin(), b.Colours.end()));
+  const Picture_Load_Result r = b.Compression == 1 || b.Compression == 2 ? Decode_Rle(fd, file_size, b, out, control)
+                                                                         : Decode_Rows(fd, file_size, b, out, control);
+  if (r == Picture_Load_Result::Ok) img = std::move(out);
+  return r;
+}
+
+}  // namespace tekvue
