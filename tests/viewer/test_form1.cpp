@@ -631,20 +631,22 @@ TEST_F(TekvueWindow, MemoryRunningShortIsSaidTooBig) {
 TEST_F(TekvueWindow, LoadingRunsOffTheWindowAndANewerChoiceCancelsIt) {
   std::mutex m;
   std::condition_variable cv;
-  bool held = false, release = false;
+  bool held = false, release = false, in_gate = false;
   form->Load_Gate = [&] {
     std::unique_lock<std::mutex> lock(m);
     if (held) return;  // only the first load is held
-    held = true;
+    held = in_gate = true;
     cv.notify_all();
     // Bounded, so that a load on the window's thread fails the test instead of hanging it.
     cv.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+    in_gate = false;
   };
   Click_No_Wait("big.bmp");
   // The click came back while the load is held: the window's thread is free.
   {
     std::unique_lock<std::mutex> lock(m);
     ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return held; }));
+    ASSERT_TRUE(in_gate) << "the click came back only after the load";
   }
   ASSERT_TRUE(form->Loading());
   EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
