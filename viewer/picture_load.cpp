@@ -4,6 +4,7 @@
 #include <QImageReader>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <climits>
 #include <fstream>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace tekvue {
@@ -76,6 +78,7 @@ class Progress_Report {
 QImage::Format Format_Of(const Bmp_Layout& b) {
   if (b.Bits <= 8) return QImage::Format_Indexed8;
   if (b.Bits == 32) return QImage::Format_RGB32;
+  if (b.Bits == 24) return QImage::Format_BGR888;
   return QImage::Format_RGB888;
 }
 
@@ -123,12 +126,8 @@ Picture_Load_Result Decode_Rows(int fd, uint64_t file_size, const Bmp_Layout& b,
             d[3 * x + 2] = blue.Of(v);
           }
           break;
-        case 24:
-          for (uint64_t x = 0; x < w; ++x) {
-            d[3 * x] = s[3 * x + 2];
-            d[3 * x + 1] = s[3 * x + 1];
-            d[3 * x + 2] = s[3 * x];
-          }
+        case 24:  // stored as the file has it: blue, green, red
+          std::copy(s, s + 3 * w, d);
           break;
         case 32: {
           auto* out = reinterpret_cast<QRgb*>(d);
@@ -240,6 +239,27 @@ Picture_Load_Result System_Load(int fd, uint64_t budget, QImage& img, QSize& siz
   QImageReader::setAllocationLimit(static_cast<int>(std::min<uint64_t>(budget / (1024 * 1024) + 1, INT_MAX)));
   img = reader.read();
   return img.isNull() ? Picture_Load_Result::Not_Picture : Picture_Load_Result::Ok;
+}
+
+void Unmap(void* info) {
+  const auto* m = static_cast<std::pair<void*, size_t>*>(info);
+  ::munmap(m->first, m->second);
+  delete m;
+}
+
+// A picture in memory of its own, in large pages where the system has them: a big bitmap
+// otherwise spends more time taking its pages one by one than reading the file.
+QImage Big_Image(int32_t w, int32_t h, QImage::Format format) {
+  const int depth = format == QImage::Format_Indexed8 ? 8 : format == QImage::Format_RGB32 ? 32 : 24;
+  const uint64_t line = (static_cast<uint64_t>(w) * depth + 31) / 32 * 4;
+  const uint64_t bytes = line * static_cast<uint64_t>(h);
+  if (bytes < (8u << 20)) return QImage(w, h, format);
+  const size_t size = static_cast<size_t>((bytes + (2u << 20) - 1) & ~uint64_t{(2u << 20) - 1});
+  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return QImage();
+  ::madvise(p, size, MADV_HUGEPAGE);
+  return QImage(static_cast<uchar*>(p), w, h, static_cast<qsizetype>(line), format, Unmap,
+                new std::pair<void*, size_t>(p, size));
 }
 
 }  // namespace
@@ -356,7 +376,7 @@ Picture_Load_Result Picture_Load(const std::string& path, uint64_t budget, QImag
   if (size_known && Picture_Bytes(size.width(), size.height()) > budget) return Picture_Load_Result::Too_Big;
   if (!b.Valid) return System_Load(fd, budget, img, size);
 
-  QImage out(b.Width, b.Height, Format_Of(b));
+  QImage out = Big_Image(b.Width, b.Height, Format_Of(b));
   // The allocation is what fails when memory runs short below the allowance.
   if (out.isNull()) return Picture_Load_Result::Too_Big;
   if (b.Bits <= 8) out.setColorTable(QList<QRgb>(b.Colours.begin(), b.Colours.end()));
