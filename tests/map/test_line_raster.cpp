@@ -14,6 +14,7 @@ namespace {
 struct Buffer {
   Buffer(int32_t w, int32_t h) : w(w), h(h), px(static_cast<std::size_t>(w) * h, 0) {}
   Raster_Target Target() { return {px.data(), w, w, h}; }
+  void Clear() { std::fill(px.begin(), px.end(), 0u); }
   std::string Rows() const {
     std::string s;
     for (int32_t y = 0; y < h; ++y) {
@@ -58,10 +59,11 @@ TEST(LineRasterTest, PixelsOfEachPen) {
   }
 }
 
-// Every pixel of the line from the formula, without clipping or stepping.
-std::vector<uint32_t> Reference(int32_t w, int32_t h, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool dotted) {
-  std::vector<uint32_t> px(static_cast<std::size_t>(w) * h, 0);
-  if (x1 == x2 && y1 == y2) return px;
+// Every pixel of the line from the formula, without clipping or stepping, into px (w x h).
+void Reference_Into(std::vector<uint32_t>& px, int32_t w, int32_t h, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                    bool dotted) {
+  px.assign(static_cast<std::size_t>(w) * h, 0);
+  if (x1 == x2 && y1 == y2) return;
   const bool x_major = std::llabs(int64_t{x2} - x1) >= std::llabs(int64_t{y2} - y1);
   int64_t a1 = x_major ? x1 : y1, b1 = x_major ? y1 : x1, a2 = x_major ? x2 : y2, b2 = x_major ? y2 : x2;
   const int64_t first = a1;
@@ -78,6 +80,10 @@ std::vector<uint32_t> Reference(int32_t w, int32_t h, int32_t x1, int32_t y1, in
     const int64_t x = x_major ? a : b, y = x_major ? b : a;
     if (x >= 0 && y >= 0 && x < w && y < h) px[static_cast<std::size_t>(y * w + x)] = 1;
   }
+}
+std::vector<uint32_t> Reference(int32_t w, int32_t h, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool dotted) {
+  std::vector<uint32_t> px;
+  Reference_Into(px, w, h, x1, y1, x2, y2, dotted);
   return px;
 }
 
@@ -105,21 +111,25 @@ TEST(LineRasterTest, ClippedLinesKeepThePixelsOfTheWholeLine) {
 TEST(LineRasterTest, LinesInsideTheBufferKeepTheirPixels) {
   std::mt19937 rng(17);
   std::uniform_int_distribution<int32_t> x_in(0, 300), y_in(0, 202), far(-2000, 2300);
+  // The pictures are made once and cleared for each line: a fresh large allocation per
+  // line costs more than the drawing checked.
+  Buffer b(301, 203), wide(301, 203);
+  std::vector<uint32_t> ref, thin, want;
   for (int run = 0; run < 3000; ++run) {
     int32_t x1 = x_in(rng), y1 = y_in(rng), x2 = x_in(rng), y2 = y_in(rng);
     if (run % 4 == 1) x1 = far(rng);
     if (run % 4 == 2) y2 = far(rng);
     const bool dotted = run % 5 == 0;
-    Buffer b(301, 203);
+    b.Clear();
     Raster_Line(b.Target(), x1, y1, x2, y2, 1, 1, dotted);
-    ASSERT_EQ(b.px, Reference(301, 203, x1, y1, x2, y2, dotted))
-        << x1 << "," << y1 << " - " << x2 << "," << y2 << (dotted ? " dotted" : "");
+    Reference_Into(ref, 301, 203, x1, y1, x2, y2, dotted);
+    ASSERT_EQ(b.px, ref) << x1 << "," << y1 << " - " << x2 << "," << y2 << (dotted ? " dotted" : "");
     // The wide pen: each pixel of the thin line with its neighbours left, above and
     // above-left.
-    Buffer wide(301, 203);
+    wide.Clear();
     Raster_Line(wide.Target(), x1, y1, x2, y2, 1, 2, false);
-    const std::vector<uint32_t> thin = Reference(302, 204, x1, y1, x2, y2, false);
-    std::vector<uint32_t> want(wide.px.size(), 0);
+    Reference_Into(thin, 302, 204, x1, y1, x2, y2, false);
+    want.assign(wide.px.size(), 0);
     for (int32_t y = 0; y < 203; ++y)
       for (int32_t x = 0; x < 301; ++x) {
         auto at = [&](int32_t cx, int32_t cy) { return thin[static_cast<std::size_t>(cy) * 302 + cx] != 0; };
