@@ -283,6 +283,7 @@ class Tile_Copies {
   // around it (its ring of two pixels is the eight blocks around it).
   struct Block_Sums {
     std::vector<uint32_t> C0, C1, C2, N;
+    std::vector<uint32_t> H0, H1, H2, HN;  // of each block and its left and right neighbours
   };
 
   // Copy `level` of w x h from the picture it halves: what it shows (`shown`), the map's means
@@ -294,12 +295,9 @@ class Tile_Copies {
     Plane& out = planes_[(level - 1) % 2];
     out.Size(static_cast<int32_t>(Across(level)), static_cast<int32_t>(Down(level)), bpp_ == 1);
     int32_t tag[3] = {-1, -1, -1};
-    for (Block_Sums& s : sums_) {
-      s.C0.resize(static_cast<std::size_t>(out.W));
-      s.C1.resize(s.C0.size());
-      s.C2.resize(s.C0.size());
-      s.N.resize(s.C0.size());
-    }
+    for (Block_Sums& s : sums_)
+      for (std::vector<uint32_t>* v : {&s.C0, &s.C1, &s.C2, &s.N, &s.H0, &s.H1, &s.H2, &s.HN})
+        v->resize(static_cast<std::size_t>(out.W));
     auto sums_of = [&](int32_t jj) -> const Block_Sums& {
       Block_Sums& s = sums_[jj % 3];
       if (tag[jj % 3] == jj) return s;
@@ -315,6 +313,14 @@ class Tile_Copies {
           const uint32_t p = r[x];
           s.C0[i] += p & 255, s.C1[i] += p >> 8 & 255, s.C2[i] += p >> 16 & 255, ++s.N[i];
         }
+      }
+      const std::size_t last = s.C0.size() - 1;
+      for (std::size_t i = 0; i <= last; ++i) {
+        const std::size_t l = i > 0 ? i - 1 : i, r = std::min(i + 1, last);
+        s.H0[i] = s.C0[i] + (l < i ? s.C0[l] : 0) + (r > i ? s.C0[r] : 0);
+        s.H1[i] = s.C1[i] + (l < i ? s.C1[l] : 0) + (r > i ? s.C1[r] : 0);
+        s.H2[i] = s.C2[i] + (l < i ? s.C2[l] : 0) + (r > i ? s.C2[r] : 0);
+        s.HN[i] = s.N[i] + (l < i ? s.N[l] : 0) + (r > i ? s.N[r] : 0);
       }
       return s;
     };
@@ -344,12 +350,8 @@ class Tile_Copies {
         Stand_Out_Pick pick;
         if (any) {
           Channel_Sums around;
-          const std::size_t i0 = k > 0 ? k - 1 : k, i1 = std::min(k + 1, static_cast<std::size_t>(out.W - 1));
-          for (const Block_Sums* s : {above, &here, below}) {
-            if (!s) continue;
-            for (std::size_t ii = i0; ii <= i1; ++ii)
-              around.C0 += s->C0[ii], around.C1 += s->C1[ii], around.C2 += s->C2[ii], around.N += s->N[ii];
-          }
+          for (const Block_Sums* s : {above, &here, below})
+            if (s) around.C0 += s->H0[k], around.C1 += s->H1[k], around.C2 += s->H2[k], around.N += s->HN[k];
           pick = Stand_Out_Judged(shown, w, h, x0, x1, y0, y1, around.Mean());
         } else if (level == 1 && bpp_ == 1 && b && x1 - x0 == 2) {
           // A flat block of one entry keeps it (its mean is that entry's colour).

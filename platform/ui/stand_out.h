@@ -86,6 +86,24 @@ uint32_t Stand_Out_Window_Mean(const Mean_At& means, int32_t w, int32_t h, int32
 // pixels are judged against the mean of `means` over the block and its ring: they are tried
 // farthest first (the upper-left one on a tie), at most four of them, and a neighbour beyond
 // the picture counts as standing out, since the line may go on in the next tile.
+// Colour_Distance of each of four pixels from `judge`, in one step of byte lanes.
+inline void Colour_Distances_Of_Four(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3, uint32_t judge,
+                                     uint32_t* d) {
+  using V = uint8_t __attribute__((vector_size(16)));
+  using W = uint32_t __attribute__((vector_size(16)));
+  const W p = {p0, p1, p2, p3}, g = {judge, judge, judge, judge};
+  V x, m;
+  std::memcpy(&x, &p, 16);
+  std::memcpy(&m, &g, 16);
+  const V diff = x > m ? x - m : m - x;
+  W w;
+  std::memcpy(&w, &diff, 16);
+  const W c0 = w & 255, c1 = w >> 8 & 255, c2 = w >> 16 & 255;
+  const W m01 = c0 > c1 ? c0 : c1;
+  const W all = m01 > c2 ? m01 : c2;
+  std::memcpy(d, &all, 16);
+}
+
 // Bit k of the result is set where pixel n[k] differs from `judge` by the contrast.
 inline unsigned Stand_Out_Mask_Of_Eight(const uint32_t* n, uint32_t judge) {
   using V = uint8_t __attribute__((vector_size(16)));
@@ -116,19 +134,31 @@ Stand_Out_Pick Stand_Out_Judged(const Row_At& row, int32_t w, int32_t h, int32_t
   };
   Candidate best[4];
   int n = 0;
-  for (int32_t y = y0; y < y1; ++y) {
-    const uint32_t* r = row(y);
-    for (int32_t x = x0; x < x1; ++x) {
-      const int d = Colour_Distance(r[x], judge);
-      if (d < Stand_Out_Contrast) continue;
-      int k = n < 4 ? n++ : 4;
-      if (k == 4 && d <= best[3].D) continue;
-      if (k == 4) k = 3;
-      while (k > 0 && best[k - 1].D < d) {
-        best[k] = best[k - 1];
-        --k;
-      }
-      best[k] = {d, x, y};
+  auto add = [&](int d, int32_t x, int32_t y) {
+    if (d < Stand_Out_Contrast) return;
+    int k = n < 4 ? n++ : 4;
+    if (k == 4 && d <= best[3].D) return;
+    if (k == 4) k = 3;
+    while (k > 0 && best[k - 1].D < d) {
+      best[k] = best[k - 1];
+      --k;
+    }
+    best[k] = {d, x, y};
+  };
+  if (x1 - x0 == 2 && y1 - y0 == 2) {
+    // The common block of four: the distances in one step of lanes.
+    const uint32_t* a = row(y0);
+    const uint32_t* b = row(y0 + 1);
+    uint32_t d[4];
+    Colour_Distances_Of_Four(a[x0], a[x0 + 1], b[x0], b[x0 + 1], judge, d);
+    add(static_cast<int>(d[0]), x0, y0);
+    add(static_cast<int>(d[1]), x0 + 1, y0);
+    add(static_cast<int>(d[2]), x0, y0 + 1);
+    add(static_cast<int>(d[3]), x0 + 1, y0 + 1);
+  } else {
+    for (int32_t y = y0; y < y1; ++y) {
+      const uint32_t* r = row(y);
+      for (int32_t x = x0; x < x1; ++x) add(Colour_Distance(r[x], judge), x, y);
     }
   }
   static constexpr int Dx[8] = {1, 1, 0, -1, -1, -1, 0, 1}, Dy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
