@@ -96,7 +96,9 @@ Scan_Map Scan_Map_Make(int32_t w, int32_t h) {
   const uint32_t tint_ink[3] = {Rgb(95, 170, 90), Rgb(110, 160, 220), Rgb(150, 150, 150)};
   for (int t = 0; t < count(3); ++t) {
     const double cx = rnd.In(0.15, 0.85) * w, cy = rnd.In(0.15, 0.85) * h;
-    const double rx = rnd.In(0.08, 0.16) * std::min(w, h), ry = rnd.In(0.08, 0.16) * std::min(w, h);
+    // Tints of the same size on larger maps: more of them, not larger.
+    const double size = std::min({w, h, 2000});
+    const double rx = rnd.In(0.08, 0.16) * size, ry = rnd.In(0.08, 0.16) * size;
     const uint32_t ink = tint_ink[t % 3];
     for (int32_t y = std::max<int32_t>(0, static_cast<int32_t>(cy - ry)); y < std::min<int32_t>(h, static_cast<int32_t>(cy + ry) + 1); ++y)
       for (int32_t x = std::max<int32_t>(0, static_cast<int32_t>(cx - rx)); x < std::min<int32_t>(w, static_cast<int32_t>(cx + rx) + 1); ++x) {
