@@ -40,7 +40,7 @@ int Pictures(const std::string& out_dir) {
   std::filesystem::create_directories(out_dir);
   const test::Scan_Map scan = test::Scan_Map_Make(Side, Side);
   std::printf("PSNR against the box average (dB); grey levels below it; tint: mean grey level\n");
-  std::printf("bits zoom   ground: rule nearest   whole: rule nearest minimum   darker: rule minimum   tint: rule box   line pixels %%\n");
+  std::printf("bits zoom   ground: rule nearest   whole: rule nearest minimum   darker: rule minimum   tint: rule box   line pixels %\n");
   for (unsigned bits : {24u, 8u}) {
     const std::string dir = (std::filesystem::temp_directory_path() / ("vx_reduction_" + std::to_string(bits))).string();
     std::filesystem::remove_all(dir);

@@ -77,7 +77,7 @@ std::unique_ptr<test::Scan_Map> Map_Scan::scan;
 TEST_P(Map_Scan, GroundIsTruerThanTheNearestPixelAndATintStaysATint) {
   const unsigned bits = GetParam();
   std::printf("%u-bit scan, PSNR against the box average (dB); grey levels\n", bits);
-  std::printf("zoom   ground: rule nearest   whole: rule nearest minimum   darker: rule minimum   tint: rule box   line pixels %%\n");
+  std::printf("zoom   ground: rule nearest   whole: rule nearest minimum   darker: rule minimum   tint: rule box   line pixels %\n");
   for (double zoom : {0.5, 0.25, 0.1}) {
     const test::Scan_Figures f = Figures(zoom);
     std::printf("%-5g %13.2f %7.2f %12.2f %7.2f %7.2f %14.2f %7.2f %11.2f %5.2f %9.1f\n", zoom, f.Rule_Ground,
@@ -89,9 +89,7 @@ TEST_P(Map_Scan, GroundIsTruerThanTheNearestPixelAndATintStaysATint) {
     // The whole picture truer and lighter than the per-channel minimum of the same pixels.
     EXPECT_GE(f.Rule_All, f.Minimum_All + 1.0) << "zoom " << zoom;
     EXPECT_LE(f.Darker, f.Minimum_Darker * 0.7) << "zoom " << zoom;
-    if (zoom == 0.5) {
-      EXPECT_LE(f.Darker, 5.0);
-    }
+    if (zoom == 0.5) EXPECT_LE(f.Darker, 5.0);
     // A light tint stays a tint.
     ASSERT_GT(f.Tint, zoom == 0.1 ? 100 : 1000) << zoom;
     EXPECT_NEAR(f.Tint_Rule, f.Tint_Box, 10.0) << "zoom " << zoom;
