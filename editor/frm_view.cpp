@@ -91,9 +91,9 @@ void Frm::Map_Tiles_Draw() {
     const Source s = source(p);
     // A tile that could not be loaded stays blank.
     if (!s.Img) continue;
-    // Below zoom 1 the thin lines of a scanned map must survive the reduction.
+    // Below zoom 1 the thin dark lines of a scanned map must survive the reduction.
     Pic->Stretch_Blt({p.Dst_X, p.Dst_Y, p.Dst_W, p.Dst_H}, *s.Img, {p.Src_X, p.Src_Y, p.Src_W, p.Src_H}, s.Level,
-                     Stretch_Mode::Stand_Out);
+                     Stretch_Mode::Darkest);
   }
   // Kept from the second redraw of a view on: after a zoom or scroll step the copy would be
   // paid for nothing.

@@ -5,10 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -22,7 +18,7 @@
 #include "core/utils.h"
 #include "imaging/file_io.h"
 #include "platform/files.h"
-#include "platform/ui/stand_out.h"
+#include "platform/ui/byte_min.h"
 #include "platform/ui/ui.h"
 
 namespace vx {
@@ -130,46 +126,131 @@ std::set<std::string>& Tiles_Cut() {
   return tiles;
 }
 
-// The colours of an 8-bit tile's table as Stand_Out reads pixels.
-std::array<uint32_t, 256> Table_Colours(const uint8_t* colour_table) {
-  std::array<uint32_t, 256> c{};
-  for (std::size_t i = 0; i < 256; ++i) {
-    const uint8_t* t = colour_table + 4 * i;  // blue, green, red, 0
-    c[i] = t[0] | static_cast<uint32_t>(t[1]) << 8 | static_cast<uint32_t>(t[2]) << 16;
+// How an 8-bit copy combines the pixels of a block: it keeps the one whose colour is darkest
+// (by luminance, the lower index on a tie), so that the copy stays in the tile's colour table
+// and a dark line on a light map survives as the line's own colour.
+class Darker_Of {
+ public:
+  explicit Darker_Of(const uint8_t* colour_table) : pick_(65536) {
+    std::array<uint32_t, 256> key{};
+    bool ordered = true;
+    for (uint32_t i = 0; i < 256; ++i) {
+      const uint8_t* c = colour_table + 4 * i;  // blue, green, red, 0
+      key[i] = (299u * c[2] + 587u * c[1] + 114u * c[0]) << 8 | i;
+      ordered = ordered && (i == 0 || key[i] > key[i - 1]);
+    }
+    // A table whose colours darken with the index (a grey ramp) needs no look-up.
+    by_index_ = ordered;
+    for (uint32_t a = 0; a < 256; ++a)
+      for (uint32_t b = 0; b < 256; ++b) pick_[a | b << 8] = static_cast<uint8_t>(key[a] <= key[b] ? a : b);
   }
-  return c;
-}
+  bool By_Index() const { return by_index_; }
+  // Entry p: the darker of the two pixels p & 255 and p >> 8.
+  const uint8_t* Table() const { return pick_.data(); }
 
-uint32_t Pixel_24(const uint8_t* p) { return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16; }
-
-// Where a tile's rows lie in the mapped map.
-struct Tile_Rows {
-  const uint8_t* Pixels = nullptr;
-  int64_t Stride = 0, Rows_Total = 0, First = 0, X_Bytes = 0;
-  bool Top_Down = false;
-  // Tile row y (from the top).
-  const uint8_t* operator()(int64_t y) const {
-    const int64_t map_y = First + y;
-    const int64_t stored = Top_Down ? map_y : Rows_Total - 1 - map_y;
-    return Pixels + stored * Stride + X_Bytes;
-  }
+ private:
+  std::vector<uint8_t> pick_;
+  bool by_index_ = false;
 };
 
-// The reduced copies of a tile, in the one file they share. Copy 1 is made from the tile and
-// each smaller copy from the one before it, every block through Stand_Out. Beside the
-// pixels a copy shows, the map's own mean of each block is carried down (in memory only):
-// the ground of every copy is the mean of the map, not of the lines a finer copy kept.
+uint16_t Load_16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+// One row of a copy from rows a and b (b null: the block's second row lies beyond the map) of
+// the picture it halves, n pixels long. Pixel i is the minimum of pixels 2i and 2i + 1 of
+// both rows, those inside the row. `scratch` holds 3n + 16 bytes.
+void Halve_Row_24(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n, uint8_t* scratch) {
+  const auto len = static_cast<std::size_t>(3 * n);
+  const uint8_t* v = a;
+  if (b) {
+    Bytes_Min(scratch, a, b, len);
+    v = scratch;
+  }
+  const int64_t m = n / 2;
+  uint8_t odd[3];
+  if (n % 2) std::memcpy(odd, v + 3 * (n - 1), 3);
+  if (m > 0) {
+    // Pixel i's channels end up at 6i .. 6i + 2.
+    Bytes_Min(scratch, v, v + 3, static_cast<std::size_t>(6 * m - 3));
+    // Four bytes a step: the fourth is the next pixel's first, written again after.
+#pragma GCC unroll 4
+    for (int64_t i = 0; i < m - 1; ++i) std::memcpy(out + 3 * i, scratch + 6 * i, 4);
+    std::memcpy(out + 3 * (m - 1), scratch + 6 * (m - 1), 3);
+  }
+  if (n % 2) std::memcpy(out + 3 * m, odd, 3);
+}
+
+void Halve_Row_8(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n, uint8_t* scratch,
+                 const Darker_Of& darker) {
+  const int64_t m = n / 2;
+  if (darker.By_Index()) {
+    const uint8_t* v = a;
+    if (b) {
+      Bytes_Min(scratch, a, b, static_cast<std::size_t>(n));
+      v = scratch;
+    }
+    const uint8_t odd = v[n - 1];
+    if (m > 0) {
+      Bytes_Min(scratch, v, v + 1, static_cast<std::size_t>(2 * m - 1));
+#pragma GCC unroll 8
+      for (int64_t i = 0; i < m; ++i) out[i] = scratch[2 * i];
+    }
+    if (n % 2) out[m] = odd;
+    return;
+  }
+  // A local pointer: the stores through `out` could otherwise alias the table's own.
+  const uint8_t* darker_of = darker.Table();
+  if (b) {
+    // Maps are mostly areas of one colour: eight pixels of both rows alike make four
+    // pixels of that colour without a look-up.
+    int64_t i = 0;
+    for (; i + 4 <= m; i += 4) {
+      uint64_t x, y;
+      std::memcpy(&x, a + 2 * i, 8);
+      std::memcpy(&y, b + 2 * i, 8);
+      if (x == y && x == (x & 255) * 0x0101010101010101ull) {
+        std::memcpy(out + i, &x, 4);
+        continue;
+      }
+      // The four pairs of each row from the two words already read.
+      const uint32_t x0 = darker_of[x & 0xFFFF], x1 = darker_of[(x >> 16) & 0xFFFF], x2 = darker_of[(x >> 32) & 0xFFFF],
+                     x3 = darker_of[x >> 48];
+      const uint32_t y0 = darker_of[y & 0xFFFF], y1 = darker_of[(y >> 16) & 0xFFFF], y2 = darker_of[(y >> 32) & 0xFFFF],
+                     y3 = darker_of[y >> 48];
+      out[i] = darker_of[x0 | y0 << 8];
+      out[i + 1] = darker_of[x1 | y1 << 8];
+      out[i + 2] = darker_of[x2 | y2 << 8];
+      out[i + 3] = darker_of[x3 | y3 << 8];
+    }
+    for (; i < m; ++i)
+      out[i] = darker_of[darker_of[Load_16(a + 2 * i)] | darker_of[Load_16(b + 2 * i)] << 8];
+    if (n % 2) out[m] = darker_of[a[n - 1] | b[n - 1] << 8];
+  } else {
+#pragma GCC unroll 4
+    for (int64_t i = 0; i < m; ++i) out[i] = darker_of[Load_16(a + 2 * i)];
+    if (n % 2) out[m] = a[n - 1];
+  }
+}
+
+// The reduced copies of the tile being cut, in the one file they share. Copy 1 is made from
+// the batch of tile rows just read, while they are still in the cache (a second pass
+// over the map would cost as much memory traffic as the tile itself); each smaller copy
+// from the one before it. A copy's pixel is the minimum of its block, so thin dark lines on
+// a light map show in every copy.
 class Tile_Copies {
  public:
-  Tile_Copies(int32_t tile_size, unsigned bytes_pp, const uint8_t* colour_table, const Palette_Nearest* palette)
-      : bpp_(bytes_pp), levels_(Tile_Level_Count(tile_size)), palette_(palette) {
-    if (colour_table) colours_ = Table_Colours(colour_table);
+  Tile_Copies(unsigned bytes_pp, const uint8_t* colour_table)
+      : bpp_(bytes_pp), levels_(Tile_Level_Count(St.Tile_Size)) {
+    if (colour_table) darker_.emplace(colour_table);
     // The file's layout and headers are the same for every tile: they are written once.
     std::size_t size = 0;
     std::vector<std::vector<uint8_t>> heads;
     for (int32_t level = 1; level <= levels_; ++level) {
       Copy c;
-      c.Side = Tile_Level_Side(tile_size, level);
+      c.Side = Tile_Level_Side(St.Tile_Size, level);
       T_Bmp_File_Header fh;
       T_Bmp_Info_Header ih;
       Map_Tile_Headers_Make(bpp_ * 8, c.Side, fh, ih);
@@ -187,23 +268,52 @@ class Tile_Copies {
       const std::vector<uint8_t>& head = heads[static_cast<std::size_t>(level - 1)];
       std::copy(head.begin(), head.end(), file_.begin() + static_cast<std::ptrdiff_t>(Of(level).Start));
     }
+    scratch_.resize(3 * static_cast<std::size_t>(std::max(St.Tile_Size, 1)) + 16);
   }
 
-  int32_t Levels() const { return levels_; }
-
-  // Makes every copy of a tile whose part of the map is w x h pixels, row y at row(y).
-  void Make(int64_t w, int64_t h, const Tile_Rows& row) {
+  // A new tile whose part of the map is w x h pixels. Only what this tile leaves unwritten
+  // is cleared: the blocks beyond the map and the ends of the rows.
+  void Begin(int64_t w, int64_t h) {
     w_ = w, h_ = h;
-    Clear();
-    if (levels_ == 0) return;
-    Level_One(row);
-    for (int32_t level = 2; level <= levels_; ++level) Level_Down(level);
+    for (int32_t level = 1; level <= levels_; ++level) {
+      const Copy& c = Of(level);
+      const std::size_t used = static_cast<std::size_t>(Across(level)) * bpp_;
+      const int64_t down = Down(level);
+      for (int64_t j = 0; j < c.Side; ++j) {
+        uint8_t* row = Row(level, j);
+        if (j < down)
+          std::memset(row + used, 0, c.Row_Len - used);
+        else
+          std::memset(row, 0, c.Row_Len);
+      }
+    }
+    next_ = Down(1) - 1;
   }
 
+  // Makes the rows of copy 1 whose blocks begin at tile row `from` or below (the tile is
+  // written from its last row up). `row(y)` is the first byte of tile row y.
+  template <class Row_At>
+  void Rows_From(int64_t from, Row_At row) {
+    for (; next_ >= 0 && 2 * next_ >= from; --next_) {
+      const int64_t y = 2 * next_;
+      Halve(Row(1, next_), row(y), y + 1 < h_ ? row(y + 1) : nullptr, w_);
+    }
+  }
+
+  // Makes the smaller copies and writes the file.
   bool Write(const std::string& suffix) {
     if (levels_ == 0) return true;
+    for (int32_t level = 2; level <= levels_; ++level) {
+      const int64_t up_down = Down(level - 1), up_across = Across(level - 1);
+      for (int64_t j = 0; j < Down(level); ++j)
+        Halve(Row(level, j), Row(level - 1, 2 * j), 2 * j + 1 < up_down ? Row(level - 1, 2 * j + 1) : nullptr,
+              up_across);
+    }
+    const std::string path = Map_Tile_Copies_File(suffix);
     File_Out out;
-    return out.Begin_In_Place(Map_Tile_Copies_File(suffix)) && out.Write(file_.data(), file_.size()) && out.Commit();
+    if (!out.Begin_In_Place(path)) return false;
+    Tiles_Cut().insert(path);
+    return out.Write(file_.data(), file_.size()) && out.Commit();
   }
 
  private:
@@ -211,300 +321,28 @@ class Tile_Copies {
     int32_t Side = 0;
     std::size_t Start = 0, Pixels = 0, Row_Len = 0;
   };
-  // A copy in memory: what it shows, the map's mean of each block, and (8 bits) the entries.
-  struct Plane {
-    int32_t W = 0, H = 0;
-    std::vector<uint32_t> Shown, Mean;
-    std::vector<uint8_t> Index;
-    void Size(int32_t w, int32_t h, bool indexed) {
-      W = w, H = h;
-      Shown.resize(static_cast<std::size_t>(w) * h);
-      Mean.resize(Shown.size());
-      if (indexed) Index.resize(Shown.size());
-    }
-    const uint32_t* Row(int32_t y) const { return Shown.data() + static_cast<std::size_t>(y) * W; }
-  };
-
   const Copy& Of(int32_t level) const { return copies_[static_cast<std::size_t>(level - 1)]; }
   // Row j (from the top) of copy `level`; rows are stored bottom-up.
   uint8_t* Row(int32_t level, int64_t j) {
     const Copy& c = Of(level);
     return file_.data() + c.Pixels + static_cast<std::size_t>(c.Side - 1 - j) * c.Row_Len;
   }
+  // The pixels of copy `level` whose blocks begin inside the map, each way.
   int64_t Across(int32_t level) const { return Ceil_Div(w_, int64_t{1} << level); }
-  int64_t Down(int32_t level) const { return Ceil_Div(h_, int64_t{1} << level); }
-
-  // Only what this tile leaves unwritten is cleared: the blocks beyond the map and the ends
-  // of the rows.
-  void Clear() {
-    for (int32_t level = 1; level <= levels_; ++level) {
-      const Copy& c = Of(level);
-      const std::size_t used = static_cast<std::size_t>(Across(level)) * bpp_;
-      const int64_t down = Down(level);
-      for (int64_t j = 0; j < c.Side; ++j) {
-        uint8_t* r = Row(level, j);
-        if (j < down)
-          std::memset(r + used, 0, c.Row_Len - used);
-        else
-          std::memset(r, 0, c.Row_Len);
-      }
-    }
-  }
-
-  // Block (i, j) of `out` shows `pick` (a line's pixel of `shown`, `index` its entries) or
-  // the ground `mean`.
-  template <class Shown_At, class Index_At>
-  void Put(Plane& out, uint8_t* file_row, int32_t i, int32_t j, const Stand_Out_Pick& pick, uint32_t mean,
-           const Shown_At& shown, const Index_At& index, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
-    const std::size_t at = static_cast<std::size_t>(j) * out.W + i;
-    out.Mean[at] = mean;
-    if (bpp_ == 3) {
-      const uint32_t v = pick.Line ? shown(pick.Y)[pick.X] : mean;
-      out.Shown[at] = v;
-      std::memcpy(file_row + 3 * static_cast<std::size_t>(i), &v, 3);
-      return;
-    }
-    uint8_t e;
-    if (pick.Line) {
-      e = index(pick.Y)[pick.X];
-    } else {
-      uint8_t own[4];
-      int n = 0;
-      for (int32_t y = y0; y < y1 && n < 4; ++y)
-        for (int32_t x = x0; x < x1 && n < 4; ++x) own[n++] = index(y)[x];
-      e = palette_->Nearest(mean, own, n);
-    }
-    out.Index[at] = e;
-    out.Shown[at] = colours_[e];
-    file_row[i] = e;
-  }
-
-  // Per-channel sums of each block of a row of blocks, for the block's mean and for the mean
-  // around it (its ring of two pixels is the eight blocks around it).
-  struct Block_Sums {
-    std::vector<uint32_t> C0, C1, C2, N;
-    std::vector<uint32_t> H0, H1, H2, HN;  // of each block and its left and right neighbours
-  };
-
-  // Copy `level` of w x h from the picture it halves: what it shows (`shown`), the map's means
-  // (`means`) and, in 8 bits, its entries (`index`), row by row; prepare(j) is called before
-  // the rows of block row j and the rings around it are read.
-  template <class Shown_At, class Mean_At, class Index_At, class Prepare>
-  void Make_Level(int32_t level, int32_t w, int32_t h, const Shown_At& shown, const Mean_At& means,
-                  const Index_At& index, const Prepare& prepare) {
-    Plane& out = planes_[(level - 1) % 2];
-    out.Size(static_cast<int32_t>(Across(level)), static_cast<int32_t>(Down(level)), bpp_ == 1);
-    int32_t tag[3] = {-1, -1, -1};
-    for (Block_Sums& s : sums_)
-      for (std::vector<uint32_t>* v : {&s.C0, &s.C1, &s.C2, &s.N, &s.H0, &s.H1, &s.H2, &s.HN})
-        v->resize(static_cast<std::size_t>(out.W));
-    auto sums_of = [&](int32_t jj) -> const Block_Sums& {
-      Block_Sums& s = sums_[jj % 3];
-      if (tag[jj % 3] == jj) return s;
-      tag[jj % 3] = jj;
-      std::fill(s.C0.begin(), s.C0.end(), 0u);
-      std::fill(s.C1.begin(), s.C1.end(), 0u);
-      std::fill(s.C2.begin(), s.C2.end(), 0u);
-      std::fill(s.N.begin(), s.N.end(), 0u);
-      for (int32_t y = 2 * jj; y < std::min(2 * jj + 2, h); ++y) {
-        const uint32_t* r = means(y);
-        for (int32_t x = 0; x < w; ++x) {
-          const auto i = static_cast<std::size_t>(x >> 1);
-          const uint32_t p = r[x];
-          s.C0[i] += p & 255, s.C1[i] += p >> 8 & 255, s.C2[i] += p >> 16 & 255, ++s.N[i];
-        }
-      }
-      const std::size_t last = s.C0.size() - 1;
-      for (std::size_t i = 0; i <= last; ++i) {
-        const std::size_t l = i > 0 ? i - 1 : i, r = std::min(i + 1, last);
-        s.H0[i] = s.C0[i] + (l < i ? s.C0[l] : 0) + (r > i ? s.C0[r] : 0);
-        s.H1[i] = s.C1[i] + (l < i ? s.C1[l] : 0) + (r > i ? s.C1[r] : 0);
-        s.H2[i] = s.C2[i] + (l < i ? s.C2[l] : 0) + (r > i ? s.C2[r] : 0);
-        s.HN[i] = s.N[i] + (l < i ? s.N[l] : 0) + (r > i ? s.N[r] : 0);
-      }
-      return s;
-    };
-    for (int32_t j = 0; j < out.H; ++j) {
-      prepare(j);
-      const int32_t y0 = 2 * j, y1 = std::min(y0 + 2, h);
-      const Block_Sums& here = sums_of(j);
-      const Block_Sums* above = j > 0 ? &sums_of(j - 1) : nullptr;
-      const Block_Sums* below = j + 1 < out.H ? &sums_of(j + 1) : nullptr;
-      const uint32_t* a = shown(y0);
-      const uint32_t* b = y1 - y0 == 2 ? shown(y0 + 1) : nullptr;
-      uint8_t* file_row = Row(level, j);
-      for (int32_t i = 0; i < out.W; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        const int32_t x0 = 2 * i, x1 = std::min(x0 + 2, w);
-        Channel_Sums block;
-        block.C0 = here.C0[k], block.C1 = here.C1[k], block.C2 = here.C2[k], block.N = here.N[k];
-        const uint32_t mean = block.Mean();
-        bool any;
-        if (b && x1 - x0 == 2) {
-          any = !Stand_Out_None_Of_Four(a[x0], a[x0 + 1], b[x0], b[x0 + 1], mean);
-        } else {
-          any = false;
-          for (int32_t y = y0; y < y1; ++y)
-            for (int32_t x = x0; x < x1; ++x) any = any || Colour_Distance(shown(y)[x], mean) >= Stand_Out_Contrast;
-        }
-        Stand_Out_Pick pick;
-        if (any) {
-          Channel_Sums around;
-          for (const Block_Sums* s : {above, &here, below})
-            if (s) around.C0 += s->H0[k], around.C1 += s->H1[k], around.C2 += s->H2[k], around.N += s->HN[k];
-          pick = Stand_Out_Judged(shown, w, h, x0, x1, y0, y1, around.Mean());
-        } else if (level == 1 && bpp_ == 1 && b && x1 - x0 == 2) {
-          // A flat block of one entry keeps it (its mean is that entry's colour).
-          const uint8_t* ia = index(y0) + x0;
-          const uint8_t* ib = index(y0 + 1) + x0;
-          if (ia[0] == ia[1] && ia[0] == ib[0] && ia[0] == ib[1]) {
-            const std::size_t at = static_cast<std::size_t>(j) * out.W + k;
-            out.Mean[at] = mean;
-            out.Index[at] = ia[0];
-            out.Shown[at] = colours_[ia[0]];
-            file_row[i] = ia[0];
-            continue;
-          }
-        }
-        Put(out, file_row, i, j, pick, mean, shown, index, x0, x1, y0, y1);
-      }
-    }
-  }
-
-  // Copy 1 from the tile's rows, converted as they are reached and kept eight at a time (a
-  // block's two and the rings of two rows above and below it).
-  void Level_One(const Tile_Rows& tile_row) {
-    const auto w = static_cast<int32_t>(w_), h = static_cast<int32_t>(h_);
-    ring_.resize(8 * static_cast<std::size_t>(w));
-    int32_t tag[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    auto shown = [&](int32_t y) -> const uint32_t* {
-      uint32_t* r = ring_.data() + static_cast<std::size_t>(y & 7) * w;
-      if (tag[y & 7] != y) {
-        tag[y & 7] = y;
-        const uint8_t* p = tile_row(y);
-        if (bpp_ == 3) {
-          for (int32_t x = 0; x < w; ++x) r[x] = Pixel_24(p + 3 * static_cast<std::size_t>(x));
-        } else {
-          for (int32_t x = 0; x < w; ++x) r[x] = colours_[p[x]];
-        }
-      }
-      return r;
-    };
-    auto index = [&](int32_t y) { return tile_row(y); };
-    Make_Level(1, w, h, shown, shown, index, [&](int32_t j) {
-      for (int32_t y = std::max(2 * j - Stand_Out_Ring, 0); y < std::min(2 * j + 2 + Stand_Out_Ring, h); ++y) shown(y);
-    });
-  }
-
-  // Copy `level` from the copy before it: its blocks judged against the map's means.
-  void Level_Down(int32_t level) {
-    const Plane& in = planes_[(level - 2) % 2];
-    auto shown = [&in](int32_t y) { return in.Row(y); };
-    auto means = [&in](int32_t y) { return in.Mean.data() + static_cast<std::size_t>(y) * in.W; };
-    auto index = [&in](int32_t y) { return in.Index.data() + static_cast<std::size_t>(y) * in.W; };
-    Make_Level(level, in.W, in.H, shown, means, index, [](int32_t) {});
+  int64_t Down(int32_t level) const { return levels_ < level ? 0 : Ceil_Div(h_, int64_t{1} << level); }
+  void Halve(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n) {
+    if (darker_)
+      Halve_Row_8(out, a, b, n, scratch_.data(), *darker_);
+    else
+      Halve_Row_24(out, a, b, n, scratch_.data());
   }
 
   unsigned bpp_;
   int32_t levels_;
-  const Palette_Nearest* palette_;
-  std::array<uint32_t, 256> colours_{};
-  int64_t w_ = 0, h_ = 0;
+  int64_t w_ = 0, h_ = 0, next_ = -1;
   std::vector<Copy> copies_;
-  std::vector<uint8_t> file_;
-  std::vector<uint32_t> ring_;
-  Plane planes_[2];
-  Block_Sums sums_[3];
-};
-
-// Makes the tiles' copies on the other cores while the cut goes on. At most two tiles a
-// worker wait their turn, so memory stays bounded; each worker keeps its own buffers.
-class Copies_Pool {
- public:
-  struct Job {
-    int64_t W = 0, H = 0;
-    Tile_Rows Rows;
-    std::string Suffix;
-    std::size_t Id = 0;
-  };
-
-  Copies_Pool(int32_t tile_size, unsigned bytes_pp, const uint8_t* colour_table) {
-    if (colour_table) palette_.emplace(Table_Colours(colour_table));
-    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < n; ++i)
-      workers_.emplace_back([this, tile_size, bytes_pp, colour_table] {
-        Tile_Copies copies(tile_size, bytes_pp, colour_table, palette_ ? &*palette_ : nullptr);
-        Work(copies);
-      });
-    limit_ = 2 * n;
-  }
-  ~Copies_Pool() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      queue_.clear();
-      stop_ = true;
-    }
-    changed_.notify_all();
-    for (std::thread& t : workers_) t.join();
-  }
-
-  void Add(Job job) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return queue_.size() < limit_; });
-    job.Id = ended_.size();
-    ended_.push_back(false);
-    queue_.push_back(std::move(job));
-    changed_.notify_all();
-  }
-
-  // Waits for the jobs in the order they were added, telling `shown` as each has ended (the
-  // ones already done at once); false when a file could not be written (its path and errno
-  // in failed_path, failed_errno).
-  bool Finish(const std::function<void(int64_t done, int64_t all)>& shown, std::string& failed_path,
-              int& failed_errno) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    const auto all = static_cast<int64_t>(ended_.size());
-    for (int64_t k = 0; k < all; ++k) {
-      changed_.wait(lock, [this, k] { return ended_[static_cast<std::size_t>(k)]; });
-      lock.unlock();
-      shown(k + 1, all);
-      lock.lock();
-    }
-    failed_path = failed_path_;
-    failed_errno = failed_errno_;
-    return failed_path_.empty();
-  }
-
- private:
-  void Work(Tile_Copies& copies) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-      if (queue_.empty()) return;
-      Job job = std::move(queue_.front());
-      queue_.pop_front();
-      changed_.notify_all();
-      lock.unlock();
-      copies.Make(job.W, job.H, job.Rows);
-      const bool ok = copies.Write(job.Suffix);
-      const int err = errno;
-      lock.lock();
-      if (!ok && failed_path_.empty()) failed_path_ = Map_Tile_Copies_File(job.Suffix), failed_errno_ = err;
-      ended_[job.Id] = true;
-      changed_.notify_all();
-    }
-  }
-
-  std::optional<Palette_Nearest> palette_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Job> queue_;
-  std::size_t limit_ = 2;
-  std::vector<bool> ended_;  // by job, in the order added
-  bool stop_ = false;
-  std::string failed_path_;
-  int failed_errno_ = 0;
-  std::vector<std::thread> workers_;
+  std::vector<uint8_t> file_, scratch_;
+  std::optional<Darker_Of> darker_;
 };
 
 // Copies `n` rows of `len` bytes from the mapped map into the batch. The rows of a tile lie
@@ -544,8 +382,8 @@ void Map_Rows_By_Kernel(bool on) { Rows_By_Kernel = on; }
 namespace {
 
 // Both cutters. Each tile goes to its file through a small batch of rows rather than a
-// whole tile buffer, so memory stays at the mapped map; its reduced copies are made from
-// the map on the other cores (Copies_Pool) while the next tiles are cut.
+// whole tile buffer, so memory stays at the mapped map; its reduced copies are taken from
+// the batch while it is in the cache.
 bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int32_t stride, int32_t height,
                    const uint8_t* pixels, const T_Bmp_File_Header& fh, const T_Bmp_Info_Header& ih,
                    const uint8_t* colour_table, const Map_Rows_Wanted& wanted) {
@@ -577,7 +415,9 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
     return pixels + stored * static_cast<int64_t>(stride);
   };
 
-  // Rows go through a batch of at most 32 tile rows in file order, written with one write.
+  // Rows go through a batch of at most 32 tile rows in file order, written with one write
+  // and read for copy 1 while they are in the cache. A batch ends on an even tile row, so
+  // that the two rows of a block of copy 1 are in the same batch.
   constexpr int64_t Batch_Rows = 32;
   std::vector<uint8_t> batch(static_cast<std::size_t>(Batch_Rows) * tile_row_len);
   // Rows below the map are written from one row of zeros; the ends of the rows right of it
@@ -588,8 +428,7 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
   std::vector<const uint8_t*> from;
   std::vector<uint8_t*> to;
   Row_Reader reader;
-  std::optional<Copies_Pool> pool;
-  if (Tile_Level_Count(St.Tile_Size) > 0) pool.emplace(St.Tile_Size, bytes_pp, colour_table);
+  Tile_Copies copies(bytes_pp, colour_table);
   int64_t tile_no = 0;
   // Within a tile the percentage shows once it has changed and another Shown_Step bytes of
   // rows are taken: a large tile moves on the screen, a small one costs no more paints.
@@ -612,6 +451,7 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
       if (!out.Begin_In_Place(path)) return Tile_Write_Failed(path);
       Tiles_Cut().insert(path);
       if (!out.Write(head.data(), head.size())) return Tile_Write_Failed(path);
+      copies.Begin(static_cast<int64_t>(w), h);
       const std::size_t data_len = w * bytes_pp;
       int64_t copied = 0;
       // File order is bottom-up: tile row t (from the top) is file row ts - 1 - t.
@@ -646,31 +486,16 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
           }
         }
         reader.Read(from.data(), to.data(), static_cast<int>(from.size()), data_len);
+        copies.Rows_From(bottom, [&](int64_t y) -> const uint8_t* {
+          return batch.data() + static_cast<std::size_t>(top - y) * tile_row_len;
+        });
         if (!out.Write_V(pieces.data(), static_cast<int>(pieces.size()))) return Tile_Write_Failed(path);
         top = bottom - 1;
       }
-      if (!out.Commit()) return Tile_Write_Failed(path);
-      if (pool) {
-        // The copies are read from the map itself, which stays mapped until they are made.
-        Tiles_Cut().insert(Map_Tile_Copies_File(suffix));
-        pool->Add({static_cast<int64_t>(w), h,
-                   Tile_Rows{pixels, stride, rows_total, r * ts, x0 * bytes_pp, top_down}, suffix});
-      }
+      if (!out.Commit() || !copies.Write(suffix)) return Tile_Write_Failed(path);
     }
   }
-  if (!pool) return true;
-  std::string failed;
-  int failed_errno = 0;
-  const bool made = pool->Finish(
-      [&](int64_t done, int64_t all) {
-        // The last tiles' copies: the percentage goes on to their end.
-        owner.Set_Percent(std::to_string(Round_Sym(static_cast<double>(done) * 100.0 / static_cast<double>(all))) + "%");
-        owner.Repaint();
-      },
-      failed, failed_errno);
-  if (made) return true;
-  errno = failed_errno;
-  return Tile_Write_Failed(failed);
+  return true;
 }
 
 }  // namespace

@@ -28,12 +28,12 @@ std::string Map_Tile_File(int16_t tiles_per_row, int16_t tiles_down, int16_t k);
 // small picture rather than from the full tile (a pyramid, as map viewers keep).
 // Copy L (1, 2, ...) is 2^L times smaller each way, ceil(tile_size / 2^L) pixels square,
 // in the tile's depth and colour table; its pixel (i, j) stands for the tile's block
-// [i x 2^L, (i + 1) x 2^L) x [j x 2^L, (j + 1) x 2^L) and is made from the 2 x 2 pixels of
-// copy L - 1 (the tile for copy 1) by the map rule (platform/ui/stand_out.h): a pixel of a
-// line crossing the block, or else the map's mean of the block (8 bits: the table's entry
-// nearest to it). 0 where the whole block lies beyond the map, as in the tile. The copies
-// go down to the first that is at most Tile_Level_Smallest pixels wide; they add a third of
-// the tiles' pixels, and are made on every core while the tiles are cut.
+// [i x 2^L, (i + 1) x 2^L) x [j x 2^L, (j + 1) x 2^L) and keeps the darkest of the block's
+// pixels inside the map, so that thin dark lines of a scanned map show in every copy: in 24
+// bits the minimum of each channel, in 8 bits the colour of least luminance (the lower
+// index on a tie), which the colour table holds. 0 where the whole block lies beyond the
+// map, as in the tile. The copies go down to the first that is at most
+// Tile_Level_Smallest pixels wide; they add a third of the tiles' pixels.
 inline constexpr int32_t Tile_Level_Smallest = 8;
 int32_t Tile_Level_Count(int32_t tile_size);
 int32_t Tile_Level_Side(int32_t tile_size, int32_t level);

@@ -5,12 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <memory>
-#include <mutex>
 
-#include "platform/ui/stand_out.h"
+#include "platform/ui/byte_min.h"
 #include "platform/ui/win_codes.h"
 
 namespace vx {
@@ -258,12 +255,7 @@ void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Bl
   const qsizetype out_bpl = buffer_.bytesPerLine();
 
   if (cols != cols_last || rows != rows_last) {
-    // The rule sees the source up to the far edges of `from`: what lies beyond (the rest of a
-    // tile held whole, beyond the map) takes no part, as beyond the picture.
-    const int64_t block = int64_t{1} << src_shift;
-    const auto w = static_cast<int32_t>(std::min<int64_t>(s->width(), (int64_t{from.X} + from.W + block - 1) >> src_shift));
-    const auto h = static_cast<int32_t>(std::min<int64_t>(s->height(), (int64_t{from.Y} + from.H + block - 1) >> src_shift));
-    Stretch_Stand_Out(x0, y0, *s, w, h, indexed ? table : nullptr, cols, cols_last, rows, rows_last);
+    Stretch_Darkest(x0, y0, *s, indexed ? table : nullptr, cols, cols_last, rows, rows_last);
     update(QRect(x0, y0, x1 - x0, y1 - y0));
     return;
   }
@@ -339,27 +331,40 @@ void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Bl
 
 namespace {
 
-// The entry nearest to any colour for each colour table a reduction has met lately: the
-// cube costs a few tens of milliseconds, once per map.
-const Palette_Nearest& Palette_Of(const QRgb* table) {
-  static std::mutex mutex;
-  static std::vector<std::pair<std::array<uint32_t, 256>, std::unique_ptr<Palette_Nearest>>> kept;
-  std::array<uint32_t, 256> colours{};
-  for (std::size_t i = 0; i < 256; ++i) colours[i] = table[i] & 0xFFFFFFu;
-  std::lock_guard<std::mutex> lock(mutex);
-  for (auto& k : kept)
-    if (k.first == colours) return *k.second;
-  if (kept.size() >= 4) kept.erase(kept.begin());
-  kept.emplace_back(colours, std::make_unique<Palette_Nearest>(colours));
-  return *kept.back().second;
+// How Stretch_Darkest reads a stored source pixel as 0xAARRGGBB (the alpha is set after).
+enum class Stored { Indexed, Bgr, Rgb, Rgb32 };
+
+template <Stored K>
+QRgb Stored_Pixel(const uchar* row, int32_t x) {
+  if constexpr (K == Stored::Rgb32) {
+    QRgb v;
+    std::memcpy(&v, row + 4 * static_cast<qsizetype>(x), 4);
+    return v;
+  } else {
+    // Four bytes: the caller makes sure the fourth is still readable.
+    uint32_t v;
+    std::memcpy(&v, row + 3 * static_cast<qsizetype>(x), 4);
+    return K == Stored::Bgr ? v : __builtin_bswap32(v) >> 8;
+  }
+}
+
+// Destination pixels [i0, i1) of one row from one source row `row` (columns counted from the
+// span's first): the minimum of each span's pixels.
+template <Stored K>
+void Spans_Min(QRgb* out, const uchar* row, const int32_t* f, const int32_t* l, std::size_t i0, std::size_t i1) {
+  for (std::size_t i = i0; i < i1; ++i) {
+    QRgb v = Stored_Pixel<K>(row, f[i]);
+    for (int32_t k = f[i] + 1; k <= l[i]; ++k) v = Pixel_Min(v, Stored_Pixel<K>(row, k));
+    out[i] = v | 0xFF000000u;
+  }
 }
 
 }  // namespace
 
-void Picture_Box::Stretch_Stand_Out(int32_t x0, int32_t y0, const QImage& src, int32_t sw, int32_t sh,
-                                    const QRgb* table, std::vector<int32_t>& cols, std::vector<int32_t>& cols_last,
-                                    const std::vector<int32_t>& rows, const std::vector<int32_t>& rows_last) {
-  if (sw <= 0 || sh <= 0) return;
+void Picture_Box::Stretch_Darkest(int32_t x0, int32_t y0, const QImage& src, const QRgb* table,
+                                  std::vector<int32_t>& cols, std::vector<int32_t>& cols_last,
+                                  const std::vector<int32_t>& rows, const std::vector<int32_t>& rows_last) {
+  const int32_t sw = src.width(), sh = src.height();
   // The destination columns that meet the source are one run (the spans never go down);
   // their spans are cut to the source.
   const auto a = static_cast<std::size_t>(
@@ -368,81 +373,82 @@ void Picture_Box::Stretch_Stand_Out(int32_t x0, int32_t y0, const QImage& src, i
       std::partition_point(cols.begin() + static_cast<std::ptrdiff_t>(a), cols.end(), [sw](int32_t c) { return c < sw; }) -
       cols.begin());
   if (a >= b) return;
-  for (std::size_t i = a; i < b; ++i) {
-    cols[i] = std::max(cols[i], 0);
-    cols_last[i] = std::min(cols_last[i], sw - 1);
-  }
   const QImage::Format fmt = src.format();
-  const bool rgb888 = fmt == QImage::Format_RGB888, bgr888 = fmt == QImage::Format_BGR888;
-  const Palette_Nearest* palette = table ? &Palette_Of(table) : nullptr;
-  // Source rows as the rule reads them, over the columns used and the rule's ring each side;
-  // a ring of rows, as the destination rows go down.
-  const int32_t c0 = std::max(cols[a] - Stand_Out_Ring, 0), c1 = std::min(cols_last[b - 1] + Stand_Out_Ring, sw - 1);
-  const auto len = static_cast<std::size_t>(c1 - c0 + 1);
-  int32_t span = 1;
-  for (std::size_t j = 0; j < rows.size(); ++j) span = std::max(span, rows_last[j] - rows[j] + 1);
-  std::size_t ring_rows = 4;
-  while (ring_rows < static_cast<std::size_t>(span + 2 * Stand_Out_Ring)) ring_rows *= 2;
-  std::vector<uint32_t> ring(ring_rows * len);
-  std::vector<int32_t> tag(ring_rows, -1);
-  auto row = [&](int32_t y) -> const uint32_t* {
-    const std::size_t k = static_cast<std::size_t>(y) & (ring_rows - 1);
-    uint32_t* r = ring.data() + k * len;
-    if (tag[k] != y) {
-      tag[k] = y;
-      const uchar* line = src.constScanLine(y);
-      if (table) {
-        for (std::size_t i = 0; i < len; ++i) r[i] = table[line[c0 + static_cast<int32_t>(i)]] & 0xFFFFFFu;
-      } else if (rgb888 || bgr888) {
-        const uchar* p = line + 3 * static_cast<qsizetype>(c0);
-        for (std::size_t i = 0; i < len; ++i, p += 3)
-          r[i] = bgr888 ? (p[0] | p[1] << 8 | static_cast<uint32_t>(p[2]) << 16)
-                        : (p[2] | p[1] << 8 | static_cast<uint32_t>(p[0]) << 16);
-      } else {
-        const QRgb* p = reinterpret_cast<const QRgb*>(line) + c0;
-        for (std::size_t i = 0; i < len; ++i) r[i] = p[i] & 0xFFFFFFu;
-      }
-    }
-    return r - c0;  // indexed by the source column
+  const Stored kind = table                               ? Stored::Indexed
+                      : fmt == QImage::Format_BGR888 ? Stored::Bgr
+                      : fmt == QImage::Format_RGB888 ? Stored::Rgb
+                                                     : Stored::Rgb32;
+  const int32_t bpp = kind == Stored::Indexed ? 1 : kind == Stored::Rgb32 ? 4 : 3;
+  const int32_t from = std::max(cols[a], 0), len = std::min(cols_last[b - 1], sw - 1) - from + 1;
+  // The spans as places in the run of source columns from `from` on. A reduction by less
+  // than half has spans of one or two pixels, drawn without a loop per pixel.
+  bool wide = false;
+  for (std::size_t i = a; i < b; ++i) {
+    cols[i] = std::max(cols[i], 0) - from;
+    cols_last[i] = std::min(cols_last[i], sw - 1) - from;
+    wide = wide || cols_last[i] - cols[i] > 1;
+  }
+  const std::size_t n = b - a;
+  const int32_t* f = cols.data() + a;
+  const int32_t* l = cols_last.data() + a;
+  const qsizetype in_bpl = src.bytesPerLine();
+  const uchar* in_bits = src.constBits() + static_cast<qsizetype>(from) * bpp;
+  // Each destination row works on `merged`: the per-channel minimum of its source rows
+  // (for an indexed source, of their colours, as 32-bit pixels), followed by the minimum of
+  // every pixel and its right neighbour. A span of one or two pixels is then one pixel of
+  // one of the two, picked by `pick` without a test per pixel.
+  const Stored k = kind == Stored::Indexed ? Stored::Rgb32 : kind;
+  const int32_t m_bpp = kind == Stored::Indexed ? 4 : bpp;
+  const auto row_bytes = static_cast<std::size_t>(len) * m_bpp;
+  std::vector<uchar> merged(2 * row_bytes + 4), more(row_bytes);
+  std::vector<int32_t> pick(wide ? 0 : n);
+  for (std::size_t i = 0; i < pick.size(); ++i) pick[i] = l[i] == f[i] ? f[i] : len + f[i];
+  auto colours = [&](const uchar* row, uchar* out) {
+    QRgb* o = reinterpret_cast<QRgb*>(out);
+#pragma GCC unroll 4
+    for (int32_t i = 0; i < len; ++i) o[i] = table[row[i]];
   };
   uchar* out_bits = buffer_.bits();
   const qsizetype out_bpl = buffer_.bytesPerLine();
   for (std::size_t j = 0; j < rows.size(); ++j) {
     const int32_t r0 = std::max(rows[j], 0), r1 = std::min(rows_last[j], sh - 1);
     if (r0 > r1) continue;
-    for (int32_t y = std::max(r0 - Stand_Out_Ring, 0); y <= std::min(r1 + Stand_Out_Ring, sh - 1); ++y) row(y);
-    QRgb* out = reinterpret_cast<QRgb*>(out_bits + (y0 + static_cast<int64_t>(j)) * out_bpl) + x0;
-    const uint32_t* top = row(r0);
-    const uint32_t* next = r1 > r0 ? row(r0 + 1) : nullptr;
-    for (std::size_t i = a; i < b; ++i) {
-      const int32_t f = cols[i], l = cols_last[i];
-      Channel_Sums sums;
-      Stand_Out_Pick pick;
-      uint32_t mean;
-      if (l == f + 1 && r1 == r0 + 1) {
-        sums.Add(top[f]), sums.Add(top[l]), sums.Add(next[f]), sums.Add(next[l]);
-        mean = sums.Mean();
-        if (!Stand_Out_None_Of_Four(top[f], top[l], next[f], next[l], mean))
-          pick = Stand_Out(row, row, sw, sh, f, l + 1, r0, r1 + 1, mean);
-      } else {
-        for (int32_t y = r0; y <= r1; ++y)
-          for (int32_t x = f; x <= l; ++x) sums.Add(row(y)[x]);
-        mean = sums.Mean();
-        pick = Stand_Out(row, row, sw, sh, f, l + 1, r0, r1 + 1, mean);
+    QRgb* out = reinterpret_cast<QRgb*>(out_bits + (y0 + static_cast<int64_t>(j)) * out_bpl) + x0 + a;
+    for (int32_t y = r0; y <= r1; ++y) {
+      const uchar* row = in_bits + y * in_bpl;
+      uchar* to = y == r0 ? merged.data() : more.data();
+      if (kind == Stored::Indexed)
+        colours(row, to);
+      else if (y == r0)
+        std::memcpy(to, row, row_bytes);
+      else
+        to = const_cast<uchar*>(row);
+      if (y > r0) Bytes_Min(merged.data(), merged.data(), to, row_bytes);
+    }
+    if (wide) {
+      switch (k) {
+        case Stored::Bgr: Spans_Min<Stored::Bgr>(out, merged.data(), f, l, 0, n); break;
+        case Stored::Rgb: Spans_Min<Stored::Rgb>(out, merged.data(), f, l, 0, n); break;
+        default: Spans_Min<Stored::Rgb32>(out, merged.data(), f, l, 0, n); break;
       }
-      uint32_t v;
-      if (pick.Line) {
-        v = row(pick.Y)[pick.X];
-      } else if (palette) {
-        uint8_t own[4];
-        int n = 0;
-        for (int32_t y = r0; y <= r1 && n < 4; ++y)
-          for (int32_t x = f; x <= l && n < 4; ++x) own[n++] = src.constScanLine(y)[x];
-        v = palette->Colours()[palette->Nearest(mean, own, n)];
-      } else {
-        v = mean;
-      }
-      out[i] = v | 0xFF000000u;
+      continue;
+    }
+    if (len > 1) Bytes_Min(merged.data() + row_bytes, merged.data(), merged.data() + m_bpp, row_bytes - m_bpp);
+    const uchar* both = merged.data();
+    const int32_t* g = pick.data();
+    switch (k) {
+      case Stored::Bgr:
+#pragma GCC unroll 4
+        for (std::size_t i = 0; i < n; ++i) out[i] = Stored_Pixel<Stored::Bgr>(both, g[i]) | 0xFF000000u;
+        break;
+      case Stored::Rgb:
+#pragma GCC unroll 4
+        for (std::size_t i = 0; i < n; ++i) out[i] = Stored_Pixel<Stored::Rgb>(both, g[i]) | 0xFF000000u;
+        break;
+      default:
+#pragma GCC unroll 4
+        for (std::size_t i = 0; i < n; ++i) out[i] = Stored_Pixel<Stored::Rgb32>(both, g[i]) | 0xFF000000u;
+        break;
     }
   }
 }

@@ -110,8 +110,8 @@ class Picture_Box : public QWidget, public Picture {
   // Gives the picture an empty picture: the buffer is released and shows the back colour.
   void Set_Empty_Picture();
   // StretchBlt with SRCCOPY, clipped to the buffer: in `mode` (platform/ui/stretch_axis.h),
-  // the nearest source pixel, or for a reduction the pixel the map rule (Stand_Out) shows
-  // for the source pixels of each destination pixel. Indexed, 24-bit and 32-bit sources are read as they
+  // the nearest source pixel, or for a reduction the per-channel minimum of the source
+  // pixels of each destination pixel. Indexed, 24-bit and 32-bit sources are read as they
   // are stored, without a converted copy.
   // src_shift > 0: src is a copy reduced 2^src_shift times each way (a map tile's reduced
   // copy); `from` stays in the full picture's pixels, and src pixel (x, y) stands for the
@@ -159,13 +159,12 @@ class Picture_Box : public QWidget, public Picture {
 
  private:
   void Ensure_Buffer() const;
-  // The reduction of Stretch_Blt in Stand_Out mode: destination pixel (x0 + i, y0 + j) shows
-  // the block of source columns cols[i] .. cols_last[i] and rows rows[j] .. rows_last[j] by
-  // the rule of platform/ui/stand_out.h, which sees src as sw x sh pixels (`table`: the
-  // colours of an indexed source).
-  void Stretch_Stand_Out(int32_t x0, int32_t y0, const QImage& src, int32_t sw, int32_t sh, const QRgb* table,
-                         std::vector<int32_t>& cols, std::vector<int32_t>& cols_last,
-                         const std::vector<int32_t>& rows, const std::vector<int32_t>& rows_last);
+  // The reduction of Stretch_Blt in Darkest mode: destination pixel (x0 + i, y0 + j) is the
+  // minimum of source columns cols[i] .. cols_last[i] of rows rows[j] .. rows_last[j]
+  // (`table`: the colours of an indexed source).
+  void Stretch_Darkest(int32_t x0, int32_t y0, const QImage& src, const QRgb* table, std::vector<int32_t>& cols,
+                       std::vector<int32_t>& cols_last, const std::vector<int32_t>& rows,
+                       const std::vector<int32_t>& rows_last);
   // The buffer as a raster target and the pen's pixel when the pen is one the raster draws
   // (copy pen, 1 or 2 pixels wide, solid or dotted); false for the painter's pens.
   bool Raster_Pen(Raster_Target& t, uint32_t& pixel, bool& dotted);

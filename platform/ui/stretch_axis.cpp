@@ -18,7 +18,7 @@ void Stretch_Axis(Stretch_Mode mode, int32_t dest_from, int32_t dest_count, int3
     first[i] = last[i] = static_cast<int32_t>(full >> shift);
   }
   const int64_t lo = s_from >> shift, hi = (s_from + s_len - 1) >> shift;
-  if (mode != Stretch_Mode::Stand_Out || hi - lo + 1 <= d_len) return;
+  if (mode != Stretch_Mode::Darkest || hi - lo + 1 <= d_len) return;
   // Picture pixels in order, each to its destination pixel (a monotone assignment).
   const int64_t block = int64_t{1} << shift;
   int64_t current = -1;

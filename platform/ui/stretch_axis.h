@@ -9,9 +9,10 @@ namespace vx {
 enum class Stretch_Mode {
   Nearest,  // the source pixel under the pixel's centre
   // A reduction combines every source pixel, each into the destination pixel its centre
-  // falls in, by the map rule (platform/ui/stand_out.h): thin lines survive it in their own
-  // colour, on the map's own tone. Where the copy is not reduced, Nearest.
-  Stand_Out,
+  // falls in, by the per-channel minimum: thin dark lines on a light picture survive it
+  // (the sane form of the original platform's default stretch mode, which ANDs them).
+  // Where the copy is not reduced, Nearest.
+  Darkest,
 };
 
 // Source pixels First[i] .. Last[i] (inclusive) for destination pixels dest_from + i,
@@ -19,7 +20,7 @@ enum class Stretch_Mode {
 // rectangle [src_from, src_from + src_len) of full-size pixels. The source picture is
 // reduced 2^shift times (a map tile's reduced copy): its pixel p covers full pixels
 // [p x 2^shift, (p + 1) x 2^shift). Nearest: one pixel, the picture pixel under the
-// destination pixel's centre. Stand_Out, when the rectangle covers more picture pixels than
+// destination pixel's centre. Darkest, when the rectangle covers more picture pixels than
 // dest_len: every picture pixel the rectangle meets belongs to the destination pixel that
 // holds the centre of its part inside the rectangle, so each goes into exactly one; a
 // destination pixel that holds no such centre takes the Nearest pixel. Indexes may lie

@@ -545,8 +545,7 @@ TEST_F(Frm_Test, CommandLineOpenShowsTheWindowThenItsProgress) {
   EXPECT_TRUE(std::is_sorted(read_percents.begin(), read_percents.end()));
   EXPECT_LT(read_percents.front(), read_percents.back());
   EXPECT_EQ(read_percents.back(), 100);
-  // The last tile's count stays while the percentage shows the tiles' reduced copies ending.
-  EXPECT_EQ(cut_counts, (std::vector<std::string>{" 1", " 2", " 2", " 2"}));
+  EXPECT_EQ(cut_counts, (std::vector<std::string>{" 1", " 2"}));
   EXPECT_EQ(load_counts, (std::vector<std::string>{"1", " 2"}));
 }
 

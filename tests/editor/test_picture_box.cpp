@@ -3,13 +3,11 @@
 
 #include <QApplication>
 #include <QTest>
-#include <array>
 #include <vector>
 
 #include "platform/qt/picture_box.h"
 #include "platform/ui/stretch_axis.h"
 #include "platform/ui/win_codes.h"
-#include "tests/support/stand_out_reference.h"
 
 namespace vx {
 namespace {
@@ -104,34 +102,22 @@ TEST(PictureBoxTest, AReducedCopyIsReadAtTheBlockOfTheFullSizePick) {
   }
 }
 
-// 37 x 23 pixels in an 8-bit table: `lines` draws thin lines in several colours, with lone
-// dots, on a grained ground; otherwise every pixel differs (noise).
-QImage Rule_Source(bool lines) {
+TEST(PictureBoxTest, ADarkestReductionTakesTheMinimumOfEachChannelOverItsSpans) {
+  // 37 x 23 pixels of varied colours in every stored depth (rows that end on the last
+  // pixel's bytes included), reduced by several ratios, clipped, and from reduced copies;
+  // each destination pixel must be the per-channel minimum of its spans' pixels.
+  QImage rgb(37, 23, QImage::Format_RGB32);
   QList<QRgb> table;
   for (int i = 0; i < 256; ++i) table << qRgb((i * 73) & 255, (i * 151 + 9) & 255, (i * 29 + 100) & 255);
-  for (int k = 0; k < 4; ++k) table[200 + k] = qRgb(230 + 3 * k, 226 + 2 * k, 210 + k);  // paper
-  table[10] = qRgb(20, 20, 20), table[11] = qRgb(40, 90, 210), table[12] = qRgb(170, 100, 50);
   QImage ind(37, 23, QImage::Format_Indexed8);
   ind.setColorTable(table);
   for (int y = 0; y < 23; ++y)
     for (int x = 0; x < 37; ++x) {
-      int i = (x * 31 + y * 17 + x * y) & 255;
-      if (lines) {
-        i = 200 + (x * 7 + y * 3) % 4;
-        if (y == 5 || x == 30) i = 10;
-        if (x - y == 4 || y == 16) i = 11;
-        if (x + y == 33) i = 12;
-        if ((x == 3 && y == 20) || (x == 20 && y == 1)) i = 10;  // lone dots
-      }
+      const int i = (x * 31 + y * 17 + x * y) & 255;
       ind.setPixel(x, y, static_cast<uint>(i));
+      rgb.setPixel(x, y, table[i]);
     }
-  return ind;
-}
-
-TEST(PictureBoxTest, AStandOutReductionShowsEachBlockAsTheRuleSays) {
-  // Reduced by several ratios, clipped, and from reduced copies, in every stored depth
-  // (rows that end on the last pixel's bytes included): each destination pixel must be what
-  // the rule, written out plainly, shows for the block of its spans.
+  const QImage bgr = rgb.convertToFormat(QImage::Format_BGR888), r888 = rgb.convertToFormat(QImage::Format_RGB888);
   struct Case {
     Blit_Rect dest, from;
     int shift;
@@ -143,67 +129,34 @@ TEST(PictureBoxTest, AStandOutReductionShowsEachBlockAsTheRuleSays) {
       {{0, 0, 7, 5}, {2, 4, 52, 38}, 2},     // from a copy reduced 4 times
       {{1, 0, 12, 9}, {5, 1, 68, 44}, 1},    // from a copy reduced twice
   };
-  for (bool lines : {true, false}) {
-    const QImage ind = Rule_Source(lines);
-    const QImage rgb = ind.convertToFormat(QImage::Format_RGB32);
-    const QImage bgr = rgb.convertToFormat(QImage::Format_BGR888), r888 = rgb.convertToFormat(QImage::Format_RGB888);
-    test::Ref_Picture ref;
-    ref.W = 37, ref.H = 23;
-    std::array<uint32_t, 256> colours{};
-    for (int i = 0; i < 256; ++i) colours[static_cast<std::size_t>(i)] = ind.colorTable()[i] & 0xFFFFFFu;
-    for (int y = 0; y < 23; ++y)
-      for (int x = 0; x < 37; ++x) {
-        ref.Px.push_back(rgb.pixel(x, y) & 0xFFFFFFu);
-        ref.Index.push_back(static_cast<uint8_t>(ind.pixelIndex(x, y)));
-      }
-    const QImage* sources[] = {&rgb, &bgr, &r888, &ind};
-    int lines_shown = 0;
-    for (const QImage* src : sources)
-      for (const Case& c : cases) {
-        Picture_Box pic;
-        pic.resize(40, 30);
-        pic.Cls();
-        pic.Stretch_Blt(c.dest, *src, c.from, c.shift, Stretch_Mode::Stand_Out);  // src as the copy
-        std::vector<int32_t> cf, cl, rf, rl;
-        Stretch_Axis(Stretch_Mode::Stand_Out, 0, c.dest.W, c.dest.W, c.from.X, c.from.W, c.shift, cf, cl);
-        Stretch_Axis(Stretch_Mode::Stand_Out, 0, c.dest.H, c.dest.H, c.from.Y, c.from.H, c.shift, rf, rl);
-        // The rule sees the source up to the far edges of the source rectangle.
-        const int32_t side = 1 << c.shift;
-        test::Ref_Picture seen;
-        seen.W = std::min(37, (c.from.X + c.from.W + side - 1) >> c.shift);
-        seen.H = std::min(23, (c.from.Y + c.from.H + side - 1) >> c.shift);
-        for (int y = 0; y < seen.H; ++y)
-          for (int x = 0; x < seen.W; ++x) {
-            seen.Px.push_back(ref.At(x, y));
-            seen.Index.push_back(ref.Index[static_cast<std::size_t>(y) * 37 + x]);
-          }
-        int drawn = 0;
-        for (int j = 0; j < c.dest.H; ++j)
-          for (int i = 0; i < c.dest.W; ++i) {
-            const int x = c.dest.X + i, y = c.dest.Y + j;
-            if (x < 0 || y < 0 || x >= 40 || y >= 30) continue;
-            const int x0 = std::max(cf[i], 0), x1 = std::min(cl[i], seen.W - 1) + 1;
-            const int y0 = std::max(rf[j], 0), y1 = std::min(rl[j], seen.H - 1) + 1;
-            QRgb want = qRgb(255, 255, 255);
-            if (x0 < x1 && y0 < y1) {
-              std::vector<uint32_t> block;
-              for (int sy = y0; sy < y1; ++sy)
-                for (int sx = x0; sx < x1; ++sx) block.push_back(seen.At(sx, sy));
-              uint32_t px = 0;
-              uint8_t e = 0;
-              const bool indexed = src == &ind;
-              test::Ref_Show(seen, seen, indexed ? &colours : nullptr, x0, x1, y0, y1, test::Ref_Mean(block), px, e);
-              want = px | 0xFF000000u;
-              lines_shown += test::Ref_Stand_Out(seen, seen, x0, x1, y0, y1, test::Ref_Mean(block)).Line;
-              ++drawn;
+  const QImage* sources[] = {&rgb, &bgr, &r888, &ind};
+  for (const QImage* src : sources)
+    for (const Case& c : cases) {
+      Picture_Box pic;
+      pic.resize(40, 30);
+      pic.Cls();
+      pic.Stretch_Blt(c.dest, *src, c.from, c.shift, Stretch_Mode::Darkest);  // src as the copy
+      std::vector<int32_t> cf, cl, rf, rl;
+      Stretch_Axis(Stretch_Mode::Darkest, 0, c.dest.W, c.dest.W, c.from.X, c.from.W, c.shift, cf, cl);
+      Stretch_Axis(Stretch_Mode::Darkest, 0, c.dest.H, c.dest.H, c.from.Y, c.from.H, c.shift, rf, rl);
+      int drawn = 0;
+      for (int j = 0; j < c.dest.H; ++j)
+        for (int i = 0; i < c.dest.W; ++i) {
+          const int x = c.dest.X + i, y = c.dest.Y + j;
+          if (x < 0 || y < 0 || x >= 40 || y >= 30) continue;
+          int r = 255, g = 255, b = 255, n = 0;
+          for (int sy = std::max(rf[j], 0); sy <= std::min(rl[j], 22); ++sy)
+            for (int sx = std::max(cf[i], 0); sx <= std::min(cl[i], 36); ++sx) {
+              const QRgb p = rgb.pixel(sx, sy);
+              r = std::min(r, qRed(p)), g = std::min(g, qGreen(p)), b = std::min(b, qBlue(p));
+              ++n;
             }
-            ASSERT_EQ(pic.Image().pixel(x, y), want)
-                << src->format() << " lines " << lines << " case " << (&c - cases) << " at " << x << "," << y;
-          }
-        EXPECT_GT(drawn, 0);
-      }
-    EXPECT_GT(lines_shown, 100) << lines;
-  }
+          const QRgb want = n > 0 ? qRgb(r, g, b) : qRgb(255, 255, 255);
+          ASSERT_EQ(pic.Image().pixel(x, y), want) << src->format() << " case " << (&c - cases) << " at " << x << "," << y;
+          drawn += n > 0;
+        }
+      EXPECT_GT(drawn, 0);
+    }
 }
 
 TEST(PictureBoxTest, The24BitRowsAreReadToTheirLastPixel) {

@@ -31,14 +31,14 @@ TEST(StretchAxisTest, NearestTakesThePixelUnderEachCentre) {
   EXPECT_EQ(reduced.first, (std::vector<int32_t>{1, 2, 3}));
 }
 
-TEST(StretchAxisTest, StandOutIsNearestWhenNothingIsReduced) {
+TEST(StretchAxisTest, DarkestIsNearestWhenNothingIsReduced) {
   // Zoom 1 and above on the full picture, and a reduced picture drawn at its own scale or
   // larger from the start of a block (a start inside a block is a reduction: that block and
   // the next share a screen pixel).
   for (int32_t dest : {7, 8, 13})
     for (int32_t shift : {0, 2}) {
       const int32_t src = 7 << shift, from = shift == 0 ? 3 : 4;
-      Axis n = Map(Stretch_Mode::Nearest, dest, from, src, shift), d = Map(Stretch_Mode::Stand_Out, dest, from, src, shift);
+      Axis n = Map(Stretch_Mode::Nearest, dest, from, src, shift), d = Map(Stretch_Mode::Darkest, dest, from, src, shift);
       EXPECT_EQ(n.first, d.first) << dest << " " << shift;
       EXPECT_EQ(n.last, d.last) << dest << " " << shift;
     }
@@ -53,7 +53,7 @@ TEST(StretchAxisTest, AReductionPutsEverySourcePixelIntoExactlyOneDestinationPix
         for (int32_t dest_len = 1; dest_len < ((src_from + src_len - 1) >> shift) - (src_from >> shift) + 1;
              ++dest_len) {
           const int32_t lo = src_from >> shift, hi = (src_from + src_len - 1) >> shift;
-          Axis a = Map(Stretch_Mode::Stand_Out, dest_len, src_from, src_len, shift);
+          Axis a = Map(Stretch_Mode::Darkest, dest_len, src_from, src_len, shift);
           int32_t next = lo;
           for (int32_t i = 0; i < dest_len; ++i) {
             ASSERT_LE(a.first[i], a.last[i]);
@@ -67,7 +67,7 @@ TEST(StretchAxisTest, AReductionPutsEverySourcePixelIntoExactlyOneDestinationPix
           }
           ASSERT_EQ(next, hi + 1) << shift << " " << src_from << " " << src_len << " " << dest_len;
           // Clipped: the same spans for the destination pixels kept.
-          Axis c = Map(Stretch_Mode::Stand_Out, dest_len, src_from, src_len, shift, dest_len / 2, dest_len - dest_len / 2);
+          Axis c = Map(Stretch_Mode::Darkest, dest_len, src_from, src_len, shift, dest_len / 2, dest_len - dest_len / 2);
           for (int32_t i = dest_len / 2; i < dest_len; ++i) {
             ASSERT_EQ(c.first[i - dest_len / 2], a.first[i]);
             ASSERT_EQ(c.last[i - dest_len / 2], a.last[i]);
