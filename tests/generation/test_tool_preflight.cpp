@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "core/grid.h"
@@ -22,8 +23,10 @@
 #include "generation/class_rasters.h"
 #include "generation/generation_command.h"
 #include "generation/generation_lock.h"
+#include "generation/lwm_source.h"
 #include "generation/tool_files.h"
 #include "generation/tool_preflight.h"
+#include "generation/vtp_source.h"
 #include "platform/files.h"
 #include "tests/generation/gen_test_util.h"
 
@@ -333,6 +336,40 @@ TEST_F(Tool_Preflight_Test, AnOutputNameTooLongIsNamed) {
       EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes[0].Prompt;
       EXPECT_TRUE(fs::exists(app_.File("Out/" + c.base + "_3.bgl")));
     }
+  }
+}
+
+// An output that cannot take its own name once its tool under wine has written it under a
+// temporary one (a folder of that name made meanwhile): message 290 alone, never a second
+// one saying the compiler produced nothing.
+TEST_F(Tool_Preflight_Test, AnOutputKeptUnderItsTemporaryNameIsSaidOnce) {
+  Windows_Tools(true);
+  fs::copy_file(VX_ARGV_RECORDER, app_.File("bin/wine"), fs::copy_options::overwrite_existing);
+  fs::create_directories(app_.File("prefix/dosdevices"));
+  fs::create_directory_symlink("/", app_.File("prefix/dosdevices/z:"));
+  Env prefix("WINEPREFIX", app_.File("prefix"));
+  const std::string source = App_Path("Vexmoria$_Poly_LWM.asm"), target = app_.File("Out/Été_3.bgl");
+  app_.Write("Vexmoria$_Poly_LWM.asm", "; source\r\n");
+  Env out("VX_ARGV_OUT", app_.File("argv.out"));
+  Env write("VX_WRITE_ARG", "3");  // wine's arguments: the program, the source, the output
+  Env block("VX_MAKE_DIR", target);
+  const struct {
+    const char* what;
+    std::function<void()> compile;
+  } cases[] = {
+      {"LWM", [&] { Lwm_Source_Compile(source, target, "BGLC.exe not found"); }},
+      {"VTP", [&] { Vtp_Source_Compile(source, target, false); }},
+  };
+  for (const auto& c : cases) {
+    ui_.boxes.clear();
+    ui_.Answer(IDOK);
+    c.compile();
+    ASSERT_EQ(ui_.boxes.size(), 1u) << c.what;
+    EXPECT_EQ(ui_.boxes[0].Prompt.rfind("(290) ", 0), 0u) << c.what << ": " << ui_.boxes[0].Prompt;
+    EXPECT_TRUE(fs::is_directory(target));
+    fs::remove_all(target);
+    for (const fs::directory_entry& e : fs::directory_iterator(app_.File("Out")))
+      if (e.path().filename().string().rfind("vexmoria-out-", 0) == 0) fs::remove(e.path());
   }
 }
 
