@@ -83,6 +83,11 @@ std::size_t Name_Max(const std::string& folder) {
   return n > 0 ? static_cast<std::size_t>(n) : NAME_MAX;
 }
 
+// "X:" at the start, as a Windows path (absolute or relative to that drive) begins.
+bool Starts_With_Drive(const std::string& p) {
+  return p.size() >= 2 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':';
+}
+
 bool Any_Tool_Under_Wine() {
   for (const std::string& tool : Tool_Names())
     if (Runs_Under_Wine(App_Path(tool))) return true;
@@ -116,9 +121,10 @@ Preflight_Refusal Tool_Preflight() {
   if (wine) {
     if (const std::string why = Wine_Prefix_Problem(); !why.empty()) return {msg::Wine_Prefix_Unusable, Wine_Prefix()};
   }
-  // A project made on Windows keeps its paths with a drive letter: no Linux folder answers.
+  // A project made on Windows keeps its paths with a drive letter: no Linux folder answers,
+  // and wine takes even "Q:name" for a drive.
   for (const std::string* path : {&St.Bgl_Name, &St.Bgl_Name_Excl, &St.Class_Bgl_Dir}) {
-    if (!Is_Windows_Drive_Path(*path)) continue;
+    if (!Starts_With_Drive(*path)) continue;
     if (path == &St.Class_Bgl_Dir && !Any_Class_Written()) continue;
     const bool reached = wine && Prefix_Has_Drive((*path)[0]);
     return {static_cast<int16_t>(reached ? msg::Path_Windows_Form : msg::Path_No_Drive), *path};

@@ -249,6 +249,7 @@ TEST_F(Tool_Preflight_Test, WindowsFormPathsAreNamed) {
       {app_.File("Out/Lake.bgl"), "Q:\\Lake_Excl.bgl", "", msg::Path_No_Drive, "Q:\\Lake_Excl.bgl"},
       {app_.File("Out/Lake.bgl"), app_.File("Out/Lake_Excl.bgl"), "q:/Classes", msg::Path_No_Drive, "q:/Classes"},
       {"Z:\\Out\\Lake.bgl", app_.File("Out/Lake_Excl.bgl"), "", msg::Path_Windows_Form, "Z:\\Out\\Lake.bgl"},
+      {"q:Lake.bgl", app_.File("Out/Lake_Excl.bgl"), "", msg::Path_No_Drive, "q:Lake.bgl"},  // relative to q:
   };
   Add_Land_Class();
   for (const auto& c : cases) {

@@ -406,7 +406,7 @@ TEST_F(Wine_Generation, APrefixOrADriveWineCannotUseIsNamedBeforeAnyToolRuns) {
     std::string named;
   } cases[] = {
       {app_.File("no/such/folder/prefix"), dir + "/Demo.bgl", "(341) ", app_.File("no/such/folder/prefix")},
-      {prefix, "Q:\Scenery\Demo.bgl", "(342) ", "Q:\Scenery\Demo.bgl"},
+      {prefix, "Q:\\Scenery\\Demo.bgl", "(342) ", "Q:\\Scenery\\Demo.bgl"},
   };
   for (const auto& c : cases) {
     ::setenv("WINEPREFIX", c.prefix.c_str(), 1);
