@@ -57,6 +57,16 @@ inline constexpr int Tiles_Not_Written = 261;  // the temporary folder cannot ta
 inline constexpr int Tool_Path_Refused = 270;  // a path the outside tools cannot be given under wine
 inline constexpr int Changed_Elsewhere = 275;  // the project file changed on disk since read or saved here
 inline constexpr int Output_Not_Renamed = 290;  // a tool's output kept under its temporary name
+// Found before any outside tool runs (one message rather than one per tool).
+inline constexpr int Tools_Need_Wine = 340;        // the tools are Windows programs and wine is not on the PATH
+inline constexpr int Wine_Prefix_Unusable = 341;   // WINEPREFIX names a folder wine cannot use
+inline constexpr int Path_No_Drive = 342;          // a path in Windows form on a drive the prefix lacks
+inline constexpr int Path_Windows_Form = 343;      // a path in Windows form (a drive letter) on a drive it has
+inline constexpr int Output_Folder_Missing = 344;  // an output folder (or the class folder) does not exist
+inline constexpr int Output_Folder_Read_Only = 345;  // a folder the generation writes in cannot be written
+inline constexpr int Output_Is_Folder = 346;       // a folder stands where an output file goes
+inline constexpr int Output_Name_Too_Long = 347;   // an output's name is longer than its file system takes
+inline constexpr int Generation_Elsewhere = 348;   // another copy of the program generates from this program folder
 inline constexpr int Vtp1_Line_Left_Out = 300;  // a VTP1 line whose band cannot be tiled: object, vertex, reason
 inline constexpr int Vtp1_Band_Folds = 301;     // reason: the band's edges fold back, or a point has no position
 inline constexpr int Vtp1_Cut_Misses = 302;     // reason: a tile cut does not meet both edges of the band

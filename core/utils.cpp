@@ -73,8 +73,15 @@ void File_Ext_Split(const std::string& file_name, std::string& base_name, std::s
   ext = Upper(file_name.substr(dot + 1));
 }
 
+namespace {
+bool last_run_unnamed = false;
+}  // namespace
+
+bool Last_Run_Output_Unnamed() { return last_run_unnamed; }
+
 bool Run_And_Wait(const std::string& cmd_line, int16_t /*show_state: the programs run without a window*/,
                   int* exit_code) {
+  last_run_unnamed = false;
   Run_Result r = Process_Run_Wait(cmd_line);
   if (!r.started) {
     const char* text = St.Language == "US" ? "General error while running the process: "
@@ -83,6 +90,7 @@ bool Run_And_Wait(const std::string& cmd_line, int16_t /*show_state: the program
     return false;
   }
   for (const std::string& unnamed : r.unnamed) Msg_Extra(msg::Output_Not_Renamed, unnamed);
+  last_run_unnamed = !r.unnamed.empty();
   if (exit_code) *exit_code = r.exit_code;
   return true;
 }

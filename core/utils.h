@@ -18,6 +18,9 @@ void File_Ext_Split(const std::string& file_name, std::string& base_name, std::s
 // Starts the command line and waits for it to end. false (after a message) when the program
 // could not be started (in the chosen language). exit_code, when given, receives the program's exit code.
 bool Run_And_Wait(const std::string& cmd_line, int16_t show_state, int* exit_code = nullptr);
+// Whether the last Run_And_Wait said (message 290) that an output of its program was kept
+// under its temporary name: the caller then shows nothing more about that output.
+bool Last_Run_Output_Unnamed();
 
 // Shows the folder picker on `folder`; folder receives the picker's folder also on cancel.
 void Folder_Pick(int16_t& cancelled, std::string& folder);

@@ -188,7 +188,7 @@ void Class_Generate(const Class_Twin& twin, const T_Class_Cell* cells, int32_t c
     std::size_t e = k;
     while (e + 1 < s.size() && s[e + 1].Row5 == s[k].Row5 && s[e + 1].Col5 == s[k].Col5) ++e;
     if (!Class_Area_Generate(twin, s, k, e)) {
-      Literal_Box(twin.Failure);
+      if (!Last_Run_Output_Unnamed()) Literal_Box(twin.Failure);  // an unnamed output is said already
       break;
     }
     k = e + 1;

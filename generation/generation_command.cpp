@@ -11,7 +11,9 @@
 #include "core/state.h"
 #include "core/utils.h"
 #include "generation/gen_state.h"
+#include "generation/generation_lock.h"
 #include "generation/generators.h"
+#include "generation/tool_preflight.h"
 #include "platform/process.h"
 #include "platform/ui/ui.h"
 
@@ -60,7 +62,7 @@ Tool_Path Tool_Paths_Refused() {
   std::vector<std::string> paths{St.App_Dir + "/", Temp_Dir() + "/", St.Bgl_Name, St.Bgl_Name_Excl,
                                  Output_Base() + "_9.bgl"};
   if (!Trim(St.Class_Bgl_Dir).empty()) paths.push_back(St.Class_Bgl_Dir + "/");
-  for (const char* tool : {"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"}) {
+  for (const std::string& tool : Tool_Names()) {
     Tool_Path refused = Tool_Paths_Refusal(App_Path(tool), paths);
     if (!refused.Ok()) return refused;
   }
@@ -93,8 +95,8 @@ std::vector<std::string> Previous_Outputs() {
   add(St.Bgl_Name_Excl);
   const std::string base = Output_Base();
   for (const char* suffix : {"_2", "_3", "_5", "_7", "_8", "_9"}) add(base + suffix + ".bgl");
-  // A name written on Windows may hold "\" between its folders.
-  const std::size_t sep = base.find_last_of("/\\");
+  // "\\" is a character of a name here, as the tools write it.
+  const std::size_t sep = base.rfind('/');
   const std::string folder = sep == std::string::npos ? std::string() : base.substr(0, sep == 0 ? 1 : sep);
   const std::string stem = sep == std::string::npos ? base : base.substr(sep + 1);
   std::error_code ec;
@@ -145,6 +147,17 @@ void Generation_Command_With(Generation_Port& port, const std::vector<Generator_
     St.Msg_Answer = Msg(msg::Bgl_Names_Missing);
     return;
   }
+  // The tools' sources have fixed names in the program folder: one generation at a time there.
+  const Generation_Lock lock(St.App_Dir, St.Project_File);
+  if (lock.Busy()) {
+    Msg_Extra(msg::Generation_Elsewhere, lock.Holder().empty() ? std::string("?") : lock.Holder());
+    return;
+  }
+  if (const Preflight_Refusal refusal = Tool_Preflight(); refusal.Refused()) {
+    Msg_Extra(refusal.Msg, refusal.Extra);
+    return;
+  }
+  Output_Folders_Sweep();
   if (const Tool_Path refused = Tool_Paths_Refused(); !refused.Ok()) {
     Msg_Extra(msg::Tool_Path_Refused, refused.Refused);
     return;

@@ -130,7 +130,8 @@ bool Lwm_Source_Compile(const std::string& source, const std::string& output, co
     Literal_Box(not_started);
     return false;
   }
-  if (!File_Exists(output)) Msg_Extra(msg::Output_Missing, output + "  (code " + std::to_string(exit_code) + ")");
+  // An output kept under its temporary name has been said already.
+  if (!File_Exists(output) && !Last_Run_Output_Unnamed()) Msg_Extra(msg::Output_Missing, output + "  (code " + std::to_string(exit_code) + ")");
   return true;
 }
 

@@ -587,8 +587,9 @@ void Night_Script_Write(int32_t first, int32_t last) {
   // The compiler's output of an earlier cell must never pass for this cell's.
   const bool stale_gone = Delete_If_Exists(tmp_bgl);
   const std::string cmd = Quoted_Command(App_Path("scasm.exe"), {script, tmp_bgl}) + " -l";
-  if (!written || !stale_gone || !Run_And_Wait(cmd, 0) || !File_Exists(tmp_bgl)) {
-    Literal_Box("error during Scasm generation");
+  const bool ran = written && stale_gone && Run_And_Wait(cmd, 0);
+  if (!ran || !File_Exists(tmp_bgl)) {
+    if (!(ran && Last_Run_Output_Unnamed())) Literal_Box("error during Scasm generation");
     return;
   }
   std::optional<std::string> bytes = Read_File_Bytes(tmp_bgl);

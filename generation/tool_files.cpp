@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/process.h"
+#include "platform/registry.h"
 
 namespace vx {
 
@@ -19,12 +20,15 @@ std::optional<std::string> Read_File_Bytes(const std::string& path) {
 
 bool Delete_If_Exists(const std::string& path) {
   std::error_code ec;
+  // A folder of that name is the user's: never removed, and so not gone.
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) return false;
   std::filesystem::remove(path, ec);
   return !std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
 bool Output_Folder_Exists(const std::string& path) {
-  const std::size_t sep = path.find_last_of("/\\");
+  // A path with a drive letter (a project made on Windows) is a Windows path throughout.
+  const std::size_t sep = Is_Windows_Drive_Path(path) ? path.find_last_of("/\\") : path.rfind('/');
   if (sep == std::string::npos) return true;
   std::error_code ec;
   return std::filesystem::is_directory(sep == 0 ? std::string("/") : path.substr(0, sep), ec);

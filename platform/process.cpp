@@ -281,7 +281,9 @@ std::string Output_Temp_Name(const std::string& arg)
   if (arg.empty() || arg.back() == '/' || Entry_Exists(arg)) return {};
   const fs::path p(arg);
   std::string name = p.filename().string();
-  if (Windows_Name_Spellable(name)) return {};
+  // A plain name too long for a Windows program even through a link takes a temporary name
+  // too: one rule for every name a tool cannot be given as it is.
+  if (Windows_Name_Spellable(name) && Windows_Path_For_Tool(arg).Ok()) return {};
   std::error_code ec;
   const fs::path parent = p.parent_path().empty() ? fs::path(".") : p.parent_path();
   if (!fs::is_directory(parent, ec)) return {};
@@ -349,6 +351,21 @@ Tool_Path Arg_For_Windows_Program(const std::string& arg)
 {
   if (!Is_Path_Arg(arg)) return Tool_Path{arg, {}, {}};
   return Windows_Path_For_Tool(arg);
+}
+
+bool Is_Windows_Program(const std::string& program)
+{
+  return Needs_Wine(program);
+}
+
+bool Wine_On_Path()
+{
+  return !Find_On_Path("wine", false).empty();
+}
+
+void Tool_Outputs_Sweep(const std::string& folder)
+{
+  Dead_Outputs_Remove(folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder));
 }
 
 bool Runs_Under_Wine(const std::string& program)

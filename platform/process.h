@@ -50,6 +50,16 @@ Tool_Path Arg_For_Windows_Program(const std::string& arg);
 // that cannot run natively, with wine on the PATH.
 bool Runs_Under_Wine(const std::string& program);
 
+// Whether `program` (a path) is a Windows ".exe" that cannot run natively: one that needs wine.
+bool Is_Windows_Program(const std::string& program);
+
+// Whether wine is found on the PATH.
+bool Wine_On_Path();
+
+// Removes from `folder` the temporary outputs (the plain names a tool under wine wrote its
+// outputs under) that a run killed meanwhile left there.
+void Tool_Outputs_Sweep(const std::string& folder);
+
 // A path to write into a file that `program` reads (a control file): in the form the
 // program is given its arguments, the Windows form when it runs under wine.
 Tool_Path Path_For_Program(const std::string& program, const std::string& path);

@@ -289,6 +289,32 @@ Tool_Path Plain_Path_For_Tool(const std::string& path, bool under_wine, Tool_Rol
   return r;
 }
 
+std::string Wine_Prefix_Problem() {
+  const char* env = std::getenv("WINEPREFIX");
+  if (env && *env && env[0] != '/') return "WINEPREFIX is not an absolute path";
+  const std::string prefix = Wine_Prefix();
+  if (prefix.empty()) return "no WINEPREFIX and no HOME to find the prefix";
+  struct stat st;
+  if (::stat(prefix.c_str(), &st) != 0) {
+    const std::string parent = fs::path(prefix).parent_path().string();
+    std::error_code ec;
+    if (!fs::is_directory(parent, ec)) return "the folder it is in, " + parent + ", does not exist";
+    if (::access(parent.c_str(), W_OK | X_OK) != 0) return "the folder it is in, " + parent + ", cannot be written";
+    return {};
+  }
+  if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+  if (st.st_uid != ::geteuid()) return "it belongs to another user";
+  if (Prefix_Drives().empty()) return "it has no drive";
+  return {};
+}
+
+bool Prefix_Has_Drive(char letter) {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  for (const Drive& d : Prefix_Drives())
+    if (d.Letter == letter) return true;
+  return false;
+}
+
 void Tool_Links_Remove() { Links().Remove(); }
 
 void Tool_Links_Sweep() {

@@ -45,6 +45,14 @@ enum class Tool_Role { Program, Folder };
 // folder, so that what lies beside it stays beside it) and for a current folder.
 Tool_Path Plain_Path_For_Tool(const std::string& path, bool under_wine, Tool_Role role);
 
+// Why wine cannot run a Windows program with the prefix (Wine_Prefix), as far as can be
+// told before it runs (in English, for the log); empty when nothing is seen against it.
+// Wine makes a missing prefix folder itself, but not its parents.
+std::string Wine_Prefix_Problem();
+
+// Whether the prefix has the drive `letter` (A to Z, either case), leading to a folder.
+bool Prefix_Has_Drive(char letter);
+
 // Removes the links made for the tools (the generation calls it when it ends; what is left
 // at exit goes then).
 void Tool_Links_Remove();

@@ -114,18 +114,22 @@ TEST_F(GenerationCommand, DeletesOnlyThisGenerationsOutputs) {
   EXPECT_EQ(runs.size(), 2u);
 }
 
-TEST_F(GenerationCommand, AnOutputThatCannotBeDeletedStopsTheGeneration) {
+// A folder where an output goes is the user's: the generation names it and stops before
+// deleting anything, rather than blame the simulator.
+TEST_F(GenerationCommand, AFolderWhereAnOutputGoesStopsTheGeneration) {
   Touch("Out/Lake_7.bgl");
-  Touch("Out/Lake_3.bgl/held.txt");  // a folder of that name cannot go
+  Touch("Out/Lake_3.bgl/held.txt");
   ui_.Answer(IDOK);
   Generation_Command_With(port_, recorders_);
   ASSERT_EQ(ui_.boxes.size(), 1u);
-  EXPECT_EQ(ui_.boxes[0].Prompt, "(140) Un fichier de la génération précédente ne peut pas être supprimé "
-                                 "(est-il ouvert dans le simulateur ?). La génération est arrêtée.\r\n" +
+  EXPECT_EQ(ui_.boxes[0].Prompt, "(346) Un dossier porte le nom d'un fichier que la génération doit écrire ; il est "
+                                 "laissé tel quel. Renommez ou déplacez ce dossier, ou changez le nom du BGL dans "
+                                 "les paramètres du projet. La génération n'est pas lancée.\r\n" +
                                      app_.File("Out/Lake_3.bgl"));
   EXPECT_TRUE(runs.empty());
-  EXPECT_EQ(port_.log.back(), "enable");
-  EXPECT_EQ(port_.log[port_.log.size() - 2], "frame:hide");
+  EXPECT_TRUE(Exists("Out/Lake_7.bgl"));
+  EXPECT_TRUE(Exists("Out/Lake_3.bgl/held.txt"));
+  EXPECT_EQ(port_.log, (std::vector<std::string>{"edit_leave"}));
 }
 
 struct Refusal_Case {
@@ -166,15 +170,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkRefusal,
                                            Refusal_Case{"vtp2_polygon", 0, 1, 0, 0, false}),
                          [](const ::testing::TestParamInfo<Refusal_Case>& info) { return std::string(info.param.name); });
 
-// Under wine, a program folder named in another alphabet, in a prefix where no drive reaches
-// a folder that could hold a link: one message naming the path, before any tool runs or any
-// output is deleted.
+// Under wine, a program folder named in another alphabet, in a prefix whose only drive is its
+// own c:, which reaches no folder that could hold a link: one message naming the path, before
+// any tool runs or any output is deleted.
 TEST_F(GenerationCommand, APathTheToolsCannotBeGivenStopsItBeforeAnyToolRuns) {
   St.App_Dir = app_.File("Программы");
   app_.Write("Программы/bglc.exe", "MZ a Windows program");
   app_.Write("bin/wine", "#!/bin/sh\necho ran >> \"$0.runs\"\n");
   fs::permissions(app_.File("bin/wine"), fs::perms::owner_all);
-  fs::create_directories(app_.File("prefix/dosdevices"));  // a prefix without drives
+  fs::create_directories(app_.File("prefix/dosdevices"));
+  fs::create_directories(app_.File("prefix/drive_c"));
+  fs::create_directory_symlink("../drive_c", app_.File("prefix/dosdevices/c:"));
   const char* old = std::getenv("PATH");
   const std::string saved = old ? old : "";
   setenv("PATH", (app_.File("bin") + ":" + saved).c_str(), 1);

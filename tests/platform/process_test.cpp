@@ -502,15 +502,52 @@ TEST_F(Wine_Test, LongPathsReachTheToolThroughShortLinks)
   EXPECT_TRUE(fs::equivalent(fs::path(Linux_Of(got[3])).parent_path(), deep));
   EXPECT_EQ(got[4].back(), '\\');
   EXPECT_TRUE(fs::equivalent(Linux_Of(got[4]), deep + "/Temp"));
-  // A name that no link can make short enough.
-  const std::string too_long = dir / ("maps/" + std::string(240, 'n') + ".bgl");
-  fs::create_directories(dir / "maps");
+  // An input whose own name no link can make short enough.
+  const std::string too_long = dir / ("maps/" + std::string(240, 'n') + ".asm");
+  Write_Text(too_long, "x");
   fs::remove(out);
   r = Process_Run_Wait(Quoted(exe) + " " + Quoted_Path(too_long));
   EXPECT_FALSE(r.started);
   EXPECT_NE(r.error.find(too_long), std::string::npos) << r.error;
   EXPECT_FALSE(fs::exists(out));
   EXPECT_EQ(Tool_Paths_Refusal(exe, {too_long}).Refused, too_long);
+}
+
+// An output to be made under a name too long for a Windows program even through a link is
+// written under a temporary name and renamed, as one it cannot spell is: one rule for both,
+// whether the long name is plain or holds an accent.
+TEST_F(Wine_Test, LongOutputNamesAreWrittenThroughATemporaryNameLikeUnspellableOnes)
+{
+  namespace fs = std::filesystem;
+  const std::string maps = dir / "maps";
+  fs::create_directories(maps);
+  const std::string plain(235, 'n');
+  const struct {
+    const char* what;
+    std::string name;
+  } cases[] = {
+      {"plain", plain + ".bgl"},
+      {"accented", "é" + plain.substr(1) + ".bgl"},
+      {"plain, longest", std::string(251, 'n') + ".bgl"},
+  };
+  Scoped_Env write("VX_WRITE_ARG", "2");
+  for (const auto& c : cases) {
+    const std::string target = maps + "/" + c.name;
+    EXPECT_TRUE(Tool_Paths_Refusal(exe, {target}).Ok()) << c.what;
+    Run_Result r = Process_Run_Wait(Quoted(exe) + " " + Quoted_Path(target));
+    ASSERT_TRUE(r.started) << c.what << ": " << r.error;
+    EXPECT_EQ(r.exit_code, 0) << c.what;
+    EXPECT_TRUE(r.unnamed.empty()) << c.what;
+    const Args got = Recorded(out);
+    ASSERT_EQ(got.size(), 3u) << c.what;
+    EXPECT_LE(got[2].size(), 259u) << c.what;
+    EXPECT_NE(got[2].find("vexmoria-out-"), std::string::npos) << c.what << ": " << got[2];
+    EXPECT_EQ(Read_Text(target), "output") << c.what;
+    std::vector<std::string> left;
+    for (const fs::directory_entry& e : fs::directory_iterator(maps)) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{c.name}) << c.what;
+    fs::remove(target);
+  }
 }
 
 // Wine knows a drive only by a link named with a lower-case letter: one named "I:" is no

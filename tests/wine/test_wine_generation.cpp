@@ -379,19 +379,48 @@ TEST_F(Wine_Generation, WindowsPathsLongerThan260Characters) {
   Expect_Every_Output(dir);
 }
 
-// A name too long even through a link: message 270 names it before any tool runs.
-TEST_F(Wine_Generation, APathTooLongEvenThroughALinkIsNamedBeforeAnyToolRuns) {
+// A plain output name too long for a Windows program even through a link is written under
+// a temporary name and renamed, as a name the tools cannot spell is.
+TEST_F(Wine_Generation, APlainNameTooLongForWindowsIsWrittenThroughATemporaryName) {
   Install_Program(app_.File("bin"));
   const std::string dir = app_.File("maps");
   Write_Project(dir, false, false);
-  St.Bgl_Name = dir + "/" + std::string(236, 'n') + ".bgl";
-  ui_.Answer(IDOK);
+  const std::string base(236, 'n');
+  St.Bgl_Name = dir + "/" + base + ".bgl";
   Generation_Command(port_);
-  ASSERT_EQ(ui_.boxes.size(), 1u);
-  EXPECT_EQ(ui_.boxes[0].Prompt.rfind("(270) ", 0), 0u) << ui_.boxes[0].Prompt;
-  EXPECT_NE(ui_.boxes[0].Prompt.find(dir + "/" + std::string(236, 'n')), std::string::npos);
-  for (const char* t : Tools) EXPECT_FALSE(fs::exists(App_Path(t) + ".log")) << t;
-  EXPECT_TRUE(File_Exists(dir + "/Demo.LWM"));
+  Expect_Every_Output(dir, base);
+  for (const fs::directory_entry& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().rfind("vexmoria-out-", 0), std::string::npos) << e.path();
+}
+
+// What real wine cannot get past is named once, before wine starts: a WINEPREFIX whose
+// parent folder does not exist, and a path on a drive the prefix lacks (a project made on
+// Windows, its drive Q: unknown here).
+TEST_F(Wine_Generation, APrefixOrADriveWineCannotUseIsNamedBeforeAnyToolRuns) {
+  Install_Program(app_.File("bin"));
+  const std::string dir = app_.File("maps");
+  Write_Project(dir, false, false);
+  const struct {
+    std::string prefix, bgl;
+    const char* number;
+    std::string named;
+  } cases[] = {
+      {app_.File("no/such/folder/prefix"), dir + "/Demo.bgl", "(341) ", app_.File("no/such/folder/prefix")},
+      {prefix, "Q:\\Scenery\\Demo.bgl", "(342) ", "Q:\\Scenery\\Demo.bgl"},
+  };
+  for (const auto& c : cases) {
+    ::setenv("WINEPREFIX", c.prefix.c_str(), 1);
+    St.Bgl_Name = c.bgl;
+    ui_.boxes.clear();
+    ui_.Answer(IDOK);
+    Generation_Command(port_);
+    ::setenv("WINEPREFIX", prefix.c_str(), 1);
+    ASSERT_EQ(ui_.boxes.size(), 1u) << c.named;
+    EXPECT_EQ(ui_.boxes[0].Prompt.rfind(c.number, 0), 0u) << ui_.boxes[0].Prompt;
+    EXPECT_EQ(ui_.boxes[0].Prompt.substr(ui_.boxes[0].Prompt.size() - c.named.size() - 2), "\r\n" + c.named);
+    for (const char* t : Tools) EXPECT_FALSE(fs::exists(App_Path(t) + ".log")) << t;
+  }
+  EXPECT_FALSE(fs::exists(app_.File("no/such")));
 }
 
 // A project written on Windows: its paths name drive C: of the prefix.

@@ -1,0 +1,156 @@
+#include "generation/tool_preflight.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+
+#include "core/msg_numbers.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "core/utils.h"
+#include "generation/class_rasters.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/tool_paths.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The base of the output names: Bgl_Name without its four-character extension.
+std::string Output_Base() { return St.Bgl_Name.size() > 4 ? St.Bgl_Name.substr(0, St.Bgl_Name.size() - 4) : St.Bgl_Name; }
+
+// The folder of a file name: up to its last "/" (on Linux "\" is a character of a name);
+// the current folder for a bare name.
+std::string Folder_Of(const std::string& path) {
+  const std::size_t sep = path.rfind('/');
+  if (sep == std::string::npos) return ".";
+  return sep == 0 ? std::string("/") : path.substr(0, sep);
+}
+
+// The class cells of one kind, when the generation writes them.
+bool Classes_Written(const T_Class_Cell* cells, int32_t count) {
+  for (int32_t i = 1; i <= count; ++i)
+    if (cells[i].Class != Class_None) return true;
+  return false;
+}
+
+void Class_Outputs(const Class_Twin& twin, const T_Class_Cell* cells, int32_t count, std::vector<std::string>& out) {
+  if (count <= 0 || Trim(St.Class_Bgl_Dir).empty() || !Classes_Written(cells, count)) return;
+  for (const T_Class_Sample& s : Class_Samples_Build(cells, count)) {
+    const std::string name = St.Class_Bgl_Dir + "/" + Class_Area_Name(twin, s.Col5, s.Row5) + ".bgl";
+    if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+  }
+}
+
+bool Any_Class_Written() {
+  return (St.LC_Cell_Count > 0 && Classes_Written(&St.LC_Cells[0], St.LC_Cell_Count)) ||
+         (St.WC_Cell_Count > 0 && Classes_Written(&St.WC_Cells[0], St.WC_Cell_Count));
+}
+
+// The folders the generation writes in: the program folder (the tools' sources), its
+// temporary folder, the outputs' folders and, when classes are written, the class folder.
+std::vector<std::string> Written_Folders() {
+  std::vector<std::string> folders{St.App_Dir, Temp_Dir(), Folder_Of(St.Bgl_Name), Folder_Of(St.Bgl_Name_Excl)};
+  if (!Trim(St.Class_Bgl_Dir).empty() && Any_Class_Written()) folders.push_back(St.Class_Bgl_Dir);
+  std::vector<std::string> unique;
+  for (const std::string& f : folders)
+    if (std::find(unique.begin(), unique.end(), f) == unique.end()) unique.push_back(f);
+  return unique;
+}
+
+bool Is_Folder(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether this user can make files in the folder (a read-only mount, its rights).
+bool Folder_Writable(const std::string& folder) {
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// The longest name the folder's file system takes (bytes).
+std::size_t Name_Max(const std::string& folder) {
+  errno = 0;
+  const long n = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return n > 0 ? static_cast<std::size_t>(n) : NAME_MAX;
+}
+
+// "X:" at the start, as a Windows path (absolute or relative to that drive) begins.
+bool Starts_With_Drive(const std::string& p) {
+  return p.size() >= 2 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':';
+}
+
+bool Any_Tool_Under_Wine() {
+  for (const std::string& tool : Tool_Names())
+    if (Runs_Under_Wine(App_Path(tool))) return true;
+  return false;
+}
+
+}  // namespace
+
+const std::vector<std::string>& Tool_Names() {
+  static const std::vector<std::string> names{"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe",
+                                              "tmf2bgl.exe"};
+  return names;
+}
+
+std::vector<std::string> Generation_Output_Names() {
+  std::vector<std::string> out{St.Bgl_Name_Excl};
+  const std::string base = Output_Base();
+  for (const char* suffix : {"_2", "_3", "_5", "_7", "_8", "_9", "_9001"}) out.push_back(base + suffix + ".bgl");
+  if (St.LC_Cell_Count > 0) Class_Outputs(Land_Twin, &St.LC_Cells[0], St.LC_Cell_Count, out);
+  if (St.WC_Cell_Count > 0) Class_Outputs(Water_Twin, &St.WC_Cells[0], St.WC_Cell_Count, out);
+  return out;
+}
+
+Preflight_Refusal Tool_Preflight() {
+  // Windows tools without wine: nothing else matters until it is there.
+  for (const std::string& tool : Tool_Names()) {
+    const std::string path = App_Path(tool);
+    if (Is_Windows_Program(path) && !Wine_On_Path()) return {msg::Tools_Need_Wine, path};
+  }
+  const bool wine = Any_Tool_Under_Wine();
+  if (wine) {
+    if (const std::string why = Wine_Prefix_Problem(); !why.empty()) return {msg::Wine_Prefix_Unusable, Wine_Prefix()};
+  }
+  // A project made on Windows keeps its paths with a drive letter: no Linux folder answers,
+  // and wine takes even "Q:name" for a drive.
+  for (const std::string* path : {&St.Bgl_Name, &St.Bgl_Name_Excl, &St.Class_Bgl_Dir}) {
+    if (!Starts_With_Drive(*path)) continue;
+    if (path == &St.Class_Bgl_Dir && !Any_Class_Written()) continue;
+    const bool reached = wine && Prefix_Has_Drive((*path)[0]);
+    return {static_cast<int16_t>(reached ? msg::Path_Windows_Form : msg::Path_No_Drive), *path};
+  }
+  Make_Dirs(Temp_Dir());  // the program's own, made when missing
+  for (const std::string& folder : Written_Folders()) {
+    if (!Is_Folder(folder)) return {msg::Output_Folder_Missing, folder};
+    if (!Folder_Writable(folder)) return {msg::Output_Folder_Read_Only, folder};
+  }
+  std::vector<std::string> outputs = Generation_Output_Names();
+  for (const std::string& out : outputs) {
+    struct stat st;
+    // Never removed to make room: a folder is the user's.
+    if (::lstat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {msg::Output_Is_Folder, out};
+  }
+  for (const std::string& out : outputs) {
+    const std::string name = fs::path(out).filename().string();
+    if (name.size() > Name_Max(Folder_Of(out))) return {msg::Output_Name_Too_Long, out};
+  }
+  return {};
+}
+
+void Output_Folders_Sweep() {
+  std::vector<std::string> folders{Folder_Of(St.Bgl_Name), Folder_Of(St.Bgl_Name_Excl)};
+  if (!Trim(St.Class_Bgl_Dir).empty()) folders.push_back(St.Class_Bgl_Dir);
+  for (const std::string& f : folders) Tool_Outputs_Sweep(f);
+}
+
+}  // namespace vx

@@ -1,0 +1,33 @@
+#pragma once
+// What would make every outside tool of a generation fail, found once before any of them
+// runs, so that the user gets one message with the cause rather than one per tool: the
+// tools need wine and it is missing, the wine prefix cannot be used, a project path is in
+// Windows form, an output folder is missing or cannot be written, a folder stands where an
+// output goes, an output name is too long for the file system.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vx {
+
+struct Preflight_Refusal {
+  int16_t Msg = 0;    // the numbered message; 0 when nothing stands in the way
+  std::string Extra;  // what it names (a folder, a file, a tool)
+  bool Refused() const { return Msg != 0; }
+};
+
+// The outside tools of the program folder (their file names).
+const std::vector<std::string>& Tool_Names();
+
+// Every output file the generation of the current project may write (whether or not its
+// step has anything to write): the exclusions, "_2" to "_9" after the base, one per class
+// area, and the first night-light name.
+std::vector<std::string> Generation_Output_Names();
+
+// The first cause found, in the order of the list above; nothing when none.
+Preflight_Refusal Tool_Preflight();
+
+// Removes the temporary outputs that killed generations left in the output folders.
+void Output_Folders_Sweep();
+
+}  // namespace vx
