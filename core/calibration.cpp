@@ -112,6 +112,8 @@ Cal_Derived Calibration_Derive(const T_Project_Params& p) {
   return d;
 }
 
+bool Map_Past_Date_Line(const T_Cal_Derived& d) { return d.Map_East_Lon > 180 || d.Map_West_Lon < -180; }
+
 void Calibration_Store(const Cal_Derived& d) { static_cast<T_Cal_Derived&>(St) = d; }
 
 namespace {

@@ -28,6 +28,10 @@ using Cal_Derived = T_Cal_Derived;
 // names a cell of the grid.
 Cal_Derived Calibration_Derive(const T_Project_Params& p);
 
+// Whether the map's east or west edge lies past 180°: what lies beyond is cut off at
+// generation, so the calibration that sets it says so.
+bool Map_Past_Date_Line(const T_Cal_Derived& d);
+
 // Into the committed calibration of the state block.
 void Calibration_Store(const Cal_Derived& d);
 

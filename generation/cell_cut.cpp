@@ -485,7 +485,76 @@ void Poly_Split_At_Cross(int32_t k, T_Cut_Point cuts[5]) {
   Work_B_Debug_Draw(Work_B_Append_Points(k, b.data(), static_cast<int32_t>(b.size())));
 }
 
-void Poly_Cut_Cells(int16_t mode, bool caption) {
+std::vector<std::vector<T_Work_Point>> Chain_Within_World(const T_Work_Point* pts, int32_t n, bool& cut_off) {
+  cut_off = false;
+  std::vector<std::vector<T_Work_Point>> parts;
+  if (n <= 0) return parts;
+  const double px_lat = (St.Grid_South_Y - St.Grid_North_Y) / (St.Grid_North_Lat - St.Grid_South_Lat);
+  const double px_lon = (St.Grid_East_X - St.Grid_West_X) / (St.Grid_East_Lon - St.Grid_West_Lon);
+  if (!(px_lat > 0) || !(px_lon > 0) || !std::isfinite(px_lat) || !std::isfinite(px_lon)) {
+    parts.emplace_back(pts, pts + n);
+    return parts;
+  }
+  const double x0 = St.Grid_West_X + (-180 - St.Grid_West_Lon) * px_lon;
+  const double x1 = St.Grid_West_X + (180 - St.Grid_West_Lon) * px_lon;
+  const double y0 = St.Grid_North_Y + (St.Grid_North_Lat - 90) * px_lat;
+  const double y1 = St.Grid_North_Y + (St.Grid_North_Lat + 90) * px_lat;
+  auto inside = [&](const T_Work_Point& p) { return p.X >= x0 && p.X <= x1 && p.Y >= y0 && p.Y <= y1; };
+  std::vector<T_Work_Point> cur;
+  auto close_part = [&] {
+    if (cur.size() >= 2) parts.push_back(cur);
+    cur.clear();
+  };
+  if (n == 1) {
+    if (inside(pts[0])) parts.emplace_back(pts, pts + 1);
+    else cut_off = true;
+    return parts;
+  }
+  for (int32_t i = 0; i + 1 < n; ++i) {
+    const T_Work_Point a = pts[i], b = pts[i + 1];
+    // The segment's stretch within the box (Liang-Barsky): t from t0 to t1.
+    double t0 = 0, t1 = 1;
+    const double dx = b.X - a.X, dy = b.Y - a.Y;
+    bool empty = false;
+    auto clip = [&](double p, double q) {  // p t <= q
+      if (p == 0) {
+        if (q < 0) empty = true;
+        return;
+      }
+      const double r = q / p;
+      if (p < 0) t0 = std::max(t0, r);
+      else t1 = std::min(t1, r);
+    };
+    clip(-dx, a.X - x0);
+    clip(dx, x1 - a.X);
+    clip(-dy, a.Y - y0);
+    clip(dy, y1 - a.Y);
+    if (empty || t0 > t1) {
+      cut_off = true;
+      close_part();
+      continue;
+    }
+    // The ends inside stay exact; a crossing lies on the edge it crosses.
+    auto at = [&](double t) {
+      return T_Work_Point{std::clamp(a.X + t * dx, x0, x1), std::clamp(a.Y + t * dy, y0, y1)};
+    };
+    const T_Work_Point s = t0 == 0 ? a : at(t0), e = t1 == 1 ? b : at(t1);
+    if (t0 > 0) {
+      cut_off = true;
+      close_part();
+    }
+    if (cur.empty()) cur.push_back(s);
+    if (!(e.X == cur.back().X && e.Y == cur.back().Y)) cur.push_back(e);
+    if (t1 < 1) {
+      cut_off = true;
+      close_part();
+    }
+  }
+  close_part();
+  return parts;
+}
+
+void Poly_Cut_Cells(int16_t mode, bool caption, bool name_cut_off) {
   if (caption) {
     Generation_Port& port = Gen_Port();
     port.Set_Compile_Name("Lod8/13 cut");
@@ -527,7 +596,7 @@ void Poly_Cut_Cells(int16_t mode, bool caption) {
     bool cut_off = false;
     World_Clip(world, pieces, cut_off);
     const T_Work_Object& o = Gs.Work_Objects[k];
-    if (cut_off && warned.insert(o.Object_Id).second)
+    if (cut_off && name_cut_off && warned.insert(o.Object_Id).second)
       Msg_Extra(msg::Beyond_World_Edge, "#" + std::to_string(o.Object_Id) + (o.Attr ? " " + o.Attr->Text : ""));
     Cut_Pieces(lat, rows, pieces);
     Cut_Pieces(lon, cols, pieces);

@@ -2,6 +2,9 @@
 // Cutting at cell lines: every object of working set A is cut at the grid's latitude lines,
 // then at its longitude lines (LOD13 lines, or LOD8 lines for mode 2), in map pixels.
 #include <cstdint>
+#include <vector>
+
+#include "generation/gen_state.h"
 
 namespace vx {
 
@@ -34,9 +37,16 @@ void Seg_Split_At_Cross(int32_t k, const T_Cut_Point cuts[5]);
 // abnormal message and appends nothing when the crossings cannot split it.
 void Poly_Split_At_Cross(int32_t k, T_Cut_Point cuts[5]);
 
+// The parts of the open chain pts[0..n-1] that lie within the world (90° N or S, 180° E or
+// W) under the committed calibration, cut where the chain crosses an edge; `cut_off` true
+// when anything lay beyond. Without a calibration the chain comes back whole.
+std::vector<std::vector<T_Work_Point>> Chain_Within_World(const T_Work_Point* pts, int32_t n, bool& cut_off);
+
 // Mode 2 cuts at LOD8 lines, any other mode at LOD13 lines. An object that meets one line
 // more than twice (not convex) is dropped with a message; the cut goes on. `caption` false
-// leaves the status caption alone (for a caller that cuts a piece at a time).
-void Poly_Cut_Cells(int16_t mode, bool caption = true);
+// leaves the status caption alone (for a caller that cuts a piece at a time). An object
+// reaching past the edge of the world is cut at it and named once per call; `name_cut_off`
+// false leaves that to an earlier run over the same objects.
+void Poly_Cut_Cells(int16_t mode, bool caption = true, bool name_cut_off = true);
 
 }  // namespace vx

@@ -520,6 +520,54 @@ bool Poly_Check_And_Separate() {
 
 }  // namespace
 
+std::vector<Ring_Meeting> Rings_Meeting_Find() {
+  // Each edge by the index of its first point (Id) and its ring (Group).
+  std::vector<int32_t> ring_of(static_cast<std::size_t>(Gs.Work_Point_Count) + 1, 0);
+  std::vector<Seg_Box> boxes;
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+    const T_Work_Object& o = Gs.Work_Objects[k];
+    if (!o.Attr->Imbrication.empty() || o.Last_Point <= o.First_Point) continue;
+    for (int32_t p = o.First_Point; p <= o.Last_Point; ++p) {
+      ring_of[static_cast<std::size_t>(p)] = k;
+      const T_Work_Point& a = Gs.Work_Points[p];
+      const T_Work_Point& b = Gs.Work_Points[p == o.Last_Point ? o.First_Point : p + 1];
+      Seg_Box box;
+      box.Group = k;
+      if (Seg_Box_Of(a.X, a.Y, b.X, b.Y, p, box)) boxes.push_back(box);
+    }
+  }
+  std::vector<Ring_Meeting> found;
+  Overlapping_Box_Pairs(boxes, [&](int32_t i, int32_t j) {
+    int32_t r1 = ring_of[static_cast<std::size_t>(i)], r2 = ring_of[static_cast<std::size_t>(j)];
+    if (r1 == r2) return false;
+    if (r1 > r2) {
+      std::swap(i, j);
+      std::swap(r1, r2);
+    }
+    const T_Work_Object &o1 = Gs.Work_Objects[r1], &o2 = Gs.Work_Objects[r2];
+    const T_Work_Point &a1 = Gs.Work_Points[i], &b1 = Gs.Work_Points[i == o1.Last_Point ? o1.First_Point : i + 1];
+    const T_Work_Point &a2 = Gs.Work_Points[j], &b2 = Gs.Work_Points[j == o2.Last_Point ? o2.First_Point : j + 1];
+    int16_t code = 0;
+    double xi = 0, yi = 0;
+    Segments_Intersect(a1.X, a1.Y, b1.X, b1.Y, a2.X, a2.Y, b2.X, b2.Y, code, xi, yi);
+    if (code == 2 || code == 3) found.push_back({r1, r2, xi, yi});
+    return false;
+  });
+  // One place per pair: the one first in (y, x), so the message does not hang on the sweep.
+  std::sort(found.begin(), found.end(), [](const Ring_Meeting& a, const Ring_Meeting& b) {
+    if (a.Ring_A != b.Ring_A) return a.Ring_A < b.Ring_A;
+    if (a.Ring_B != b.Ring_B) return a.Ring_B < b.Ring_B;
+    if (a.Y != b.Y) return a.Y < b.Y;
+    return a.X < b.X;
+  });
+  found.erase(std::unique(found.begin(), found.end(),
+                          [](const Ring_Meeting& a, const Ring_Meeting& b) {
+                            return a.Ring_A == b.Ring_A && a.Ring_B == b.Ring_B;
+                          }),
+              found.end());
+  return found;
+}
+
 void Poly_Hole_Groups_Build(int16_t& has_rings, int16_t& err_code) {
   has_rings = 0;
   err_code = 0;

@@ -443,7 +443,7 @@ void Night_Lines_Prepare() {
     const T_Object& ob = St.Objects[i];
     if (ob.Attr.Surf_Shore == 0 || ob.Attr.Line_Night == 0 || ob.Point_Count < 2) continue;
     const int32_t m = Line_Points_Clean(ob, r);
-    if (m >= 2) Work_A_Append_Object(ob, r, m);
+    if (m >= 2) Work_A_Append_Within_World(ob, r, m);
   }
   if (Gs.Work_Object_Count > 0) {
     Night_Lines_Cut();

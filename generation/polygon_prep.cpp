@@ -96,7 +96,15 @@ int32_t Ring_Remove_Repeats(std::vector<T_Work_Point>& r, int32_t m) {
 // point after it, walking once round; the first point is never removed. The walk stops as
 // the original does: after a removal that leaves the current point second to last, the
 // closing triple is not tested again.
-int32_t Ring_Remove_Collinear(std::vector<T_Work_Point>& r, int32_t m) {
+bool Lies_Between(const T_Work_Point& a, const T_Work_Point& b, const T_Work_Point& c) {
+  auto inside = [](double u, double v, double w) { return (u < v && v < w) || (w < v && v < u); };
+  // On the line, the coordinate that changes decides; one that does not must stay equal.
+  const bool x_ok = a.X == c.X ? b.X == a.X : inside(a.X, b.X, c.X);
+  const bool y_ok = a.Y == c.Y ? b.Y == a.Y : inside(a.Y, b.Y, c.Y);
+  return x_ok && y_ok && !(a.X == c.X && a.Y == c.Y);
+}
+
+int32_t Ring_Remove_Collinear(std::vector<T_Work_Point>& r, int32_t m, bool between_only) {
   // r[1..m] and the first point again at m + 1.
   std::vector<T_Work_Point> in;
   in.reserve(static_cast<std::size_t>(m) + 2);
@@ -112,7 +120,7 @@ int32_t Ring_Remove_Collinear(std::vector<T_Work_Point>& r, int32_t m) {
   for (;;) {
     const T_Work_Point& q = in[nx];
     const T_Work_Point& a = out.back();
-    if (Perp_Foot_Position(a.X, a.Y, cand.X, cand.Y, q.X, q.Y) == 0) {
+    if (Perp_Foot_Position(a.X, a.Y, cand.X, cand.Y, q.X, q.Y) == 0 && (!between_only || Lies_Between(a, cand, q))) {
       cand = q;
       ++nx;
       --m;
@@ -238,6 +246,43 @@ int16_t Self_Intersection_Find() {
   return 0;
 }
 
+namespace {
+
+// Rings without a nesting code that cross or touch cannot be nested: both are left out
+// and named with the place they meet; the other rings go on.
+void Meeting_Rings_Leave_Out() {
+  const std::vector<Ring_Meeting> meetings = Rings_Meeting_Find();
+  if (meetings.empty()) return;
+  std::vector<uint8_t> out(static_cast<std::size_t>(Gs.Work_Object_Count) + 1, 0);
+  auto name = [](int32_t k) {
+    const T_Work_Object& o = Gs.Work_Objects[k];
+    return "#" + std::to_string(o.Object_Id) + (o.Attr && !o.Attr->Text.empty() ? " " + o.Attr->Text : "");
+  };
+  std::string list;
+  for (const Ring_Meeting& m : meetings) {
+    out[static_cast<std::size_t>(m.Ring_A)] = out[static_cast<std::size_t>(m.Ring_B)] = 1;
+    list += name(m.Ring_A) + " / " + name(m.Ring_B) + " (X " + std::to_string(Round_Sym(m.X)) + ", Y " +
+            std::to_string(Round_Sym(m.Y)) + ")\r\n";
+  }
+  Msg_Extra(msg::Rings_Meet_Left_Out, list);
+  std::vector<T_Work_Object> objects;
+  std::vector<T_Work_Point> points;
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+    if (out[static_cast<std::size_t>(k)]) continue;
+    const T_Work_Object& o = Gs.Work_Objects[k];
+    objects.push_back(o);
+    for (int32_t p = o.First_Point; p <= o.Last_Point; ++p) points.push_back(Gs.Work_Points[p]);
+  }
+  Work_A_Reset(static_cast<int32_t>(objects.size()) + 1, static_cast<int32_t>(points.size()) + 50);
+  std::size_t at = 0;
+  for (const T_Work_Object& o : objects) {
+    Work_A_Append(o, points.data() + at, o.Point_Count);
+    at += static_cast<std::size_t>(o.Point_Count);
+  }
+}
+
+}  // namespace
+
 void Poly_Prepare(int16_t mode) {
   Work_A_Reset(St.Object_Count, St.Points_Used);
   const int16_t kind = Kind_Of_Mode(mode);
@@ -267,6 +312,7 @@ void Poly_Prepare(int16_t mode) {
     return;
   }
 
+  Meeting_Rings_Leave_Out();
   Gs.Has_Named_Rings = 0;
   Name_Groups_Build();
   int16_t has_rings = 0, err_code = 0;

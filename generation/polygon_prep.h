@@ -17,9 +17,13 @@ void Poly_Prepare(int16_t mode);
 // The cleaning of a drawn ring r[1..m] (r[0] unused); each returns the new m.
 // Repeats: a point equal to the next one goes, the first point counting as the last one's
 // next. Collinear points: a point exactly on the line through its neighbours goes (the
-// first point stays).
+// first point stays); with between_only, only when it also lies between them, so a point
+// where the ring turns back stays.
 int32_t Ring_Remove_Repeats(std::vector<T_Work_Point>& r, int32_t m);
-int32_t Ring_Remove_Collinear(std::vector<T_Work_Point>& r, int32_t m);
+int32_t Ring_Remove_Collinear(std::vector<T_Work_Point>& r, int32_t m, bool between_only = false);
+
+// Whether b, taken to lie on the line through a and c, lies strictly between them.
+bool Lies_Between(const T_Work_Point& a, const T_Work_Point& b, const T_Work_Point& c);
 
 // flag 1 when the ring pts[1..n] (not closed) runs clockwise on the map (y down).
 void Poly_Orientation(const T_Work_Point* pts, int32_t n, uint8_t& flag);

@@ -151,11 +151,12 @@ void Wide_Line_Lines(const Wide_Line& w, const std::vector<Wide_Position>& pos, 
 
 }  // namespace
 
-int32_t Line_Clean(std::vector<T_Work_Point>& p, int32_t n, bool closed) {
+int32_t Line_Clean(std::vector<T_Work_Point>& p, int32_t n, bool closed, Clean_Rule rule) {
+  const bool laid = rule == Clean_Rule::Laid_Line;
   p.resize(static_cast<std::size_t>(n) + 2);
   if (closed) {
     n = Ring_Remove_Repeats(p, n);
-    if (n >= 3) n = Ring_Remove_Collinear(p, n);
+    if (n >= 3) n = Ring_Remove_Collinear(p, n, laid);
     return n;
   }
   // Open: each point is compared with the next one only, each triple taken in order.
@@ -163,16 +164,17 @@ int32_t Line_Clean(std::vector<T_Work_Point>& p, int32_t n, bool closed) {
   for (int32_t i = 1; i <= n; ++i)
     if (m == 0 || !Same(p[static_cast<std::size_t>(m)], p[static_cast<std::size_t>(i)]))
       p[static_cast<std::size_t>(++m)] = p[static_cast<std::size_t>(i)];
-  // A line drawn back onto its start loses that repeat: kept, its last side would end on
-  // its first point, which the coastline's crossing test takes for a touch.
-  if (m >= 2 && Same(p[static_cast<std::size_t>(m)], p[1])) --m;
+  // A coastline drawn back onto its start loses that repeat: kept, its last side would end
+  // on its first point, which the crossing test takes for a touch.
+  if (!laid && m >= 2 && Same(p[static_cast<std::size_t>(m)], p[1])) --m;
   if (m < 3) return m;
   int32_t k = 1;  // p[1..k] kept
   T_Work_Point cand = p[2];
   for (int32_t i = 3; i <= m; ++i) {
     const T_Work_Point q = p[static_cast<std::size_t>(i)];
     const T_Work_Point& a = p[static_cast<std::size_t>(k)];
-    if (Perp_Foot_Position(a.X, a.Y, cand.X, cand.Y, q.X, q.Y) != 0) p[static_cast<std::size_t>(++k)] = cand;
+    if (Perp_Foot_Position(a.X, a.Y, cand.X, cand.Y, q.X, q.Y) != 0 || (laid && !Lies_Between(a, cand, q)))
+      p[static_cast<std::size_t>(++k)] = cand;
     cand = q;
   }
   p[static_cast<std::size_t>(++k)] = cand;
@@ -284,7 +286,7 @@ void Shorelines_Generate() {
     const int32_t n = Line_Points_Clean(ob, p);
     if (n < 2) continue;
     if (a.Land_On_Right == 1) std::reverse(p.begin() + 1, p.end());
-    Work_A_Append_Object(ob, p, n);
+    Work_A_Append_Within_World(ob, p, n);
   }
   if (Gs.Work_Object_Count > 0) {
     Shorelines_Cut();

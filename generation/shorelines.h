@@ -10,12 +10,18 @@
 
 namespace vx {
 
+// How a line is cleaned. A coastline's water has no room for a spur or for a side ending on
+// its start, so both go; a line drawn to be laid (a road, lights, a shore) keeps every
+// stretch it covers: a point where it turns back, and the last side of an open line drawn
+// back onto its start.
+enum class Clean_Rule { Coast, Laid_Line };
+
 // Cleans a drawn line p[1..n] (p[0] unused, room for n + 1): repeated points go, then a
-// point exactly on the line through its two neighbours. A closed ring compares its last
-// point with its first and tests the wrap-around triples too. An open line drops a last
-// point equal to its first, and otherwise keeps its last point and its last side (no
-// wrap-around triple). Returns the new n.
-int32_t Line_Clean(std::vector<T_Work_Point>& p, int32_t n, bool closed);
+// point exactly on the line through its two neighbours (by Laid_Line only when it lies
+// between them). A closed ring compares its last point with its first and tests the
+// wrap-around triples too. An open line keeps its last point and its last side (no
+// wrap-around triple); by Coast it drops a last point equal to its first. Returns the new n.
+int32_t Line_Clean(std::vector<T_Work_Point>& p, int32_t n, bool closed, Clean_Rule rule = Clean_Rule::Coast);
 
 // The drawn points of a project object, in chain order, into p[1..] (p[0] unused).
 void Object_Chain(const T_Object& ob, std::vector<T_Work_Point>& p);

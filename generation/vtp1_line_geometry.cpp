@@ -654,8 +654,7 @@ bool Vtp1_Line_Selection::Next() {
     T_Object& ob = St.Objects[next_++];
     if (!Candidate(ob) || ob.Attr.Largeur <= 0) continue;
     int32_t n = Line_Points_Clean(ob, r);
-    // The collinear pass takes a point where the line turns back for one on a straight
-    // line, and leaves the point before it twice: no segment of length 0 is tiled.
+    // No segment of length 0 is tiled.
     int32_t m = 0;
     for (int32_t i = 1; i <= n; ++i)
       if (m == 0 || !(r[static_cast<std::size_t>(m)] == r[static_cast<std::size_t>(i)]))
@@ -704,7 +703,7 @@ void Vtp1_Tiles_To_Cells(bool caption, bool release) {
   Work_B_Release();
 }
 
-void Vtp1_Tiles_Cut(bool caption) {
+void Vtp1_Tiles_Cut(bool caption, bool name_cut_off) {
   // Back to map pixels, one working object per tile polygon.
   const int32_t polys = static_cast<int32_t>(Vh.Vtp1_Tile_Polys.size()) - 1;
   Work_A_Reset(polys + 1, static_cast<int32_t>(Vh.Vtp1_Tile_Points.size()) + 50);
@@ -737,7 +736,7 @@ void Vtp1_Tiles_Cut(bool caption) {
     Work_A_Append(o, pts.data(), static_cast<int32_t>(pts.size()));
   });
 
-  Poly_Cut_Cells(1, caption);
+  Poly_Cut_Cells(1, caption, name_cut_off);
 }
 
 void Vtp1_Cut_Regroup() {

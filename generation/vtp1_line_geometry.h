@@ -115,8 +115,10 @@ class Vtp1_Line_Tiler {
 // working sets A and B afterwards (a line-at-a-time run keeps their room for the next).
 void Vtp1_Tiles_To_Cells(bool caption, bool release);
 // Its two steps: the cut, which leaves the pieces in working set A (each with its tile in
-// Work_B), and the regrouping of those pieces under their tiles (then drawn).
-void Vtp1_Tiles_Cut(bool caption);
+// Work_B), and the regrouping of those pieces under their tiles (then drawn). The cut names
+// a line reaching past the edge of the world unless `name_cut_off` is false (a second run
+// over lines already named).
+void Vtp1_Tiles_Cut(bool caption, bool name_cut_off = true);
 void Vtp1_Cut_Regroup();
 
 // Left and right points at w/2 metres of the travel from a to b, through a (at_end 0) or b.

@@ -304,7 +304,8 @@ void Vtp1_Lines_Generate() {
       Vh.Clear();
       tiler.Tile(i);
       if (Vh.Line_Count() == 0) continue;
-      Vtp1_Tiles_Cut(false);
+      // The counting run has named the lines cut at the edge of the world.
+      Vtp1_Tiles_Cut(false, false);
       Vtp1_Cut_Regroup();
       const int32_t from = Gs.Cell_Poly_Count + 1;
       Vtp1_Cell_Polys_Build();

@@ -419,6 +419,7 @@ void Frm_CadBmp::Cmd_OK_Click() {
   }
   St.Map_Not_Calibrated = 0;
   Calibration_Store(Calibration_Derive(e));
+  if (Map_Past_Date_Line(St)) St.Msg_Answer = Msg(msg::Map_Past_Date_Line);
   accept();
 }
 

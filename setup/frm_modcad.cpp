@@ -107,7 +107,10 @@ void Frm_ModCad::Frm_ModCad_Aff_Coord() {
 void Frm_ModCad::Cmd_OK_Click() {
   const T_Project_Params& e = St.Project_Params_Edit;
   switch (Calibration_Correct(e.Cal_NW_Lat, e.Cal_NW_Lon, e.Cal_SE_Lat, e.Cal_SE_Lon)) {
-    case Cal_Correct_Result::Done: accept(); return;
+    case Cal_Correct_Result::Done:
+      if (Map_Past_Date_Line(St)) St.Msg_Answer = Msg(msg::Map_Past_Date_Line);
+      accept();
+      return;
     case Cal_Correct_Result::Degrees_Inconsistent:
     case Cal_Correct_Result::Pixels_Inconsistent: St.Msg_Answer = Msg(msg::Cal_Points_Inconsistent); return;
     case Cal_Correct_Result::Off_World: St.Msg_Answer = Msg(msg::Cells_Off_World); return;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/calibration.h"
 #include "core/records.h"
 #include "core/state.h"
 
@@ -34,6 +35,34 @@ inline void Set_Test_Calibration() {
   St.Grid_South_Y = 6500;
   St.Grid_West_X = -100;
   St.Grid_East_X = 6500;
+}
+
+// A map in the north-east corner of the world: latitude 90 one cell north of the grid
+// (y = -100), longitude 180 on its east edge (x = 6400); LOD8 columns 766 and 767.
+inline void Set_World_Corner_Calibration() {
+  const double h = 0.010986328125, w = 0.0146484375;
+  St.Grid_North_Lat = 90 - h;
+  St.Grid_South_Lat = 90 - 65 * h;
+  St.Grid_West_Lon = 180 - 64 * w;
+  St.Grid_East_Lon = 180;
+  St.Grid_North_Y = 0;
+  St.Grid_South_Y = 6400;
+  St.Grid_West_X = 0;
+  St.Grid_East_X = 6400;
+}
+
+// A map of 6400 x 6400 pixels across the date line, 100 pixels per LOD13 cell: its west
+// half in LOD8 column 767 (179.53125 E to 180), its east half past 180 (x > 3200).
+inline void Set_Date_Line_Calibration() {
+  const double h = 0.010986328125, w = 0.0146484375;
+  St.Map_Width = St.Map_Height = 6400;
+  St.Cal_NW_X = St.Cal_NW_Y = 0;
+  St.Cal_SE_X = St.Cal_SE_Y = 6400;
+  St.Cal_NW_Lat = 45;
+  St.Cal_NW_Lon = 180 - 32 * w;
+  St.Cal_SE_Lat = 45 - 64 * h;
+  St.Cal_SE_Lon = 180 + 32 * w;
+  Calibration_Store(Calibration_Derive(St));
 }
 
 // Appends an object with the given points (a chain in order) and returns its index.

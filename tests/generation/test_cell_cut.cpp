@@ -257,20 +257,6 @@ TEST_F(CellCut, RandomConvexPiecesEachLieInOneCell) {
 namespace vx {
 namespace {
 
-// A map in the north-east corner of the world: latitude 90 one cell north of the grid
-// (y = -100), longitude 180 on its east edge (x = 6400).
-void Set_World_Corner_Calibration() {
-  const double h = 0.010986328125, w = 0.0146484375;
-  St.Grid_North_Lat = 90 - h;
-  St.Grid_South_Lat = 90 - 65 * h;
-  St.Grid_West_Lon = 180 - 64 * w;
-  St.Grid_East_Lon = 180;
-  St.Grid_North_Y = 0;
-  St.Grid_South_Y = 6400;
-  St.Grid_West_X = 0;
-  St.Grid_East_X = 6400;
-}
-
 struct World_Case {
   const char* name;
   test::Ring ring;
@@ -282,7 +268,7 @@ class WorldEdges : public ::testing::TestWithParam<World_Case> {
  protected:
   void SetUp() override {
     Gs = Gen_State{};
-    Set_World_Corner_Calibration();
+    test::Set_World_Corner_Calibration();
   }
   test::Temp_App_Dir app_;
   test::Scripted_Ui ui_;
@@ -313,6 +299,43 @@ TEST_P(WorldEdges, PiecesAreClippedAtTheEdgeWithOneWarning) {
   for (int32_t k = 1; k <= Gs.Cell_Poly_Count; ++k) {
     const T_Cell_Poly& p = Gs.Cell_Polys[k];
     EXPECT_TRUE(p.Row8 >= 0 && p.Row8 < 512 && p.Col8 >= 0 && p.Col8 < 768) << p.Row8 << " " << p.Col8;
+  }
+}
+
+// An open chain (a wide line, a lit line) is cut where it leaves the world, and each stretch
+// inside is kept as its own part; nothing is said to be cut off when the chain stays inside.
+TEST(World_Chain, PartsWithinTheWorld) {
+  test::Set_World_Corner_Calibration();
+  using test::Ring;
+  struct Case {
+    const char* name;
+    Ring in;
+    std::vector<Ring> parts;
+    bool cut_off;
+  } cases[] = {
+      {"inside", {{6300, 50}, {6390, 60}, {6000, 70}}, {{{6300, 50}, {6390, 60}, {6000, 70}}}, false},
+      {"ends on the date line", {{6300, 50}, {6400, 50}}, {{{6300, 50}, {6400, 50}}}, false},
+      {"across the date line", {{6300, 50}, {6500, 50}}, {{{6300, 50}, {6400, 50}}}, true},
+      {"out past it and back", {{6300, 50}, {6500, 50}, {6500, 150}, {6300, 150}},
+       {{{6300, 50}, {6400, 50}}, {{6400, 150}, {6300, 150}}}, true},
+      {"slanting across", {{6200, 100}, {6600, 300}}, {{{6200, 100}, {6400, 200}}}, true},
+      {"past the pole", {{6300, -50}, {6300, -150}}, {{{6300, -50}, {6300, -100}}}, true},
+      {"wholly beyond", {{6500, 50}, {6600, 60}}, {}, true},
+      {"from beyond into the world", {{6500, 50}, {6300, 50}, {6300, 0}}, {{{6400, 50}, {6300, 50}, {6300, 0}}}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<T_Work_Point> in;
+    for (const auto& [x, y] : c.in) in.push_back({x, y});
+    bool cut_off = !c.cut_off;
+    const auto parts = Chain_Within_World(in.data(), static_cast<int32_t>(in.size()), cut_off);
+    std::vector<Ring> got;
+    for (const auto& p : parts) {
+      Ring r;
+      for (const T_Work_Point& q : p) r.push_back({q.X, q.Y});
+      got.push_back(r);
+    }
+    EXPECT_EQ(got, c.parts) << c.name;
+    EXPECT_EQ(cut_off, c.cut_off) << c.name;
   }
 }
 

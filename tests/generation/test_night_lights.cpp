@@ -67,17 +67,24 @@ TEST_F(Night_Lights, CleaningKeepsOpenEndsAndClosesOnlyWhenAsked) {
   const std::vector<Case> cases = {
       {"repeated vertex goes", {{0, 0}, {0, 0}, {10, 5}}, 2, 0, {{0, 0}, {10, 5}}},
       {"collinear middle goes", {{0, 0}, {5, 5}, {10, 10}, {10, 20}}, 2, 0, {{0, 0}, {10, 10}, {10, 20}}},
-      {"reversal on the same line goes", {{0, 0}, {10, 0}, {5, 0}, {5, 9}}, 2, 0, {{0, 0}, {5, 0}, {5, 9}}},
+      // A point where the line turns back is no point on a straight line: it stays.
+      {"turn back on the same line stays", {{0, 0}, {10, 0}, {5, 0}, {5, 9}}, 2, 0, {{0, 0}, {10, 0}, {5, 0}, {5, 9}}},
+      {"spur out and back stays", {{0, 0}, {10, 0}, {10, 10}, {10, 0}}, 2, 0, {{0, 0}, {10, 0}, {10, 10}, {10, 0}}},
+      {"turn back past the start stays", {{0, 0}, {10, 0}, {-5, 0}, {-5, 9}}, 2, 0,
+       {{0, 0}, {10, 0}, {-5, 0}, {-5, 9}}},
+      {"closed line's turn back stays", {{0, 0}, {10, 0}, {10, 10}, {10, 0}, {0, 10}}, 2, 1,
+       {{0, 0}, {10, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}}},
       // The first vertex lies on the line through the last two: an open line keeps its last.
       {"open line keeps its last vertex", {{0, 0}, {7, 3}, {-10, 0}, {-20, 0}}, 2, 0,
        {{0, 0}, {7, 3}, {-10, 0}, {-20, 0}}},
       {"closed line: repeated last dropped, one closing point", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 2, 1,
        {{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
-      // Drawn back onto its start without being closed: the repeated start goes.
-      {"open line drops a last point equal to the first", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 2, 0,
-       {{0, 0}, {10, 0}, {10, 10}}},
+      // Drawn back onto its start without being closed: the last side stays.
+      {"open line keeps a last point equal to the first", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 2, 0,
+       {{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
       {"coastline never closed", {{0, 0}, {10, 0}, {10, 10}}, 3, 1, {{0, 0}, {10, 0}, {10, 10}}},
-      {"coastline drawn back to its start", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 3, 1, {{0, 0}, {10, 0}, {10, 10}}},
+      {"coastline drawn back to its start", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 3, 1,
+       {{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
       {"all one point gives nothing", {{3, 3}, {3, 3}}, 2, 0, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Cleaned(c.in, Lit(c.surf_shore, c.fermer)), c.out) << c.name;
@@ -440,6 +447,31 @@ TEST_F(Night_Lights, OneScriptAndBglPerLod8CellThroughTheCompiler) {
   std::string sca = test::Read_File(App_Path("TmpRt.Sca"));
   EXPECT_NE(sca.find("Header( 1 44.748438 44.196875 8.5375 7.86875 )"), std::string::npos) << sca;
   EXPECT_EQ(port_.log.front(), "name:Night Lines");
+}
+
+// A lit line across 180° E: its part past the date line is cut off with 644 naming it
+// once; only the LOD8 cell inside the world (column 767) gets a script.
+TEST_F(Night_Lights, LineAcrossTheDateLineIsCutThereAndNamed) {
+  for (const char* language : {"FR", "US"}) {
+    test::Reset_Project();
+    test::Set_Date_Line_Calibration();
+    St.Language = language;
+    test::Install_Standin(app_, "scasm.exe");
+    T_Obj_Attr a = Lit();
+    a.Text = "Quai du bout du monde";
+    const int32_t o = test::Add_Object({{2900, 3000}, {3500, 3100}, {3500, 3300}}, a);
+    ui_.boxes.clear();
+    ui_.Answer(IDOK);
+    const std::size_t runs = test::Standin_Runs(app_, "scasm.exe").size();
+    Night_Lights_Generate();
+    ASSERT_EQ(ui_.boxes.size(), 1u) << language;
+    const std::string& p = ui_.boxes[0].Prompt;
+    EXPECT_EQ(p.substr(0, 6), std::string(language) == "FR" ? "(144) " : "(644) ") << p;
+    EXPECT_NE(p.find("#" + std::to_string(St.Objects[o].Object_Id) + " Quai du bout du monde"), std::string::npos) << p;
+    EXPECT_EQ(test::Standin_Runs(app_, "scasm.exe").size(), runs + 1) << language;
+    const std::string sca = test::Read_File(App_Path("TmpRt.Sca"));
+    EXPECT_NE(sca.find(" 180.1 179.43125 )"), std::string::npos) << sca;
+  }
 }
 
 TEST_F(Night_Lights, CompilerLeavingNoOutputNeverCopiesAStaleOne) {

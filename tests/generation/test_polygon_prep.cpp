@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <set>
 
 #include "core/geometry.h"
 #include "core/state.h"
@@ -198,16 +199,66 @@ TEST_F(PolygonPrep, EqualNestingCodesTakeTheExchangeSortOrder) {
   EXPECT_EQ(Gs.Work_Objects[2].Work_B, 1);
 }
 
-TEST_F(PolygonPrep, CrossingRingsWithoutCodeAreRefused) {
-  test::Add_Polygon(Square);
-  test::Add_Polygon({{150, 150}, {250, 150}, {250, 250}, {150, 250}});
-  ui_.Answer(IDOK);
-  Poly_Prepare(0);
-  ASSERT_EQ(ui_.boxes.size(), 1u);
-  EXPECT_EQ(ui_.boxes[0].Prompt.substr(0, 6), "(122) ");
-  EXPECT_EQ(St.Msg_Answer, IDOK);
-  EXPECT_EQ(Gs.Has_Rings, 0);
-  EXPECT_EQ(Gs.Has_Named_Rings, 0);
+// Rings without a nesting code that cross or touch cannot be nested: each pair is named
+// with the place where they meet, in the user's language; only those rings are left out,
+// and the others are prepared.
+TEST_F(PolygonPrep, MeetingRingsWithoutCodeAreNamedAndLeftOut) {
+  const Ring lake{{110, 110}, {390, 110}, {390, 390}, {110, 390}};
+  const Ring far_lake{{1210, 1210}, {1290, 1210}, {1290, 1290}, {1210, 1290}};
+  struct Case {
+    const char* name;
+    std::vector<Ring> rings;
+    std::vector<std::string> pairs;  // "a/b (X x, Y y)" by drawing order, 1-based
+    std::vector<int> kept;
+  };
+  const std::vector<Case> cases = {
+      {"island touching its lake at a vertex",
+       {lake, {{110, 250}, {200, 200}, {250, 300}}, far_lake},
+       {"1/2 (X 110, Y 250)"},
+       {3}},
+      {"crossing squares",
+       {Square, {{150, 150}, {250, 150}, {250, 250}, {150, 250}}, far_lake},
+       {"1/2 (X 190, Y 150)"},
+       {3}},
+      {"a chain of three",
+       {far_lake, {{110, 110}, {200, 110}, {200, 200}, {110, 200}}, {{200, 150}, {300, 150}, {300, 250}},
+        {{300, 250}, {400, 300}, {350, 400}}, {{2000, 2000}, {2100, 2000}, {2100, 2100}}},
+       {"2/3 (X 200, Y 150)", "3/4 (X 300, Y 250)"},
+       {1, 5}},
+  };
+  for (const char* language : {"FR", "US"})
+    for (const Case& c : cases) {
+      test::Reset_Project();
+      Gs = Gen_State{};
+      test::Set_Test_Calibration();
+      St.Language = language;
+      std::vector<int32_t> ids;
+      for (std::size_t k = 0; k < c.rings.size(); ++k) {
+        const int32_t o = test::Add_Polygon(c.rings[k]);
+        St.Objects[o].Attr.Text = "Lac " + std::to_string(k + 1);
+        ids.push_back(St.Objects[o].Object_Id);
+      }
+      ui_.boxes.clear();
+      ui_.Answer(IDOK);
+      Poly_Prepare(0);
+      const std::string what = std::string(c.name) + " " + language;
+      ASSERT_EQ(ui_.boxes.size(), 1u) << what;
+      const std::string& prompt = ui_.boxes[0].Prompt;
+      EXPECT_EQ(prompt.substr(0, 6), std::string(language) == "FR" ? "(123) " : "(623) ") << prompt;
+      for (const std::string& pair : c.pairs) {
+        const int a = pair[0] - '0', b = pair[2] - '0';
+        const std::string line = "#" + std::to_string(ids[static_cast<std::size_t>(a - 1)]) + " Lac " +
+                                 std::to_string(a) + " / #" + std::to_string(ids[static_cast<std::size_t>(b - 1)]) +
+                                 " Lac " + std::to_string(b) + " " + pair.substr(4);
+        EXPECT_NE(prompt.find(line), std::string::npos) << what << ": " << line << " in " << prompt;
+      }
+      std::set<int32_t> written;
+      for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) written.insert(Gs.Work_Objects[k].Object_Id);
+      std::set<int32_t> want;
+      for (int k : c.kept) want.insert(ids[static_cast<std::size_t>(k - 1)]);
+      EXPECT_EQ(written, want) << what;
+      EXPECT_EQ(Gs.Has_Rings, 1) << what;
+    }
 }
 
 TEST_F(PolygonPrep, CrossingRingsWithCodesAreNotTestedAgainstEachOther) {

@@ -239,7 +239,8 @@ TEST_F(RealisticScene, TheRegionIsDrawnAsAUserDrawsIt) {
   EXPECT_EQ(closed, 1);
 
   // Lines that turn back: hairpins of 150 to 179 degrees on segments of 10 to 60 pixels,
-  // spurs that come back to the point they left, lines closed on their start.
+  // spurs that come back to the point they left or half-way, lines closed on their start
+  // (by the closing tick, or by hand).
   double sharpest = 0, gentlest = 180;
   for (int32_t o : scene_.hairpin_lines) {
     const Pts l = Object_Points(o);
@@ -260,19 +261,23 @@ TEST_F(RealisticScene, TheRegionIsDrawnAsAUserDrawsIt) {
   EXPECT_GE(sharpest, 175);
   EXPECT_GE(gentlest, 150.95);
   EXPECT_LE(gentlest, 160);
-  int spurs = 0;
+  int spurs = 0, half_spurs = 0;
   for (int32_t o : scene_.spur_lines) {
     const Pts l = Object_Points(o);
     spurs += l.size() >= 4 && l[3] == l[1] && l[2] != l[1];
+    // Back half-way: the last point midway between the turn and the point before it.
+    half_spurs += l.size() == 4 && std::abs(2 * l[3].first - l[1].first - l[2].first) < 0.03 &&
+                  std::abs(2 * l[3].second - l[1].second - l[2].second) < 0.03;
   }
   EXPECT_EQ(spurs, 4);
+  EXPECT_EQ(half_spurs, 2);
   int closed_lines = 0, fermer = 0;
   for (int32_t o : scene_.closed_lines) {
     const Pts l = Object_Points(o);
     closed_lines += l.front() == l.back();
     fermer += St.Objects[o].Attr.Fermer_Line == 1;
   }
-  EXPECT_EQ(closed_lines, 2);
+  EXPECT_EQ(closed_lines, 4);
   EXPECT_EQ(fermer, 2);
 
   // Rings that touch: each simple, and the touching ones meeting only where they touch.
@@ -594,18 +599,42 @@ TEST_F(RealisticScene, EveryPolygonPieceIsSimpleAndEveryRingWhole) {
   }
 }
 
-// Rings that touch without a nesting code are refused as a set, and said so: no lake is
-// dropped unannounced.
-TEST_F(RealisticScene, TouchingRingsWithoutANestingCodeAreRefusedWithAMessage) {
+// Rings that touch without a nesting code are left out and named, pair by pair with the
+// place they meet; every other ring is still prepared: no lake is dropped unannounced, and
+// none is dropped for another's fault.
+TEST_F(RealisticScene, TouchingRingsWithoutANestingCodeAreNamedAndLeftOut) {
   Gen_Port_Scope scope(port_);
+  std::set<int32_t> cleared;
   for (const auto* kind : {&scene_.touching_lakes, &scene_.touching_islands})
-    for (int32_t o : *kind) St.Objects[o].Attr.Imbrication.clear();
+    for (int32_t o : *kind) {
+      St.Objects[o].Attr.Imbrication.clear();
+      cleared.insert(o);
+    }
   Gs = Gen_State{};
   ui_.Answer(IDOK);
   Poly_Prepare(0);
   ASSERT_EQ(ui_.boxes.size(), 1u);
-  EXPECT_NE(ui_.boxes[0].Prompt.find("(122)"), std::string::npos) << ui_.boxes[0].Prompt;
-  EXPECT_EQ(Gs.Has_Rings, 0);
+  const std::string& prompt = ui_.boxes[0].Prompt;
+  EXPECT_TRUE(prompt.rfind("(123) ", 0) == 0 || prompt.rfind("(623) ", 0) == 0) << prompt;
+  std::set<int32_t> kept;
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) kept.insert(Gs.Work_Objects[k].Object_Id);
+  int named = 0, rings = 0;
+  for (int32_t o = 2; o <= St.Object_Count; ++o) {
+    const T_Obj_Attr& a = St.Objects[o].Attr;
+    if (a.Surf_Shore > 1 || a.Lwm_Vtp2 != 0 || St.Objects[o].Point_Count < 3) continue;
+    ++rings;
+    const std::string name = "#" + std::to_string(St.Objects[o].Object_Id) + " " + a.Text + " ";
+    const bool in_box = prompt.find(name) != std::string::npos;
+    named += in_box;
+    EXPECT_NE(in_box, kept.count(St.Objects[o].Object_Id) == 1) << a.Text << ": named exactly when left out";
+    if (in_box) {
+      EXPECT_TRUE(cleared.count(o)) << a.Text << " has a nesting code";
+    }
+  }
+  std::printf("%d LWM rings, %d touching rings without a nesting code named and left out\n", rings, named);
+  EXPECT_GE(named, 4);
+  EXPECT_GT(rings - named, 10);
+  EXPECT_EQ(Gs.Has_Rings, 1);
   ui_.boxes.clear();
   Work_A_Release();
   Work_B_Release();

@@ -28,9 +28,9 @@ std::vector<T_Work_Point> One_Based(const Ring& r) {
   return p;
 }
 
-Ring Cleaned(const Ring& r, bool closed) {
+Ring Cleaned(const Ring& r, bool closed, Clean_Rule rule = Clean_Rule::Coast) {
   std::vector<T_Work_Point> p = One_Based(r);
-  const int32_t n = Line_Clean(p, static_cast<int32_t>(r.size()), closed);
+  const int32_t n = Line_Clean(p, static_cast<int32_t>(r.size()), closed, rule);
   Ring out;
   for (int32_t i = 1; i <= n; ++i) out.push_back({p[static_cast<std::size_t>(i)].X, p[static_cast<std::size_t>(i)].Y});
   return out;
@@ -61,6 +61,34 @@ TEST(Line_Clean, Open_And_Closed) {
       {"closed drawn back to its start", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, true, {{0, 0}, {10, 0}, {10, 10}}},
   };
   for (const Case& c : cases) EXPECT_EQ(Cleaned(c.in, c.closed), c.out) << c.name;
+}
+
+// A line laid along its drawing keeps every stretch: a point goes only when it lies on
+// the line through its neighbours and between them; an open line keeps a last side that
+// ends on its start.
+TEST(Line_Clean, Laid_Lines_Keep_Every_Stretch) {
+  struct Case {
+    const char* name;
+    Ring in;
+    bool closed;
+    Ring out;
+  } cases[] = {
+      {"straight run", {{0, 0}, {10, 0}, {20, 0}, {30, 5}}, false, {{0, 0}, {20, 0}, {30, 5}}},
+      {"straight run, slanted", {{0, 0}, {5, 5}, {10, 10}, {30, 5}}, false, {{0, 0}, {10, 10}, {30, 5}}},
+      {"spur out and back", {{0, 0}, {10, 0}, {10, 10}, {10, 0}}, false, {{0, 0}, {10, 0}, {10, 10}, {10, 0}}},
+      {"spur half-way back", {{0, 0}, {10, 0}, {10, 10}, {10, 5}}, false, {{0, 0}, {10, 0}, {10, 10}, {10, 5}}},
+      {"turn back past the first", {{0, 0}, {10, 0}, {-5, 0}, {0, 9}}, false, {{0, 0}, {10, 0}, {-5, 0}, {0, 9}}},
+      {"open drawn back to its start", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, false, {{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
+      {"open back and forth", {{0, 0}, {10, 0}, {0, 0}}, false, {{0, 0}, {10, 0}, {0, 0}}},
+      {"repeats still go", {{0, 0}, {0, 0}, {10, 5}, {10, 5}, {20, 0}}, false, {{0, 0}, {10, 5}, {20, 0}}},
+      {"closed turn back at the wrap stays", {{0, 0}, {10, 10}, {-10, 0}, {-20, 0}}, true,
+       {{0, 0}, {10, 10}, {-10, 0}, {-20, 0}}},
+      {"closed straight point at the wrap goes", {{0, 0}, {10, 10}, {-10, 0}, {-5, 0}}, true,
+       {{0, 0}, {10, 10}, {-10, 0}}},
+      {"closed spur stays", {{0, 0}, {10, 0}, {10, 10}, {10, 0}, {0, 10}}, true,
+       {{0, 0}, {10, 0}, {10, 10}, {10, 0}, {0, 10}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cleaned(c.in, c.closed, Clean_Rule::Laid_Line), c.out) << c.name;
 }
 
 class Shorelines : public ::testing::Test {
@@ -266,7 +294,7 @@ TEST_F(Shorelines, Selection_And_Orientation) {
   test::Add_Object({{100, 100}, {200, 100}, {200, 200}}, Attr(0));       // no shore
   test::Add_Object({{100, 100}, {200, 100}, {200, 200}}, vtp1);          // a VTP1 line
   test::Add_Object({{100, 100}, {200, 100}, {200, 200}, {100, 100}}, Attr(1));  // closed again
-  test::Add_Object({{100, 100}, {200, 100}, {200, 200}, {100, 100}}, open_poly);  // loses its last side
+  test::Add_Object({{100, 100}, {200, 100}, {200, 200}, {100, 100}}, open_poly);  // keeps its last side
   test::Add_Object({{100, 100}, {200, 100}, {200, 200}}, coast);         // never closed
   test::Add_Object({{100, 100}, {200, 100}, {200, 200}}, reversed);
   test::Add_Object({{100, 100}, {100, 100}}, Attr(2));                   // one distinct point
@@ -276,11 +304,11 @@ TEST_F(Shorelines, Selection_And_Orientation) {
   std::vector<std::string> firsts;
   for (const std::string& l : Lines_Of(text))
     if (l.find("VTPPolyMethod2") != std::string::npos) firsts.push_back(l);
-  // Closed polygon 6 positions (4 + 2); open polygon drawn back to its start, coastline and
-  // reversed line 3 + 2 each.
+  // Closed polygon and open polygon drawn back to its start 6 positions (4 + 2); coastline
+  // and reversed line 3 + 2 each.
   std::sort(firsts.begin(), firsts.end());
   EXPECT_EQ(firsts, (std::vector<std::string>{"             VTPPolyMethod2 5, 1, 0", "             VTPPolyMethod2 5, 1, 0",
-                                              "             VTPPolyMethod2 5, 1, 0",
+                                              "             VTPPolyMethod2 6, 1, 0",
                                               "             VTPPolyMethod2 6, 1, 0"}));
   // The reversed line starts at its drawn last point (200, 200): LOD13 cell 2 of 32 across.
   EXPECT_NE(text.find("VTPWidePoint 4590, 1, 4590, 0\r\n               VTPWidePointWidth 1\r\n"
@@ -290,6 +318,36 @@ TEST_F(Shorelines, Selection_And_Orientation) {
   EXPECT_EQ(test::Standin_Runs(app_)[0].back(), app_.File("Lake_9.bgl"));
   EXPECT_EQ(Gs.Work_Object_Count, 0);
   EXPECT_TRUE(ui_.boxes.empty());
+}
+
+// A wide line across 180° E is cut there, its part past the date line left out with 644
+// naming it once; no cell past the last column (767) is written.
+TEST_F(Shorelines, Line_Across_The_Date_Line_Is_Cut_There_And_Named) {
+  for (const char* language : {"FR", "US"}) {
+    test::Reset_Project();
+    Gs = Gen_State{};
+    test::Set_Date_Line_Calibration();
+    St.Language = language;
+    test::Install_Standin(app_);
+    T_Obj_Attr a = Attr(2);
+    a.Fermer_Line = 0;
+    a.Text = "Digue du bout du monde";
+    const int32_t o = test::Add_Object({{2900, 3000}, {3500, 3100}, {3500, 3300}, {3100, 3300}}, a);
+    ui_.boxes.clear();
+    ui_.Answer(IDOK);
+    Shorelines_Generate();
+    ASSERT_EQ(ui_.boxes.size(), 1u) << language;
+    const std::string& p = ui_.boxes[0].Prompt;
+    EXPECT_EQ(p.substr(0, 6), std::string(language) == "FR" ? "(144) " : "(644) ") << p;
+    EXPECT_NE(p.find("#" + std::to_string(St.Objects[o].Object_Id) + " Digue du bout du monde"), std::string::npos) << p;
+    const std::string text = test::Read_File(app_.File("Vexmoria$_Lines.ASM"));
+    EXPECT_NE(text.find("Cellv_767_"), std::string::npos) << language;
+    EXPECT_EQ(text.find("Cellv_768_"), std::string::npos) << language;
+    // Both stretches inside the world are written: the one going out and the one coming back.
+    int pieces = 0;
+    for (const std::string& l : Lines_Of(text)) pieces += l.find("VTPPolyMethod2") != std::string::npos;
+    EXPECT_EQ(pieces, 2) << language;
+  }
 }
 
 TEST_F(Shorelines, More_Than_127_Textures_In_A_Layer_Are_Reported) {

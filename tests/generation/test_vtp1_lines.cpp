@@ -277,16 +277,16 @@ TEST_F(Vtp1_Lines, CoastlineMarkedClosedStaysOpen) {
   EXPECT_EQ(Vh.Vtp1_Segments.size(), 3u);
 }
 
-// A line drawn back onto its start loses the repeated start; only a closed one gets its
-// closing side back.
+// A line drawn back onto its start keeps its last side, open or not (a coastline is never
+// closed); a closed one gets its closing side once.
 TEST_F(Vtp1_Lines, LineDrawnBackToItsStart) {
   struct Case {
     const char* name;
     int16_t surf_shore, fermer;
     std::size_t segments;
   } cases[] = {
-      {"open line", 2, 0, 2},
-      {"coastline", 3, 1, 2},
+      {"open line", 2, 0, 3},
+      {"coastline", 3, 1, 3},
       {"closed line", 2, 1, 3},
   };
   for (const Case& c : cases) {
@@ -791,10 +791,52 @@ TEST_F(Vtp1_Lines, RandomMeandersCutWithoutFailureAndTilesCoverEachSegment) {
               seed, id, long_lines, joins - turned_back, turned_back, sharp_turns, farthest);
 }
 
-// A line that goes back onto an earlier point: the cleaning takes the point where it turns
-// back for a point on a straight line, which leaves the point before it twice over. The
-// line is still tiled, at every width and for every kind of texture, and none of its
-// segments is of length 0.
+// Samples along the drawn line (the closing side too when closed), 100 per side on its
+// middle, that lie in no tile polygon of Vh (in map pixels, as the preparation leaves them).
+int Samples_Not_Tiled(const Ring& drawn, bool closed, int& samples) {
+  std::vector<std::vector<T_Work_Point>> polys;
+  for (std::size_t p = 1; p < Vh.Vtp1_Tile_Polys.size(); ++p) {
+    const T_Vtp1_Tile_Poly& tp = Vh.Vtp1_Tile_Polys[p];
+    polys.emplace_back(Vh.Vtp1_Tile_Points.begin() + tp.First_Point, Vh.Vtp1_Tile_Points.begin() + tp.Last_Point + 1);
+  }
+  auto in_poly = [](const std::vector<T_Work_Point>& r, double x, double y) {
+    // Inside or within 1e-6 px of the boundary.
+    bool in = false;
+    for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
+      const T_Work_Point &a = r[i], &b = r[j];
+      const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+      if (len > 0) {
+        const double t = std::clamp(((x - a.X) * (b.X - a.X) + (y - a.Y) * (b.Y - a.Y)) / (len * len), 0.0, 1.0);
+        if (std::hypot(a.X + t * (b.X - a.X) - x, a.Y + t * (b.Y - a.Y) - y) < 1e-6) return true;
+      }
+      if ((a.Y > y) != (b.Y > y) && x < (b.X - a.X) * (y - a.Y) / (b.Y - a.Y) + a.X) in = !in;
+    }
+    return in;
+  };
+  int lost = 0;
+  const std::size_t sides = closed ? drawn.size() : drawn.size() - 1;
+  for (std::size_t i = 0; i < sides; ++i) {
+    const Pt &a = drawn[i], &b = drawn[(i + 1) % drawn.size()];
+    if (a == b) continue;
+    for (int k = 0; k < 100; ++k) {
+      const double t = (k + 0.5) / 100, x = a.first + t * (b.first - a.first), y = a.second + t * (b.second - a.second);
+      ++samples;
+      bool hit = false;
+      for (const auto& poly : polys)
+        if (in_poly(poly, x, y)) {
+          hit = true;
+          break;
+        }
+      lost += !hit;
+    }
+  }
+  return lost;
+}
+
+// Lines that go back over themselves: a spur out and back (whole or half-way), a spur at the
+// start, an open line drawn back onto its first point (a loop closed by hand, a figure 8),
+// a closed line through its start again. Every stretch drawn is tiled, at every width and
+// for every kind of texture, and no segment is of length 0.
 TEST_F(Vtp1_Lines, LineBackOntoAnEarlierPointIsTiled) {
   struct Case {
     const char* name;
@@ -803,13 +845,20 @@ TEST_F(Vtp1_Lines, LineBackOntoAnEarlierPointIsTiled) {
     std::size_t segments;
   };
   const std::vector<Case> cases = {
-      {"spur drawn out and back", {{1000, 1000}, {2000, 1000}, {2000, 2000}, {2000, 1000}}, 0, 1},
-      {"spur at the start", {{2000, 1000}, {2000, 2000}, {2000, 1000}, {3000, 1500}}, 0, 1},
+      {"spur drawn out and back", {{1000, 1000}, {2000, 1000}, {2000, 2000}, {2000, 1000}}, 0, 3},
+      {"spur out and half-way back", {{1000, 1000}, {2000, 1000}, {2000, 1600}, {2000, 1300}}, 0, 3},
+      {"spur at the start", {{2000, 1000}, {2000, 2000}, {2000, 1000}, {3000, 1500}}, 0, 3},
+      {"loop closed by hand", {{1000, 1000}, {2000, 1000}, {2000, 2000}, {1000, 2000}, {1000, 1000}}, 0, 4},
+      {"figure 8 closed by hand",
+       {{1000, 1000}, {1800, 1800}, {1800, 1000}, {1000, 1800}, {1000, 1000}},
+       0,
+       4},
       {"closed line through its start again",
        {{1000, 1000}, {2000, 1000}, {2000, 2000}, {1000, 1000}, {1000, 1500}},
        1,
-       3},
+       5},
   };
+  int samples = 0, lost = 0;
   for (const Case& c : cases)
     for (int16_t texture : {4100, 4101, 4102})
       for (int16_t width : {2, 5, 13, 100, 255}) {
@@ -832,7 +881,11 @@ TEST_F(Vtp1_Lines, LineBackOntoAnEarlierPointIsTiled) {
           }
           EXPECT_GT(g.End_Y, g.Start_Y) << what << " segment " << s;
         }
+        const int here = Samples_Not_Tiled(c.pts, c.fermer == 1, samples);
+        EXPECT_EQ(here, 0) << what;
+        lost += here;
       }
+  std::printf("%d samples along lines that go back over themselves, %d in no tile\n", samples, lost);
 }
 
 // A line the geometry cannot cut (here a point of no position) is left out alone; the box
@@ -1064,6 +1117,12 @@ TEST_F(Vtp1_Lines, MoreThan127TexturesAreRefusedAsSoonAsCertain) {
     bad.Text = "Chemin creux";
     test::Add_Object({{3000, 450}, {std::nan(""), 450}, {3900, 520}}, bad);
     ui_.Answer(IDOK);
+    // Only the second run draws texture columns: a refused source draws none.
+    int draws = 0;
+    Vtp1_Set_Random([&] {
+      ++draws;
+      return rng_(gen_);
+    });
     const std::size_t before = ui_.boxes.size(), runs = test::Standin_Runs(app_).size();
     Vtp1_Lines_Generate();
     std::vector<std::string> shown;
@@ -1072,11 +1131,47 @@ TEST_F(Vtp1_Lines, MoreThan127TexturesAreRefusedAsSoonAsCertain) {
       EXPECT_EQ(shown, std::vector<std::string>{std::string("More than 127 generated textures in VTP1 Lines_polys, please create an other project").substr(0, 20)})
           << c.textures;
       EXPECT_EQ(test::Standin_Runs(app_).size(), runs);
+      EXPECT_EQ(draws, 0) << "the generator tiled a refused source";
     } else {
+      EXPECT_GT(draws, 0);
       ASSERT_EQ(shown.size(), 1u) << c.textures;  // the line that cannot be cut
       EXPECT_EQ(shown[0].substr(0, 6), "(300) ");
       EXPECT_EQ(test::Standin_Runs(app_).size(), runs + 1);
     }
+  }
+}
+
+// A line reaching past 180° E is cut there and named once (644), although the generator
+// goes over its lines twice; what lies past the edge is not written.
+TEST_F(Vtp1_Lines, LinePastTheEdgeOfTheWorldIsNamedOnce) {
+  for (const char* language : {"FR", "US"}) {
+    test::Reset_Project();
+    Vtp1_Release();
+    St.Language = language;
+    test::Install_Standin(app_);
+    Calibrate_Map(46, 179, 44, 181);
+    double x180 = 0, y45 = 0;
+    LatLon_To_Pixel(45, 180, x180, y45);
+    T_Obj_Attr a = Band(4101), b = Band(4101);
+    a.Text = "Route du bout du monde";
+    b.Text = "Route sage";
+    const int32_t o = test::Add_Object({{x180 - 900, y45}, {x180 + 700, y45 + 300}}, a);
+    test::Add_Object({{x180 - 900, y45 + 600}, {x180 - 100, y45 + 600}}, b);
+    ui_.Answer(IDOK);
+    const std::size_t before = ui_.boxes.size();
+    Vtp1_Lines_Generate();
+    const std::string name = "#" + std::to_string(St.Objects[o].Object_Id) + " Route du bout du monde";
+    int named = 0;
+    for (std::size_t k = before; k < ui_.boxes.size(); ++k) {
+      const std::string& p = ui_.boxes[k].Prompt;
+      EXPECT_TRUE(p.rfind("(144) ", 0) == 0 || p.rfind("(644) ", 0) == 0) << p;
+      named += p.find(name) != std::string::npos;
+    }
+    EXPECT_EQ(ui_.boxes.size() - before, 1u) << language;
+    EXPECT_EQ(named, 1) << language;
+    const std::string source = test::Read_File(App_Path("Vexmoria$_VTP1Line.ASM"));
+    EXPECT_NE(source.find(";Route du bout du monde\r\n"), std::string::npos);
+    EXPECT_NE(source.find(";Route sage\r\n"), std::string::npos);
   }
 }
 

@@ -551,6 +551,38 @@ TEST_F(CadBmpTest, OkDerivesTheCalibrationFromTheEditedPoints) {
   EXPECT_TRUE(d.WPic.empty()) << "closing releases the tiles";
 }
 
+// A map whose east or west edge lies past 180° is accepted, and OK says so: generation
+// cuts what lies beyond. Points at (500, 100) and (1500, 900) of a map 2000 wide.
+TEST_F(CadBmpTest, OkSaysWhenTheMapReachesPastTheDateLine) {
+  struct Case {
+    const char* name;
+    double nw_lon, se_lon;
+    const char* box;
+  } cases[] = {
+      {"east edge past 180", 179, 179.8, "(221)"},      // east edge 180.2
+      {"east edge short of 180", 179, 179.4, ""},       // 179.6
+      {"west edge past -180", -179.9, -179, "(221)"},   // west edge -180.35
+      {"west edge short of -180", -179.5, -179, ""},    // -179.75
+  };
+  for (const Case& c : cases) {
+    Map_Size_Only(2000, 1000);
+    St.Map_Not_Calibrated = 1;
+    Frm_CadBmp d;
+    d.show();
+    T_Project_Params& e = St.Project_Params_Edit;
+    e.Cal_NW_Set = e.Cal_SE_Set = 1;
+    e.Cal_NW_X = 500, e.Cal_NW_Y = 100, e.Cal_SE_X = 1500, e.Cal_SE_Y = 900;
+    e.Cal_NW_Lat = 46, e.Cal_SE_Lat = 45, e.Cal_NW_Lon = c.nw_lon, e.Cal_SE_Lon = c.se_lon;
+    ui.boxes.clear();
+    if (*c.box) ui.Answer(IDOK);
+    d.Cmd_OK->click();
+    EXPECT_EQ(First_Box(), c.box) << c.name;
+    EXPECT_LE(ui.boxes.size(), 1u) << c.name;
+    EXPECT_FALSE(d.isVisible()) << c.name << ": accepted";
+    EXPECT_EQ(St.Map_Not_Calibrated, 0) << c.name;
+  }
+}
+
 TEST_F(CadBmpTest, ClosingWithoutOkLeavesTheEditedCopyAsItWasAtOpening) {
   for (int how = 0; how < 3; ++how) {
     Map_Size_Only(300, 200);

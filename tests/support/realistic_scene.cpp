@@ -580,6 +580,39 @@ void Awkward_Objects(Builder& b, uint64_t seed, const std::vector<std::pair<int3
     b.scene.map_edge_coast = b.Add(c, coast_attr("Cote au bord de la carte"));
     b.scene.edge_coastlines.push_back(b.scene.map_edge_coast);
   }
+
+  // Later additions draw from a sequence of their own, so the objects above stay the same.
+  rng = Rng(seed ^ 0x44B0C1EULL);
+  // Spurs that go out and come back half-way (A,B,C,D with D between B and C), the spur due
+  // east or due south as a street on a grid plan; and loops closed by hand: open lines
+  // whose last point is their first.
+  for (int32_t k = 0; k < 2 && slot(x, y); ++k) {
+    const bool vtp1 = k == 0;
+    const double h = Uniform(rng, 0, 2 * Pi);
+    const double cx = Hundredth(x + Slot / 2.0), cy = Hundredth(y + Slot / 2.0);
+    const std::pair<double, double> a0{Hundredth(cx - 70 * std::cos(h)), Hundredth(cy - 70 * std::sin(h))};
+    const std::pair<double, double> b0{cx, cy};
+    const double out = Hundredth(Uniform(rng, 30, 55)) * 2;
+    const double ux = k == 0 ? 1 : 0, uy = k == 0 ? 0 : 1;
+    const std::pair<double, double> c0{cx + out * ux, cy + out * uy};
+    const std::pair<double, double> d0{cx + out / 2 * ux, cy + out / 2 * uy};
+    b.scene.spur_lines.push_back(
+        b.Add({a0, b0, c0, d0}, line_attr(vtp1, (vtp1 ? "Impasse a mi-chemin VTP1 " : "Impasse a mi-chemin ") + std::to_string(k + 1))));
+  }
+  for (int32_t k = 0; k < 2 && slot(x, y); ++k) {
+    const bool vtp1 = k == 0;
+    const double cx = x + Slot / 2.0, cy = y + Slot / 2.0, rad = Uniform(rng, 60, 100);
+    const int32_t n = Uniform_Int(rng, 5, 9);
+    const double a0 = Uniform(rng, 0, 2 * Pi);
+    test::Ring r;
+    for (int32_t i = 0; i < n; ++i) {
+      const double a = a0 + 2 * Pi * i / n, d = rad * Uniform(rng, 0.8, 1.1);
+      r.push_back({Hundredth(cx + d * std::cos(a)), Hundredth(cy + d * std::sin(a))});
+    }
+    r.push_back(r.front());
+    b.scene.closed_lines.push_back(
+        b.Add(r, line_attr(vtp1, (vtp1 ? "Boucle fermee a la main VTP1 " : "Boucle fermee a la main ") + std::to_string(k + 1))));
+  }
 }
 
 }  // namespace

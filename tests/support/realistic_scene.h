@@ -42,8 +42,9 @@ struct Scene {
   // meridian, one closed round an island, and two a few pixels apart.
   std::vector<int32_t> edge_coastlines;
   // Lines as mountain roads and town streets draw them: switchbacks and hairpins (turns of
-  // 150 to 179 degrees, segments of 10 to 60 pixels), out-and-back spurs (A,B,C,B), and
-  // closed lines (ring roads, closed VTP1 lines drawn back to their start).
+  // 150 to 179 degrees, segments of 10 to 60 pixels), out-and-back spurs (A,B,C,B, and
+  // A,B,C,D back half-way), and closed lines (ring roads, closed VTP1 lines drawn back to
+  // their start, loops closed by hand: open lines whose last point is their first).
   std::vector<int32_t> hairpin_lines;
   std::vector<int32_t> spur_lines;
   std::vector<int32_t> closed_lines;
