@@ -77,6 +77,7 @@ bool Text_Stream::Read_More() {
       return false;
     }
     if (n == 0) eof_ = true;
+    hash_.Add(std::string_view(buf_.data() + end_, static_cast<std::size_t>(n)));
     end_ += static_cast<std::size_t>(n);
     return true;
   }
@@ -111,6 +112,7 @@ bool Text_Stream::Read_Line(std::string_view& line) {
         len -= 3;
       }
       first_line_ = false;
+      ++lines_;
       line = std::string_view(base, len);
       return true;
     }
