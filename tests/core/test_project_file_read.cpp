@@ -348,7 +348,10 @@ TEST_F(Project_Read_Test, DamagedNumbersAreRefusedNamingTheLine) {
     Project_Read(path);
     EXPECT_EQ(St.Project_Read_Failed, 1);
     EXPECT_EQ(test::Project_Dump(), before) << "a refused file changed the project";
-    ASSERT_EQ(ui.boxes.size(), 1u);
+    if (ui.boxes.size() != 1u) {
+      ADD_FAILURE() << ui.boxes.size() << " messages";
+      continue;
+    }
     EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(34)");
     const std::string& prompt = ui.boxes[0].Prompt;
     EXPECT_TRUE(prompt.ends_with("ligne " + line) || prompt.ends_with("line " + line)) << prompt << " / line " << line;
