@@ -128,13 +128,16 @@ class Project_Reader {
     if (n < 0 || n * lines_each * 2 - 1 > static_cast<int64_t>(f_.Size())) return Fail(Read_Fault::Damaged);
     return true;
   }
-  // Element i of a table whose elements up to `last` are still to be read. The table grows
-  // towards `last` a megabyte at a time, so a damaged count costs no more than that.
+  // Element i of a table whose elements up to `last` are still to be read. The table doubles
+  // towards `last`, at most a megabyte at a time, so a damaged count costs no more than that
+  // and a small file no megabyte to clear.
   template <typename T>
   static T& Grow(Table<T>& t, int32_t i, int32_t last) {
     if (i > t.Arr.Allocated()) {
       constexpr int32_t step = std::max<int32_t>(1, (1 << 20) / static_cast<int32_t>(sizeof(T)));
-      t.Arr.Redim_Preserve(std::max(i, static_cast<int32_t>(std::min<int64_t>(last, int64_t{i} + step - 1))));
+      const int64_t doubled = std::max<int64_t>(16, int64_t{t.Arr.Allocated()} * 2);
+      t.Arr.Redim_Preserve(
+          std::max(i, static_cast<int32_t>(std::min<int64_t>({last, doubled, int64_t{i} + step - 1}))));
     }
     return t.Arr[i];
   }
