@@ -107,6 +107,27 @@ bool Val_Text_Not_Finite(std::string_view s) {
   return is("nan") || is("inf") || is("infinity");
 }
 
+bool Number_Field_Damaged(std::string_view s) {
+  if (s.find('\0') != std::string_view::npos || s.find('#') != std::string_view::npos) return true;
+  std::string_view t = s;
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) t.remove_prefix(1);
+  if (!t.empty() && t[0] == '.') t.remove_prefix(1);
+  return t.empty() || t[0] < '0' || t[0] > '9';
+}
+
+bool Latitude_Fits(double v) { return v >= -90 && v <= 90; }
+bool Longitude_Fits(double v) { return v >= -180 && v <= 180; }
+bool Pixel_Fits(double v) { return v > -Pixel_Limit && v < Pixel_Limit; }
+bool Altitude_Fits(double v) { return v > -Altitude_Limit && v < Altitude_Limit; }
+
+bool Map_Size_Fits(std::int64_t width, std::int64_t height) {
+  if (width == 0 && height == 0) return true;
+  if (width < 1 || height < 1 || width >= Pixel_Limit || height >= Pixel_Limit) return false;
+  // The pixels of even a 1-bit bitmap, rows padded to 4 bytes, take at most 4 GB.
+  const std::uint64_t row = (static_cast<std::uint64_t>(width) + 31) / 32 * 4;
+  return row * static_cast<std::uint64_t>(height) <= 0xFFFFFFFFull;
+}
+
 bool File_Double_Fits(double v) {
   return std::fabs(v) <= Largest_File_Double;
 }

@@ -64,6 +64,24 @@ bool File_Double_Fits(double v);
 // refuses it as damage.
 bool Val_Text_Not_Finite(std::string_view s);
 
+// True for a number field that is damage though Val reads a number from it: one with a
+// NUL byte (what a crash leaves), the spellings a Windows runtime writes for infinity and
+// not-a-number ("1.#INF", "-1.#IND", "1.#QNAN", "-nan(ind)"), or no digit where the number
+// begins (an empty field, "-", ".", letters).
+bool Number_Field_Damaged(std::string_view s);
+
+// What the project's records can mean, and the generators can write: latitudes within
+// +-90, longitudes within +-180, pixel positions within what a bitmap's 32-bit sizes can
+// reach, altitudes (metres or feet) below Altitude_Limit either way, widths not negative, and
+// map sizes of a bitmap that can exist (none, 0 by 0, before a map is chosen).
+inline constexpr double Pixel_Limit = 2147483648.0;
+inline constexpr double Altitude_Limit = 100000.0;
+bool Latitude_Fits(double v);
+bool Longitude_Fits(double v);
+bool Pixel_Fits(double v);
+bool Altitude_Fits(double v);
+bool Map_Size_Fits(std::int64_t width, std::int64_t height);
+
 // The detail line of message 35 for a failed Write_File_Atomic or Write_Text_File of
 // `path`, in the chosen language: the path and why (Last_Save_Failure).
 std::string Save_Failure_Text(const std::string& path);

@@ -62,28 +62,39 @@ class Project_Reader {
  public:
   explicit Project_Reader(Text_Stream& f) : f_(f) {}
   Read_Fault Read(Project& p);
+  // The line where the damage was found; 0 when the file ended where a line should be.
+  std::uint64_t Fault_Line() const { return fault_line_; }
 
  private:
   bool Fail(Read_Fault f) {
-    if (fault_ == Read_Fault::None) fault_ = f;
+    if (fault_ == Read_Fault::None) {
+      fault_ = f;
+      fault_line_ = in_line_ ? f_.Line_Number() : 0;
+    }
     return false;
   }
+  // Damage when `fits` is false (a value the record cannot mean), naming the current line.
+  bool Check(bool fits) { return fits || Fail(Read_Fault::Damaged); }
   // The next non-empty line, its fields searched from column 5 on as Line_Read_Next sets
   // them. The line is a view into the stream's piece until the next one: no field is copied.
   bool Line() {
+    in_line_ = false;
     if (!f_.Read_Non_Empty_Line(line_)) return Fail(Read_Fault::Damaged);
+    in_line_ = true;
     pos_ = 4;
-    return true;
+    // What a crash often leaves: no line of the format holds a NUL byte.
+    return Check(line_.find('\0') == std::string_view::npos);
   }
   // The line where record `code` must stand. One that the file's end cut short is damage.
   bool Code(std::string_view code) {
     if (!Line()) return false;
     return line_.substr(0, 4) == code || Fail(f_.Last_Line_Cut() ? Read_Fault::Damaged : Read_Fault::Record);
   }
-  // The next field; "nan" or "inf" is no number that a file may carry, whatever its type.
+  // The next field; "nan" or "inf" is no number that a file may carry, whatever its type,
+  // nor is a field without digits or one a Windows runtime wrote for infinity.
   std::string_view Field() {
     const std::string_view f = Next_Field(line_, pos_);
-    if (Val_Text_Not_Finite(f)) Fail(Read_Fault::Damaged);
+    if (Val_Text_Not_Finite(f) || Number_Field_Damaged(f)) Fail(Read_Fault::Damaged);
     return f;
   }
   bool Num(double& out) {
@@ -117,13 +128,16 @@ class Project_Reader {
     if (n < 0 || n * lines_each * 2 - 1 > static_cast<int64_t>(f_.Size())) return Fail(Read_Fault::Damaged);
     return true;
   }
-  // Element i of a table whose elements up to `last` are still to be read. The table grows
-  // towards `last` a megabyte at a time, so a damaged count costs no more than that.
+  // Element i of a table whose elements up to `last` are still to be read. The table doubles
+  // towards `last`, at most a megabyte at a time, so a damaged count costs no more than that
+  // and a small file no megabyte to clear.
   template <typename T>
   static T& Grow(Table<T>& t, int32_t i, int32_t last) {
     if (i > t.Arr.Allocated()) {
       constexpr int32_t step = std::max<int32_t>(1, (1 << 20) / static_cast<int32_t>(sizeof(T)));
-      t.Arr.Redim_Preserve(std::max(i, static_cast<int32_t>(std::min<int64_t>(last, int64_t{i} + step - 1))));
+      const int64_t doubled = std::max<int64_t>(16, int64_t{t.Arr.Allocated()} * 2);
+      t.Arr.Redim_Preserve(
+          std::max(i, static_cast<int32_t>(std::min<int64_t>({last, doubled, int64_t{i} + step - 1}))));
     }
     return t.Arr[i];
   }
@@ -144,26 +158,33 @@ class Project_Reader {
   std::string_view line_;
   std::size_t pos_ = 0;
   Read_Fault fault_ = Read_Fault::None;
+  std::uint64_t fault_line_ = 0;
+  bool in_line_ = false;
   double version_ = 0;
 };
 
 bool Project_Reader::Header() {
   if (!Line()) return false;
-  if (!File_Version(Field(), version_) || version_ > 4.0) return Fail(Read_Fault::Version);
+  if (!File_Version(Next_Field(line_, pos_), version_) || version_ > 4.0) return Fail(Read_Fault::Version);
   return Line();  // record 0002: where a Save As came from
 }
 
 bool Project_Reader::Fixed_Records(Project& p) {
   T_Project_Params& pr = p.Params;
   Calibration& c = p.Cal;
-  bool ok = Code("0010") && Nums(c.Map_North_Lat, c.Map_West_Lon, c.Map_South_Lat, c.Map_East_Lon, pr.Cal_NW_Lat,
-                                 pr.Cal_NW_Lon, pr.Cal_SE_Lat, pr.Cal_SE_Lon, c.Grid_North_Lat, c.Grid_West_Lon,
-                                 c.Grid_South_Lat, c.Grid_East_Lon) &&
+  bool ok = Code("0010") &&
+            Nums(c.Map_North_Lat, c.Map_West_Lon, c.Map_South_Lat, c.Map_East_Lon, pr.Cal_NW_Lat, pr.Cal_NW_Lon,
+                 pr.Cal_SE_Lat, pr.Cal_SE_Lon, c.Grid_North_Lat, c.Grid_West_Lon, c.Grid_South_Lat, c.Grid_East_Lon) &&
+            Check(Latitude_Fits(c.Map_North_Lat) && Latitude_Fits(c.Map_South_Lat) && Latitude_Fits(pr.Cal_NW_Lat) &&
+                  Latitude_Fits(pr.Cal_SE_Lat) && Latitude_Fits(c.Grid_North_Lat) && Latitude_Fits(c.Grid_South_Lat) &&
+                  Longitude_Fits(c.Map_West_Lon) && Longitude_Fits(c.Map_East_Lon) && Longitude_Fits(pr.Cal_NW_Lon) &&
+                  Longitude_Fits(pr.Cal_SE_Lon) && Longitude_Fits(c.Grid_West_Lon) && Longitude_Fits(c.Grid_East_Lon)) &&
             Code("0017") && Nums(pr.Use_Raw_Files, pr.Reuse_Raw_Files) &&  //
             Code("0018") && Str_Here(pr.Raw_Dir) &&                            //
             Code("0019") && Str_Here(pr.Class_Bgl_Dir) &&                      //
             Code("0020") && Str_Here(pr.Map_Bitmap) &&                         //
             Code("0021") && Nums(pr.Map_Width, pr.Map_Height) &&               //
+            Check(Map_Size_Fits(pr.Map_Width, pr.Map_Height)) &&
             Code("0030") && Str_Here(pr.Bgl_Name) &&                           //
             Code("0031") && Str_Here(pr.Bgl_Name_Excl) &&                      //
             Code("0040") &&
@@ -173,6 +194,9 @@ bool Project_Reader::Fixed_Records(Project& p) {
             Code("0060") &&
             Nums(pr.Cal_NW_X, pr.Cal_NW_Y, pr.Cal_SE_X, pr.Cal_SE_Y, c.Grid_West_X, c.Grid_North_Y, c.Grid_East_X,
                  c.Grid_South_Y) &&
+            Check(Pixel_Fits(pr.Cal_NW_X) && Pixel_Fits(pr.Cal_NW_Y) && Pixel_Fits(pr.Cal_SE_X) &&
+                  Pixel_Fits(pr.Cal_SE_Y) && Pixel_Fits(c.Grid_West_X) && Pixel_Fits(c.Grid_North_Y) &&
+                  Pixel_Fits(c.Grid_East_X) && Pixel_Fits(c.Grid_South_Y)) &&
             Code("0061") && Nums(pr.Cal_NW_Set, pr.Cal_SE_Set) &&  //
             Code("0062") && Nums(pr.Tile_Count, pr.Tiles_Down, pr.Tiles_Across);
   if (!ok) return false;
@@ -180,7 +204,7 @@ bool Project_Reader::Fixed_Records(Project& p) {
   pr.Delta_Alt = 0;
   pr.Sim_Target = 0;
   if (version_ >= 2.1) {
-    if (!Code("0063") || !Nums(pr.Alt_Unit, pr.Delta_Alt)) return false;
+    if (!Code("0063") || !Nums(pr.Alt_Unit, pr.Delta_Alt) || !Check(Altitude_Fits(pr.Delta_Alt))) return false;
     if (version_ >= 4.0 && !Num(pr.Sim_Target)) return false;
   }
   // Every conversion between pixels and degrees divides by these spans.
@@ -206,6 +230,7 @@ bool Project_Reader::Object(Project& p, T_Object& o) {
   if (version_ >= 3.0 && !Nums(a.Line_Night, a.Drive_Right, a.Layer_Scasm)) return false;
   if (version_ >= 4.0 && !Nums(a.Vtp1_Line, a.Effil_Deb, a.Effil_Fin, a.Vtp1_Spec_Nor, a.Flip_Vtp1_Texture))
     return false;
+  if (!Check(Altitude_Fits(a.Alti) && Altitude_Fits(a.Alt_Coast) && a.Largeur >= 0)) return false;
   for (std::string& tex : a.Textures)
     if (!Str(tex)) return false;
 
@@ -221,7 +246,7 @@ bool Project_Reader::Object(Project& p, T_Object& o) {
     if (!Line()) return false;
     ++n;
     T_Point& pt = Grow(p.Points, n, last);
-    if (!Nums(pt.X, pt.Y)) return false;
+    if (!Nums(pt.X, pt.Y) || !Check(Pixel_Fits(pt.X) && Pixel_Fits(pt.Y))) return false;
     if (k == 1) {
       o.First_Point = n;
     } else {
@@ -267,7 +292,8 @@ bool Project_Reader::Lod_Areas(Project& p) {
   for (int32_t i = 1; i <= t.Count; ++i) {
     T_Lod_Area& a = Grow(t, i, t.Count);
     if (!Line() || !Nums(a.Alti, a.Attrib, a.Key.Col13, a.Key.Row13, a.Key.Col8, a.Key.Row8, a.Fill_1x1,
-                         a.Invert_Mask, a.Invert_Mask_Value, a.Custom, a.Land_Class_Opt, a.Land_Class, a.Layer))
+                         a.Invert_Mask, a.Invert_Mask_Value, a.Custom, a.Land_Class_Opt, a.Land_Class, a.Layer) ||
+        !Check(Altitude_Fits(a.Alti)))
       return false;
     for (std::string& tex : a.Textures)
       if (!Str(tex)) return false;
@@ -298,7 +324,7 @@ bool Project_Reader::Lod8_Cells(Project& p) {
   if (!Code("0150") || !Count(t.Count, 1)) return false;
   for (int32_t i = 1; i <= t.Count; ++i) {
     T_Lod8_Cell& c = Grow(t, i, t.Count);
-    if (!Line() || !Nums(c.Alti, c.Attrib, c.Col8, c.Row8)) return false;
+    if (!Line() || !Nums(c.Alti, c.Attrib, c.Col8, c.Row8) || !Check(Altitude_Fits(c.Alti))) return false;
   }
   t.Cap = t.Count + 3;
   t.Arr.Redim_Preserve(t.Cap);
@@ -325,7 +351,9 @@ bool Project_Reader::Images(Project& p) {
     if (!Str(im.Texture_File)) return false;
     for (std::string& s : im.Season_Textures)
       if (!Str(s)) return false;
-    if (!Line() || !Nums(im.Image_Id, im.X1, im.Y1, im.X2, im.Y2, im.Bmp_Width)) return false;
+    if (!Line() || !Nums(im.Image_Id, im.X1, im.Y1, im.X2, im.Y2, im.Bmp_Width) ||
+        !Check(Pixel_Fits(im.X1) && Pixel_Fits(im.Y1) && Pixel_Fits(im.X2) && Pixel_Fits(im.Y2)))
+      return false;
     if (version_ >= 1.1) {
       if (!Num(im.Bmp_Height)) return false;
     } else {
@@ -347,7 +375,8 @@ bool Project_Reader::Alt_Points(Project& p) {
     for (int32_t i = 1; i <= t.Count; ++i) {
       T_Alt_Point& pt = Grow(t, i, t.Count);
       pt.In_Use = 1;
-      if (!Line() || !Nums(pt.Alt, pt.X, pt.Y)) return false;
+      if (!Line() || !Nums(pt.Alt, pt.X, pt.Y) || !Check(Altitude_Fits(pt.Alt) && Pixel_Fits(pt.X) && Pixel_Fits(pt.Y)))
+        return false;
     }
   }
   t.Cap = t.Count + 50;
@@ -465,7 +494,7 @@ void Project_Read(const std::string& Path) {
   St.Project_Read_Failed = 0;
   // Taken before the file is opened: a file replaced meanwhile differs from it, so that a
   // save asks rather than replace what it never read.
-  const File_Stamp stamp = File_Stamp_Of(Path);
+  File_Stamp stamp = File_Stamp_Of(Path);
   // Read a piece at a time, as far as the last record: a project has no size limit, and
   // what follows it costs nothing.
   Text_Stream f;
@@ -486,9 +515,12 @@ void Project_Read(const std::string& Path) {
   Project p;
   p.Params = static_cast<const T_Project_Params&>(St);  // keeps Project_File; every field the file carries is replaced
   Read_Fault fault = Read_Fault::Damaged;
+  std::uint64_t fault_line = 0;
   // Memory that cannot be had for what the file says it holds ends the read, not the program.
   try {
-    fault = Project_Reader(f).Read(p);
+    Project_Reader reader(f);
+    fault = reader.Read(p);
+    fault_line = reader.Fault_Line();
   } catch (const std::bad_alloc&) {
     p = Project{};
     fault = Read_Fault::Damaged;
@@ -499,12 +531,17 @@ void Project_Read(const std::string& Path) {
       case Read_Fault::Version: File_Msg(msg::Bad_Version); break;
       case Read_Fault::Record: File_Msg(msg::Record_Missing); break;
       case Read_Fault::Unreadable: File_Msg(msg::File_Unreadable, Path); break;
-      default: File_Msg(msg::File_Damaged, Path); break;
+      default:
+        File_Msg(msg::File_Damaged, fault_line == 0 ? Path
+                                                    : Path + "\r\n" + (St.Language != "US" ? "ligne " : "line ") +
+                                                          std::to_string(fault_line));
+        break;
     }
     return;
   }
   Decode_Texts(p, f.Encoding());
   Commit(p);
+  stamp.Set_Hash(f.Hash());
   Project_File_Stamp() = stamp;
   Project_Paths_Resolve(Path);
   Build_Previews();

@@ -603,7 +603,7 @@ namespace {
 bool Replace_Confirmed(const std::string& target, const File_Stamp& seen) {
   const File_Stamp now = File_Stamp_Of(target);
   // What is no plain file the write itself refuses, with its own message.
-  if (!now.Exists || now == seen || !File_Exists(target)) return true;
+  if (!now.Exists || File_Unchanged(target, seen) || !File_Exists(target)) return true;
   File_Msg(msg::Changed_Elsewhere, target);
   return St.Msg_Answer == IDYES;
 }
@@ -627,7 +627,9 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
   // wrote it: ask before replacing what that program wrote.
   const bool own_file = Mode != 1;
   if (own_file && !Replace_Confirmed(target, Project_File_Stamp())) return false;
-  const File_Stamp seen = File_Stamp_Of(target);
+  // What the file is now, with the hash of its bytes when it is still the one we knew.
+  File_Stamp seen = File_Stamp_Of(target);
+  if (own_file && File_Unchanged(target, Project_File_Stamp())) seen = Project_File_Stamp();
 
   bool started = false, built = false, written = false, chain_broken = false, too_long = false;
   std::string problem, error, refused_char, number_refused;
@@ -692,7 +694,7 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
     return false;
   }
   // Another program may have saved the file while this one wrote its copy.
-  if (own_file && File_Stamp_Of(target) != seen && !Replace_Confirmed(target, seen)) return false;
+  if (own_file && !File_Unchanged(target, seen) && !Replace_Confirmed(target, seen)) return false;
   File_Stamp stamp;
   if (!out.Commit(&error, &stamp)) {
     Msg_Extra(msg::Save_Failed, Save_Failure_Text(target));

@@ -1,5 +1,8 @@
 #include "core/ref_file.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <limits>
 #include <type_traits>
 
@@ -91,12 +94,17 @@ Ref_Fault Ref_File_Parse(const std::string& path, T_Obj_Attr& attr, std::string&
 }
 
 void Read_Ref_File(const std::string& Path) {
-  if (!File_Exists(Path)) return;
+  // Only a file that is not there (nor a link to one) passes in silence: a pipe, a folder,
+  // a device or a loop of links is no reference either, as a damaged file is not.
+  struct stat st;
+  if (::stat(Path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return;
   Text_File f;
   Header_Fault head = Header_Fault::None;
   switch (f.Open_Within(Path, Ref_File_Bounds(head))) {
     case User_Read::Ok: break;
-    case User_Read::Unreadable: File_Msg(msg::File_Unreadable, Path); return;
+    case User_Read::Unreadable:
+      File_Msg(::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? msg::File_Unreadable : msg::File_Damaged, Path);
+      return;
     case User_Read::Too_Large: File_Msg(msg::File_Damaged, Path); return;
     case User_Read::Head_Refused:
       if (head == Header_Fault::Version) File_Msg(msg::Bad_Version);

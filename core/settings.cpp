@@ -28,6 +28,8 @@ int16_t Number_Of(const std::string& text) {
 // as every later setting would fail the same way.
 std::string failed_ini_reported;
 
+bool Settings_Write(const std::vector<Profile_Entry>& entries);
+
 }  // namespace
 
 void Set_Recent_Caption_Sink(Recent_Caption_Sink sink) { caption_sink = std::move(sink); }
@@ -38,13 +40,20 @@ std::string Setting_Read(const std::string& key, const std::string& def) {
 }
 
 bool Setting_Write(const std::string& key, const std::string& value) {
-  if (Profile_Set(St.Ini_File, Settings_Section, key, value)) return true;
+  return Settings_Write({{key, value}});
+}
+
+namespace {
+// Several keys in one replacement of the file, as Setting_Write.
+bool Settings_Write(const std::vector<Profile_Entry>& entries) {
+  if (Profile_Set_Many(St.Ini_File, Settings_Section, entries)) return true;
   if (failed_ini_reported != St.Ini_File) {
     failed_ini_reported = St.Ini_File;
     Msg_Extra(msg::Save_Failed, Save_Failure_Text(St.Ini_File));
   }
   return false;
 }
+}  // namespace
 
 void Settings_Read() {
   // One read of the file for all keys.
@@ -95,10 +104,11 @@ void MRU_Update(const std::string& path, int16_t mode) {
     for (int k = 3; k >= 1; --k) at(k + 1) = at(k);
     at(1) = path;
   }
-  for (int i = 1; i <= 4; ++i) {
-    Setting_Write("DerApt" + std::to_string(i), at(i));
-    Show_Caption(i - 1, at(i));
-  }
+  // The whole list in one write: a program killed meanwhile leaves it before or after.
+  std::vector<Profile_Entry> keys;
+  for (int i = 1; i <= 4; ++i) keys.emplace_back("DerApt" + std::to_string(i), at(i));
+  Settings_Write(keys);
+  for (int i = 1; i <= 4; ++i) Show_Caption(i - 1, at(i));
 }
 
 void Reg_Read_String(Reg_Root root, const std::string& key_path, const std::string& value_name,

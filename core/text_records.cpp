@@ -55,7 +55,8 @@ bool Text_Stream::Open(const std::string& path, std::size_t max_line) {
   struct stat st;
   size_ = ::fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   max_line_ = max_line;
-  buf_.resize(Piece);
+  // What the file needs, up to a piece: a small file costs no megabyte to clear.
+  buf_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(Piece, size_ + 1)));
   // The whole first piece, so that the header is judged on all of it.
   while (!eof_ && end_ < Piece)
     if (!Read_More()) return false;
@@ -77,6 +78,7 @@ bool Text_Stream::Read_More() {
       return false;
     }
     if (n == 0) eof_ = true;
+    hash_.Add(std::string_view(buf_.data() + end_, static_cast<std::size_t>(n)));
     end_ += static_cast<std::size_t>(n);
     return true;
   }
@@ -111,6 +113,7 @@ bool Text_Stream::Read_Line(std::string_view& line) {
         len -= 3;
       }
       first_line_ = false;
+      ++lines_;
       line = std::string_view(base, len);
       return true;
     }

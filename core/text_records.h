@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
 
@@ -57,10 +58,14 @@ class Text_Stream {
   bool Line_Too_Long() const { return too_long_; }
   // The last line taken ended the file without a line end: the file may have been cut in it.
   bool Last_Line_Cut() const { return last_cut_; }
+  // The number of the last line taken, 1 for the first.
+  std::uint64_t Line_Number() const { return lines_; }
   // How many bytes of the file the lines taken so far span.
   std::uint64_t Pos() const { return dropped_ + pos_; }
   // How the lines taken so far read as text (a byte-order mark before the first included).
   const Text_Encoding_Scan& Encoding();
+  // The hash of every byte read from the file so far.
+  const Content_Hash& Hash() const { return hash_; }
 
   static constexpr std::size_t Piece = std::size_t{1} << 20;
 
@@ -73,8 +78,10 @@ class Text_Stream {
   std::string buf_;
   std::size_t pos_ = 0, end_ = 0, scanned_ = 0, max_line_ = 0;
   std::uint64_t dropped_ = 0;  // bytes before the buffer's start
+  std::uint64_t lines_ = 0;
   bool eof_ = false, failed_ = false, too_long_ = false, first_line_ = true, last_cut_ = false;
   Text_Encoding_Scan encoding_;
+  Content_Hash hash_;
 };
 
 // Reads lines until one is not empty: Line_Buf, Line_Len, Line_Pos := 5.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/file_format.h"
 #include "core/messages.h"
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
@@ -21,6 +22,36 @@ namespace vx {
 namespace {
 
 bool running = false;
+
+// Whether the calibration and the grid lie on the world and on a bitmap that can exist:
+// every generator takes cell numbers, indexes and sizes from them.
+bool Calibration_On_The_World() {
+  for (double lat : {St.Cal_NW_Lat, St.Cal_SE_Lat, St.Grid_North_Lat, St.Grid_South_Lat, St.Map_North_Lat,
+                     St.Map_South_Lat})
+    if (!Latitude_Fits(lat)) return false;
+  for (double lon : {St.Cal_NW_Lon, St.Cal_SE_Lon, St.Grid_West_Lon, St.Grid_East_Lon, St.Map_West_Lon,
+                     St.Map_East_Lon})
+    if (!Longitude_Fits(lon)) return false;
+  for (double px : {static_cast<double>(St.Cal_NW_X), static_cast<double>(St.Cal_NW_Y), static_cast<double>(St.Cal_SE_X),
+                    static_cast<double>(St.Cal_SE_Y), St.Grid_West_X, St.Grid_North_Y, St.Grid_East_X, St.Grid_South_Y})
+    if (!Pixel_Fits(px)) return false;
+  return Map_Size_Fits(St.Map_Width, St.Map_Height);
+}
+
+// The objects holding a value no generator can write: an altitude beyond Altitude_Limit, a
+// negative width, a vertex beyond any bitmap. "#id text" each, one per line.
+std::string Objects_Not_Writable() {
+  std::string names;
+  for (int32_t i = 2; i <= St.Object_Count; ++i) {
+    const T_Object& o = St.Objects[i];
+    bool ok = Altitude_Fits(o.Attr.Alti) && Altitude_Fits(o.Attr.Alt_Coast) && o.Attr.Largeur >= 0;
+    int32_t p = o.First_Point;
+    for (int32_t k = 0; ok && k < o.Point_Count && p > 0 && p <= St.Points_Used; ++k, p = St.Points[p].Next)
+      ok = Pixel_Fits(St.Points[p].X) && Pixel_Fits(St.Points[p].Y);
+    if (!ok) names += "\r\n#" + std::to_string(o.Object_Id) + " " + o.Attr.Text;
+  }
+  return names;
+}
 
 namespace fs = std::filesystem;
 
@@ -160,6 +191,16 @@ void Generation_Command_With(Generation_Port& port, const std::vector<Generator_
   Output_Folders_Sweep();
   if (const Tool_Path refused = Tool_Paths_Refused(); !refused.Ok()) {
     Msg_Extra(msg::Tool_Path_Refused, refused.Refused);
+    return;
+  }
+  // Values a project read from a file cannot hold, but typed ones or an older build's might:
+  // nothing is generated from them.
+  if (!Calibration_On_The_World()) {
+    St.Msg_Answer = Msg(msg::Cells_Off_World);
+    return;
+  }
+  if (const std::string names = Objects_Not_Writable(); !names.empty()) {
+    Msg_Extra(msg::Number_Not_Storable, names.substr(2));
     return;
   }
   port.Map_Redraw();

@@ -1,5 +1,9 @@
 #include "generation/lwm_polygons.h"
 
+#include "core/msg_numbers.h"
+
+#include "core/messages.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -151,10 +155,17 @@ Lwm_Source_Plan Lwm_Plan(bool& has_output) {
     cell.Attrib = c.Attrib;
     if (c.Used == 1) {
       std::array<std::array<T_Lwm_Block, 32>, 32> grid{};
-      for (std::size_t w = 0; w < work.size(); ++w)
-        if (work[w].Produces() && work[w].Key.Col8 == c.Col8 && work[w].Key.Row8 == c.Row8)
-          grid[static_cast<std::size_t>(work[w].Key.Row13)][static_cast<std::size_t>(work[w].Key.Col13)].Entry =
+      for (std::size_t w = 0; w < work.size(); ++w) {
+        if (!work[w].Produces() || work[w].Key.Col8 != c.Col8 || work[w].Key.Row8 != c.Row8) continue;
+        // A cell's 32 by 32 blocks: a key outside them (a damaged area record) is said, not indexed.
+        if (work[w].Key.Row13 < 0 || work[w].Key.Row13 >= 32 || work[w].Key.Col13 < 0 || work[w].Key.Col13 >= 32) {
+          Msg_Extra(msg::Cells_Off_World, std::to_string(work[w].Key.Col8) + "," + std::to_string(work[w].Key.Row8) + "," +
+                                              std::to_string(work[w].Key.Col13) + "," + std::to_string(work[w].Key.Row13));
+          continue;
+        }
+        grid[static_cast<std::size_t>(work[w].Key.Row13)][static_cast<std::size_t>(work[w].Key.Col13)].Entry =
               static_cast<int32_t>(w);
+      }
       for (int16_t l : {16, 8, 4, 2}) {
         for (int r0 = 0; r0 <= 32 - l; r0 += l) {
           bool empty = true;

@@ -7,22 +7,49 @@
 
 namespace vx {
 
+// A cheap check of what a file holds, fed its bytes in order (in pieces of any size).
+class Content_Hash {
+ public:
+  void Add(std::string_view bytes);
+  std::uint64_t Value() const;
+  std::uint64_t Bytes() const { return bytes_; }
+
+ private:
+  void Mix(std::uint64_t word);
+  std::uint64_t h_ = 0x9E3779B97F4A7C15ull, bytes_ = 0, part_ = 0;
+};
+
 // What tells one state of a file from another: which file it is (device and inode), its size
-// and its modification time. A file that is not there has only Exists false.
+// and its modification time. A file that is not there has only Exists false. Times of whole
+// seconds miss a rewrite in place within the second: a stamp taken from the bytes a program
+// read or wrote also holds their hash (Has_Hash), which File_Unchanged checks.
 struct File_Stamp {
   bool Exists = false;
   std::uint64_t Dev = 0, Ino = 0;
   std::int64_t Size = 0, Mtime_Ns = 0;
-  bool operator==(const File_Stamp&) const = default;
+  bool Has_Hash = false;
+  std::uint64_t Hash = 0, Hashed_Bytes = 0;  // of the file's first Hashed_Bytes bytes
+  // The same identity, size and time; the hash is File_Unchanged's.
+  bool operator==(const File_Stamp& o) const {
+    return Exists == o.Exists && Dev == o.Dev && Ino == o.Ino && Size == o.Size && Mtime_Ns == o.Mtime_Ns;
+  }
+  void Set_Hash(const Content_Hash& h) {
+    Has_Hash = true;
+    Hash = h.Value();
+    Hashed_Bytes = h.Bytes();
+  }
 };
-// The stamp of the file at `path` (links followed), or of an open file.
+// The stamp of the file at `path` (links followed), or of an open file (no hash).
 File_Stamp File_Stamp_Of(const std::string& path);
 File_Stamp File_Stamp_Of_Fd(int fd);
+// Whether the file at `path` is still the one `seen` describes: same stamp and, when `seen`
+// has a hash, the same bytes (read again to tell).
+bool File_Unchanged(const std::string& path, const File_Stamp& seen);
 
-// A file written a piece at a time to a temporary name beside its target and renamed over it
-// by Commit only: Write_File_Atomic below, for a writer that does not hold the whole text.
-// Whatever is not committed (a failed write, Abandon, the destructor) leaves the target as
-// it was and removes the temporary file.
+// A file written a piece at a time to a temporary file of its own beside its target and
+// renamed over it by Commit only: Write_File_Atomic, for a writer that does not hold the
+// whole text. Whatever is not committed (a failed write, Abandon, the destructor) leaves the
+// target as it was and removes the temporary file.
 class Atomic_File {
  public:
   Atomic_File() = default;
@@ -41,8 +68,12 @@ class Atomic_File {
 
  private:
   bool Fail(int fault, int err, const std::string& what, std::string* error);
+  // Gives an unnamed temporary file its unique name beside the target.
+  bool Name_Temp(std::string* error);
 
-  std::string path_, target_, temp_;
+  std::string path_, target_;
+  std::string temp_;  // the temporary file's name; empty while it has none
+  Content_Hash hash_;  // of what was written
   int fd_ = -1;
 };
 

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <sys/file.h>
+#include <sys/random.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -242,6 +244,8 @@ bool Write_Scratch_File(const std::string& path, std::string_view data, std::str
 namespace {
 
 constexpr std::string_view Save_Temp_Suffix = ".~vxtmp";
+// What each save adds to Save_Temp_Path to name its own temporary file.
+constexpr std::size_t Save_Temp_Tag_Size = 8;
 
 // FNV-1a: a stable tag for a name that had to be shortened.
 std::string Name_Tag(std::string_view name)
@@ -263,11 +267,12 @@ std::string Save_Temp_Path(const std::string& path)
   std::size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.size() + Save_Temp_Suffix.size() <= NAME_MAX) return dir + name + std::string(Save_Temp_Suffix);
+  if (name.size() + Save_Temp_Suffix.size() + Save_Temp_Tag_Size <= NAME_MAX)
+    return dir + name + std::string(Save_Temp_Suffix);
   // Too long for one more suffix: keep a prefix (whole UTF-8 characters) and tell names
   // that share it apart by a tag of the full name.
   std::string tag = "~" + Name_Tag(name);
-  std::size_t keep = NAME_MAX - Save_Temp_Suffix.size() - tag.size();
+  std::size_t keep = NAME_MAX - Save_Temp_Suffix.size() - Save_Temp_Tag_Size - tag.size();
   while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
   return dir + name.substr(0, keep) + tag + std::string(Save_Temp_Suffix);
 }
@@ -316,6 +321,69 @@ File_Stamp Stamp_Of(const struct stat& st)
 
 } // namespace
 
+void Content_Hash::Mix(std::uint64_t word)
+{
+  h_ = (h_ ^ word) * 0x100000001B3ull;
+  h_ ^= h_ >> 29;
+}
+
+void Content_Hash::Add(std::string_view bytes)
+{
+  std::size_t i = 0;
+  // Whole words once the word begun by an earlier piece is full.
+  for (; i < bytes.size() && bytes_ % 8 != 0; ++i, ++bytes_) {
+    part_ |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * (bytes_ % 8));
+    if (bytes_ % 8 == 7) {
+      Mix(part_);
+      part_ = 0;
+    }
+  }
+  for (; i + 8 <= bytes.size(); i += 8, bytes_ += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes.data() + i, 8);
+    Mix(w);  // the same on every machine this runs on (little-endian)
+  }
+  for (; i < bytes.size(); ++i, ++bytes_) {
+    part_ |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * (bytes_ % 8));
+    if (bytes_ % 8 == 7) {
+      Mix(part_);
+      part_ = 0;
+    }
+  }
+}
+
+std::uint64_t Content_Hash::Value() const
+{
+  std::uint64_t h = h_ ^ part_ ^ (bytes_ * 0x9E3779B97F4A7C15ull);
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return h;
+}
+
+bool File_Unchanged(const std::string& path, const File_Stamp& seen)
+{
+  if (!(File_Stamp_Of(path) == seen)) return false;
+  if (!seen.Exists || !seen.Has_Hash) return true;
+  const int fd = Open_User_File(path);
+  if (fd < 0) return false;
+  Content_Hash h;
+  std::string buf(std::size_t{1} << 20, '\0');
+  bool ok = true;
+  while (h.Bytes() < seen.Hashed_Bytes) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), seen.Hashed_Bytes - h.Bytes()));
+    const ssize_t n = ::read(fd, buf.data(), want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    h.Add(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+  }
+  ::close(fd);
+  return ok && h.Value() == seen.Hash;
+}
+
 File_Stamp File_Stamp_Of(const std::string& path)
 {
   struct stat st;
@@ -330,6 +398,57 @@ File_Stamp File_Stamp_Of_Fd(int fd)
   return Stamp_Of(st);
 }
 
+namespace {
+
+// Eight hex digits no other save is likely to pick; the name is created exclusively anyway.
+std::string Unique_Tag()
+{
+  std::uint32_t r = 0;
+  if (::getrandom(&r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    r = static_cast<std::uint32_t>(ts.tv_nsec) ^ (static_cast<std::uint32_t>(::getpid()) << 12);
+  }
+  char buf[9];
+  std::snprintf(buf, sizeof buf, "%08x", r);
+  return buf;
+}
+
+bool Same_File(const struct stat& a, const struct stat& b)
+{
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes what killed saves of `target` left: temporary files that no save holds locked.
+// Every save locks its temporary file before the file has its name, so a live one is never
+// taken for a leftover.
+void Remove_Leftovers(const std::string& target)
+{
+  const std::string stem = Save_Temp_Path(target);
+  const std::string dir = Dir_Of(stem);
+  const std::string prefix = stem.substr(stem.rfind('/') == std::string::npos ? 0 : stem.rfind('/') + 1);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> found;
+  while (const dirent* e = ::readdir(d)) {
+    std::string_view name(e->d_name);
+    if (name.starts_with(prefix) && name.size() <= prefix.size() + Save_Temp_Tag_Size) found.emplace_back(name);
+  }
+  ::closedir(d);
+  for (const std::string& name : found) {
+    const std::string path = Path_Join(dir, name);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held, named;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && Same_File(held, named))
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
+}
+
+} // namespace
+
 bool Atomic_File::Fail(int fault, int err, const std::string& what, std::string* error)
 {
   Abandon();
@@ -341,9 +460,11 @@ bool Atomic_File::Fail(int fault, int err, const std::string& what, std::string*
 void Atomic_File::Abandon()
 {
   if (fd_ < 0) return;
+  // Only a name this save gave its own file is removed, while the lock still holds it.
+  if (!temp_.empty()) ::unlink(temp_.c_str());
   ::close(fd_);
   fd_ = -1;
-  ::unlink(temp_.c_str());
+  temp_.clear();
 }
 
 bool Atomic_File::Begin(const std::string& path, std::string* error)
@@ -378,24 +499,40 @@ bool Atomic_File::Begin(const std::string& path, std::string* error)
     return fail(Save_Fault::Dangling_Link, 0, "cannot replace " + path + ": the link points to nothing");
   }
 
-  temp_ = Save_Temp_Path(target_);
-  // A leftover that another save still holds locked is that save's: leave it be.
-  int old_fd = ::open(temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (old_fd >= 0) {
-    bool busy = ::flock(old_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(old_fd);
-    if (busy) return fail(Save_Fault::Busy, 0, "cannot replace " + path + ": another save of it is running");
+  hash_ = Content_Hash{};
+  Remove_Leftovers(target_);
+  // Each save has a file of its own, locked before anyone can see it: an unnamed one where
+  // the file system makes them (it cannot outlive a killed save), named at the commit.
+  temp_.clear();
+  fd_ = ::open(Dir_Of(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd_ >= 0) {
+    ::flock(fd_, LOCK_EX);
+  } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+    // Elsewhere a unique name, locked at once; a leftover sweep that took it in between
+    // removed the name, which is made again.
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+      temp_ = Save_Temp_Path(target_) + Unique_Tag();
+      fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd_ < 0) {
+        if (errno == EEXIST) continue;
+        break;
+      }
+      ::flock(fd_, LOCK_EX);
+      struct stat held, named;
+      if (::fstat(fd_, &held) != 0 || ::lstat(temp_.c_str(), &named) != 0 || !Same_File(held, named)) {
+        ::close(fd_);
+        fd_ = -1;
+      }
+    }
+    if (fd_ < 0) temp_.clear();
   }
-  ::unlink(temp_.c_str());
-  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     const int err = errno;
     return fail(Save_Fault::Create_Temp, err, "cannot create a temporary file beside " + path + ": " + Errno_Text(err));
   }
-  ::flock(fd_, LOCK_EX | LOCK_NB);
   if (had_old && ::fchmod(fd_, old_st.st_mode & 07777) != 0) {
     const int err = errno;
-    return fail(Save_Fault::Write, err, "cannot set the mode of " + temp_ + ": " + Errno_Text(err));
+    return fail(Save_Fault::Write, err, "cannot set the mode of the file replacing " + path + ": " + Errno_Text(err));
   }
   return true;
 }
@@ -404,8 +541,25 @@ bool Atomic_File::Write(std::string_view data, std::string* error)
 {
   if (fd_ < 0) return Fail(static_cast<int>(Save_Fault::Write), EBADF, "cannot write " + path_, error);
   if (int err = Write_All(fd_, data); err != 0)
-    return Fail(static_cast<int>(Save_Fault::Write), err, "cannot write " + temp_ + ": " + Errno_Text(err), error);
+    return Fail(static_cast<int>(Save_Fault::Write), err, "cannot write the file replacing " + path_ + ": " + Errno_Text(err), error);
+  hash_.Add(data);
   return true;
+}
+
+bool Atomic_File::Name_Temp(std::string* error)
+{
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = Save_Temp_Path(target_) + Unique_Tag();
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+        (errno == ENOENT && ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)) {
+      temp_ = name;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  const int err = errno;
+  return Fail(static_cast<int>(Save_Fault::Replace), err, "cannot replace " + path_ + ": " + Errno_Text(err), error);
 }
 
 bool Atomic_File::Commit(std::string* error, File_Stamp* stamp)
@@ -413,14 +567,19 @@ bool Atomic_File::Commit(std::string* error, File_Stamp* stamp)
   if (fd_ < 0) return Fail(static_cast<int>(Save_Fault::Write), EBADF, "cannot write " + path_, error);
   if (::fsync(fd_) != 0) {
     const int err = errno;
-    return Fail(static_cast<int>(Save_Fault::Write), err, "cannot flush " + temp_ + ": " + Errno_Text(err), error);
+    return Fail(static_cast<int>(Save_Fault::Write), err, "cannot flush the file replacing " + path_ + ": " + Errno_Text(err), error);
   }
+  if (temp_.empty() && !Name_Temp(error)) return false;
   if (::rename(temp_.c_str(), target_.c_str()) != 0) {
     const int err = errno;
     return Fail(static_cast<int>(Save_Fault::Replace), err, "cannot replace " + path_ + ": " + Errno_Text(err), error);
   }
+  temp_.clear();
   // The stamp after the rename, which is the last change this save makes to the file.
-  if (stamp) *stamp = File_Stamp_Of_Fd(fd_);
+  if (stamp) {
+    *stamp = File_Stamp_Of_Fd(fd_);
+    stamp->Set_Hash(hash_);
+  }
   ::close(fd_);  // after the rename, so the lock covers the whole save
   fd_ = -1;
 
@@ -431,6 +590,25 @@ bool Atomic_File::Commit(std::string* error, File_Stamp* stamp)
     ::close(dfd);
   }
   return true;
+}
+
+Update_Lock::Update_Lock(const std::string& path)
+{
+  const std::optional<std::string> target = Resolve_Final_Links(path);
+  fd_ = ::open(Dir_Of(target ? *target : path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  int rc;
+  do rc = ::flock(fd_, LOCK_EX);
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+Update_Lock::~Update_Lock()
+{
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool Write_File_Atomic(const std::string& path, std::string_view data, std::string* error)

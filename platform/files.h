@@ -37,9 +37,11 @@ bool Make_Dirs(const std::string& path);
 // complete on disk. On failure the old file is untouched, the temporary file is gone
 // and `error` (when given) says why. A symbolic link is followed and its target replaced
 // (a dangling link or one to a folder is refused); the new file keeps the old one's
-// permissions. The temporary name is fixed per target (Save_Temp_Path), so a save that
-// was killed midway leaves at most one leftover, which the next save replaces. A file the
-// user may not write (read-only, or another's without write access) is not replaced.
+// permissions. Each save writes a file of its own, locked before it can be seen (unnamed
+// where the file system allows, named Save_Temp_Path plus a unique tag otherwise), so that
+// two saves at once never write into one file: the last to finish wins, whole. The next
+// save removes what a killed one left. A file the user may not write (read-only, or
+// another's without write access) is not replaced.
 bool Write_File_Atomic(const std::string& path, std::string_view data, std::string* error);
 
 // The same with the content made piece by piece, so that it is never held whole: `produce`
@@ -68,9 +70,25 @@ struct Save_Failure {
 Save_Failure Last_Save_Failure();
 void Set_Last_Save_Failure(Save_Failure failure);  // for writers built on Write_File_Atomic
 
-// The temporary file Write_File_Atomic uses for `path` (after following links): in the
-// same folder, and never longer than the file system allows for one name.
+// The start of the temporary files' names Write_File_Atomic uses for `path` (after
+// following links): in the same folder, and with a save's tag never longer than the file
+// system allows for one name.
 std::string Save_Temp_Path(const std::string& path);
+
+// An exclusive lock, between programs too, for a change that reads a file, changes it and
+// replaces it (settings): the lock is on the file's folder (links followed), which outlives
+// every replacement of the file. Where the folder cannot be locked, nothing is held.
+class Update_Lock {
+ public:
+  explicit Update_Lock(const std::string& path);
+  ~Update_Lock();
+  Update_Lock(const Update_Lock&) = delete;
+  Update_Lock& operator=(const Update_Lock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
 
 // Follows a chain of symbolic links at the end of `path` (relative targets against the
 // link's folder). Returns `path` itself when it is no link; empty when the chain is too

@@ -181,36 +181,23 @@ std::string Profile_Get(const std::string& file, const std::string& section, con
   return Profile_File(file).Get(section, key, def, buf_size);
 }
 
-bool Profile_Set(const std::string& file, const std::string& section, const std::string& key,
-                 const std::string& value)
+namespace {
+
+bool Key_Storable(const std::string& section, const Profile_Entry& e)
 {
-  Set_Last_Save_Failure({});
   // Such names or values could not be read back as written, and a line break would
   // let the value add lines of its own.
-  if (section.empty() || key.empty() || Has_Line_Break(section) || Has_Line_Break(key) ||
-    Has_Line_Break(value) || section.find(']') != std::string::npos || key.find('=') != std::string::npos ||
-    key.front() == ';' || key.front() == '[') {
-    return false;
-  }
+  const std::string& key = e.first;
+  return !(section.empty() || key.empty() || Has_Line_Break(section) || Has_Line_Break(key) ||
+           Has_Line_Break(e.second) || section.find(']') != std::string::npos || key.find('=') != std::string::npos ||
+           key.front() == ';' || key.front() == '[');
+}
 
-  // A file that exists but cannot be read must not be replaced by a new one.
-  std::string content;
-  Read_Status status = Read_Whole_File(file, content);
-  if (status == Read_Status::Failed) return false;
-  // A byte-order mark declares UTF-8: it stays, and so does the encoding.
-  const bool had_bom = content.starts_with("\xEF\xBB\xBF");
-  const bool was_utf8 = had_bom || Is_Utf8_With_Non_Ascii(content);
-  std::vector<Line> lines = Split_Lines(Decode_Settings_Bytes(content));
-
-  std::string eol = "\r\n";
-  for (const Line& line : lines) {
-    if (Is_Line_End(line.end)) {
-      eol = line.end;
-      break;
-    }
-  }
+// Sets one key among `lines`, whose line end is `eol`.
+void Set_In_Lines(std::vector<Line>& lines, const std::string& eol, const std::string& section, const std::string& key,
+                  const std::string& value)
+{
   const std::string new_text = key + "=" + value;
-
   std::optional<std::size_t> header;
   std::optional<std::size_t> last_key;
   std::optional<std::size_t> last_text;
@@ -247,6 +234,42 @@ bool Profile_Set(const std::string& file, const std::string& section, const std:
     lines.push_back(Line{"[" + section + "]", eol});
     lines.push_back(Line{new_text, eol});
   }
+}
+
+} // namespace
+
+bool Profile_Set(const std::string& file, const std::string& section, const std::string& key,
+                 const std::string& value)
+{
+  return Profile_Set_Many(file, section, {{key, value}});
+}
+
+bool Profile_Set_Many(const std::string& file, const std::string& section, const std::vector<Profile_Entry>& entries)
+{
+  Set_Last_Save_Failure({});
+  for (const Profile_Entry& e : entries)
+    if (!Key_Storable(section, e)) return false;
+
+  // Another program may change the file meanwhile: it is read and replaced under one lock,
+  // so that neither writes from a text the other has since changed.
+  Update_Lock lock(file);
+  // A file that exists but cannot be read must not be replaced by a new one.
+  std::string content;
+  Read_Status status = Read_Whole_File(file, content);
+  if (status == Read_Status::Failed) return false;
+  // A byte-order mark declares UTF-8: it stays, and so does the encoding.
+  const bool had_bom = content.starts_with("\xEF\xBB\xBF");
+  const bool was_utf8 = had_bom || Is_Utf8_With_Non_Ascii(content);
+  std::vector<Line> lines = Split_Lines(Decode_Settings_Bytes(content));
+
+  std::string eol = "\r\n";
+  for (const Line& line : lines) {
+    if (Is_Line_End(line.end)) {
+      eol = line.end;
+      break;
+    }
+  }
+  for (const Profile_Entry& e : entries) Set_In_Lines(lines, eol, section, e.first, e.second);
 
   std::string out = had_bom ? "\xEF\xBB\xBF" : "";
   for (const Line& line : lines) {

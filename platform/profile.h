@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vx {
 
@@ -38,7 +40,14 @@ inline constexpr std::uint64_t Profile_File_Max = std::uint64_t{16} << 20;
 // Sets `key` in `section` to `value`, creating the file or the section when missing.
 // An existing key is replaced on its own line; every other line stays as it was.
 // The file is replaced atomically; false when it cannot be written.
+// The file is read and replaced under Update_Lock: another program changing other keys at
+// the same time loses none of them.
 bool Profile_Set(const std::string& file, const std::string& section, const std::string& key,
                  const std::string& value);
+
+// Several keys of one section set in one replacement of the file: all or, when it cannot
+// be written, none.
+using Profile_Entry = std::pair<std::string, std::string>;
+bool Profile_Set_Many(const std::string& file, const std::string& section, const std::vector<Profile_Entry>& entries);
 
 } // namespace vx

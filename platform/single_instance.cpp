@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/files.h"
+
 namespace vx {
 
 // The lock file is left in place: removing it would let a third instance lock a
@@ -34,8 +36,9 @@ bool Single_Instance::Acquired() const
 
 std::string Default_Instance_Lock_Path(const std::string& name)
 {
-  if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir) return std::string(dir) + "/" + name + ".lock";
-  return "/tmp/" + name + "-" + std::to_string(::getuid()) + ".lock";
+  // Two copies started from one folder share its settings and its Temp folder, whoever
+  // started them and from whatever desktop session: the lock is in that folder.
+  return App_Dir() + "/." + name + ".lock";
 }
 
 } // namespace vx

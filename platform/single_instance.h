@@ -20,7 +20,7 @@ private:
   bool acquired_ = false;
 };
 
-// $XDG_RUNTIME_DIR/<name>.lock, else /tmp/<name>-<uid>.lock.
+// <program folder>/.<name>.lock: one running copy per program folder.
 std::string Default_Instance_Lock_Path(const std::string& name);
 
 } // namespace vx

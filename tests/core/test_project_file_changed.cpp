@@ -206,5 +206,49 @@ TEST_F(Project_Changed_Test, TwoProcessesOnOneProjectTheSecondSaveAsks) {
   EXPECT_NE(test::Read_File(path).find("saved by the other program"), std::string::npos);
 }
 
+// On a file system that keeps whole seconds, another program's rewrite in place of the same
+// size within the same second leaves the file's time, size and identity as they were: what
+// it holds tells the change.
+TEST_F(Project_Changed_Test, ARewriteOfTheSameSizeAndTimeByAnotherProcessAsks) {
+  for (const bool after_our_save : {false, true}) {
+    SCOPED_TRACE(after_our_save ? "after our save" : "after our read");
+    if (after_our_save) {
+      test::Scripted_Ui ui;
+      ASSERT_TRUE(Project_Save(0, ""));
+    } else {
+      Project_Read(path);
+      ASSERT_EQ(St.Project_Read_Failed, 0);
+    }
+    std::string theirs = test::Read_File(path);
+    const std::size_t at = theirs.find("ABC_1");
+    ASSERT_NE(at, std::string::npos);
+    theirs.replace(at, 5, "XYZ_9");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      struct stat st;
+      if (::stat(path.c_str(), &st) != 0) ::_exit(2);
+      const int fd = ::open(path.c_str(), O_WRONLY);
+      const bool written = fd >= 0 && ::pwrite(fd, theirs.data(), theirs.size(), 0) == static_cast<ssize_t>(theirs.size());
+      timespec times[2] = {st.st_atim, st.st_mtim};
+      ::_exit(written && ::futimens(fd, times) == 0 && ::close(fd) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    Edit_Here();
+    test::Scripted_Ui ui;
+    ui.Answer(IDNO);
+    EXPECT_FALSE(Project_Save(0, ""));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    Expect_Question(ui.boxes[0], path);
+    EXPECT_EQ(test::Read_File(path), theirs);
+    ui.Answer(IDYES);
+    EXPECT_TRUE(Project_Save(0, ""));
+    St.Objects[2].Attr.Text.clear();
+  }
+}
+
 }  // namespace
 }  // namespace vx

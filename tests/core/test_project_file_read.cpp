@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -291,17 +293,100 @@ TEST_F(Project_Read_Test, NumbersThatDoNotFitImpossibleCountsAndCoincidingCalibr
   }
 }
 
-TEST_F(Project_Read_Test, TheLargestAltitudeThatFitsSurvivesSaveAndRead) {
-  Write(Replace_Once(Sample_Text(), "       1  3  152.5", "       1  3 -1.79769313486231E+308"));
+// Damage that still reads as numbers: what a crash leaves (NUL bytes), the spellings a
+// Windows runtime gives infinity and not-a-number, a field with no digits, and values that
+// no record can mean. Each is refused with message 34 naming its line; nothing changes.
+TEST_F(Project_Read_Test, DamagedNumbersAreRefusedNamingTheLine) {
+  const std::string text = Sample_Text();
+  const std::string vertex = "       1200.5  800", calibration = "  48.9  2.2  48.7  2.5";
+  const std::string object = "       1  3  152.5  0  0  1024  64  0";
+  struct Case {
+    std::string name, from, to;
+  } cases[] = {
+      {"a vertex line of NUL bytes", vertex, std::string(vertex.size(), '\0')},
+      {"a NUL inside a number", vertex, std::string("       11\0" "52  800", 16)},
+      {"a NUL after the numbers", vertex, std::string("       1200.5  800\0", 19)},
+      {"1.#INF", vertex, "       1.#INF  800"},
+      {"-1.#IND", vertex, "       1200.5 -1.#IND"},
+      {"1.#QNAN", vertex, "       1.#QNAN  800"},
+      {"-nan(ind)", vertex, "       -nan(ind)  800"},
+      {"a point alone", vertex, "       .  800"},
+      {"a sign alone", vertex, "       1200.5  -"},
+      {"letters", vertex, "       x1200  800"},
+      {"a missing coordinate", vertex, "       1200.5"},
+      {"a coordinate of 1e308", vertex, "       1E+308  800"},
+      {"a coordinate far beyond any map", vertex, "       1200.5 -3E+10"},
+      {"a calibration latitude of 1e308", calibration, "  1E+308  2.2  48.7  2.5"},
+      {"a calibration latitude of 135", calibration, "  135  2.2  48.7  2.5"},
+      {"a calibration latitude of -1000", calibration, "  48.9  2.2 -1000  2.5"},
+      {"a calibration longitude beyond 180", calibration, "  48.9  2.2  48.7  180.5"},
+      {"grid latitudes of 1e9", "  48.9111328125  2.1826171875  48.6804",
+       "  1000000000  2.1826171875 -1000000000"},
+      {"a map corner beyond the pole", "0010   48.906", "0010   90.5"},
+      {"a map width of 2,000,000,000", "0021  4000  3000", "0021  2000000000  3000"},
+      {"a map width of -2,100", "0021  4000  3000", "0021 -2100  3000"},
+      {"a map without height", "0021  4000  3000", "0021  4000  0"},
+      {"an altitude of 2147483647", object, "       1  3  2147483647  0  0  1024  64  0"},
+      {"an altitude of 1,000,000", object, "       1  3  1000000  0  0  1024  64  0"},
+      {"an altitude of -1,000,000", object, "       1  3 -1000000  0  0  1024  64  0"},
+      {"a coast altitude of 1e300", " 135  7 -3.75", " 135  7 -1E+300"},
+      {"an area altitude of 1e12", "      -9999  2  5  31", "       1E+12  2  5  31"},
+      {"an altitude point of 1,000,000", "      120.5  300  400", "      1000000  300  400"},
+      {"a width of -32768", object, "       1  3  152.5  0  0  1024 -32768  0"},
+      {"an image corner of 1e308", "  10.5  20  265.5", "  1E+308  20  265.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = std::to_string(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1);
+    Open_Other_Project();
+    const std::string before = test::Project_Dump();
+    Write(Replace_Once(text, c.from, c.to));
+    test::Scripted_Ui ui;
+    ui.Answer(IDOK);
+    Project_Read(path);
+    EXPECT_EQ(St.Project_Read_Failed, 1);
+    EXPECT_EQ(test::Project_Dump(), before) << "a refused file changed the project";
+    if (ui.boxes.size() != 1u) {
+      ADD_FAILURE() << ui.boxes.size() << " messages";
+      continue;
+    }
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(34)");
+    const std::string& prompt = ui.boxes[0].Prompt;
+    EXPECT_TRUE(prompt.ends_with("ligne " + line) || prompt.ends_with("line " + line)) << prompt << " / line " << line;
+  }
+}
+
+// Every number this program and its earlier versions write still reads: the extremes of
+// what the records can mean, the older spellings (D exponents, "+" signs, no zero before the
+// point), a map not loaded yet.
+TEST_F(Project_Read_Test, TheLargestValuesTheRecordsCanMeanSurviveSaveAndRead) {
+  std::string text = Sample_Text();
+  text = Replace_Once(text, "       1  3  152.5", "       1  3 -99999.99");
+  text = Replace_Once(text, "       1200.5  800", "       2147483647 -2147483647");
+  text = Replace_Once(text, "       3999  2999.75", "       +3.99D+3  .2999D+4");
+  text = Replace_Once(text, "  48.9  2.2  48.7  2.5", "  90 -180  48.7  180");
+  text = Replace_Once(text, " 135  7 -3.75", " 135  7  99999.5");
+  text = Replace_Once(text, "0021  4000  3000", "0021  4000  1000000");
+  Write(text);
   test::Scripted_Ui ui;
   Project_Read(path);
-  ASSERT_EQ(St.Project_Read_Failed, 0);
-  EXPECT_EQ(St.Objects[2].Attr.Alti, -1.79769313486231e308);
+  ASSERT_EQ(St.Project_Read_Failed, 0) << (ui.boxes.empty() ? "" : ui.boxes[0].Prompt);
+  EXPECT_EQ(St.Objects[2].Attr.Alti, -99999.99);
+  EXPECT_EQ(St.Objects[2].Attr.Alt_Coast, 99999.5);
+  EXPECT_EQ(St.Points[1].X, 2147483647);
+  EXPECT_EQ(St.Points[1].Y, -2147483647);
+  EXPECT_EQ(St.Points[3].X, 3990);
+  EXPECT_EQ(St.Cal_NW_Lat, 90);
+  EXPECT_EQ(St.Cal_SE_Lon, 180);
+  EXPECT_EQ(St.Map_Height, 1000000);
   St.Project_Is_Open = 1;
   ASSERT_TRUE(Project_Save(0, ""));
   Project_Read(path);
   ASSERT_EQ(St.Project_Read_Failed, 0);
-  EXPECT_EQ(St.Objects[2].Attr.Alti, -1.79769313486231e308);
+  EXPECT_EQ(St.Objects[2].Attr.Alti, -99999.99);
+  EXPECT_EQ(St.Points[1].X, 2147483647);
 }
 
 TEST_F(Project_Read_Test, ANumberItsTextCouldNotGiveBackRefusesTheSave) {
@@ -347,12 +432,14 @@ TEST_F(Project_Read_Test, AMissingOrWrongRecordCodeIsMessage31) {
       {"0100", Replace_Once(text, "0100 ", "0101 ")},
       {"0180", Replace_Once(text, "0180 ", "1180 ")},
       {"0200", Replace_Once(text, "0200 ", "0210 ")},
-      {"an object with a vertex too many", Replace_Once(text, "1  3  152.5", "1  2  152.5")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Read_Fails_With(c.text), 31);
   }
+  // The vertex left over stands where the next object's texts and numbers belong: its
+  // numbers' line holds a text, which is damage before any record code is looked for.
+  EXPECT_EQ(Read_Fails_With(Replace_Once(text, "1  3  152.5", "1  2  152.5")), 34);
 }
 
 TEST_F(Project_Read_Test, AMissingFileIsReportedAndChangesNothing) {

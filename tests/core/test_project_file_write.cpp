@@ -12,6 +12,7 @@
 #include "core/state.h"
 #include "platform/ui/ui.h"
 #include "tests/core/project_test_util.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/scripted_ui.h"
 
 namespace vx {
@@ -250,18 +251,20 @@ TEST_F(Project_Save_Test, NoOpenProjectWritesNothingAndShowsNothing) {
 }
 
 TEST_F(Project_Save_Test, AFailedWriteKeepsThePreviousFileAndNamesIt) {
-  // The temporary file's place is taken by a folder that cannot be removed.
+  // The disk fills up while the new file is written.
   std::string target = app.File("blocked.LWM");
   {
     std::ofstream(target, std::ios::binary) << "previous";
   }
-  std::filesystem::create_directories(Save_Temp_Path(target) + "/inside");
   St.Project_File = target;
   Project_File_Stamp() = File_Stamp_Of(target);  // as this program read it
   std::time_t before = St.Save_Date = 12345;
   test::Scripted_Ui ui;
   ui.Answer(IDOK);
-  EXPECT_FALSE(Project_Save(0, ""));
+  {
+    test::File_Size_Limit full(4);  // the disk fills up during the write
+    EXPECT_FALSE(Project_Save(0, ""));
+  }
   EXPECT_EQ(test::Read_File(target), "previous");
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_NE(ui.boxes[0].Prompt.find("(35)"), std::string::npos);

@@ -13,6 +13,7 @@
 #include "core/state.h"
 #include "platform/ui/ui.h"
 #include "tests/core/project_test_util.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/scripted_ui.h"
 
 namespace vx {
@@ -165,6 +166,31 @@ TEST_F(Ref_File_Test, AMissingFileChangesNothingSilently) {
   EXPECT_EQ(St.Last_Ref_File, "/old.Ref");
 }
 
+// What is no plain file (a pipe, a folder, a device, a loop of links) is as damaged as a
+// truncated preset: message 34 naming it, nothing changed, and no wait on the pipe.
+TEST_F(Ref_File_Test, WhatIsNoPlainFileIsMessage34) {
+  const std::string fifo = app.File("Resource/pipe.Ref");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = app.File("Resource/folder.Ref");
+  std::filesystem::create_directories(folder);
+  const std::string device = app.File("Resource/zero.Ref");
+  std::filesystem::create_symlink("/dev/zero", device);
+  const std::string loop = app.File("Resource/loop.Ref");
+  std::filesystem::create_symlink("loop.Ref", loop);
+  for (const std::string& p : {fifo, folder, std::string("/dev/zero"), device, loop}) {
+    SCOPED_TRACE(p);
+    T_Obj_Attr before = St.Attr_Edit;
+    test::Scripted_Ui ui;
+    ui.Answer(IDOK);
+    Read_Ref_File(p);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(34)");
+    EXPECT_NE(ui.boxes[0].Prompt.find(p), std::string::npos);
+    EXPECT_TRUE(St.Attr_Edit == before);
+    EXPECT_EQ(St.Last_Ref_File, "/old.Ref");
+  }
+}
+
 TEST_F(Ref_File_Test, AFileThatIsNotAReferenceIsMessage30) {
   for (const char* header : {"0000 v4.0", "0000 X4.0", "0000", "0000 4.0 V4.0"}) {
     SCOPED_TRACE(header);
@@ -286,11 +312,12 @@ TEST_F(Ref_File_Test, EncodingsOfPresetsFromElsewhereReadAndSaveBack) {
 TEST_F(Ref_File_Test, AFailedWriteNamesTheFileAndKeepsTheOldOne) {
   std::string target = app.File("Resource/blocked.ref");
   std::ofstream(target, std::ios::binary) << "old preset";
-  // The temporary file's place is taken by a folder that cannot be removed.
-  std::filesystem::create_directories(Save_Temp_Path(target) + "/inside");
   test::Scripted_Ui ui;
   ui.Answer(IDOK);
-  EXPECT_FALSE(Ref_File_Write(target, Distinct_Attr(), "n", test::Sample_Date()));
+  {
+    test::File_Size_Limit full(4);  // the disk fills up during the write
+    EXPECT_FALSE(Ref_File_Write(target, Distinct_Attr(), "n", test::Sample_Date()));
+  }
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(35)");
   EXPECT_NE(ui.boxes[0].Prompt.find(target), std::string::npos);

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <thread>
 
 #include "core/settings.h"
 #include "core/state.h"
@@ -56,6 +62,43 @@ TEST_F(SettingsTest, MoveOrInsertAtTheTop) {
     EXPECT_EQ(Key("DerApt4"), c.after[3]);
     EXPECT_EQ(captions[0], c.after[0]);
     EXPECT_EQ(captions[3], c.after[3]);
+  }
+}
+
+// The list is one replacement of the file: a program killed while it updates the list
+// leaves the list before or after, never one with a project dropped.
+TEST_F(SettingsTest, AKillDuringAnUpdateLeavesAWholeList) {
+  const std::vector<std::string> paths = {"/p/0.LWM", "/p/1.LWM", "/p/2.LWM", "/p/3.LWM", "/p/4.LWM", "/p/5.LWM"};
+  auto index_of = [&](const std::string& p) {
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      if (paths[i] == p) return static_cast<int>(i);
+    return -1;
+  };
+  std::mt19937 rng(43);
+  for (int round = 0; round < 12; ++round) {
+    List("/p/3.LWM", "/p/2.LWM", "/p/1.LWM", "/p/0.LWM");
+    for (int i = 1; i <= 4; ++i) ASSERT_TRUE(Setting_Write("DerApt" + std::to_string(i), St.Recent_Projects[i - 1]));
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      Set_Recent_Caption_Sink(nullptr);
+      for (std::size_t k = 4;; ++k) MRU_Update(paths[k % paths.size()], 1);
+    }
+    // Killed some way into an update after the first one is whole.
+    while (Key("DerApt1") == "/p/3.LWM") std::this_thread::yield();
+    timespec delay{0, static_cast<long>(std::uniform_int_distribution<int>(0, 30000000)(rng))};
+    ::nanosleep(&delay, nullptr);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    // Four projects, each the one opened before the one above it.
+    const int top = index_of(Key("DerApt1"));
+    ASSERT_GE(top, 0) << "round " << round;
+    for (int i = 2; i <= 4; ++i) {
+      const int want = (top - (i - 1) + 6) % 6;
+      EXPECT_EQ(Key("DerApt" + std::to_string(i)), paths[static_cast<std::size_t>(want)])
+          << "round " << round << ", entry " << i;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "core/state.h"
 #include "core/utils.h"
@@ -64,6 +65,48 @@ class GenerationCommand : public ::testing::Test {
   test::Scripted_Ui ui_;
   test::Recording_Gen_Port port_;
 };
+
+// Values no generator can write (a project not read from a file: typed, or from an older
+// build) stop the generation before any index or size is taken from them: calibration and
+// grid beyond the world with message 220, an object's altitude or width with message 39
+// naming it. Nothing runs, nothing is written.
+TEST_F(GenerationCommand, ValuesNoGeneratorCanWriteStopItNamingThem) {
+  struct Case {
+    const char* name;
+    std::function<void(T_Object&)> spoil;
+    int message;
+  } cases[] = {
+      {"calibration latitude 135", [](T_Object&) { St.Cal_NW_Lat = 135; }, 220},
+      {"calibration latitude -1000", [](T_Object&) { St.Cal_SE_Lat = -1000; }, 220},
+      {"grid latitude 1e9", [](T_Object&) { St.Grid_North_Lat = 1e9; }, 220},
+      {"grid longitude 1e308", [](T_Object&) { St.Grid_East_Lon = 1e308; }, 220},
+      {"altitude 2147483647", [](T_Object& o) { o.Attr.Alti = 2147483647; }, 39},
+      {"altitude 1,000,000", [](T_Object& o) { o.Attr.Alti = 1e6; }, 39},
+      {"altitude -1,000,000", [](T_Object& o) { o.Attr.Alti = -1e6; }, 39},
+      {"coast altitude 1e300", [](T_Object& o) { o.Attr.Alt_Coast = 1e300; }, 39},
+      {"width -32768", [](T_Object& o) { o.Attr.Largeur = -32768; }, 39},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Reset_Project();
+    test::Set_Test_Calibration();
+    const int32_t k = test::Add_Polygon({{110, 110}, {190, 110}, {190, 190}, {110, 190}});
+    St.Objects[k].Attr.Text = "Lac du Bourget";
+    c.spoil(St.Objects[k]);
+    runs.clear();
+    test::Scripted_Ui ui;
+    ui.Answer(IDOK);
+    Generation_Command_With(port_, recorders_);
+    EXPECT_TRUE(runs.empty()) << "a generator ran";
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].Prompt.starts_with("(" + std::to_string(c.message) + ") ")) << ui.boxes[0].Prompt;
+    if (c.message == 39) {
+      EXPECT_NE(ui.boxes[0].Prompt.find("#" + std::to_string(St.Objects[k].Object_Id) + " Lac du Bourget"),
+                std::string::npos)
+          << ui.boxes[0].Prompt;
+    }
+  }
+}
 
 TEST_F(GenerationCommand, WritesAndCompilesTheExclusionsOfARealProject) {
   test::Install_Standin(app_);

@@ -277,6 +277,29 @@ TEST_F(Lwm_Plan_Test, Only_Lod8_Cells_Are_Compiled) {
   EXPECT_EQ(plan.Cells[1].Attrib, 1);
 }
 
+// An area whose block lies outside its cell's 32 by 32 (a key no read file holds, as a
+// calibration beyond the pole would give) is said with message 220 and left out; the
+// others are written.
+TEST_F(Lwm_Plan_Test, AnAreaKeyOutsideItsCellIsSaidNotIndexed) {
+  Add_Lod8(400, 128, 1);
+  Add_Lod_Area(3, 4, 1, 0, -9999);
+  for (const std::pair<int16_t, int16_t> key : {std::pair<int16_t, int16_t>{0, -1}, {-1, 0}, {32, 0}, {0, 32}}) {
+    SCOPED_TRACE(std::to_string(key.first) + "," + std::to_string(key.second));
+    St.Lod_Area_Count = 1;
+    Add_Lod_Area(key.first, key.second, 1, 0, -9999);
+    test::Scripted_Ui ui;
+    ui.Answer(IDOK);
+    bool out = false;
+    Lwm_Source_Plan plan = Lwm_Plan(out);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].Prompt.starts_with("(220) ")) << ui.boxes[0].Prompt;
+    EXPECT_NE(ui.boxes[0].Prompt.find("400,128," + std::to_string(key.first) + "," + std::to_string(key.second)),
+              std::string::npos);
+    ASSERT_EQ(plan.Cells.size(), 1u);
+    EXPECT_NE(plan.Cells[0].Lines.find("LWMDataAreaFill1x1"), std::string::npos);
+  }
+}
+
 TEST_F(Lwm_Plan_Test, Block_Merging) {
   Add_Lod8(400, 128, 1);
   struct Case {

@@ -222,7 +222,9 @@ TEST_F(VtpFiles, ALargeSourceIsWrittenAPieceAtATime) {
   ASSERT_EQ(ui_.boxes.size(), 1u);
   EXPECT_EQ(ui_.boxes[0].Prompt.substr(0, 5), "(36) ");
   EXPECT_EQ(test::Read_File(path).size(), text.size());
-  EXPECT_FALSE(std::filesystem::exists(Save_Temp_Path(path))) << "a temporary file was left";
+  const std::filesystem::path stem = Save_Temp_Path(path);
+  for (const auto& e : std::filesystem::directory_iterator(stem.parent_path()))
+    EXPECT_FALSE(e.path().filename().string().starts_with(stem.filename().string())) << "a temporary file was left";
 }
 
 TEST_F(VtpFiles, CompileCommandLine) {

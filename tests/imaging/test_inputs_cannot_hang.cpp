@@ -103,11 +103,13 @@ TEST(User_Named_Inputs, APipeADeviceOrAFolderIsRefusedAtOnce) {
       EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(38)");
     }
     {
-      // As for a missing reference file: nothing is read and nothing is said.
+      // As for a damaged reference file: message 34, nothing read.
       St.Ref_Name = "kept";
       test::Scripted_Ui ui;
+      ui.Answer(IDOK);
       Read_Ref_File(path);
-      EXPECT_TRUE(ui.boxes.empty());
+      ASSERT_EQ(ui.boxes.size(), 1u);
+      EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(34)");
       EXPECT_EQ(St.Ref_Name, "kept");
     }
     Mapped_File f;

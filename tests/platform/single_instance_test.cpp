@@ -1,4 +1,5 @@
 #include "platform/single_instance.h"
+#include "platform/files.h"
 
 #include "test_support.h"
 
@@ -52,14 +53,39 @@ TEST(Single_Instance, UnusableLockPathIsNotAcquired)
   EXPECT_FALSE(lock.Acquired());
 }
 
-TEST(Default_Instance_Lock_Path, RuntimeFolderElseTmp)
+// Exit code of a child that tries the default lock of a copy started from `app_dir` in a
+// desktop session of its own: 1 acquired, 0 not.
+int Acquired_From_Folder(const std::string& app_dir, const std::string& runtime_dir)
 {
-  {
-    Scoped_Env env("XDG_RUNTIME_DIR", "/run/user/1000");
-    EXPECT_EQ(Default_Instance_Lock_Path("Vexmoria"), "/run/user/1000/Vexmoria.lock");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+    Set_App_Dir(app_dir);
+    Single_Instance other(Default_Instance_Lock_Path("vexmoria"));
+    ::_exit(other.Acquired() ? 1 : 0);
   }
-  Scoped_Env env("XDG_RUNTIME_DIR", nullptr);
-  EXPECT_EQ(Default_Instance_Lock_Path("Vexmoria"), "/tmp/Vexmoria-" + std::to_string(::getuid()) + ".lock");
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Two copies started from one folder share its settings, whatever session started them;
+// copies in other folders are other programs.
+TEST(Default_Instance_Lock_Path, OneCopyPerProgramFolder)
+{
+  Temp_Dir app, other_app, session_a, session_b;
+  const std::string before = App_Dir();
+  {
+    Scoped_Env env("XDG_RUNTIME_DIR", session_a.Path().c_str());
+    Set_App_Dir(app.Path());
+    Single_Instance first(Default_Instance_Lock_Path("vexmoria"));
+    ASSERT_TRUE(first.Acquired());
+    EXPECT_EQ(Acquired_From_Folder(app.Path(), session_b.Path()), 0);
+    EXPECT_EQ(Acquired_From_Folder(app.Path(), session_a.Path()), 0);
+    EXPECT_EQ(Acquired_From_Folder(other_app.Path(), session_a.Path()), 1);
+  }
+  EXPECT_EQ(Acquired_From_Folder(app.Path(), session_b.Path()), 1);
+  Set_App_Dir(before);
 }
 
 } // namespace
