@@ -36,6 +36,13 @@ void Cell_Dialog::Mode_Show(bool found, const std::string& key_text) {
 }
 
 QHBoxLayout* Cell_Dialog::Buttons_Row() {
+  // The buttons are made before the dialog's fields; Tab goes through the fields first.
+  QWidget* last = this;
+  for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) last = w;
+  for (QWidget* b : {Cmd_OK, Cmd_Cancel, Cmd_Sup, Cmd_Help}) {
+    if (b != last) setTabOrder(last, b);
+    last = b;
+  }
   auto* row = new QHBoxLayout;
   row->addWidget(Cmd_OK);
   row->addWidget(Cmd_Cancel);
