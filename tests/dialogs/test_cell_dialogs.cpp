@@ -757,17 +757,18 @@ TEST_F(Cell_Dialogs_Test, RefusedNumberSaysTheAllowedRange) {
   }
 }
 
-// The Tab order of a dialog from its first stop: the widgets that take the focus in turn.
-std::vector<QWidget*> Tab_Cycle(QDialog& d, QWidget* first) {
+// The Tab order of a dialog as it opens: the widget that has the focus first, then each
+// that Tab gives it to, until the first comes round again.
+std::vector<QWidget*> Tab_Cycle(QDialog& d) {
+  d.show();
+  QApplication::setActiveWindow(&d);
   std::vector<QWidget*> seen;
-  first->setFocus(Qt::TabFocusReason);
   for (int i = 0; i < 40; ++i) {
     QWidget* w = QApplication::focusWidget();
-    if (!seen.empty() && w == seen.front()) break;
+    if (w == nullptr || (!seen.empty() && w == seen.front())) break;
     seen.push_back(w);
     QTest::keyClick(w, Qt::Key_Tab);
   }
-  (void)d;
   return seen;
 }
 
@@ -776,16 +777,13 @@ std::vector<QWidget*> Tab_Cycle(QDialog& d, QWidget* first) {
 TEST_F(Cell_Dialogs_Test, CellDialogsTabThroughTheFieldsThenTheButtons) {
   St.LC_Cells[LC_Cell_Add()] = {Click_Node_Key(), 10};
   Frm_LC lc;
-  lc.show();
-  QApplication::setActiveWindow(&lc);
-  EXPECT_EQ(Tab_Cycle(lc, lc.Cmbo),
+  EXPECT_EQ(Tab_Cycle(lc),
             (std::vector<QWidget*>{lc.Cmbo, lc.Num, lc.Cmd_OK, lc.Cmd_Cancel, lc.Cmd_Sup, lc.Cmd_Help}));
   lc.close();
   Frm_LOD lod;
-  lod.show();
-  QApplication::setActiveWindow(&lod);
-  const std::vector<QWidget*> cycle = Tab_Cycle(lod, lod.Chk_Fill1x1);
+  const std::vector<QWidget*> cycle = Tab_Cycle(lod);
   ASSERT_GE(cycle.size(), 4u);
+  EXPECT_EQ(cycle.front(), lod.Chk_Fill1x1) << "the first field has the focus at opening";
   const std::vector<QWidget*> tail(cycle.end() - 3, cycle.end());
   EXPECT_EQ(tail, (std::vector<QWidget*>{lod.Cmd_OK, lod.Cmd_Cancel, lod.Cmd_Help})) << "Suppress is off for a new area";
   for (QWidget* w : cycle) EXPECT_NE(w, lod.Pic) << "the preview takes no focus";
