@@ -236,6 +236,7 @@ TEST_F(PProTest, OkBeforeTheStepsAreDoneAndStepOneWithoutAName) {
   d.show();
   ui.Answer(IDOK);
   d.Cmd_OK->click();
+  ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(Box(), "(9)");
   EXPECT_NE(ui.boxes[0].Prompt.find("Paramètres du projet : Suivant"), std::string::npos) << ui.boxes[0].Prompt;
   // Step 1 closes behind "Suivant": not without the project's name.
@@ -255,6 +256,7 @@ TEST_F(PProTest, OkBeforeTheStepsAreDoneAndStepOneWithoutAName) {
   EXPECT_FALSE(d.Fram_Bgl->isEnabled());
   ui.Answer(IDOK);
   d.Cmd_OK->click();
+  ASSERT_EQ(ui.boxes.size(), 3u);
   EXPECT_EQ(Box(2), "(9)");
   EXPECT_NE(ui.boxes[2].Prompt.find("Carte : Suite"), std::string::npos) << ui.boxes[2].Prompt;
   EXPECT_TRUE(d.isVisible());
