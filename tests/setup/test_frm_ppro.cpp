@@ -741,7 +741,25 @@ TEST_F(PProTest, ChosenPathsTheProjectFileCannotHoldAreRefused) {
   Frm_PPro d;
   d.show();
   QApplication::setActiveWindow(&d);
-  Steps_1_And_2(d);
+  // The map: refused with the character named, and the chooser opens again.
+  Step_1(d);
+  ui.Answer_File(Map_File("地图/carte.bmp", 2000, 1000));
+  ui.Answer(IDOK);
+  ui.Answer_File("");
+  ui.file_dialogs.clear();
+  QTest::keyClick(d.Carte, Qt::Key_Space);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(Box(), "(240)");
+  EXPECT_NE(ui.boxes[0].Prompt.find("ne peut pas contenir : 地 (U+5730)"), std::string::npos) << ui.boxes[0].Prompt;
+  EXPECT_EQ(ui.file_dialogs.size(), 2u);
+  EXPECT_EQ(St.Project_Params_Edit.Map_Bitmap, "");
+  EXPECT_EQ(Text(d.Carte), "");
+  ui.boxes.clear();
+  ui.Answer_File(Map_File("map.bmp", 2000, 1000));
+  d.Carte_DblClick();
+  Calibration_Confirms();
+  d.Cmd_CadCarte->click();
+  d.Cmd_Next_Carte->click();
   struct Case {
     QLabel* field;
     std::function<void()> choose;
