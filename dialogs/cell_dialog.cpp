@@ -37,11 +37,11 @@ void Cell_Dialog::Mode_Show(bool found, const std::string& key_text) {
 
 QHBoxLayout* Cell_Dialog::Buttons_Row() {
   // The buttons are made before the dialog's fields; Tab goes through the fields first.
-  QWidget* last = this;
-  for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) last = w;
+  // A widget given its parent again goes to the end of the Tab order (this Qt's
+  // setTabOrder leaves a widget that comes earlier where it is).
   for (QWidget* b : {Cmd_OK, Cmd_Cancel, Cmd_Sup, Cmd_Help}) {
-    if (b != last) setTabOrder(last, b);
-    last = b;
+    b->setParent(nullptr);
+    b->setParent(this);
   }
   auto* row = new QHBoxLayout;
   row->addWidget(Cmd_OK);
