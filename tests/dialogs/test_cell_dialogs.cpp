@@ -928,6 +928,11 @@ TEST_F(Cell_Dialogs_Test, AltitudePointRange) {
     EXPECT_EQ(d.Alt_Validate(), c.accepted) << c.text;
     EXPECT_EQ(St.PtGrid_Result, c.accepted ? 0 : 1) << c.text;
     EXPECT_EQ(St.Alt_Points[St.Alt_Point_Index].In_Use, c.accepted ? 1 : 0) << c.text;
+    if (!c.accepted) {
+      ASSERT_EQ(ui.boxes.size(), 1u);
+      EXPECT_NE(ui.boxes[0].Prompt.find("Valeurs permises : plus de -999 et moins de 30000"), std::string::npos)
+          << ui.boxes[0].Prompt;
+    }
   }
 }
 

@@ -385,6 +385,34 @@ TEST_F(FrmRouteBoxTest, PresetNameAndTexturePathsTheFilesCannotHoldAreRefusedInT
   QTest::keyClick(dlg->Texture_Name[1], Qt::Key_Escape);
 }
 
+// A refused number says which values its box takes.
+TEST_F(FrmRouteTest, RefusedNumbersSayTheirRange) {
+  St.New_Object = 1;
+  Frm_Route dlg;
+  struct Case {
+    Route_Box box;
+    QLineEdit* Frm_Route::*edit;
+    const char* typed;
+    const char* range;
+  } cases[] = {
+      {Route_Box::Alti, &Frm_Route::Alti, "10000", "Valeurs permises : de -9999 à moins de 10000"},
+      {Route_Box::Alt_Coast, &Frm_Route::Alt_Coast, "-10000", "Valeurs permises : plus de -10000 et moins de 10000"},
+      {Route_Box::Largeur, &Frm_Route::Largeur, "1", "Valeurs permises : 2 à 255"},
+      {Route_Box::Layer, &Frm_Route::Layer, "64", "Valeurs permises : 0 à 63"},
+      {Route_Box::Layer_Scasm, &Frm_Route::LayerScasm, "-1", "Valeurs permises : 0 à 63"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ui.boxes.clear();
+    ui.Answer(IDOK);
+    (dlg.*c.edit)->setText(c.typed);
+    EXPECT_FALSE(dlg.Box_Validate(c.box));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(1) ");
+    EXPECT_NE(ui.boxes[0].Prompt.find(c.range), std::string::npos) << ui.boxes[0].Prompt;
+  }
+}
+
 TEST_F(FrmRouteTest, OkRefusesAStoredTextTheProjectFileCannotHold) {
   // Whatever way the text came in, OK does not hand it over.
   St.New_Object = 0;

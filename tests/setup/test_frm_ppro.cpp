@@ -1036,6 +1036,8 @@ TEST_F(PProTest, DeltaAltitudeIsStrictlyWithinAThousand) {
     EXPECT_EQ(ui.boxes.size(), c.ok ? 0u : 1u) << c.typed;
     if (!c.ok) {
       EXPECT_EQ(Box(), "(1)") << c.typed;
+      EXPECT_NE(ui.boxes[0].Prompt.find("Valeurs permises : plus de -1000 et moins de 1000"), std::string::npos)
+          << ui.boxes[0].Prompt;
     }
   }
   d.Delta_Alt->setText("typing");
