@@ -1,5 +1,6 @@
 #include "core/coordinates.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -59,11 +60,16 @@ std::string Format_DM(double v, char pos, char neg) {
     r += 60;
     deg -= 1;
   }
+  std::string m = Fixed4(r, 1);
+  // Minutes that the four decimals round up to 60 are a whole degree more.
+  if (m.starts_with("60")) {
+    m = Fixed4(0, 1);
+    ++deg;
+  }
+  m[m.find('.')] = Decimal_Separator();
   std::string out(1, v < 0 ? neg : pos);
   out += std::to_string(deg);
   out += '*';
-  std::string m = Fixed4(r, 1);
-  m[m.find('.')] = Decimal_Separator();
   out += m;
   out += '\'';
   return out;
@@ -120,21 +126,29 @@ void Parse_Lon_DMS(const std::string& text, double& lon, int16_t& err_flag) {
 
 namespace {
 
-std::optional<double> Parse_Igc(const std::string& raw, std::size_t deg_digits, char pos) {
+// Degrees, minutes and thousandths of a minute, digits only, then the hemisphere's letter
+// in either case: nothing is guessed, since a wrong letter puts the place on the other side
+// of the globe.
+std::optional<double> Parse_Igc(const std::string& raw, std::size_t deg_digits, char pos, char neg, double max_deg) {
   const std::string s = Trim(raw);
   if (s.size() != deg_digits + 6) return std::nullopt;
+  for (std::size_t i = 0; i + 1 < s.size(); ++i)
+    if (s[i] < '0' || s[i] > '9') return std::nullopt;
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(s.back())));
+  if (letter != pos && letter != neg) return std::nullopt;
   const double deg = Val(s.substr(0, deg_digits));
   const double min = Val(s.substr(deg_digits, 2));
-  const std::optional<double> thousandths = Str_To_Dbl(s.substr(deg_digits + 2, 3));
-  if (!thousandths) return std::nullopt;
-  const double v = deg + min / 60 + *thousandths / 60000;
-  return s.back() == pos ? v : 0 - v;
+  const double thousandths = Val(s.substr(deg_digits + 2, 3));
+  if (min >= 60) return std::nullopt;
+  const double v = deg + min / 60 + thousandths / 60000;
+  if (deg > max_deg || (deg == max_deg && (min > 0 || thousandths > 0))) return std::nullopt;
+  return letter == pos ? v : 0 - v;
 }
 
 }  // namespace
 
-std::optional<double> Parse_Igc_Lat(const std::string& text) { return Parse_Igc(text, 2, 'N'); }
-std::optional<double> Parse_Igc_Lon(const std::string& text) { return Parse_Igc(text, 3, 'E'); }
+std::optional<double> Parse_Igc_Lat(const std::string& text) { return Parse_Igc(text, 2, 'N', 'S', 90); }
+std::optional<double> Parse_Igc_Lon(const std::string& text) { return Parse_Igc(text, 3, 'E', 'W', 180); }
 
 bool Degrees_Formattable(double v) { return std::fabs(v) * 60 < 2147483647.0; }
 

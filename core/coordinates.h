@@ -27,9 +27,8 @@ void Parse_Lat_DMS(const std::string& text, double& lat, int16_t& err_flag);
 void Parse_Lon_DMS(const std::string& text, double& lon, int16_t& err_flag);
 
 // The fixed-width form of flight-recorder files: DDMMmmmN (8 characters) for a latitude,
-// DDDMMmmmE (9) for a longitude: degrees and minutes take their leading number (0 when
-// there is none), the thousandths of a minute must be a number, and any last letter but
-// N (E) makes the value negative. No range checks. nullopt when refused.
+// DDDMMmmmE (9) for a longitude: digits only, minutes below 60, within 90 (180) degrees,
+// and a last letter N or S (E or W) in either case. nullopt when refused.
 std::optional<double> Parse_Igc_Lat(const std::string& text);
 std::optional<double> Parse_Igc_Lon(const std::string& text);
 

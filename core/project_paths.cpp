@@ -122,6 +122,16 @@ void Project_Paths_Resolve(const std::string& project_file) {
   relative_read = std::move(read);
 }
 
+std::string Project_Path_Typed(const std::string& typed) {
+  if (!Relative(typed) || St.Project_File.empty()) return Project_Path_Here(typed);
+  const std::string folder = Folder_Of(St.Project_File);
+  const std::string full = Tidy(Path_Below(folder, typed));
+  // Kept relative only for the folder the project was read from: the texts of another
+  // folder would name other files.
+  if (Real_Folder(folder) == relative_read.Folder) relative_read.Texts.emplace(full, typed);
+  return full;
+}
+
 Project_Path_Texts::Project_Path_Texts(const std::string& target)
     : folder_(Real_Folder(Folder_Of(target))), same_folder_(folder_ == relative_read.Folder) {
   has_device_ = Device_Of(folder_, device_);

@@ -22,6 +22,12 @@ std::string Project_Path_Here(const std::string& written);
 // relative ones are kept for the saves of this project.
 void Project_Paths_Resolve(const std::string& project_file);
 
+// A path typed into a dialog of the open project: a relative one names a file below the
+// project file's folder, as the project's own relative paths do, and is written back as
+// typed while the project stays in that folder. Returns the path as the program uses it.
+// With no project file yet, or for an absolute path, the path as Project_Path_Here gives it.
+std::string Project_Path_Typed(const std::string& typed);
+
 // The texts a project file `target` stores for the paths of the open project. A path that
 // was read relative is written as it came while `target` lies in the folder it was read
 // from; elsewhere it is written relative to target's folder, with "../" steps where needed,

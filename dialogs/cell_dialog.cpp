@@ -36,6 +36,13 @@ void Cell_Dialog::Mode_Show(bool found, const std::string& key_text) {
 }
 
 QHBoxLayout* Cell_Dialog::Buttons_Row() {
+  // The buttons are made before the dialog's fields; Tab goes through the fields first.
+  // A widget given its parent again goes to the end of the Tab order (this Qt's
+  // setTabOrder leaves a widget that comes earlier where it is).
+  for (QWidget* b : {Cmd_OK, Cmd_Cancel, Cmd_Sup, Cmd_Help}) {
+    b->setParent(nullptr);
+    b->setParent(this);
+  }
   auto* row = new QHBoxLayout;
   row->addWidget(Cmd_OK);
   row->addWidget(Cmd_Cancel);

@@ -35,7 +35,8 @@ class Cell_Dialog : public QDialog {
   Cell_Dialog(QWidget* parent, const char* name, const char* mode_label_name, int16_t& result);
   // After the search: the mode label, the key text; Suppress only for a found record.
   void Mode_Show(bool found, const std::string& key_text);
-  // OK, Cancel, Suppress and Help in one row.
+  // OK, Cancel, Suppress and Help in one row, last in the Tab order (call it once the
+  // dialog's fields are made).
   QHBoxLayout* Buttons_Row();
 
   // Refuses OK (having said why) by returning false.

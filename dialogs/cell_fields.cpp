@@ -6,9 +6,11 @@
 #include "core/messages.h"
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
+#include "core/project_paths.h"
 #include "core/state.h"
 #include "platform/files.h"
 #include "platform/qt/qt_text.h"
+#include "setup/dialog_controls.h"
 
 namespace vx {
 namespace {
@@ -41,17 +43,25 @@ bool Whole_Accepted(const std::string& text, int32_t lo, int32_t hi_excluded, in
 }
 
 bool Altitude_Box_Validate(QLineEdit* box, double& value) {
-  return Altitude_Accepted(Trimmed_Back(box), value) || Refuse();
+  return Altitude_Accepted(Trimmed_Back(box), value) ||
+         Number_Refused(Tr("de -9999 à moins de 10000", "from -9999 to less than 10000"));
 }
 
 bool Whole_Box_Validate(QLineEdit* box, int32_t lo, int32_t hi_excluded, int32_t& value) {
-  return Whole_Accepted(Trimmed_Back(box), lo, hi_excluded, value) || Refuse();
+  return Whole_Accepted(Trimmed_Back(box), lo, hi_excluded, value) || Number_Refused(Whole_Range(lo, hi_excluded - 1));
 }
 
 bool Path_Box_Validate(QLineEdit* box, std::string& value) {
   const std::string text = Trimmed_Back(box);
-  if (!text.empty() && !File_Exists(text) && !Folder_Exists(text)) return Refuse();
-  value = text;
+  if (text.empty()) {
+    value = text;
+    return true;
+  }
+  if (!Project_Path_Check(text)) return false;
+  // A texture is a file; a name relative to the project is found beside the project file.
+  const std::string path = Project_Path_Typed(text);
+  if (!File_Exists(path)) return Refuse();
+  value = path;
   return true;
 }
 

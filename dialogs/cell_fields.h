@@ -1,6 +1,7 @@
 #pragma once
 // Text-box rules shared by the cell and record dialogs. Each trims the box's text back into
-// it, stores an accepted value and shows message 1 for a refused one (false).
+// it, stores an accepted value and shows message 1 for a refused one (false), with the
+// values a number box takes.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -13,7 +14,8 @@ namespace vx {
 bool Altitude_Box_Validate(QLineEdit* box, double& value);
 // A whole number lo <= v < hi_excluded.
 bool Whole_Box_Validate(QLineEdit* box, int32_t lo, int32_t hi_excluded, int32_t& value);
-// A file or folder name: empty, or naming something that exists.
+// A texture file: empty, or naming a file (a folder is no texture) whose path the project
+// file can hold; a relative name is taken below the project file's folder.
 bool Path_Box_Validate(QLineEdit* box, std::string& value);
 
 // The rules without a box, for the tests of the plain logic.

@@ -28,6 +28,7 @@ Frm_Class_Cell::Frm_Class_Cell(bool water, QWidget* parent)
   Pic = new Picture_Box(this);
   Pic->setObjectName("Pic");
   Pic->setFixedSize(256, 256);
+  Pic->setFocusPolicy(Qt::NoFocus);  // a preview: nothing to type into
   Num = Edit(this, "Num");
   Num->setMaximumWidth(60);
   LNum = Label(this, "LNum", "Nr:");
@@ -99,8 +100,14 @@ void Frm_Class_Cell::Form_Load() {
 
   const int first = First_Entry_Of(Edit_Record().Class);
   List_Index() = static_cast<int16_t>(first < 0 ? 0 : first);
-  if (List_Usable()) {
-    // Selecting from code runs the list handler: an unlisted class becomes the first entry's.
+  if (found && first < 0 && Table_Size() > 0) {
+    // A stored class the list does not hold is shown and kept as it is: opening and OK
+    // change nothing the user did not touch.
+    Unlisted_Show();
+    Class_Display(true);
+  } else if (List_Usable()) {
+    // Selecting from code runs the list handler, which takes that entry's class (a new
+    // node the first entry's).
     Cmbo->setCurrentIndex(List_Index());
     Cmbo_Click();
   } else {
@@ -108,12 +115,19 @@ void Frm_Class_Cell::Form_Load() {
   }
 }
 
+void Frm_Class_Cell::Unlisted_Show() {
+  unlisted_ = true;
+  Cmbo->setPlaceholderText(
+      Tr("%1 : classe absente de la liste", "%1: class not in the list").arg(static_cast<int>(Edit_Record().Class), 3, 10, QChar(u'0')));
+  Cmbo->setCurrentIndex(-1);
+}
+
 void Frm_Class_Cell::Class_Display(bool with_number) {
   St.Tmp_Preview_File = Temp_Path(water_ ? "$BmpWC$.bmp" : "$BmpLC$.bmp");
   Preview_File_Remove(St.Tmp_Preview_File);
   const std::string tex_dir = Sim_Texture_Dir();
   if (!tex_dir.empty()) {
-    if (Table_Size() == 0) {
+    if (Table_Size() == 0 || unlisted_) {
       Preview_Clear(Pic);
     } else if (water_) {
       Preview_Texture(WC_Texture_File(tex_dir, St.WC_Table[static_cast<std::size_t>(List_Index())]),
@@ -139,6 +153,7 @@ void Frm_Class_Cell::Cmbo_Click() {
   if (i < 0 || i >= Table_Size()) return;
   List_Index() = static_cast<int16_t>(i);
   Edit_Record().Class = Entry_Class(i);
+  unlisted_ = false;
   Class_Display(true);
 }
 
@@ -156,12 +171,13 @@ bool Frm_Class_Cell::Num_Validate() {
   Edit_Record().Class = static_cast<uint8_t>(v);
   const int first = First_Entry_Of(v);
   List_Index() = static_cast<int16_t>(first < 0 ? 0 : first);
-  // An unlisted number becomes the first entry's class; without a list the typed class stays.
-  if (Table_Size() > 0) {
-    if (first < 0) Edit_Record().Class = water_ ? 1 : 0;
+  // A class in range stays as typed, listed or not, as a stored one does (the lists name the
+  // usual classes, not every class the simulator knows).
+  if (first >= 0) {
     Cmbo->setCurrentIndex(List_Index());
     Cmbo_Click();
   } else {
+    if (Table_Size() > 0) Unlisted_Show();
     Class_Display(false);
   }
   return true;

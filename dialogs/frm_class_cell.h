@@ -50,8 +50,11 @@ class Frm_Class_Cell : public Cell_Dialog {
   uint8_t Entry_Class(int i) const;
   int First_Entry_Of(int32_t cls) const;
   void Class_Display(bool with_number);
+  // The list shows no entry but a note that the record's class is not in it.
+  void Unlisted_Show();
 
   bool water_;
+  bool unlisted_ = false;
   bool unloaded_ = false;
 };
 

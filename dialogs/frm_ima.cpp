@@ -30,10 +30,9 @@ Frm_Ima::Frm_Ima(QWidget* parent) : QDialog(parent) {
   setObjectName("Frm_Ima");
   Label1 = Label(this, "Label1", "Texture:");
   DirFic = Label(this, "DirFic");
-  DirFic->setAutoFillBackground(true);
-  DirFic->setStyleSheet("background-color: white; border: 1px solid #808080;");
   DirFic->setMinimumWidth(420);
-  DirFic->installEventFilter(this);
+  // Tab reaches it; Space, Enter or a double-click opens the finder.
+  Chooser_Field(DirFic, [this] { DirFic_DblClick(); });
   Fram_Tex_Season = Group(this, "Fram_Tex_Season");
   auto* season = new QGridLayout(Fram_Tex_Season);
   for (int i = 0; i < 5; ++i) {
@@ -146,10 +145,6 @@ void Frm_Ima::Cmd_Cancel_Click() { reject(); }
 
 bool Frm_Ima::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::MouseButtonDblClick) {
-    if (watched == DirFic) {
-      DirFic_DblClick();
-      return true;
-    }
     for (int i = 0; i < 5; ++i)
       if (watched == Texture_Name[static_cast<std::size_t>(i)]) {
         Texture_Name_DblClick(i);

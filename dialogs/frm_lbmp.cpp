@@ -27,6 +27,14 @@ namespace vx {
 
 std::string LBmp_Start_Folder() {
   if (!St.LBmp_Folder.empty() && Folder_Exists(St.LBmp_Folder)) return St.LBmp_Folder;
+  // The project's own textures lie beside it (its relative names are found there).
+  if (!St.Project_File.empty()) {
+    std::string folder, name;
+    uint8_t err = 0;
+    Path_Split(Absolute_Path(St.Project_File), folder, name, err);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (err == 0 && !folder.empty() && Folder_Exists(folder)) return folder;
+  }
   std::string fs;
   int16_t version = 0;
   FS_Path_From_Registry(fs, version);
@@ -53,6 +61,7 @@ Frm_LBmp::Frm_LBmp(QWidget* parent) : QDialog(parent) {
   Pic = new Picture_Box(this);
   Pic->setObjectName("Pic");
   Pic->setFixedSize(Preview_Side, Preview_Side);
+  Pic->setFocusPolicy(Qt::NoFocus);  // a preview: nothing to type into
   LRes = new QLabel(this);
   LRes->setObjectName("LRes");
   LRes->setAutoFillBackground(true);
@@ -168,6 +177,11 @@ void Frm_LBmp::File1_Click() {
 void Frm_LBmp::Cmd_OK_Click() {
   if (St.LBmp_Selected == 0) {
     St.Msg_Answer = Msg(msg::Nothing_Chosen);
+    return;
+  }
+  // Every chosen texture goes into the project: its path must be one the file can hold.
+  if (!Project_Path_Check(St.LBmp_File)) {
+    File1->setFocus(Qt::OtherFocusReason);
     return;
   }
   std::string folder, name;

@@ -48,8 +48,8 @@ class Frm_LBmp : public QDialog {
   bool unloaded_ = false;
 };
 
-// The folder the finder opens in: LBmp_Folder when it still exists, else the simulator's
-// folder when one is installed, else the program folder.
+// The folder the finder opens in: LBmp_Folder when it still exists, else the open project's
+// folder, else the simulator's folder when one is installed, else the program folder.
 std::string LBmp_Start_Folder();
 
 // The names of the regular files of folder, sorted by name (case ignored), hidden files left out.

@@ -61,9 +61,6 @@ Frm_LOD::Frm_LOD(QWidget* parent) : Cell_Dialog(parent, "Frm_LOD", "LCreatMod", 
   auto* frame2 = Group(Frame1, "Frame2");
   auto* attrib = new QVBoxLayout(frame2);
   Option_Group(frame2, attrib, Opt_Attrib, "Opt_Attrib");
-  Opt_Attrib[0]->setText("Water (flatten)");
-  Opt_Attrib[1]->setText("Land");
-  Opt_Attrib[2]->setText("Flatten");
   Alti = Edit(Frame1, "Alti");
   L_Height = Label(Frame1, "L_Height");
   auto* f1 = new QHBoxLayout(Frame1);
@@ -74,7 +71,9 @@ Frm_LOD::Frm_LOD(QWidget* parent) : Cell_Dialog(parent, "Frm_LOD", "LCreatMod", 
   alti->addStretch(1);
   f1->addLayout(alti);
 
-  Chk_InvertMask = new QCheckBox("Check1", this);
+  // Like the other two boxes beside a frame, it has no caption of its own: the frame's
+  // title names it.
+  Chk_InvertMask = new QCheckBox(this);
   Chk_InvertMask->setObjectName("Chk_InvertMask");
   Fram_InvertMask = Group(this, "Fram_InvertMask");
   auto* inv = new QVBoxLayout(Fram_InvertMask);
@@ -95,6 +94,7 @@ Frm_LOD::Frm_LOD(QWidget* parent) : Cell_Dialog(parent, "Frm_LOD", "LCreatMod", 
   Pic = new Picture_Box(Frame3);
   Pic->setObjectName("Pic");
   Pic->setFixedSize(128, 128);
+  Pic->setFocusPolicy(Qt::NoFocus);  // a preview: nothing to type into
   LAutogen = Label(Frame3, "LAutogen");
   LAutogen->setStyleSheet("background-color: #ffffc0;");
   auto* frame4 = Group(Frame3, "Frame4");
@@ -178,6 +178,10 @@ void Frm_LOD::Form_Load() {
   L_Height->setText(Tr("Altitude m\xC3\xA8tres", "Altitude meters"));
   Opt_LandClass[1]->setText(Tr("Autres textures", "Other textures"));
   Fram_InvertMask->setTitle(Tr("Inverser le masque/LWM", "Invert Mask/LWM"));
+  Chk_InvertMask->setAccessibleName(Fram_InvertMask->title());
+  Opt_Attrib[0]->setText(Tr("Eau (aplanie)", "Water (flatten)"));
+  Opt_Attrib[1]->setText(Tr("Terrain", "Land"));
+  Opt_Attrib[2]->setText(Tr("Aplanir", "Flatten"));
   L_Text->setText("Texte");
   LAutogen->setText(Tr("Y = Autogen actif", "Y = active Autogen"));
 
@@ -212,14 +216,24 @@ void Frm_LOD::Form_Load() {
 
   if (e.Custom == 1 && e.Land_Class_Opt == 0 && St.LC_File_Found == 1) {
     St.LC_List_Index = 0;
+    int found_at = -1;
     for (std::size_t i = 0; i < St.LC_Table.size(); ++i)
       if (St.LC_Table[i].Class == e.Land_Class) {
-        St.LC_List_Index = static_cast<int16_t>(i);
+        found_at = static_cast<int>(i);
         break;
       }
-    // Selecting from code runs the list handler, which takes that entry's class.
-    Cmbo->setCurrentIndex(St.LC_List_Index);
-    Cmbo_Click();
+    if (found_at >= 0) {
+      St.LC_List_Index = static_cast<int16_t>(found_at);
+      // Selecting from code runs the list handler, which takes that entry's class.
+      Cmbo->setCurrentIndex(St.LC_List_Index);
+      Cmbo_Click();
+    } else {
+      // A class the list does not hold is shown and kept as it is.
+      Cmbo->setPlaceholderText(
+          Tr("%1 : classe absente de la liste", "%1: class not in the list").arg(static_cast<int>(e.Land_Class), 3, 10, QChar(u'0')));
+      Cmbo->setCurrentIndex(-1);
+      Preview_Clear(Pic);
+    }
   }
   St.Lod_Filling = 0;
 }
@@ -282,6 +296,7 @@ bool Frm_LOD::Layer_Validate() {
 bool Frm_LOD::Texte_Validate() {
   const std::string text = Trim(From_Q(Texte->text()));
   Texte->setText(To_Q(text));
+  if (!Project_Text_Check(text)) return false;
   St.Lod_Area_Edit.Texte = text;
   return true;
 }
@@ -315,6 +330,11 @@ void Frm_LOD::Texture_Name_DblClick(int index) {
 
 bool Frm_LOD::Ok_Checks() {
   const T_Lod_Area& e = St.Lod_Area_Edit;
+  // However the text came in, the project file must be able to hold it.
+  if (!Project_Text_Check(e.Texte)) {
+    Texte->setFocus(Qt::OtherFocusReason);
+    return false;
+  }
   if (e.Custom == 0 && e.Fill_1x1 == 0 && e.Invert_Mask == 0) {
     St.Msg_Answer = Msg(msg::Nothing_Chosen);
     return false;

@@ -23,9 +23,8 @@ Frm_LOD8::Frm_LOD8(QWidget* parent) : Cell_Dialog(parent, "Frm_LOD8", "LCreatMod
   auto* frame = Group(this, "Frame1");
   auto* options = new QVBoxLayout(frame);
   auto* group = new QButtonGroup(this);
-  const char* texts[3] = {"Water", "Land", "Flatten"};
   for (int i = 0; i < 3; ++i) {
-    auto* o = new QRadioButton(texts[i], frame);
+    auto* o = new QRadioButton(frame);
     o->setObjectName("Opt_Attrib");
     Opt_Attrib[static_cast<std::size_t>(i)] = o;
     group->addButton(o, i);
@@ -67,7 +66,10 @@ void Frm_LOD8::Form_Load() {
   const bool found = Cell_Record_Open(
       Lod8_Cell_Array(), [&key](const T_Lod8_Cell& r) { return r.Col8 == key.Col8 && r.Row8 == key.Row8; }, fresh,
       St.Lod8_Cell_Edit, St.Lod_Record_Index);
-  Opt_Attrib[0]->setText("Water");
+  // The words of the exclusion dialog's layers, in the chosen language.
+  Opt_Attrib[0]->setText(Tr("Eau", "Water"));
+  Opt_Attrib[1]->setText(Tr("Terrain", "Land"));
+  Opt_Attrib[2]->setText(Tr("Aplanir", "Flatten"));
   Opt_Attrib[2]->setEnabled(false);
   Alti->hide();
   L_Height->hide();

@@ -65,7 +65,7 @@ bool Frm_PtGrid::Alt_Validate() {
   const std::optional<double> v = Str_To_Dbl(text);
   const int32_t i = St.Alt_Point_Index;
   if (!v || !(*v > -999 && *v < 30000) || i < 1 || i > St.Alt_Point_Count) {
-    St.Msg_Answer = Msg(msg::Value_Refused);
+    Number_Refused(Tr("plus de -999 et moins de 30000", "more than -999 and less than 30000"));
     // The message box took the keyboard: give it back to the box, text selected.
     activateWindow();
     Alt->setFocus(Qt::OtherFocusReason);

@@ -24,6 +24,7 @@
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/own_lines.h"
+#include "core/project_paths.h"
 #include "core/ref_file.h"
 #include "core/ref_list.h"
 #include "core/settings.h"
@@ -76,6 +77,7 @@ QCheckBox* Check(QWidget* parent, const char* name) {
 
 Picture_Box* Preview_Box(QWidget* parent, const char* name) {
   auto* p = new Picture_Box(parent);
+  p->setFocusPolicy(Qt::NoFocus);  // a preview: nothing to type into
   p->setObjectName(name);
   p->setFixedSize(Preview_Size, Preview_Size);
   p->Set_Back_Color(0xC0C0C0);
@@ -675,26 +677,26 @@ bool Frm_Route::Box_Validate(Route_Box box) {
   const std::string text = Trim(From_Q(e->text()));
   // The free texts keep their blanks on screen.
   if (box != Route_Box::Text_Rt && box != Route_Box::Text_Ref) e->setText(To_Q(text));
-  if (box == Route_Box::Text_Rt || box == Route_Box::Imbrication)
-    if (const std::string bad = Text_Refused_Char(text); !bad.empty()) return Refuse_Char(bad);
-  if (!Route_Box_Accept(box, text, St.Attr_Edit, St.Ref_Name)) return Refuse();
+  if (box == Route_Box::Text_Rt || box == Route_Box::Imbrication || box == Route_Box::Text_Ref)
+    if (!Project_Text_Check(text)) return false;
+  if (!Route_Box_Accept(box, text, St.Attr_Edit, St.Ref_Name)) {
+    // A number box says which values it takes.
+    switch (box) {
+      case Route_Box::Alti: return Number_Refused(Tr("de -9999 à moins de 10000", "from -9999 to less than 10000"));
+      case Route_Box::Alt_Coast:
+        return Number_Refused(Tr("plus de -10000 et moins de 10000", "more than -10000 and less than 10000"));
+      case Route_Box::Largeur: return Number_Refused(Whole_Range(2, 255));
+      case Route_Box::Layer:
+      case Route_Box::Layer_Vtp2:
+      case Route_Box::Layer_Scasm: return Number_Refused(Whole_Range(0, 63));
+      default: return Refuse();
+    }
+  }
   return true;
 }
 
-// Message 1 with the character named, so that the user need not search the text for it;
-// its code too, for a character the font may not draw.
-bool Frm_Route::Refuse_Char(const std::string& bad) {
-  std::string named = bad;
-  const QString q = QString::fromUtf8(bad);
-  if (!q.isEmpty() && q.front().unicode() >= 0x80) {
-    const char32_t code = q.toUcs4().value(0);
-    named += " (U+" + QString::number(static_cast<uint32_t>(code), 16).toUpper().rightJustified(4, '0').toStdString() + ")";
-  }
-  Msg_Extra(msg::Value_Refused,
-            From_Q(Tr("Caractère que le fichier projet ne peut pas contenir : ", "Character the project file cannot hold: ")) +
-                named);
-  return false;
-}
+// Message 1 with the character named, so that the user need not search the text for it.
+bool Frm_Route::Refuse_Char(const std::string& text) { return Project_Text_Check(text); }
 
 void Frm_Route::Box_Key_Down(Route_Box box, int key) {
   if (key == 13) Box_Validate(box);
@@ -707,8 +709,14 @@ bool Frm_Route::Texture_Name_Validate(int array, int k) {
   const std::string text = Trim(From_Q(own->text()));
   own->setText(To_Q(text));
   twin->setText(To_Q(text));
-  if (!text.empty() && !Name_Exists(text)) return Refuse();
-  St.Attr_Edit.Textures[static_cast<std::size_t>(k)] = text;
+  std::string path;
+  if (!text.empty()) {
+    if (!Project_Path_Check(text)) return false;
+    // A texture is a file; a name relative to the project is found beside the project file.
+    path = Project_Path_Typed(text);
+    if (!File_Exists(path)) return Refuse();
+  }
+  St.Attr_Edit.Textures[static_cast<std::size_t>(k)] = path;
   return true;
 }
 
@@ -769,6 +777,10 @@ void Frm_Route::Cmd_Save_Click() {
     St.Msg_Answer = Msg(msg::Ref_Name_Missing);
     return;
   }
+  if (!Project_Text_Check(From_Q(Text_Ref->text()))) {
+    Text_Ref->setFocus(Qt::OtherFocusReason);
+    return;
+  }
   File_Dialog_Request req;
   req.Action = Dialog_Save_As;
   req.Title = From_Q(Tr("Reférence de ligne/Poly", "Line/Poly Reference"));
@@ -802,8 +814,8 @@ void Frm_Route::Cmd_OK_Click() {
   // A text that the project file cannot hold would make every later save fail.
   for (Route_Box box : {Route_Box::Text_Rt, Route_Box::Imbrication}) {
     const std::string& value = box == Route_Box::Text_Rt ? St.Attr_Edit.Text : St.Attr_Edit.Imbrication;
-    if (const std::string bad = Text_Refused_Char(value); !bad.empty()) {
-      Refuse_Char(bad);
+    if (!Text_Refused_Char(value).empty()) {
+      Refuse_Char(value);
       SSTb->setCurrentIndex(Page_Main);
       Box_Edit(box)->setFocus(Qt::OtherFocusReason);
       return;

@@ -1,13 +1,20 @@
 #include "setup/dialog_controls.h"
 
+#include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 
+#include "core/file_format.h"
+#include "core/messages.h"
+#include "core/msg_numbers.h"
 #include "core/state.h"
+#include "platform/qt/qt_text.h"
+#include "platform/qt/validated_edit.h"
 
 namespace vx {
 
@@ -19,6 +26,7 @@ QPushButton* Button(QWidget* parent, const char* name, const char* text) {
   b->setObjectName(name);
   b->setAutoDefault(false);
   b->setDefault(false);
+  Press_On_Enter(b);
   return b;
 }
 
@@ -51,6 +59,97 @@ QIcon Help_Icon() {
   p.setPen(QColor(0, 60, 200));
   p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, "?");
   return QIcon(help);
+}
+
+std::string Refused_Char_Name(const std::string& text) {
+  const std::string bad = Text_Refused_Char(text);
+  if (bad.empty()) return {};
+  if (bad == "\r" || bad == "\n") return From_Q(Tr("saut de ligne", "line break"));
+  const QString q = QString::fromUtf8(bad);
+  const unsigned char first = static_cast<unsigned char>(bad[0]);
+  if (first < 0x80) {
+    if (first >= 0x20 && first != 0x7F) return bad;
+    return "U+" + QString::number(first, 16).toUpper().rightJustified(4, '0').toStdString();
+  }
+  // A byte that starts no UTF-8 character: a path named in another code page.
+  if (bad.size() == 1) return From_Q(Tr("octet ", "byte ")) + "0x" + QString::number(first, 16).toUpper().toStdString();
+  const char32_t code = q.toUcs4().value(0);
+  // A character the font may not draw is still found by its code.
+  return bad + " (U+" + QString::number(static_cast<uint32_t>(code), 16).toUpper().rightJustified(4, '0').toStdString() + ")";
+}
+
+namespace {
+
+std::string Refused_Char_Line(const std::string& named) {
+  return From_Q(Tr("Caractère que le fichier projet ne peut pas contenir : ", "Character the project file cannot hold: ")) +
+         named;
+}
+
+}  // namespace
+
+bool Project_Text_Check(const std::string& text) {
+  const std::string named = Refused_Char_Name(text);
+  if (named.empty()) return true;
+  Msg_Extra(msg::Value_Refused, Refused_Char_Line(named));
+  return false;
+}
+
+bool Project_Path_Check(const std::string& path) {
+  const std::string named = Refused_Char_Name(path);
+  if (named.empty()) return true;
+  Msg_Extra(msg::Path_Not_Storable, From_Q(Path_To_Q(path)) + "\r\n" + Refused_Char_Line(named));
+  return false;
+}
+
+bool Number_Refused(const QString& allowed) {
+  Msg_Extra(msg::Value_Refused, From_Q(Tr("Valeurs permises : ", "Allowed values: ") + allowed));
+  return false;
+}
+
+QString Whole_Range(long lo, long hi) {
+  return QString::number(lo) + Tr(" à ", " to ") + QString::number(hi);
+}
+
+namespace {
+
+class Chooser_Keys final : public QObject {
+ public:
+  Chooser_Keys(QLabel* field, std::function<void()> open) : QObject(field), field_(field), open_(std::move(open)) {
+    field->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != field_) return false;
+    if (e->type() == QEvent::MouseButtonDblClick) {
+      // A disabled frame shows its fields and takes no input.
+      if (field_->isEnabled()) open_();
+      return true;
+    }
+    if (e->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (field_->isEnabled() && !static_cast<QKeyEvent*>(e)->isAutoRepeat()) open_();
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  QLabel* field_;
+  std::function<void()> open_;
+};
+
+}  // namespace
+
+void Chooser_Field(QLabel* field, std::function<void()> open) {
+  field->setFocusPolicy(Qt::StrongFocus);
+  // A white field; a thicker frame in the highlight colour shows where the keyboard is.
+  const QString name = "QLabel#" + field->objectName();
+  field->setStyleSheet(name + " { background-color: white; border: 1px solid #808080; padding: 1px; }" + name +
+                       ":focus { border: 2px solid palette(highlight); padding: 0px; }");
+  new Chooser_Keys(field, std::move(open));
 }
 
 }  // namespace vx

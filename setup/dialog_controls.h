@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QIcon>
 #include <QString>
+#include <functional>
+#include <string>
 
 #include "platform/ui/ui.h"
 
@@ -19,12 +21,33 @@ bool Us();
 // The English text when the language is "US", else the French one (both UTF-8).
 QString Tr(const char* fr, const char* us);
 
-// Buttons never become the default: Enter validates the box it is typed in.
+// Buttons never become the default (Enter in a box validates the box); Enter on a focused
+// button presses it.
 QPushButton* Button(QWidget* parent, const char* name, const char* text = "");
 QLabel* Label(QWidget* parent, const char* name, const char* text = "");
 QLineEdit* Edit(QWidget* parent, const char* name);
 QGroupBox* Group(QWidget* parent, const char* name, const char* title = "");
 QIcon Help_Icon();
+
+// The first character of `text` that the project file cannot hold (a double quote, a line
+// break, one that Windows-1252 lacks, a byte that is no UTF-8) as a user can find it: a
+// line break in words, a character beyond ASCII with its code. "" when there is none.
+std::string Refused_Char_Name(const std::string& text);
+// The one check of every box and chooser whose text or path goes into the project: true
+// when the file can hold it, else message 1 (240 for a path, shown on its own line) naming
+// the character, and false.
+bool Project_Text_Check(const std::string& text);
+bool Project_Path_Check(const std::string& path);
+
+// Message 1 with the values the box takes ("0 to 15"), so that the user need not guess;
+// returns false, for the validate handlers.
+bool Number_Refused(const QString& allowed);
+// "lo to hi" in the chosen language.
+QString Whole_Range(long lo, long hi);
+
+// A path field shown as a label that the keyboard reaches: Tab stops on it with a visible
+// frame, and Space or Enter opens its chooser as a double-click does (not when disabled).
+void Chooser_Field(QLabel* field, std::function<void()> open);
 
 // Registers dialog D under `name` in the seam: shown modally over the active window.
 template <typename D>

@@ -86,7 +86,10 @@ Frm_CadBmp::Frm_CadBmp(QWidget* parent) : QDialog(parent) {
   LPoint_NWSE->setStyleSheet("font-weight: bold");
   Pic = new Picture_Box(this);
   Pic->setObjectName("Pic");
-  Pic->setFixedSize(Pic_Width, Pic_Height);
+  // At least its first size; the view grows with the window.
+  Pic->setMinimumSize(Pic_Width, Pic_Height);
+  Pic->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  Pic->installEventFilter(this);
   Pic->Set_Back_Color(View_Back);
   Pic->Set_Mouse_Pointer(Pointer_Cross);
   HScroll = new QScrollBar(Qt::Horizontal, this);
@@ -200,6 +203,7 @@ void Frm_CadBmp::Form_Load() {
   St.Cal_Mouse_Y = 0;
   Cal_Coords_Show();
   Cal_View_Draw(e.Map_Width, e.Map_Height, St.Cal_Off_X, St.Cal_Off_Y);
+  loaded_ = true;
 }
 
 void Frm_CadBmp::Scroll_Setup() {
@@ -233,6 +237,48 @@ void Frm_CadBmp::Scroll_Setup() {
     HScroll->setEnabled(false);
   }
   St.Cal_View_Guard = 0;
+}
+
+void Frm_CadBmp::View_Resized() {
+  const T_Project_Params& e = St.Project_Params_Edit;
+  // The map pixel at the view's top-left corner stays there, as far as the map allows.
+  int32_t left = 0, top = 0;
+  View_Origin(left, top);
+  const int pic_w = Pic->width(), pic_h = Pic->height();
+  St.Cal_View_Guard = 1;
+  St.Cal_Half_Pic_H = static_cast<double>(static_cast<float>(pic_h) / 2.0f);
+  St.Cal_Half_Pic_W = static_cast<double>(static_cast<float>(pic_w) / 2.0f);
+  left = std::clamp<int32_t>(left, 0, std::max<int32_t>(e.Map_Width - pic_w, 0));
+  top = std::clamp<int32_t>(top, 0, std::max<int32_t>(e.Map_Height - pic_h, 0));
+  St.Cal_Off_X = St.Cal_Half_Map_W - St.Cal_Half_Pic_W - left;
+  St.Cal_Off_Y = St.Cal_Half_Map_H - St.Cal_Half_Pic_H - top;
+  auto bar = [](QScrollBar* b, double off, double span) {
+    b->setEnabled(true);
+    b->setValue(static_cast<int>(std::nearbyint(std::clamp((Scroll_Max / 2.0) - (off * Scroll_Max) / span, 0.0,
+                                                           static_cast<double>(Scroll_Max)))));
+  };
+  const bool fits = pic_h >= e.Map_Height && pic_w >= e.Map_Width;
+  if (!fits) {
+    if (pic_h < e.Map_Height) {
+      St.Cal_Span_Y = static_cast<double>(e.Map_Height) - pic_h;
+      bar(VScroll, St.Cal_Off_Y, St.Cal_Span_Y);
+    } else {
+      VScroll->setEnabled(false);
+    }
+    if (pic_w < e.Map_Width) {
+      St.Cal_Span_X = static_cast<double>(e.Map_Width) - pic_w;
+      bar(HScroll, St.Cal_Off_X, St.Cal_Span_X);
+    } else {
+      HScroll->setEnabled(false);
+    }
+    St.Cal_View_Guard = 0;
+  }
+  Cal_View_Draw(e.Map_Width, e.Map_Height, St.Cal_Off_X, St.Cal_Off_Y);
+}
+
+bool Frm_CadBmp::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == Pic && e->type() == QEvent::Resize && !unloaded_ && loaded_) View_Resized();
+  return QDialog::eventFilter(watched, e);
 }
 
 void Frm_CadBmp::Tiles_Load() {

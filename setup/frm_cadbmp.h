@@ -104,6 +104,7 @@ class Frm_CadBmp : public QDialog {
   // Every way of closing (OK, Cancel, the close box, Escape) goes through here.
   void done(int r) override;
   void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   enum Coord { NW_Lat, NW_Lon, SE_Lat, SE_Lon };
@@ -111,6 +112,8 @@ class Frm_CadBmp : public QDialog {
   void Coord_Key_Down(Coord c, int key_code);
   bool Coord_Validate(Coord c);
   void Scroll_Setup();
+  // The view took the window's new size: the same map corner, the bars over the new span.
+  void View_Resized();
   void Tiles_Load();
   void Mark_Place(int16_t set, int32_t x, int32_t y, Overlay_Line* l1, Overlay_Line* l2, Overlay_Circle* rd,
                   int32_t left, int32_t top);
@@ -119,6 +122,7 @@ class Frm_CadBmp : public QDialog {
   bool pressed_ = false;       // a left press on the map that may become a click
   bool skip_release_ = false;  // the release that ends a double-click is no second click
   bool unloaded_ = false;
+  bool loaded_ = false;  // Form_Load has set the view up
   bool mouse_on_map_ = false;   // the last mouse position lay on the map
   T_Project_Params at_open_{};  // the edited copy as it was when the window opened
 };

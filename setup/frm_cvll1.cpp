@@ -129,11 +129,13 @@ bool Frm_CvLL1::Box_Validate(Box b) {
   std::optional<double> v;
   switch (b) {
     case B_Lat1:
-    case B_Lon1:
-      // The formatters count whole minutes in 32 bits.
+    case B_Lon1: {
+      // Within the globe, as the calibration boxes take them.
+      const double limit = b == B_Lat1 ? 90 : 180;
       v = Str_To_Dbl(text);
-      if (v && !Degrees_Formattable(*v)) v.reset();
+      if (v && !(*v >= -limit && *v <= limit)) v.reset();
       break;
+    }
     case B_Lat2: v = Parse_Igc_Lat(text); break;
     case B_Lon2: v = Parse_Igc_Lon(text); break;
     case B_Lat3:

@@ -12,6 +12,7 @@
 #include "core/state.h"
 #include "platform/qt/file_lists.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/validated_edit.h"
 #include "platform/ui/ui.h"
 
 namespace vx {
@@ -30,6 +31,8 @@ Frm_Dir::Frm_Dir(QWidget* parent) : QDialog(parent) {
   Cmd_Cancel->setObjectName("Cmd_Cancel");
   Cmd_OK->setAutoDefault(false);
   Cmd_Cancel->setAutoDefault(false);
+  Press_On_Enter(Cmd_OK);
+  Press_On_Enter(Cmd_Cancel);
   Lab_DblClick->setAlignment(Qt::AlignCenter);
 
   auto* bottom = new QHBoxLayout;

@@ -19,6 +19,7 @@
 #include "core/utils.h"
 #include "platform/files.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/validated_edit.h"
 #include "platform/ui/ui.h"
 #include "setup/dialog_controls.h"
 
@@ -47,10 +48,11 @@ Frm_PGen::Frm_PGen(std::function<void()> apply_captions, QWidget* parent)
   Cmd_Help = new QPushButton(this);
   Cmd_Help->setObjectName("Cmd_Help");
   Cmd_Help->setIcon(Help_Icon());
-  // Enter validates the box it is typed in; it never presses a button.
+  // Enter in the box validates it; Enter on a focused button presses that button.
   for (QPushButton* b : {Cmd_OK, Cmd_Cancel, Cmd_Help}) {
     b->setAutoDefault(false);
     b->setDefault(false);
+    Press_On_Enter(b);
   }
 
   auto* top = new QHBoxLayout;

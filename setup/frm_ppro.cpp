@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
+#include <QRegularExpression>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -47,11 +48,6 @@ bool Path_Exists(const std::string& path) {
 QLabel* Path_Label(QWidget* parent, const char* name) {
   auto* l = new QLabel(parent);
   l->setObjectName(name);
-  l->setAutoFillBackground(true);
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::Window, Qt::white);
-  l->setPalette(pal);
-  l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   l->setMinimumWidth(380);
   l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -274,7 +270,13 @@ Frm_PPro::Frm_PPro(QWidget* parent) : QDialog(parent) {
   v->addLayout(bottom);
   v->addLayout(buttons);
 
-  for (QLabel* l : {NomProjet, Carte, NameBgl, NameBglExcl, Dir_LCWC, Dir_Raw}) l->installEventFilter(this);
+  // Tab reaches each path field; Space, Enter or a double-click opens its chooser.
+  Chooser_Field(NomProjet, [this] { NomProjet_DblClick(); });
+  Chooser_Field(Carte, [this] { Carte_DblClick(); });
+  Chooser_Field(NameBgl, [this] { NameBgl_DblClick(); });
+  Chooser_Field(NameBglExcl, [this] { NameBglExcl_DblClick(); });
+  Chooser_Field(Dir_LCWC, [this] { Dir_LCWC_DblClick(); });
+  Chooser_Field(Dir_Raw, [this] { Dir_Raw_DblClick(); });
   connect(Cmd_Next_Projet, &QPushButton::clicked, this, [this] { Cmd_Next_Projet_Click(); });
   connect(Cmd_Next_Carte, &QPushButton::clicked, this, [this] { Cmd_Next_Carte_Click(); });
   connect(Cmd_CadCarte, &QPushButton::clicked, this, [this] { Cmd_CadCarte_Click(); });
@@ -421,6 +423,12 @@ void Frm_PPro::Calibration_Show() {
 }
 
 void Frm_PPro::Cmd_Next_Projet_Click() {
+  // Step 1 closes behind it: without a name now, there would be no way back to give one.
+  if (St.Project_Params_Edit.Project_File.empty()) {
+    St.Msg_Answer = Msg(msg::No_Project_File_Name);
+    NomProjet->setFocus(Qt::OtherFocusReason);
+    return;
+  }
   Fram_Carte->setEnabled(true);
   Fram_ParmDeb->setEnabled(false);
   Cmd_Next_Carte->setEnabled(false);
@@ -465,6 +473,7 @@ void Frm_PPro::Carte_DblClick() {
       St.Msg_Answer = Msg(msg::Value_Refused);
       continue;
     }
+    if (!Project_Path_Check(path)) continue;
     uint8_t err = 0;
     Bmp_Is_8_Or_24(path, err);
     int32_t width = 0, height = 0;
@@ -536,6 +545,10 @@ void Frm_PPro::Bgl_Name_Choose(QLabel* label, std::string& field) {
   req.File_Name.clear();
   req.Filter = "BGL (*.Bgl)|*.Bgl";
   if (!Ui().File_Dialog(req)) return;
+  if (!Project_Path_Check(req.File_Name)) {
+    label->setFocus(Qt::OtherFocusReason);
+    return;
+  }
   label->setText(To_Q(req.File_Name));
   field = req.File_Name;
 }
@@ -550,6 +563,10 @@ void Frm_PPro::Folder_Choose(QLabel* label, std::string& field, const char* titl
   std::string folder = field;
   Folder_Pick(cancelled, folder);
   if (cancelled != 0) return;
+  if (!Project_Path_Check(folder)) {
+    label->setFocus(Qt::OtherFocusReason);
+    return;
+  }
   field = folder;
   label->setText(To_Q(field));
 }
@@ -584,10 +601,8 @@ bool Frm_PPro::Delta_Alt_Validate() {
   const std::string text = Trim(From_Q(Delta_Alt->text()));
   Delta_Alt->setText(To_Q(text));
   const std::optional<double> v = Str_To_Dbl(text);
-  if (!v || !(*v > -1000 && *v < 1000)) {
-    St.Msg_Answer = Msg(msg::Value_Refused);
-    return false;
-  }
+  if (!v || !(*v > -1000 && *v < 1000))
+    return Number_Refused(Tr("plus de -1000 et moins de 1000", "more than -1000 and less than 1000"));
   St.Project_Params_Edit.Delta_Alt = static_cast<float>(*v);
   return true;
 }
@@ -595,19 +610,25 @@ bool Frm_PPro::Delta_Alt_Validate() {
 void Frm_PPro::Cmd_OK_Click() {
   const T_Project_Params& e = St.Project_Params_Edit;
   const bool wizard = St.New_Project == 1;
-  if (wizard && (St.Wizard_Project_Done == 0 || St.Wizard_Map_Done == 0)) {
-    St.Msg_Answer = Msg(msg::Required_Entry_Missing);
-    return;
-  }
+  // A missing entry is named as the dialog shows it, and the keyboard is taken there.
+  auto missing = [](QWidget* field, const QString& name) {
+    Msg_Extra(msg::Required_Entry_Missing, From_Q(name));
+    if (field->isEnabled()) field->setFocus(Qt::OtherFocusReason);
+  };
+  auto caption = [](const QGroupBox* frame, const QLabel* label) {
+    return frame->title() + " : " + label->text().remove(QRegularExpression(" *:$"));
+  };
+  if (wizard && St.Wizard_Project_Done == 0) return missing(Cmd_Next_Projet, Fram_ParmDeb->title() + " : " + Cmd_Next_Projet->text());
+  if (wizard && St.Wizard_Map_Done == 0) return missing(Cmd_Next_Carte, Fram_Carte->title() + " : " + Cmd_Next_Carte->text());
   // Step 1 goes on without a name; a project must not be made without one.
   if (wizard && e.Project_File.empty()) {
     St.Msg_Answer = Msg(msg::No_Project_File_Name);
     return;
   }
-  if (e.Raw_Dir.empty() || e.Class_Bgl_Dir.empty() || e.Bgl_Name_Excl.empty() || e.Bgl_Name.empty()) {
-    St.Msg_Answer = Msg(msg::Required_Entry_Missing);
-    return;
-  }
+  if (e.Bgl_Name.empty()) return missing(NameBgl, caption(Fram_Bgl, L_NameBgl));
+  if (e.Bgl_Name_Excl.empty()) return missing(NameBglExcl, caption(Frame1, L_NameBglExcl));
+  if (e.Class_Bgl_Dir.empty()) return missing(Dir_LCWC, caption(Fram_LCWC, Label1));
+  if (e.Raw_Dir.empty()) return missing(Dir_Raw, caption(Fram_LCWC, Label3));
   if (wizard) {
     St.Project_File = e.Project_File;
     St.Cal_NW_Lat = e.Cal_NW_Lat;
@@ -648,17 +669,6 @@ bool Frm_PPro::eventFilter(QObject* watched, QEvent* e) {
   if (watched == Fram_Carte && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) {
     Fram_Creat_2500->move((Fram_Carte->width() - Fram_Creat_2500->width()) / 2,
                           (Fram_Carte->height() - Fram_Creat_2500->height()) / 2);
-  } else if (e->type() == QEvent::MouseButtonDblClick) {
-    // A disabled frame shows its fields and takes no input.
-    if (!static_cast<QWidget*>(watched)->isEnabled()) return true;
-    if (watched == NomProjet) NomProjet_DblClick();
-    else if (watched == Carte) Carte_DblClick();
-    else if (watched == NameBgl) NameBgl_DblClick();
-    else if (watched == NameBglExcl) NameBglExcl_DblClick();
-    else if (watched == Dir_LCWC) Dir_LCWC_DblClick();
-    else if (watched == Dir_Raw) Dir_Raw_DblClick();
-    else return QDialog::eventFilter(watched, e);
-    return true;
   }
   return QDialog::eventFilter(watched, e);
 }

@@ -1,5 +1,6 @@
 #include "platform/qt/validated_edit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -41,7 +42,27 @@ class Click_Swallower final : public QObject {
   bool done_ = false;
 };
 
+class Enter_Presser final : public QObject {
+ public:
+  explicit Enter_Presser(QAbstractButton* b) : QObject(b), button_(b) { b->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != button_ || e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) return false;
+    if (k->isAutoRepeat() || !button_->isEnabled()) return true;
+    button_->click();
+    return true;
+  }
+
+ private:
+  QAbstractButton* button_;
+};
+
 }  // namespace
+
+void Press_On_Enter(QAbstractButton* button) { new Enter_Presser(button); }
 
 Validated_Edit::Validated_Edit(QLineEdit* box, Handlers handlers) : QObject(box), box_(box), h_(std::move(handlers)) {
   box_->installEventFilter(this);

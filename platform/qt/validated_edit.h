@@ -7,6 +7,7 @@
 #include <QObject>
 #include <functional>
 
+class QAbstractButton;
 class QLineEdit;
 
 namespace vx {
@@ -35,5 +36,9 @@ class Validated_Edit final : public QObject {
   Handlers h_;
   bool validating_ = false;
 };
+
+// A focused button is pressed by Enter as by Space, although it is never the dialog's
+// default button (Enter in a box only validates the box).
+void Press_On_Enter(QAbstractButton* button);
 
 }  // namespace vx

@@ -189,16 +189,37 @@ TEST(Igc_Parse, FixedWidthFields) {
   } cases[] = {
       {"0011222N", true, 0.187033333333333, false},
       {"0011222S", true, -0.187033333333333, false},
-      {"0011222X", true, -0.187033333333333, false},
+      {"4524000n", true, 45.4, false},
+      {"4524000s", true, -45.4, false},
       {"4530000N", true, 45.5, false},
+      {"9000000S", true, -90, false},
       {"00011222E", false, 0.187033333333333, false},
       {"00011222W", false, -0.187033333333333, false},
+      {"00611222w", false, -(6 + 11.222 / 60), false},
+      {"18000000E", false, 180, false},
+      {" 4524000N ", true, 45.4, false},  // blanks around are trimmed
+      // The hemisphere is a letter of the axis, never guessed.
+      {"0011222X", true, 0, true},
+      {"4524000E", true, 0, true},
+      {"45240000", true, 0, true},
+      {"00611222N", false, 0, true},
+      // Degrees within the globe, minutes below 60, digits only.
+      {"9000001N", true, 0, true},
+      {"9100000N", true, 0, true},
+      {"4575000N", true, 0, true},
+      {"4560000N", true, 0, true},
+      {"18100000E", false, 0, true},
+      {"18000001W", false, 0, true},
+      {"99000000E", false, 0, true},
       {"9900000E", false, 0, true},
-      {"99000000E", false, 990, false},
       {"001122N", true, 0, true},
       {"001122222N", true, 0, true},
       {"0011x22N", true, 0, true},
-      {"xx11222N", true, 0.187033333333333, false},  // no leading number: 0 degrees
+      {"xx11222N", true, 0, true},
+      {"-011222N", true, 0, true},
+      {"00 1222N", true, 0, true},
+      {"001122.N", true, 0, true},
+      {"00112-2N", true, 0, true},
   };
   for (const auto& c : cases) {
     std::optional<double> v = c.lat ? Parse_Igc_Lat(c.text) : Parse_Igc_Lon(c.text);

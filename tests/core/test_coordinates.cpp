@@ -90,6 +90,10 @@ TEST(Format_DM, Table) {
       {false, 5.5, "E5*30.0000'"},     {false, 5.999, "E5*59.9400'"},  {true, 1.12345, "N1*7.4070'"},
       {false, 1.12345, "E1*7.4070'"},  {true, -45.25, "S45*15.0000'"}, {false, -179.75, "W179*45.0000'"},
       {true, 0.0, "N0*0.0000'"},       {false, 0.0001, "E0*0.0060'"},  {true, 12.0, "N12*0.0000'"},
+      // Minutes that the four decimals round up to 60 are a whole degree more.
+      {true, 45.9999999, "N46*0.0000'"},  {true, -45.9999999, "S46*0.0000'"},
+      {false, 179.99999999, "E180*0.0000'"}, {true, 0.99999999, "N1*0.0000'"},
+      {true, 45.999998, "N45*59.9999'"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.lat ? Format_Lat_DM(c.v) : Format_Lon_DM(c.v), c.text) << c.v;
 }

@@ -249,6 +249,25 @@ TEST_F(Relative_Paths_Test, ASaveWritesThemBackAsTheyCame) {
   }
 }
 
+// A name typed relative in a dialog is found below the project's folder, whatever the
+// current folder, and the next save writes it as it was typed.
+TEST_F(Relative_Paths_Test, ATypedRelativeNameIsTheProjectsOwn) {
+  const std::string project = dir + "/Alpes.LWM";
+  Write_Relative(project);
+  Cwd_Here cwd(app.File("Projets"));
+  Read(project);
+  std::ofstream(dir + "/Textures/tapé.bmp") << "BM";
+  const std::string typed = Project_Path_Typed("Textures/tapé.bmp");
+  EXPECT_EQ(typed, dir + "/Textures/tapé.bmp");
+  EXPECT_EQ(Project_Path_Typed("/usr/share/x.bmp"), "/usr/share/x.bmp");
+  St.Objects[2].Attr.Textures[1] = typed;
+  EXPECT_EQ(Project_Path_Texts(project)(typed), "Textures/tapé.bmp");
+  ASSERT_TRUE(Project_Save(0, ""));
+  const std::string text = test::Read_File(project);  // Windows-1252 on disk
+  EXPECT_NE(text.find("\"Textures/tap\xE9.bmp\""), std::string::npos);
+  EXPECT_EQ(text.find(dir + "/Textures/tap\xE9.bmp"), std::string::npos) << "written as typed";
+}
+
 TEST_F(Relative_Paths_Test, SaveAsKeepsPointingAtTheSameFiles) {
   const std::string project = dir + "/Alpes.LWM";
   Write_Relative(project);

@@ -2,13 +2,16 @@
 // the placed-texture dialog and the altitude-point box, on the state block.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -22,13 +25,16 @@
 #include "dialogs/frm_excl.h"
 #include "dialogs/frm_ima.h"
 #include "dialogs/frm_lod.h"
+#include "dialogs/frm_lbmp.h"
 #include "dialogs/frm_lod8.h"
+#include "setup/dialog_controls.h"
 #include "dialogs/frm_ptgrid.h"
 #include "map/view.h"
 #include "platform/qt/picture_box.h"
 #include "platform/ui/ui.h"
 #include "tests/dialogs/dialog_test_util.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/type_text.h"
 
 namespace vx {
 namespace {
@@ -202,9 +208,10 @@ TEST_F(Cell_Dialogs_Test, ClassNumbersAcceptedAndRefused) {
     int stored;  // the class after validation
   } cases[] = {
       {false, "12.5", false, 0}, {false, "-1", false, 0},  {false, "255", false, 0}, {false, "abc", false, 0},
-      {false, "", false, 0},     {false, "10", true, 10},  {false, "254", true, 254}, {false, "0", true, 7},
-      {false, "99", true, 7},    {true, "0", false, 0},    {true, "60", false, 0},    {true, "2.5", false, 0},
-      {true, "", false, 0},      {true, "20", true, 20},   {true, "59", true, 5},     {true, "1", true, 5},
+      {false, "", false, 0},     {false, "10", true, 10},  {false, "254", true, 254}, {false, "0", true, 0},
+      {false, "99", true, 99},   {true, "0", false, 0},    {true, "60", false, 0},    {true, "2.5", false, 0},
+      // A class in range that the list does not name stays as typed.
+      {true, "", false, 0},      {true, "20", true, 20},   {true, "59", true, 59},    {true, "1", true, 1},
   };
   for (const Case& c : cases) {
     ui.boxes.clear();
@@ -345,7 +352,11 @@ TEST_F(Cell_Dialogs_Test, LodAreaBoxes) {
   ui.Answer(IDOK);
   d.Texture_Name[0]->setText(QString::fromStdString(app.File("nulle/part.bmp")));
   EXPECT_FALSE(d.Texture_Name_Validate(0));
+  // A folder is no texture.
+  ui.Answer(IDOK);
   d.Texture_Name[0]->setText(QString::fromStdString(app.File("Resource")));
+  EXPECT_FALSE(d.Texture_Name_Validate(0));
+  d.Texture_Name[0]->setText(QString::fromStdString(app.File("Resource/LC.txt")));
   EXPECT_TRUE(d.Texture_Name_Validate(0));
   d.Texte->setText("  Lac d'été ");
   EXPECT_TRUE(d.Texte_Validate());
@@ -382,7 +393,83 @@ TEST_F(Cell_Dialogs_Test, LodAreaStoredLandClassIsShownOrReplaced) {
   }
   St.Lod_Areas[1].Land_Class = 99;
   Frm_LOD d;
-  EXPECT_EQ(St.Lod_Area_Edit.Land_Class, 7) << "an unlisted class becomes the first entry's";
+  EXPECT_EQ(St.Lod_Area_Edit.Land_Class, 99) << "an unlisted class is kept";
+  EXPECT_EQ(d.Cmbo->currentIndex(), -1);
+}
+
+// Opening a cell and pressing OK, touching nothing, changes nothing: a stored class that
+// the list does not name is shown as it is, with a note, and kept.
+TEST_F(Cell_Dialogs_Test, UnlistedStoredClassIsShownAndKeptByOk) {
+  struct Case {
+    const char* name;
+    int kind;  // 0 land-class cell, 1 water-class cell, 2 LOD area's land class
+    int stored;
+  } cases[] = {{"land 120", 0, 120}, {"land 0", 0, 0}, {"water 4", 1, 4}, {"LOD area 120", 2, 120}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project_Arrays_Reset();
+    St.Lod_Result = St.LC_Result = St.WC_Result = 1;
+    std::unique_ptr<Cell_Dialog> d;
+    if (c.kind == 0) {
+      St.LC_Cells[LC_Cell_Add()] = {Click_Node_Key(), static_cast<uint8_t>(c.stored)};
+      d = std::make_unique<Frm_LC>();
+    } else if (c.kind == 1) {
+      St.WC_Cells[WC_Cell_Add()] = {Click_Node_Key(), static_cast<uint8_t>(c.stored)};
+      d = std::make_unique<Frm_WC>();
+    } else {
+      T_Lod_Area a = New_Lod_Area(Click_Cell_Key());
+      a.Custom = 1;
+      a.Land_Class_Opt = 0;
+      a.Land_Class = static_cast<int16_t>(c.stored);
+      St.Lod_Areas[Lod_Area_Add()] = a;
+      d = std::make_unique<Frm_LOD>();
+    }
+    d->show();
+    QApplication::setActiveWindow(d.get());
+    auto* list = d->findChild<QComboBox*>("Cmbo");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentIndex(), -1) << "no entry of the list stands for it";
+    const QString shown = QString("%1").arg(c.stored, 3, 10, QChar('0'));
+    EXPECT_TRUE(list->placeholderText().startsWith(shown)) << list->placeholderText().toStdString();
+    EXPECT_TRUE(list->placeholderText().contains(QString::fromUtf8("absente de la liste")));
+    if (auto* num = d->findChild<QLineEdit*>("Num")) {
+      EXPECT_EQ(num->text(), QString::number(c.stored));
+    }
+    d->Cmd_OK->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(d->Cmd_OK, Qt::Key_Space);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(ui.boxes.empty());
+    const int kept = c.kind == 0 ? St.LC_Cells[1].Class : c.kind == 1 ? St.WC_Cells[1].Class : St.Lod_Areas[1].Land_Class;
+    EXPECT_EQ(kept, c.stored);
+  }
+  // A listed one is shown by its entry as before.
+  Project_Arrays_Reset();
+  St.LC_Cells[LC_Cell_Add()] = {Click_Node_Key(), 10};
+  Frm_LC listed;
+  EXPECT_EQ(listed.Cmbo->currentIndex(), 1);
+  EXPECT_EQ(St.LC_Cell_Edit.Class, 10);
+}
+
+// A class typed in "Nr" that the list does not name is kept as typed and noted; choosing
+// an entry afterwards takes that entry.
+TEST_F(Cell_Dialogs_Test, TypedUnlistedClassIsKeptAndNoted) {
+  Frm_LC d;
+  d.show();
+  QApplication::setActiveWindow(&d);
+  d.Num->setFocus(Qt::TabFocusReason);
+  d.Num->selectAll();
+  QTest::keyClicks(d.Num, "120");
+  QTest::keyClick(d.Num, Qt::Key_Tab);
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(St.LC_Cell_Edit.Class, 120);
+  EXPECT_EQ(d.Cmbo->currentIndex(), -1);
+  EXPECT_TRUE(d.Cmbo->placeholderText().startsWith("120"));
+  d.Cmbo->setCurrentIndex(1);
+  d.Cmbo_Click();
+  EXPECT_EQ(St.LC_Cell_Edit.Class, 10);
+  EXPECT_EQ(d.Num->text(), "10");
+  d.Cmd_OK->click();
+  EXPECT_EQ(St.LC_Cells[1].Class, 10);
 }
 
 // The land-class preview shows the whole texture, not a part of it.
@@ -453,6 +540,308 @@ TEST_F(Cell_Dialogs_Test, RefusedValueBlocksOkAndEnterKeepsTheDialogOpen) {
   EXPECT_EQ(St.Lod_Area_Count, 0);
   QTest::keyClick(d.Layer, Qt::Key_Escape);
   EXPECT_EQ(d.Layer->text(), "3");
+}
+
+// Enter on a focused OK or Cancel presses it, as Space does; the focus gets there by Tab.
+TEST_F(Cell_Dialogs_Test, EnterOnAFocusedOkOrCancelPressesIt) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>()> make;
+    bool ok;               // OK, else Cancel
+    const int16_t* result;  // the result flag the caller set to 1
+    int16_t expected;
+  };
+  auto cell = [](auto* d) { return std::unique_ptr<QDialog>(d); };
+  const Case cases[] = {
+      {"Frm_LC OK", [&] { return cell(new Frm_LC); }, true, &St.LC_Result, 0},
+      {"Frm_LC Cancel", [&] { return cell(new Frm_LC); }, false, &St.LC_Result, 1},
+      {"Frm_WC OK", [&] { return cell(new Frm_WC); }, true, &St.WC_Result, 0},
+      {"Frm_LOD8 OK", [&] { return cell(new Frm_LOD8); }, true, &St.Lod_Result, 0},
+      {"Frm_LOD8 Cancel", [&] { return cell(new Frm_LOD8); }, false, &St.Lod_Result, 1},
+      {"Frm_Excl OK", [&] { return cell(new Frm_Excl); }, true, &St.Excl_Result, 0},
+      {"Frm_LOD Cancel", [&] { return cell(new Frm_LOD); }, false, &St.Lod_Result, 1},
+      {"Frm_Ima Cancel", [&] { return cell(new Frm_Ima); }, false, &St.Ima_Result, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    St.Lod_Result = St.Excl_Result = St.LC_Result = St.WC_Result = St.Ima_Result = 1;
+    std::unique_ptr<QDialog> d = c.make();
+    d->show();
+    QApplication::setActiveWindow(d.get());
+    auto* button = d->findChild<QPushButton*>(c.ok ? "Cmd_OK" : "Cmd_Cancel");
+    ASSERT_NE(button, nullptr);
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(*c.result, c.expected);
+    EXPECT_TRUE(ui.boxes.empty());
+  }
+}
+
+// One check for every box whose text or path goes into the project: what the project file
+// cannot hold is refused in the box, typed (or pasted) and left with Tab as a user does,
+// with the character named and the focus kept; nothing is stored.
+TEST_F(Cell_Dialogs_Test, TextsAndPathsTheProjectFileCannotHoldAreRefusedInTheBox) {
+  std::filesystem::create_directories(app.File("地图"));
+  test::Write_Bmp24(app.File("地图/t.bmp"), 64, 64, Qt::red);
+  test::Write_Bmp24(app.File("a\"b.bmp"), 64, 64, Qt::red);
+  St.Image_Dialog_Mode = 1;
+  struct Box {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>()> make;
+    std::function<QLineEdit*(QDialog&)> box;
+    std::function<std::string()> stored;
+    bool path;
+  };
+  const Box boxes[] = {
+      {"LOD area Texte", [] { return std::unique_ptr<QDialog>(new Frm_LOD); },
+       [](QDialog& d) { return static_cast<Frm_LOD&>(d).Texte; }, [] { return St.Lod_Area_Edit.Texte; }, false},
+      {"LOD area texture 1", [] { return std::unique_ptr<QDialog>(new Frm_LOD); },
+       [](QDialog& d) { return static_cast<Frm_LOD&>(d).Texture_Name[0]; },
+       [] { return St.Lod_Area_Edit.Textures[0]; }, true},
+      {"LOD area texture 6", [] { return std::unique_ptr<QDialog>(new Frm_LOD); },
+       [](QDialog& d) { return static_cast<Frm_LOD&>(d).Texture_Name[5]; },
+       [] { return St.Lod_Area_Edit.Textures[5]; }, true},
+      {"placed texture season 2", [] { return std::unique_ptr<QDialog>(new Frm_Ima); },
+       [](QDialog& d) { return static_cast<Frm_Ima&>(d).Texture_Name[0]; },
+       [] { return St.Image_Edit.Season_Textures[0]; }, true},
+      {"placed texture season 6", [] { return std::unique_ptr<QDialog>(new Frm_Ima); },
+       [](QDialog& d) { return static_cast<Frm_Ima&>(d).Texture_Name[4]; },
+       [] { return St.Image_Edit.Season_Textures[4]; }, true},
+  };
+  struct Text {
+    QString typed;
+    bool pasted;
+    const char* named;
+  };
+  const std::vector<Text> texts_free = {{QString::fromUtf8("Gare \"Nord\""), false, "ne peut pas contenir : \""},
+                                        {QString::fromUtf8("Gare 中央"), false, "ne peut pas contenir : 中 (U+4E2D)"},
+                                        {QString::fromUtf8("Gare\nNord"), true, "ne peut pas contenir : saut de ligne"}};
+  const std::vector<Text> texts_path = {
+      {QString::fromStdString(app.File("地图/t.bmp")), false, "ne peut pas contenir : 地 (U+5730)"},
+      {QString::fromStdString(app.File("a\"b.bmp")), false, "ne peut pas contenir : \""}};
+  for (const Box& b : boxes) {
+    for (const Text& t : b.path ? texts_path : texts_free) {
+      SCOPED_TRACE(std::string(b.name) + ": " + t.typed.toStdString());
+      std::unique_ptr<QDialog> d = b.make();
+      d->show();
+      QApplication::setActiveWindow(d.get());
+      QLineEdit* box = b.box(*d);
+      box->setFocus(Qt::TabFocusReason);
+      box->selectAll();
+      if (t.pasted)
+        box->insert(t.typed);
+      else
+        test::Type_Text(box, t.typed);
+      ui.boxes.clear();
+      ui.Answer(IDOK);
+      QTest::keyClick(box, Qt::Key_Tab);
+      ASSERT_EQ(ui.boxes.size(), 1u);
+      EXPECT_EQ(Last_Box(), b.path ? "(240)" : "(1)");
+      EXPECT_NE(ui.boxes[0].Prompt.find(t.named), std::string::npos) << ui.boxes[0].Prompt;
+      EXPECT_EQ(QApplication::focusWidget(), box) << "the focus stays in the box";
+      EXPECT_EQ(b.stored(), "");
+      box->clear();  // so that the dialog closes without another refusal
+    }
+  }
+  // What the file holds goes in.
+  Frm_LOD d;
+  d.show();
+  QApplication::setActiveWindow(&d);
+  d.Texte->setFocus(Qt::TabFocusReason);
+  test::Type_Text(d.Texte, QString::fromUtf8("Forêt « Œ » 5 €"));
+  QTest::keyClick(d.Texte, Qt::Key_Tab);
+  EXPECT_EQ(St.Lod_Area_Edit.Texte, "Forêt « Œ » 5 €");
+}
+
+// A stored text the file cannot hold (from an older build) does not pass OK either.
+TEST_F(Cell_Dialogs_Test, LodAreaOkRefusesAStoredTextTheFileCannotHold) {
+  T_Lod_Area a = New_Lod_Area(Click_Cell_Key());
+  a.Texte = "Lac \"bleu\"";
+  St.Lod_Areas[Lod_Area_Add()] = a;
+  Frm_LOD d;
+  ui.Answer(IDOK);
+  d.Cmd_OK->click();
+  EXPECT_EQ(Last_Box(), "(1)");
+  EXPECT_EQ(St.Lod_Result, 1);
+  EXPECT_EQ(St.Lod_Areas[1].Texte, a.Texte);
+}
+
+// A texture is a file, never a folder; a name relative to the project is found beside the
+// project file and written back as typed.
+TEST_F(Cell_Dialogs_Test, TextureBoxesTakeFilesAndTheProjectsRelativeNames) {
+  std::filesystem::create_directories(app.File("proj/textures"));
+  test::Write_Bmp24(app.File("proj/Demo_Texture.bmp"), 64, 64, Qt::red);
+  St.Project_File = app.File("proj/Demo.LWM");
+  St.Image_Dialog_Mode = 1;
+  struct Case {
+    std::string typed;
+    bool accepted;
+    std::string stored;
+  } cases[] = {
+      {"Demo_Texture.bmp", true, app.File("proj/Demo_Texture.bmp")},
+      {app.File("proj/Demo_Texture.bmp"), true, app.File("proj/Demo_Texture.bmp")},
+      {app.File("proj/textures"), false, ""},
+      {"textures", false, ""},
+      {app.File("proj"), false, ""},
+      {"Missing.bmp", false, ""},
+  };
+  for (const Case& c : cases) {
+    for (int dialog = 0; dialog < 2; ++dialog) {
+      SCOPED_TRACE(c.typed + (dialog == 0 ? " (LOD area)" : " (placed texture)"));
+      std::unique_ptr<QDialog> d;
+      QLineEdit* box = nullptr;
+      if (dialog == 0) {
+        auto* lod = new Frm_LOD;
+        d.reset(lod);
+        box = lod->Texture_Name[2];
+      } else {
+        auto* ima = new Frm_Ima;
+        d.reset(ima);
+        box = ima->Texture_Name[2];
+      }
+      d->show();
+      QApplication::setActiveWindow(d.get());
+      box->setFocus(Qt::TabFocusReason);
+      test::Type_Text(box, QString::fromStdString(c.typed));
+      ui.boxes.clear();
+      if (!c.accepted) ui.Answer(IDOK);
+      QTest::keyClick(box, Qt::Key_Tab);
+      const std::string stored = dialog == 0 ? St.Lod_Area_Edit.Textures[2] : St.Image_Edit.Season_Textures[2];
+      EXPECT_EQ(stored, c.stored);
+      if (c.accepted) {
+        EXPECT_TRUE(ui.boxes.empty());
+      } else {
+        EXPECT_EQ(Last_Box(), "(1)");
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        box->clear();
+      }
+    }
+  }
+}
+
+// A refused number says which values the box takes.
+TEST_F(Cell_Dialogs_Test, RefusedNumberSaysTheAllowedRange) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>()> make;
+    const char* box;
+    const char* typed;
+    const char* range;
+  } cases[] = {
+      {"LOD area layer", [] { return std::unique_ptr<QDialog>(new Frm_LOD); }, "Layer", "40", "Valeurs permises : 0 à 15"},
+      {"LOD area altitude", [] { return std::unique_ptr<QDialog>(new Frm_LOD); }, "Alti", "10000",
+       "Valeurs permises : de -9999 à moins de 10000"},
+      {"land class", [] { return std::unique_ptr<QDialog>(new Frm_LC); }, "Num", "255", "Valeurs permises : 0 à 254"},
+      {"water class", [] { return std::unique_ptr<QDialog>(new Frm_WC); }, "Num", "60", "Valeurs permises : 1 à 59"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<QDialog> d = c.make();
+    d->show();
+    QApplication::setActiveWindow(d.get());
+    auto* box = d->findChild<QLineEdit*>(c.box);
+    ASSERT_NE(box, nullptr);
+    const QString was = box->text();
+    box->setFocus(Qt::TabFocusReason);
+    box->selectAll();
+    QTest::keyClicks(box, c.typed);
+    ui.boxes.clear();
+    ui.Answer(IDOK);
+    QTest::keyClick(box, Qt::Key_Tab);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(Last_Box(), "(1)");
+    EXPECT_NE(ui.boxes[0].Prompt.find(c.range), std::string::npos) << ui.boxes[0].Prompt;
+    box->setText(was);
+  }
+}
+
+// The Tab order of a dialog as it opens: the widget that has the focus first, then each
+// that Tab gives it to, until the first comes round again.
+std::vector<QWidget*> Tab_Cycle(QDialog& d) {
+  d.show();
+  QApplication::setActiveWindow(&d);
+  std::vector<QWidget*> seen;
+  for (int i = 0; i < 40; ++i) {
+    QWidget* w = QApplication::focusWidget();
+    if (w == nullptr || (!seen.empty() && w == seen.front())) break;
+    seen.push_back(w);
+    QTest::keyClick(w, Qt::Key_Tab);
+  }
+  return seen;
+}
+
+// The keyboard goes through the fields first, then the buttons, and stops only where the
+// focus shows.
+TEST_F(Cell_Dialogs_Test, CellDialogsTabThroughTheFieldsThenTheButtons) {
+  St.LC_Cells[LC_Cell_Add()] = {Click_Node_Key(), 10};
+  Frm_LC lc;
+  EXPECT_EQ(Tab_Cycle(lc),
+            (std::vector<QWidget*>{lc.Cmbo, lc.Num, lc.Cmd_OK, lc.Cmd_Cancel, lc.Cmd_Sup, lc.Cmd_Help}));
+  lc.close();
+  Frm_LOD lod;
+  const std::vector<QWidget*> cycle = Tab_Cycle(lod);
+  ASSERT_GE(cycle.size(), 4u);
+  EXPECT_EQ(cycle.front(), lod.Chk_Fill1x1) << "the first field has the focus at opening";
+  const std::vector<QWidget*> tail(cycle.end() - 3, cycle.end());
+  EXPECT_EQ(tail, (std::vector<QWidget*>{lod.Cmd_OK, lod.Cmd_Cancel, lod.Cmd_Help})) << "Suppress is off for a new area";
+  for (QWidget* w : cycle) EXPECT_NE(w, lod.Pic) << "the preview takes no focus";
+  EXPECT_NE(std::find(cycle.begin(), cycle.end(), lod.Texte), cycle.end());
+  EXPECT_NE(std::find(cycle.begin(), cycle.end(), lod.Texture_Name[5]), cycle.end());
+}
+
+// The placed texture's main field is reached by Tab and opens the finder by Space or Enter,
+// which starts in the project's folder.
+TEST_F(Cell_Dialogs_Test, PlacedTextureFieldByTheKeyboardAndTheFinderInTheProjectFolder) {
+  std::filesystem::create_directories(app.File("proj"));
+  St.Project_File = app.File("proj/Demo.LWM");
+  St.LBmp_Folder.clear();
+  St.Image_Dialog_Mode = 1;
+  int shown = 0;
+  Register_Dialog("Frm_LBmp", [&] {
+    ++shown;
+    St.LBmp_Result = 0;
+    St.LBmp_File = app.File("proj/t.bmp");
+    St.LBmp_Width = St.LBmp_Height = 64;
+  });
+  Frm_Ima d;
+  d.show();
+  QApplication::setActiveWindow(&d);
+  d.Cmd_Cancel->setFocus(Qt::OtherFocusReason);
+  for (int i = 0; i < 20 && QApplication::focusWidget() != d.DirFic; ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), d.DirFic);
+  QTest::keyClick(d.DirFic, Qt::Key_Space);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(d.DirFic->text().toStdString(), app.File("proj/t.bmp"));
+  QTest::keyClick(d.DirFic, Qt::Key_Return);
+  EXPECT_EQ(shown, 2);
+  EXPECT_TRUE(d.isVisible()) << "Enter on the field opens the finder, it presses no button";
+  St.LBmp_Folder.clear();
+  EXPECT_EQ(LBmp_Start_Folder(), app.File("proj"));
+}
+
+// French under French: the cell options and no placeholder caption.
+TEST_F(Cell_Dialogs_Test, CellOptionsSpeakTheChosenLanguage) {
+  for (const char* lang : {"FR", "US"}) {
+    St.Language = lang;
+    const bool us = std::string(lang) == "US";
+    Frm_LOD8 lod8;
+    EXPECT_EQ(lod8.Opt_Attrib[0]->text(), us ? "Water" : "Eau");
+    EXPECT_EQ(lod8.Opt_Attrib[1]->text(), us ? "Land" : "Terrain");
+    EXPECT_EQ(lod8.Opt_Attrib[2]->text(), us ? "Flatten" : "Aplanir");
+    Frm_LOD lod;
+    EXPECT_EQ(lod.Opt_Attrib[0]->text(), us ? "Water (flatten)" : "Eau (aplanie)");
+    EXPECT_EQ(lod.Opt_Attrib[1]->text(), us ? "Land" : "Terrain");
+    EXPECT_EQ(lod.Chk_InvertMask->text(), "") << "no \"Check1\"";
+    EXPECT_EQ(lod.Chk_InvertMask->accessibleName(), lod.Fram_InvertMask->title());
+  }
+  St.Language = "US";
+  EXPECT_EQ(Refused_Char_Name("a\r\nb"), "line break");
+  St.Language = "FR";
+  EXPECT_EQ(Refused_Char_Name("a\nb"), "saut de ligne");
+  EXPECT_EQ(Refused_Char_Name("ok é"), "");
 }
 
 // --- placed textures -------------------------------------------------------------------
@@ -539,6 +928,11 @@ TEST_F(Cell_Dialogs_Test, AltitudePointRange) {
     EXPECT_EQ(d.Alt_Validate(), c.accepted) << c.text;
     EXPECT_EQ(St.PtGrid_Result, c.accepted ? 0 : 1) << c.text;
     EXPECT_EQ(St.Alt_Points[St.Alt_Point_Index].In_Use, c.accepted ? 1 : 0) << c.text;
+    if (!c.accepted) {
+      ASSERT_EQ(ui.boxes.size(), 1u);
+      EXPECT_NE(ui.boxes[0].Prompt.find("Valeurs permises : plus de -999 et moins de 30000"), std::string::npos)
+          << ui.boxes[0].Prompt;
+    }
   }
 }
 

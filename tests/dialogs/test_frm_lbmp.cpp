@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <filesystem>
+#include <utility>
 
 #include "core/state.h"
 #include "dialogs/frm_lbmp.h"
@@ -55,6 +56,30 @@ TEST_F(FrmLBmpTest, OpensOnTheFolderPreviewsTheFirstFileAndOkTakesIt) {
   // The preview files are gone, their names stay.
   EXPECT_EQ(St.Tmp_Preview_File, app.File("$TBmp$"));
   EXPECT_FALSE(File_Exists(St.Tmp_Preview_File));
+}
+
+// The finder hands over only a texture whose path the project file can hold: another one is
+// refused there, with the character named, and the finder stays open.
+TEST_F(FrmLBmpTest, OkRefusesAPathTheProjectFileCannotHold) {
+  for (const auto& [folder, named] : {std::pair<std::string, std::string>{"地图", "地 (U+5730)"},
+                                      std::pair<std::string, std::string>{"a\"b", "\""}}) {
+    SCOPED_TRACE(folder);
+    std::filesystem::create_directories(app.File(folder));
+    test::Write_Bmp24(app.File(folder + "/t.bmp"), 64, 64, Qt::red);
+    St.LBmp_Folder = app.File(folder);
+    St.LBmp_Result = 1;
+    Frm_LBmp dlg;
+    dlg.show();
+    ASSERT_EQ(St.LBmp_File, app.File(folder + "/t.bmp"));
+    ui.boxes.clear();
+    ui.Answer(IDOK);
+    dlg.Cmd_OK->click();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 6), "(240) ");
+    EXPECT_NE(ui.boxes[0].Prompt.find("ne peut pas contenir : " + named), std::string::npos) << ui.boxes[0].Prompt;
+    EXPECT_EQ(St.LBmp_Result, 1);
+    EXPECT_TRUE(dlg.isVisible());
+  }
 }
 
 TEST_F(FrmLBmpTest, SmallPictureIsCentredOneToOne) {

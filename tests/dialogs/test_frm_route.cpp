@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <cstring>
 #include <filesystem>
 
 #include "core/numbers.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/ui.h"
 #include "tests/dialogs/dialog_test_util.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/type_text.h"
 
 namespace vx {
 namespace {
@@ -264,6 +266,23 @@ TEST_F(FrmRouteBoxTest, EnterValidatesAndKeepsTheDialogOpen) {
   EXPECT_TRUE(dlg->isVisible());
 }
 
+TEST_F(FrmRouteBoxTest, EnterOnAFocusedOkOrCancelPressesIt) {
+  dlg->Cmd_Cancel[0]->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(dlg->Cmd_Cancel[0], Qt::Key_Return);
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(St.Route_Result, 1);
+  dlg = std::make_unique<Frm_Route>();
+  dlg->show();
+  QApplication::setActiveWindow(dlg.get());
+  Type(dlg->Text_Rt, "Gare");
+  dlg->Cmd_OK[0]->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(dlg->Cmd_OK[0], Qt::Key_Enter);
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(St.Route_Result, 0);
+  EXPECT_EQ(St.Attr_Exchange.Text, "Gare");
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
 TEST_F(FrmRouteBoxTest, ARefusedValueBlocksOk) {
   dlg->SSTb->setCurrentIndex(Page_Lwm);
   Type(dlg->Alti, "10000");
@@ -318,6 +337,80 @@ TEST_F(FrmRouteBoxTest, ATextTheProjectFileCannotHoldIsRefusedAtOkAndNamed) {
   EXPECT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(St.Route_Result, 0);
   EXPECT_EQ(St.Attr_Exchange.Text, "Forêt « Œ » 5 €");
+}
+
+// The preset's name and the texture boxes take the same check as the object's texts: in the
+// box, as the user leaves it, with the character named.
+TEST_F(FrmRouteBoxTest, PresetNameAndTexturePathsTheFilesCannotHoldAreRefusedInTheBox) {
+  dlg->Opt_LWM_VTP2[1]->click();
+  dlg->Opt_LandClass[1]->click();
+  std::filesystem::create_directories(app.File("地图"));
+  test::Write_Bmp24(app.File("地图/t.bmp"), 32, 32, Qt::red);
+  struct Case {
+    QLineEdit* box;
+    int page;
+    QString text;
+    const char* number;
+    std::string named;
+  };
+  const Case cases[] = {
+      {dlg->Text_Ref, Page_Main, QString::fromUtf8("Route 中"), "(1) ", "中 (U+4E2D)"},
+      {dlg->Text_Ref, Page_Main, QString::fromUtf8("Route \"A\""), "(1) ", "\""},
+      {dlg->Texture_Name[1], Page_Vtp2, QString::fromStdString(app.File("地图/t.bmp")), "(240) ", "地 (U+5730)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    dlg->SSTb->setCurrentIndex(c.page);
+    ui.boxes.clear();
+    ui.Answer(IDOK);
+    c.box->setFocus(Qt::TabFocusReason);
+    c.box->selectAll();
+    test::Type_Text(c.box, c.text);
+    QTest::keyClick(c.box, Qt::Key_Tab);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, std::strlen(c.number)), c.number);
+    EXPECT_NE(ui.boxes[0].Prompt.find("ne peut pas contenir : " + c.named), std::string::npos) << ui.boxes[0].Prompt;
+    EXPECT_EQ(QApplication::focusWidget(), c.box);
+    EXPECT_EQ(St.Attr_Edit.Textures[1], "");
+    QTest::keyClick(c.box, Qt::Key_Escape);
+  }
+  // A folder is no texture.
+  dlg->SSTb->setCurrentIndex(Page_Vtp2);
+  ui.boxes.clear();
+  ui.Answer(IDOK);
+  Type(dlg->Texture_Name[1], QString::fromStdString(tex_dir));
+  QTest::keyClick(dlg->Texture_Name[1], Qt::Key_Return);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(St.Attr_Edit.Textures[1], "");
+  QTest::keyClick(dlg->Texture_Name[1], Qt::Key_Escape);
+}
+
+// A refused number says which values its box takes.
+TEST_F(FrmRouteTest, RefusedNumbersSayTheirRange) {
+  St.New_Object = 1;
+  Frm_Route dlg;
+  struct Case {
+    Route_Box box;
+    QLineEdit* Frm_Route::*edit;
+    const char* typed;
+    const char* range;
+  } cases[] = {
+      {Route_Box::Alti, &Frm_Route::Alti, "10000", "Valeurs permises : de -9999 à moins de 10000"},
+      {Route_Box::Alt_Coast, &Frm_Route::Alt_Coast, "-10000", "Valeurs permises : plus de -10000 et moins de 10000"},
+      {Route_Box::Largeur, &Frm_Route::Largeur, "1", "Valeurs permises : 2 à 255"},
+      {Route_Box::Layer, &Frm_Route::Layer, "64", "Valeurs permises : 0 à 63"},
+      {Route_Box::Layer_Scasm, &Frm_Route::LayerScasm, "-1", "Valeurs permises : 0 à 63"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ui.boxes.clear();
+    ui.Answer(IDOK);
+    (dlg.*c.edit)->setText(c.typed);
+    EXPECT_FALSE(dlg.Box_Validate(c.box));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(1) ");
+    EXPECT_NE(ui.boxes[0].Prompt.find(c.range), std::string::npos) << ui.boxes[0].Prompt;
+  }
 }
 
 TEST_F(FrmRouteTest, OkRefusesAStoredTextTheProjectFileCannotHold) {

@@ -1,6 +1,7 @@
 // The general parameters dialog.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,6 +128,26 @@ TEST_F(FrmPGenTest, EscapeRestoresTheFolderAndKeepsTheDialogOpen) {
   EXPECT_TRUE(dlg.isVisible());
   QTest::keyClick(dlg.DirFS, Qt::Key_Return);
   EXPECT_TRUE(dlg.isVisible()) << "Enter presses no button";
+}
+
+// A button reached by the keyboard is pressed by Enter as by Space.
+TEST_F(FrmPGenTest, EnterOnAFocusedOkOrCancelPressesIt) {
+  for (bool ok : {false, true}) {
+    St.Language = "FR";
+    St.Fs_Dir = app.File("fs2002/");
+    St.First_Run_Done = 0;
+    Frm_PGen dlg(apply);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    dlg.Opt_Lang[1]->click();
+    QPushButton* button = ok ? dlg.Cmd_OK : dlg.Cmd_Cancel;
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_FALSE(dlg.isVisible()) << ok;
+    EXPECT_EQ(dlg.result(), ok ? QDialog::Accepted : QDialog::Rejected);
+    EXPECT_EQ(St.Language, ok ? "US" : "FR");
+    EXPECT_EQ(St.First_Run_Done, ok ? 1 : 0);
+  }
 }
 
 TEST_F(FrmPGenTest, CancelChangesNothing) {

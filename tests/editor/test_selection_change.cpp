@@ -298,6 +298,13 @@ TEST_F(Selection_Test, ArmedToolsFollowTheSelectionAway) {
         ASSERT_EQ(St.Point_Selected, 0);
         frm->Cmd_Tabul->click();
         EXPECT_EQ(St.Sel_Object, b);
+        // No tool of A's stays armed on B.
+        EXPECT_EQ(St.Tool_Select_Point, 0);
+        EXPECT_EQ(St.Tool_Insert_Point, 0);
+        EXPECT_EQ(St.Tool_Extend, 0);
+        EXPECT_EQ(St.Move_Ready, 0);
+        EXPECT_EQ(St.Pick_Pending, 0);
+        EXPECT_EQ(St.Extending, 0);
       } else if (change == Change::New_Line) {
         w->Cmd_start->click();
         EXPECT_EQ(St.Sel_Object, St.Object_Count);
@@ -315,6 +322,9 @@ TEST_F(Selection_Test, ArmedToolsFollowTheSelectionAway) {
         frm->Cmd_Sup_Route_Ou_Pt->click();
       }
       EXPECT_EQ(test::Chain_Points(a), before[a - 2]) << "object A changed";
+      if (change == Change::Tab) {
+        EXPECT_EQ(test::Chain_Points(b), before[b - 2]) << "object B changed";
+      }
       EXPECT_TRUE(Same_As_Saved());
     }
 }

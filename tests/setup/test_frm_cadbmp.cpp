@@ -206,6 +206,48 @@ TEST_F(CadBmpTest, ViewAcrossTileCornersJoinsWithoutGapOrOverlap) {
   Expect_View_At(d, 72, 130, 1000, 800);
 }
 
+// The map view grows with the window: the same map corner stays top-left, the new room shows
+// more of the map, and the bars cover what is left.
+TEST_F(CadBmpTest, TheViewGrowsWithTheWindow) {
+  Map(3000, 2000, 1000);
+  Frm_CadBmp d;
+  d.show();
+  d.HScroll->setValue(3000);
+  d.VScroll->setValue(2000);
+  int32_t left = 0, top = 0;
+  d.View_Origin(left, top);
+  ASSERT_GT(left, 0);
+  ASSERT_GT(top, 0);
+  d.resize(d.width() + 300, d.height() + 200);
+  QApplication::processEvents();
+  ASSERT_EQ(d.Pic->width(), W + 300);
+  ASSERT_EQ(d.Pic->height(), H + 200);
+  int32_t left2 = 0, top2 = 0;
+  d.View_Origin(left2, top2);
+  EXPECT_EQ(left2, left);
+  EXPECT_EQ(top2, top);
+  int wrong = 0;
+  for (int py = 0; py < d.Pic->height(); py += 7)
+    for (int px = 0; px < d.Pic->width(); px += 7)
+      if (Shown(d, px, py) != std::pair{left + px, top + py} && ++wrong <= 3)
+        ADD_FAILURE() << "picture (" << px << ", " << py << ") shows (" << Shown(d, px, py).first << ", "
+                      << Shown(d, px, py).second << ")";
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(St.Cal_Span_X, 3000.0 - d.Pic->width());
+  EXPECT_EQ(St.Cal_Span_Y, 2000.0 - d.Pic->height());
+  // The bars reach the map's far corner in the grown view.
+  d.HScroll->setValue(Frm_CadBmp::Scroll_Max);
+  d.VScroll->setValue(Frm_CadBmp::Scroll_Max);
+  d.View_Origin(left2, top2);
+  EXPECT_EQ(left2, 3000 - d.Pic->width());
+  EXPECT_EQ(top2, 2000 - d.Pic->height());
+  // A click in the new room fixes the map pixel shown there.
+  d.Cmd_CadNW->click();
+  Click_At(d, W + 250, H + 150);
+  EXPECT_EQ(St.Project_Params_Edit.Cal_NW_X, left2 + W + 250);
+  EXPECT_EQ(St.Project_Params_Edit.Cal_NW_Y, top2 + H + 150);
+}
+
 TEST_F(CadBmpTest, TwelveTilesAcrossAreTwelveFiles) {
   // Without a separator between column and row, tile 11 of row 0 and tile 1 of row 10
   // would share a name; here the view shows each tile's own pixels.

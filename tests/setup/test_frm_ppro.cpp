@@ -82,6 +82,14 @@ class PProTest : public ::testing::Test {
   void Calibration_Never() {
     Register_Dialog("Frm_CadBmp", [] { ADD_FAILURE() << "the calibration dialog was shown"; });
   }
+  // Step 1 with the project's name (the one given, else New.LWM).
+  void Step_1(Frm_PPro& d) {
+    if (St.Project_Params_Edit.Project_File.empty()) {
+      ui.Answer_File(app.File("New.LWM"));
+      d.NomProjet_DblClick();
+    }
+    d.Cmd_Next_Projet->click();
+  }
   // Step 1 and step 2 with a confirmed calibration, ready for step 3.
   void Steps_1_And_2(Frm_PPro& d) {
     ui.Answer_File(app.File("New.LWM"));
@@ -228,7 +236,18 @@ TEST_F(PProTest, OkBeforeTheStepsAreDoneAndStepOneWithoutAName) {
   d.show();
   ui.Answer(IDOK);
   d.Cmd_OK->click();
+  ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(Box(), "(9)");
+  EXPECT_NE(ui.boxes[0].Prompt.find("Paramètres du projet : Suivant"), std::string::npos) << ui.boxes[0].Prompt;
+  // Step 1 closes behind "Suivant": not without the project's name.
+  ui.Answer(IDOK);
+  d.Cmd_Next_Projet->click();
+  EXPECT_EQ(Box(1), "(16)");
+  EXPECT_EQ(St.Wizard_Project_Done, 0);
+  EXPECT_TRUE(d.Fram_ParmDeb->isEnabled());
+  EXPECT_FALSE(d.Fram_Carte->isEnabled());
+  ui.Answer_File(app.File("New.LWM"));
+  d.NomProjet_DblClick();
   d.Cmd_Next_Projet->click();
   EXPECT_EQ(St.Wizard_Project_Done, 1);
   EXPECT_FALSE(d.Fram_ParmDeb->isEnabled());
@@ -237,7 +256,9 @@ TEST_F(PProTest, OkBeforeTheStepsAreDoneAndStepOneWithoutAName) {
   EXPECT_FALSE(d.Fram_Bgl->isEnabled());
   ui.Answer(IDOK);
   d.Cmd_OK->click();
-  EXPECT_EQ(Box(1), "(9)");
+  ASSERT_EQ(ui.boxes.size(), 3u);
+  EXPECT_EQ(Box(2), "(9)");
+  EXPECT_NE(ui.boxes[2].Prompt.find("Carte : Suite"), std::string::npos) << ui.boxes[2].Prompt;
   EXPECT_TRUE(d.isVisible());
   EXPECT_EQ(St.Params_Changed, 0);
 }
@@ -300,7 +321,7 @@ TEST_F(PProTest, CancelledSecondCalibrationKeepsWhatTheFirstAccepted) {
   Frm_PPro d;
   ui.Answer_File(app.File("New.LWM"));
   d.NomProjet_DblClick();
-  d.Cmd_Next_Projet->click();
+  Step_1(d);
   ui.Answer_File(Map_File("map.bmp", 2000, 1000));
   d.Carte_DblClick();
   Calibration_Confirms();
@@ -408,7 +429,8 @@ TEST_F(PProTest, ChosenMapPutsThePointsOnItsCorners) {
     St.Language = lang;
     ui.file_dialogs.clear();
     Frm_PPro d;
-    d.Cmd_Next_Projet->click();
+    Step_1(d);
+    ui.file_dialogs.clear();
     for (bool eight : {false, true}) {
       const std::string path = app.File(eight ? "map8.bmp" : "map.bmp");
       test::Put_File(path, eight ? test::Map_Bmp_8(2000, 1000) : test::Map_Bmp_24(2000, 1000));
@@ -434,7 +456,7 @@ TEST_F(PProTest, ChosenMapPutsThePointsOnItsCorners) {
 TEST_F(PProTest, CalibrationWithoutAMapOpensNothing) {
   Calibration_Never();
   Frm_PPro d;
-  d.Cmd_Next_Projet->click();
+  Step_1(d);
   ui.Answer(IDOK);
   d.Cmd_CadCarte->click();
   EXPECT_EQ(Box(), "(107)");
@@ -445,7 +467,7 @@ TEST_F(PProTest, ConfirmedCalibrationEnablesNextAndIsShown) {
   for (char sep : {'.', ','}) {
     Set_Decimal_Separator(sep);
     Frm_PPro d;
-    d.Cmd_Next_Projet->click();
+    Step_1(d);
     ui.Answer_File(Map_File("map.bmp", 2000, 1000));
     d.Carte_DblClick();
     Calibration_Confirms();
@@ -471,7 +493,7 @@ TEST_F(PProTest, ConfirmedCalibrationEnablesNextAndIsShown) {
 
 TEST_F(PProTest, CancelledCalibrationLeavesNextDisabled) {
   Frm_PPro d;
-  d.Cmd_Next_Projet->click();
+  Step_1(d);
   ui.Answer_File(Map_File("map.bmp", 300, 200));
   d.Carte_DblClick();
   Calibration_Cancelled();
@@ -484,7 +506,7 @@ TEST_F(PProTest, CancelledCalibrationLeavesNextDisabled) {
 
 TEST_F(PProTest, ACalibrationCancelledAfterAConfirmedOneLeavesNoDeadNext) {
   Frm_PPro d;
-  d.Cmd_Next_Projet->click();
+  Step_1(d);
   ui.Answer_File(Map_File("map.bmp", 2000, 1000));
   d.Carte_DblClick();
   Calibration_Confirms();
@@ -503,7 +525,7 @@ TEST_F(PProTest, ACalibrationCancelledAfterAConfirmedOneLeavesNoDeadNext) {
 
 TEST_F(PProTest, AnotherMapAfterACalibrationMustBeCalibratedAgain) {
   Frm_PPro d;
-  d.Cmd_Next_Projet->click();
+  Step_1(d);
   ui.Answer_File(Map_File("map.bmp", 2000, 1000));
   d.Carte_DblClick();
   Calibration_Confirms();
@@ -523,7 +545,7 @@ TEST_F(PProTest, AnotherMapAfterACalibrationMustBeCalibratedAgain) {
 
 TEST_F(PProTest, AMapThatCannotBeCutIsNotCalibrated) {
   Frm_PPro d;
-  d.Cmd_Next_Projet->click();
+  Step_1(d);
   const std::string map = Map_File("map.bmp", 300, 200);
   ui.Answer_File(map);
   d.Carte_DblClick();
@@ -604,8 +626,10 @@ TEST_F(PProTest, BglNamesAndFolders) {
 TEST_F(PProTest, OkNeedsAProjectFileThenEveryNameAndFolder) {
   Frm_PPro d;
   d.show();
-  // Steps 1 and 2 without a project file name.
+  // Steps 1 and 2 without a project file name (the edited copy loses it after step 1).
+  St.Project_Params_Edit.Project_File = app.File("New.LWM");
   d.Cmd_Next_Projet->click();
+  St.Project_Params_Edit.Project_File.clear();
   ui.Answer_File(Map_File("map.bmp", 2000, 1000));
   d.Carte_DblClick();
   Calibration_Confirms();
@@ -644,6 +668,176 @@ TEST_F(PProTest, OkNeedsAProjectFileThenEveryNameAndFolder) {
   EXPECT_FALSE(d.isVisible());
   EXPECT_EQ(St.Params_Changed, 1);
   EXPECT_EQ(St.Project_File, app.File("New.LWM"));
+}
+
+// Presses Tab until `target` has the focus; fails when the Tab order never reaches it.
+void Tab_To(QWidget* target) {
+  for (int i = 0; i < 80 && QApplication::focusWidget() != target; ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), target) << target->objectName().toStdString() << " never reached by Tab";
+}
+
+// A new project made from the keyboard alone: Tab to each field and button, Space or
+// Enter to open a chooser or press a button.
+TEST_F(PProTest, TheWizardCanBeDoneFromTheKeyboard) {
+  Frm_PPro d;
+  d.show();
+  QApplication::setActiveWindow(&d);
+  d.Cmd_Cancel->setFocus(Qt::OtherFocusReason);
+  // "Suivant" without a name keeps step 1 open.
+  Tab_To(d.Cmd_Next_Projet);
+  ui.Answer(IDOK);
+  QTest::keyClick(d.Cmd_Next_Projet, Qt::Key_Return);
+  EXPECT_EQ(Box(), "(16)");
+  EXPECT_TRUE(d.Fram_ParmDeb->isEnabled());
+  EXPECT_FALSE(d.Fram_Carte->isEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), d.NomProjet) << "taken to the missing name";
+  ui.Answer_File(app.File("New.LWM"));
+  QTest::keyClick(d.NomProjet, Qt::Key_Space);
+  EXPECT_EQ(Text(d.NomProjet), app.File("New.LWM"));
+  Tab_To(d.Cmd_Next_Projet);
+  QTest::keyClick(d.Cmd_Next_Projet, Qt::Key_Space);
+  ASSERT_TRUE(d.Fram_Carte->isEnabled());
+  Tab_To(d.Carte);
+  ui.Answer_File(Map_File("map.bmp", 2000, 1000));
+  QTest::keyClick(d.Carte, Qt::Key_Return);
+  EXPECT_EQ(Text(d.Carte), app.File("map.bmp"));
+  Calibration_Confirms();
+  Tab_To(d.Cmd_CadCarte);
+  QTest::keyClick(d.Cmd_CadCarte, Qt::Key_Return);
+  EXPECT_EQ(calibrations, 1);
+  Tab_To(d.Cmd_Next_Carte);
+  QTest::keyClick(d.Cmd_Next_Carte, Qt::Key_Return);
+  ASSERT_TRUE(d.Fram_Bgl->isEnabled());
+  Tab_To(d.NameBgl);
+  ui.Answer_File(app.File("out/Main.bgl"));
+  QTest::keyClick(d.NameBgl, Qt::Key_Space);
+  Tab_To(d.NameBglExcl);
+  ui.Answer_File(app.File("out/Excl.bgl"));
+  QTest::keyClick(d.NameBglExcl, Qt::Key_Enter);
+  Folder_Answers({app.File("lcwc"), app.File("raw")});
+  Tab_To(d.Dir_LCWC);
+  QTest::keyClick(d.Dir_LCWC, Qt::Key_Space);
+  Tab_To(d.Dir_Raw);
+  QTest::keyClick(d.Dir_Raw, Qt::Key_Return);
+  Tab_To(d.Cmd_OK);
+  QTest::keyClick(d.Cmd_OK, Qt::Key_Return);
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(St.Params_Changed, 1);
+  EXPECT_EQ(St.Project_File, app.File("New.LWM"));
+  EXPECT_EQ(St.Map_Bitmap, app.File("map.bmp"));
+  EXPECT_EQ(St.Bgl_Name, app.File("out/Main.bgl"));
+  EXPECT_EQ(St.Bgl_Name_Excl, app.File("out/Excl.bgl"));
+  EXPECT_EQ(St.Class_Bgl_Dir, app.File("lcwc"));
+  EXPECT_EQ(St.Raw_Dir, app.File("raw"));
+  EXPECT_EQ(ui.boxes.size(), 1u);
+}
+
+// A path the project file cannot hold is refused when chosen, with the character named:
+// never a save refused later.
+TEST_F(PProTest, ChosenPathsTheProjectFileCannotHoldAreRefused) {
+  fs::create_directories(app.File("地图"));
+  fs::create_directories(app.File("a\"b"));
+  Frm_PPro d;
+  d.show();
+  QApplication::setActiveWindow(&d);
+  // The map: refused with the character named, and the chooser opens again.
+  Step_1(d);
+  ui.Answer_File(Map_File("地图/carte.bmp", 2000, 1000));
+  ui.Answer(IDOK);
+  ui.Answer_File("");
+  ui.file_dialogs.clear();
+  QTest::keyClick(d.Carte, Qt::Key_Space);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(Box(), "(240)");
+  EXPECT_NE(ui.boxes[0].Prompt.find("ne peut pas contenir : 地 (U+5730)"), std::string::npos) << ui.boxes[0].Prompt;
+  EXPECT_EQ(ui.file_dialogs.size(), 2u);
+  EXPECT_EQ(St.Project_Params_Edit.Map_Bitmap, "");
+  EXPECT_EQ(Text(d.Carte), "");
+  ui.boxes.clear();
+  ui.Answer_File(Map_File("map.bmp", 2000, 1000));
+  d.Carte_DblClick();
+  Calibration_Confirms();
+  d.Cmd_CadCarte->click();
+  d.Cmd_Next_Carte->click();
+  struct Case {
+    QLabel* field;
+    std::function<void()> choose;
+    std::string* stored;
+    bool folder;
+  };
+  T_Project_Params& e = St.Project_Params_Edit;
+  const Case cases[] = {
+      {d.NameBgl, [&] { QTest::keyClick(d.NameBgl, Qt::Key_Space); }, &e.Bgl_Name, false},
+      {d.NameBglExcl, [&] { QTest::keyClick(d.NameBglExcl, Qt::Key_Space); }, &e.Bgl_Name_Excl, false},
+      {d.Dir_LCWC, [&] { QTest::keyClick(d.Dir_LCWC, Qt::Key_Space); }, &e.Class_Bgl_Dir, true},
+      {d.Dir_Raw, [&] { QTest::keyClick(d.Dir_Raw, Qt::Key_Space); }, &e.Raw_Dir, true},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [path, named] : {std::pair<std::string, std::string>{app.File("地图"), "地 (U+5730)"},
+                                      std::pair<std::string, std::string>{app.File("a\"b"), "\""}}) {
+      SCOPED_TRACE(c.field->objectName().toStdString() + " " + path);
+      c.field->setFocus(Qt::TabFocusReason);
+      ui.boxes.clear();
+      if (c.folder)
+        Folder_Answers({path});
+      else
+        ui.Answer_File(path + "/x.bgl");
+      ui.Answer(IDOK);
+      c.choose();
+      ASSERT_EQ(ui.boxes.size(), 1u);
+      EXPECT_EQ(Box(), "(240)");
+      EXPECT_NE(ui.boxes[0].Prompt.find("ne peut pas contenir : " + named), std::string::npos) << ui.boxes[0].Prompt;
+      EXPECT_EQ(*c.stored, "");
+      EXPECT_EQ(Text(c.field), "");
+      EXPECT_EQ(QApplication::focusWidget(), c.field);
+    }
+  }
+}
+
+// OK names the entry that is missing, and takes the keyboard there.
+TEST_F(PProTest, OkNamesTheMissingEntry) {
+  for (const char* lang : {"FR", "US"}) {
+    St.Language = lang;
+    const bool us = std::string(lang) == "US";
+    Frm_PPro d;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    Steps_1_And_2(d);
+    Names_And_Folders(d);
+    T_Project_Params& e = St.Project_Params_Edit;
+    const T_Project_Params full = e;
+    struct Case {
+      std::function<void(T_Project_Params&)> clear;
+      QLabel* field;
+      const char* named_fr;
+      const char* named_us;
+    } cases[] = {
+        {[](T_Project_Params& p) { p.Bgl_Name.clear(); }, d.NameBgl, "Fill/Polys LWM-VTP/Lignes Bgls : Nom bgl",
+         "Fill/Polys LWM-VTP/Lines Bgls : Bgl name"},
+        {[](T_Project_Params& p) { p.Bgl_Name_Excl.clear(); }, d.NameBglExcl, "Exclude Bgls : Nom bgl",
+         "Exclude Bgls : Bgl name"},
+        {[](T_Project_Params& p) { p.Class_Bgl_Dir.clear(); }, d.Dir_LCWC, "LC et WC Bgls : Directory Bgl",
+         "LC and WC Bgls : Directory Bgl"},
+        {[](T_Project_Params& p) { p.Raw_Dir.clear(); }, d.Dir_Raw, "LC et WC Bgls : Directory Raw",
+         "LC and WC Bgls : Directory Raw"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(us ? c.named_us : c.named_fr);
+      e = full;
+      c.clear(e);
+      ui.boxes.clear();
+      ui.Answer(IDOK);
+      d.Cmd_OK->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(d.Cmd_OK, Qt::Key_Return);
+      ASSERT_EQ(ui.boxes.size(), 1u);
+      EXPECT_EQ(Box(), us ? "(509)" : "(9)");
+      EXPECT_NE(ui.boxes[0].Prompt.find(us ? c.named_us : c.named_fr), std::string::npos) << ui.boxes[0].Prompt;
+      EXPECT_EQ(QApplication::focusWidget(), c.field);
+      EXPECT_TRUE(d.isVisible());
+      EXPECT_EQ(St.Params_Changed, 0);
+    }
+  }
 }
 
 TEST_F(PProTest, OkCommitsTheWholeWizard) {
@@ -842,6 +1036,8 @@ TEST_F(PProTest, DeltaAltitudeIsStrictlyWithinAThousand) {
     EXPECT_EQ(ui.boxes.size(), c.ok ? 0u : 1u) << c.typed;
     if (!c.ok) {
       EXPECT_EQ(Box(), "(1)") << c.typed;
+      EXPECT_NE(ui.boxes[0].Prompt.find("Valeurs permises : plus de -1000 et moins de 1000"), std::string::npos)
+          << ui.boxes[0].Prompt;
     }
   }
   d.Delta_Alt->setText("typing");

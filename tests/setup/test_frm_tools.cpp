@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,66 @@ TEST_F(Tools_Test, CvLL1RefusesWithMessageOne) {
     EXPECT_EQ(Last_Box(), "(1)") << c.text;
     EXPECT_EQ(d.Values, before) << c.text;
   }
+}
+
+// The decimal and IGC rows check what they read as the calibration boxes do: within the
+// globe, minutes below 60, a letter of the axis in either case and nothing else. Typed and
+// left with Tab, as a user does.
+TEST_F(Tools_Test, CvLL1DecimalAndIgcBoxesKeepToTheGlobe) {
+  struct Case {
+    const char* box;
+    const char* text;
+    bool accepted;
+    double value;
+  } cases[] = {
+      {"Lat1", "95", false, 0},          {"Lat1", "-90.5", false, 0},       {"Lon1", "181", false, 0},
+      {"Lon1", "-180.000001", false, 0}, {"Lat1", "90", true, 90},          {"Lat1", "-90", true, -90},
+      {"Lon1", "-180", true, -180},      {"Lon1", "179.5", true, 179.5},    {"Lat2", "4524000n", true, 45.4},
+      {"Lat2", "4524000s", true, -45.4}, {"Lat2", "4524000X", false, 0},    {"Lat2", "45240000", false, 0},
+      {"Lat2", "4575000N", false, 0},    {"Lat2", "9100000N", false, 0},    {"Lat2", "9000000S", true, -90},
+      {"Lon2", "18100000E", false, 0},   {"Lon2", "00611222w", true, -(6 + 11.222 / 60)},
+      {"Lon2", "00660000E", false, 0},   {"Lon2", "0061122XE", false, 0},   {"Lon2", "00611222N", false, 0},
+  };
+  Frm_CvLL1 d;
+  d.show();
+  QApplication::setActiveWindow(&d);
+  for (const Case& c : cases) {
+    auto* box = d.findChild<QLineEdit*>(c.box);
+    ASSERT_NE(box, nullptr);
+    const std::array<double, 6> before = d.Values;
+    const std::string names[6] = {"Lat1", "Lon1", "Lat2", "Lon2", "Lat3", "Lon3"};
+    const auto slot = static_cast<std::size_t>(std::find(names, names + 6, std::string(c.box)) - names);
+    ui.boxes.clear();
+    if (!c.accepted) ui.Answer(IDOK);
+    const QString was = box->text();
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+    QTest::keyClicks(box, QString::fromUtf8(c.text));
+    QTest::keyClick(box, Qt::Key_Tab);
+    if (c.accepted) {
+      EXPECT_TRUE(ui.boxes.empty()) << c.box << " " << c.text;
+      EXPECT_NE(QApplication::focusWidget(), box) << c.text;
+      EXPECT_NEAR(d.Values[slot], c.value, 1e-12) << c.text;
+    } else {
+      EXPECT_EQ(Last_Box(), "(1)") << c.box << " " << c.text;
+      EXPECT_EQ(QApplication::focusWidget(), box) << c.text << ": the focus stays in the refused box";
+      EXPECT_EQ(d.Values, before) << c.text;
+      box->setText(was);  // so that leaving it next is accepted
+    }
+  }
+}
+
+// What a user copies from the tool into a calibration reads back as the same place.
+TEST_F(Tools_Test, CvLL1DegreesAndMinutesCarryToTheNextDegree) {
+  Frm_CvLL1 d;
+  d.Lat1->setText("45.9999999");
+  ASSERT_TRUE(d.Lat1_Validate());
+  d.Lon1->setText("-6.99999999");
+  ASSERT_TRUE(d.Lon1_Validate());
+  d.Cmd_Clc_Click();
+  EXPECT_EQ(d.RLat1A->text(), "N46*0.0000'");
+  EXPECT_EQ(d.RLon1A->text(), "W7*0.0000'");
+  EXPECT_EQ(d.RLat1->text(), "N45:59:59.9996");
 }
 
 TEST_F(Tools_Test, CvLL1UsesTheUsersDecimalComma) {
