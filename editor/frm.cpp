@@ -447,7 +447,10 @@ bool Frm::eventFilter(QObject* watched, QEvent* e) {
     const QSize drawn = Pic->size();
     Place_Controls();
     // The map depends on the picture's size only: a move of the other controls keeps it.
-    if (St.Map_Displayed == 1 && Pic->size() != drawn) Map_Redraw();
+    if (St.Map_Displayed == 1 && Pic->size() != drawn) {
+      Scroll_Bars_Follow();
+      Map_Redraw();
+    }
   }
   // Key preview: the window sees the key first; the focused control still gets it.
   if (Key_Preview && e->type() == QEvent::KeyPress) {

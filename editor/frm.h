@@ -141,6 +141,8 @@ class Frm : public QMainWindow {
   // View, redraw and tiles
   void View_Reset();
   void View_Centre_On_Point(int32_t p);
+  // The bars' spans for the present zoom and picture, and their thumbs where the view is.
+  void Scroll_Bars_Follow();
   void Map_Redraw();
   // Inside Map_Redraw: its layers' refreshes wait for the frame that shows the whole picture.
   bool In_Map_Redraw() const { return redrawing_ > 0; }

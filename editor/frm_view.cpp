@@ -29,6 +29,15 @@ void Frm::View_Centre_On_Point(int32_t p) {
   St.Scroll_By_Code = 0;
 }
 
+void Frm::Scroll_Bars_Follow() {
+  Scroll_Spans_Set(Pic->Scale_Width(), Pic->Scale_Height());
+  const int16_t by_code = St.Scroll_By_Code;
+  St.Scroll_By_Code = 1;
+  VScroll->setValue(Scroll_Bar_Value(St.Scroll_Y, St.Scroll_Span_Y, VScroll->maximum()));
+  HScroll->setValue(Scroll_Bar_Value(St.Scroll_X, St.Scroll_Span_X, HScroll->maximum()));
+  St.Scroll_By_Code = by_code;
+}
+
 void Frm::Map_Redraw() {
   Hourglass hourglass;
   ++redrawing_;
@@ -127,12 +136,14 @@ void Frm::Cmd_Grid_Click() {
 
 void Frm::Cmd_ZPlus_Click() {
   if (!Zoom_In_Step(St.Zoom)) return;
+  Scroll_Bars_Follow();
   Map_Redraw();
   Pic->setFocus();
 }
 
 void Frm::Cmd_ZMoins_Click() {
   if (!Zoom_Out_Step(St.Zoom)) return;
+  Scroll_Bars_Follow();
   Map_Redraw();
   Pic->setFocus();
 }

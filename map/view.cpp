@@ -34,6 +34,18 @@ double Scroll_Of_Bar_Value(int32_t value, int32_t max, double span) {
   return (max / 2.0 - value) * span / max;
 }
 
+void Scroll_Spans_Set(double pic_width, double pic_height) {
+  // The view centre may travel from half a view inside one edge of the map to half a view
+  // inside the other: twice the offset from the map's centre to either end.
+  auto span = [](double map_side, double pic_side, double grid_span) {
+    if (map_side > 0 && St.Zoom > 0) return std::fabs(map_side - pic_side / St.Zoom);
+    // No map (nothing to follow): the grid, as the bars have always done.
+    return grid_span > 0 ? 2 * grid_span : 2.0 * map_side;
+  };
+  St.Scroll_Span_X = span(St.Map_Width, pic_width, St.Grid_East_X - St.Grid_West_X);
+  St.Scroll_Span_Y = span(St.Map_Height, pic_height, St.Grid_South_Y - St.Grid_North_Y);
+}
+
 void View_Reset_State(double pic_width, double pic_height, int32_t h_max, int32_t v_max, int32_t& h_value,
                       int32_t& v_value) {
   St.View_Centre_Y = pic_height / 2;
@@ -42,12 +54,8 @@ void View_Reset_State(double pic_width, double pic_height, int32_t h_max, int32_
   St.Map_Half_Width = St.Map_Width / 2.0;
   St.Scroll_Y = St.Map_Half_Height - St.View_Centre_Y;
   St.Scroll_X = St.Map_Half_Width - St.View_Centre_X;
-  St.Scroll_Span_Y = 2 * (St.Grid_South_Y - St.Grid_North_Y);
-  // Grid bounds without extent (no calibration): the bars travel over the map itself.
-  if (!(St.Scroll_Span_Y > 0)) St.Scroll_Span_Y = 2.0 * St.Map_Height;
+  Scroll_Spans_Set(pic_width, pic_height);
   v_value = Scroll_Bar_Value(St.Scroll_Y, St.Scroll_Span_Y, v_max);
-  St.Scroll_Span_X = 2 * (St.Grid_East_X - St.Grid_West_X);
-  if (!(St.Scroll_Span_X > 0)) St.Scroll_Span_X = 2.0 * St.Map_Width;
   h_value = Scroll_Bar_Value(St.Scroll_X, St.Scroll_Span_X, h_max);
 }
 

@@ -14,6 +14,11 @@ int32_t Scroll_Bar_Value(double scroll, double span, int32_t max);
 // Offset that a bar value stands for; the maximum must be positive.
 double Scroll_Of_Bar_Value(int32_t value, int32_t max, double span);
 
+// The spans the bars travel over, for the map at the present zoom in a picture of the given
+// scale size: at either end of a bar an edge of the map meets the same edge of the view, so a
+// map larger than the view is seen to its edges and a smaller one stays wholly in view.
+void Scroll_Spans_Set(double pic_width, double pic_height);
+
 // The view state for a map shown in a picture of the given scale size; the scroll bar
 // values that match it come back through h_value and v_value.
 void View_Reset_State(double pic_width, double pic_height, int32_t h_max, int32_t v_max, int32_t& h_value,

@@ -530,6 +530,33 @@ TEST_F(Commands_Test, ZoomButtonsKeepTheCentreAndStopAtTheirLimits) {
   EXPECT_DOUBLE_EQ(St.Zoom, 1 / 1.15);
 }
 
+// After every zoom step the bars stand where the view is and travel only as far as the map:
+// at either end of a bar the view still holds as much of the map as it can.
+TEST_F(Commands_Test, ScrollBarsFollowTheMapAndTheZoom) {
+  Open_Demo();
+  const double pw = frm->Pic->Scale_Width(), ph = frm->Pic->Scale_Height();
+  for (int step = 0; step < 40; ++step) {
+    if (step < 8)
+      frm->Cmd_ZPlus_Click();
+    else
+      frm->Cmd_ZMoins_Click();
+    const double z = St.Zoom;
+    ASSERT_EQ(frm->HScroll->value(), Scroll_Bar_Value(St.Scroll_X, St.Scroll_Span_X, frm->HScroll->maximum())) << z;
+    ASSERT_EQ(frm->VScroll->value(), Scroll_Bar_Value(St.Scroll_Y, St.Scroll_Span_Y, frm->VScroll->maximum())) << z;
+    for (int end : {0, 1}) {
+      frm->HScroll->setValue(end == 0 ? 1 : frm->HScroll->maximum() - 1);
+      frm->VScroll->setValue(end == 0 ? 1 : frm->VScroll->maximum() - 1);
+      frm->HScroll->setValue(end == 0 ? 0 : frm->HScroll->maximum());
+      frm->VScroll->setValue(end == 0 ? 0 : frm->VScroll->maximum());
+      double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      Img_To_Screen(0, 0, x0, y0);
+      Img_To_Screen(St.Map_Width, St.Map_Height, x1, y1);
+      EXPECT_NEAR(std::min(x1, pw) - std::max(x0, 0.0), std::min(pw, St.Map_Width * z), 1e-6 * pw) << z << " " << end;
+      EXPECT_NEAR(std::min(y1, ph) - std::max(y0, 0.0), std::min(ph, St.Map_Height * z), 1e-6 * ph) << z << " " << end;
+    }
+  }
+}
+
 TEST_F(Commands_Test, ScrollBarsMoveTheViewOnlyWhenTheUserMovesThem) {
   Open_Demo();
   const double sx = St.Scroll_X;

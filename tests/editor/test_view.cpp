@@ -1,6 +1,7 @@
 // The map view transform, the scroll bar values and the zoom steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/state.h"
@@ -31,15 +32,16 @@ TEST_F(ViewTest, ResetPutsTheMapCornerAtThePictureCornerAtZoomOne) {
   EXPECT_DOUBLE_EQ(St.Map_Half_Width, 2000);
   EXPECT_DOUBLE_EQ(St.Scroll_X, 1499.5);
   EXPECT_DOUBLE_EQ(St.Scroll_Y, 1099.5);
-  EXPECT_DOUBLE_EQ(St.Scroll_Span_X, 8400);
-  EXPECT_DOUBLE_EQ(St.Scroll_Span_Y, 6200);
+  // The bars travel between the map's edges: 4000 - 1001 and 3000 - 801.
+  EXPECT_DOUBLE_EQ(St.Scroll_Span_X, 2999);
+  EXPECT_DOUBLE_EQ(St.Scroll_Span_Y, 2199);
   double sx = 0, sy = 0;
   Img_To_Screen(0, 0, sx, sy);
   EXPECT_NEAR(sx, 0, 1e-9);
   EXPECT_NEAR(sy, 0, 1e-9);
-  // 16000 - 1499.5 x 32000 / 8400 = 10287.6..., and the bar gives the offset back.
-  EXPECT_EQ(h, 10288);
-  EXPECT_EQ(v, Scroll_Bar_Value(1099.5, 6200, 32000));
+  // The map's top-left corner at the view's: both bars at their start.
+  EXPECT_EQ(h, 0);
+  EXPECT_EQ(v, 0);
   EXPECT_NEAR(Scroll_Of_Bar_Value(h, 32000, St.Scroll_Span_X), St.Scroll_X, St.Scroll_Span_X / 32000);
 }
 
@@ -82,7 +84,7 @@ TEST_F(ViewTest, CentringOnAVertexPutsItAtTheViewCentreAndClampsTheBars) {
   Img_To_Screen(3000, 250, sx, sy);
   EXPECT_NEAR(sx, St.View_Centre_X, 1e-9);
   EXPECT_NEAR(sy, St.View_Centre_Y, 1e-9);
-  EXPECT_EQ(h, Scroll_Bar_Value(-1000, 8400, 32000));
+  EXPECT_EQ(h, Scroll_Bar_Value(-1000, 2999, 32000));
 
   View_Centre_State(2, 32000, 32000, h, v);
   EXPECT_EQ(h, 32000);
@@ -109,16 +111,48 @@ TEST_F(ViewTest, BarValuesAndOffsets) {
   for (const Case& c : cases) EXPECT_EQ(Scroll_Bar_Value(c.scroll, c.span, 32000), c.want) << c.scroll << " " << c.span;
 }
 
-TEST_F(ViewTest, GridBoundsWithoutExtentFallBackToTheMapSize) {
-  St.Grid_West_X = St.Grid_East_X = 0;
-  St.Grid_North_Y = St.Grid_South_Y = 0;
-  int32_t h = -1, v = -1;
-  View_Reset_State(1001, 801, 32000, 32000, h, v);
-  EXPECT_DOUBLE_EQ(St.Scroll_Span_X, 8000);
-  EXPECT_DOUBLE_EQ(St.Scroll_Span_Y, 6000);
-  EXPECT_GE(h, 0);
-  EXPECT_LE(h, 32000);
-  EXPECT_NEAR(Scroll_Of_Bar_Value(h, 32000, St.Scroll_Span_X), St.Scroll_X, 1);
+// At either end of a bar, and anywhere between, the view holds as much of the map as it can:
+// a map larger than the view fills it, a smaller one is seen whole.
+TEST_F(ViewTest, BarEndsKeepTheMapInViewAtEveryZoom) {
+  struct Pic_Size {
+    double w, h;
+  } pics[] = {{1001, 801}, {1601, 999}, {301, 2001}};
+  for (const Pic_Size& pic : pics) {
+    for (double zoom : {23.0, 2.0, 1.0, 0.5, 0.3, 0.25, 0.2, 0.05, 0.001}) {
+      St.Zoom = 1;
+      int32_t h = -1, v = -1;
+      View_Reset_State(pic.w, pic.h, 32000, 32000, h, v);
+      St.Zoom = zoom;
+      Scroll_Spans_Set(pic.w, pic.h);
+      for (int32_t value : {0, 1, 16000, 31999, 32000}) {
+        St.Scroll_X = Scroll_Of_Bar_Value(value, 32000, St.Scroll_Span_X);
+        St.Scroll_Y = Scroll_Of_Bar_Value(value, 32000, St.Scroll_Span_Y);
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        Img_To_Screen(0, 0, x0, y0);
+        Img_To_Screen(St.Map_Width, St.Map_Height, x1, y1);
+        const double seen_x = std::min(x1, pic.w) - std::max(x0, 0.0);
+        const double seen_y = std::min(y1, pic.h) - std::max(y0, 0.0);
+        const double tol = 1e-6 * (pic.w + St.Map_Width * zoom);
+        EXPECT_NEAR(seen_x, std::min(pic.w, St.Map_Width * zoom), tol) << zoom << " " << value << " " << pic.w;
+        EXPECT_NEAR(seen_y, std::min(pic.h, St.Map_Height * zoom), tol) << zoom << " " << value << " " << pic.h;
+      }
+      // The ends reach the map's edges: the bar travels no less than it needs.
+      St.Scroll_X = Scroll_Of_Bar_Value(0, 32000, St.Scroll_Span_X);
+      double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      Img_To_Screen(0, 0, x0, y0);
+      Img_To_Screen(St.Map_Width, St.Map_Height, x1, y1);
+      const bool larger = St.Map_Width * zoom > pic.w;
+      EXPECT_NEAR(larger ? x0 : x1, larger ? 0 : pic.w, 1e-6 * pic.w) << zoom;
+    }
+  }
+}
+
+// No map to follow: the grid's span, twice over, as before.
+TEST_F(ViewTest, WithoutAMapTheBarsTravelOverTheGrid) {
+  St.Map_Width = St.Map_Height = 0;
+  Scroll_Spans_Set(1001, 801);
+  EXPECT_DOUBLE_EQ(St.Scroll_Span_X, 8400);
+  EXPECT_DOUBLE_EQ(St.Scroll_Span_Y, 6200);
 }
 
 TEST_F(ViewTest, ZoomSteps) {
