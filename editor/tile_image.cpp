@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "core/state.h"
 #include "editor/frm.h"
@@ -88,12 +89,20 @@ QImage Bmp_Image_Of(const Bmp_Reader& file, uint64_t at, QSize keep, uint64_t& s
     }
     img.setColorTable(table);
   }
-  // Each row kept goes straight from the file into its place in the picture.
+  // The rows kept lie together in the file: one read into memory kept from one picture to
+  // the next (its pages are not faulted in again), then each row to its place.
   const std::size_t row_bytes = static_cast<std::size_t>(width) * (bits / 8);
+  const uint64_t first_stored = px.Top_Down ? 0 : static_cast<uint64_t>(px.Rows - rows);
+  const uint64_t block = static_cast<uint64_t>(rows - 1) * px.Stride + row_bytes;
+  thread_local std::vector<uint8_t> rows_read;
+  if (rows_read.size() < block) rows_read.resize(static_cast<std::size_t>(block));
+  if (!file.Read(at + px.Offset + first_stored * px.Stride, rows_read.data(), static_cast<std::size_t>(block))) return {};
   for (int32_t r = 0; r < rows; ++r) {
-    const int32_t stored = px.Top_Down ? r : px.Rows - 1 - r;
-    if (!file.Read(at + px.Offset + static_cast<uint64_t>(stored) * px.Stride, img.scanLine(r), row_bytes)) return {};
+    const uint64_t stored = px.Top_Down ? static_cast<uint64_t>(r) : static_cast<uint64_t>(px.Rows - 1 - r);
+    std::memcpy(img.scanLine(r), rows_read.data() + (stored - first_stored) * px.Stride, row_bytes);
   }
+  // A large buffer is not kept for the rest of the run once the map is gone.
+  if (rows_read.size() > (std::size_t{64} << 20)) std::vector<uint8_t>().swap(rows_read);
   size = fh.bfSize;
   return img;
 }
