@@ -99,4 +99,16 @@ BENCHMARK(BM_Map_Redraw)
     ->ArgsProduct({{24}, {0, 10, 100}, {Unchanged, Zoom_Step, Scroll_Step}})
     ->Unit(benchmark::kMillisecond);
 
+// The whole map's tiles and copies made pictures by the tile loader, as an open does, from
+// tile files in the page cache.
+void BM_Map_Tiles_Load(benchmark::State& state) {
+  Loaded_Map& m = Map(static_cast<unsigned>(state.range(0)));
+  for (auto _ : state) {
+    m.frm->Map_Tiles_Load();
+    benchmark::DoNotOptimize(m.frm->WPic.data());
+  }
+}
+
+BENCHMARK(BM_Map_Tiles_Load)->ArgNames({"bits"})->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
