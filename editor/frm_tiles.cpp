@@ -31,6 +31,8 @@ void Frm::Map_Tiles_Load() {
     pr.Repaint();
     Map_Tile_Load(i);
   }
+  // Every tile is loaded: the rows' memory is not held through the session.
+  Bmp_Read_Memory_Release();
   pr.Set_Frame_Visible(false);
 }
 
@@ -67,6 +69,7 @@ void Frm::Map_Tiles_Delete() {
   WPic[0] = QImage();
   WPic.resize(1);
   WPic_Levels.clear();
+  Bmp_Read_Memory_Release();
   for (int32_t k = 0; k < St.Tile_Count; ++k) {
     std::string suffix;
     Tile_Suffix(St.Tiles_Across, St.Tiles_Down, static_cast<int16_t>(k), suffix);

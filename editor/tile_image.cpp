@@ -52,6 +52,13 @@ class Bmp_Reader {
   uint64_t size_ = 0;
 };
 
+// Where the rows of a picture are read, kept from one tile to the next (the window's thread
+// loads them all) until the map goes.
+std::vector<uint8_t>& Rows_Read() {
+  static std::vector<uint8_t> rows;
+  return rows;
+}
+
 // The bitmap at `at` in `file`, or its top-left part no larger than `keep` (the whole of it
 // when `keep` is empty); `size` receives its file size (bfSize) when it is one and `full` its
 // whole size. Only the rows kept are read.
@@ -94,20 +101,20 @@ QImage Bmp_Image_Of(const Bmp_Reader& file, uint64_t at, QSize keep, uint64_t& s
   const std::size_t row_bytes = static_cast<std::size_t>(width) * (bits / 8);
   const uint64_t first_stored = px.Top_Down ? 0 : static_cast<uint64_t>(px.Rows - rows);
   const uint64_t block = static_cast<uint64_t>(rows - 1) * px.Stride + row_bytes;
-  thread_local std::vector<uint8_t> rows_read;
+  std::vector<uint8_t>& rows_read = Rows_Read();
   if (rows_read.size() < block) rows_read.resize(static_cast<std::size_t>(block));
   if (!file.Read(at + px.Offset + first_stored * px.Stride, rows_read.data(), static_cast<std::size_t>(block))) return {};
   for (int32_t r = 0; r < rows; ++r) {
     const uint64_t stored = px.Top_Down ? static_cast<uint64_t>(r) : static_cast<uint64_t>(px.Rows - 1 - r);
     std::memcpy(img.scanLine(r), rows_read.data() + (stored - first_stored) * px.Stride, row_bytes);
   }
-  // A large buffer is not kept for the rest of the run once the map is gone.
-  if (rows_read.size() > (std::size_t{64} << 20)) std::vector<uint8_t>().swap(rows_read);
   size = fh.bfSize;
   return img;
 }
 
 }  // namespace
+
+void Bmp_Read_Memory_Release() { std::vector<uint8_t>().swap(Rows_Read()); }
 
 QImage Bmp_Image_Load(const std::string& path, QSize keep) {
   const Bmp_Reader f(path);

@@ -16,6 +16,10 @@ class Frm;
 // the top-left part of that size is kept (and read).
 QImage Bmp_Image_Load(const std::string& path, QSize keep = {});
 
+// Gives back the memory the loads read rows into, kept from one load to the next; the next
+// load takes it again.
+void Bmp_Read_Memory_Release();
+
 // What is expected of one bitmap of a file that holds several: its size, and the top-left
 // part of it that is kept (all of it when empty).
 struct Bmp_Part {
