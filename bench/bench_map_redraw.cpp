@@ -69,7 +69,7 @@ enum View_Change { Unchanged, Zoom_Step, Scroll_Step };
 // zoom_pct 0: the zoom that shows the whole map (1000 / 20000), as bench_layers.
 // Zoom_Step: every iteration changes the zoom by 0.1 %, back and forth, so the pieces stay
 // those of the row's zoom and every redraw draws them anew. Scroll_Step: every iteration
-// scrolls by one small change of the horizontal bar (200 of 32000, 252 map pixels), right
+// scrolls by 252.5 map pixels (a small change of the horizontal bar over twice the grid), right
 // then left. In both the view is centred on the corner of four tiles in the middle of the map.
 void BM_Map_Redraw(benchmark::State& state) {
   const unsigned bits = static_cast<unsigned>(state.range(0));
@@ -79,7 +79,9 @@ void BM_Map_Redraw(benchmark::State& state) {
   vx::St.Zoom = zoom;
   vx::St.Scroll_X = 0;
   vx::St.Scroll_Y = 0;
-  const double scroll_step = 200.0 * vx::St.Scroll_Span_X / 32000.0;
+  // One small change of the bar as the bars travelled before they followed the map: the rows
+  // stay comparable with earlier runs.
+  const double scroll_step = 200.0 * 2 * (Map_Side + 200) / 32000.0;
   m.frm->Map_Redraw();
   bool odd = false;
   for (auto _ : state) {
