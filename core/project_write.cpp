@@ -641,6 +641,8 @@ std::vector<std::string> Project_Paths_Lost(const std::string& target) {
   const Project_Path_Texts texts(target);
   const std::string folder = Target_Folder(target);
   std::vector<std::string> lost;
+  // No folder, no copy: the write itself says so.
+  if (!Folder_Exists(folder)) return lost;
   std::unordered_set<std::string> seen;
   Any_Path_Field([&](const std::string& value, const std::string& name, Path_Kind kind) {
     if (value.empty() || Is_Windows_Drive_Path(value) || !seen.insert(value).second) return false;
