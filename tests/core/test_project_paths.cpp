@@ -8,7 +8,10 @@
 #include <fstream>
 #include <vector>
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/project_file.h"
 #include "core/project_paths.h"
@@ -506,6 +509,16 @@ std::string Without_Header(const std::string& file) {
   return out;
 }
 
+// Renames `from` to `to` as a file manager does, from another process.
+void Rename_By_Another_Program(const std::string& from, const std::string& to) {
+  const char* argv[] = {"mv", "--", from.c_str(), to.c_str(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawnp(&pid, "mv", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 // A file manager renames the project's folder (or the folder above it) while the project is
 // open. The plain save is refused, its folder being gone; the Save As into the renamed
 // folder, over the only whole copy, writes every path as it was read, and a copy elsewhere
@@ -525,7 +538,7 @@ TEST_F(Project_Tree_Test, FolderRenamedWhileOpen) {
     Read(project);
     ASSERT_TRUE(Project_Save(0, ""));  // as this program writes it
     const std::string as_read = Without_Header(project);
-    fs::rename(root + "/" + c.renamed, root + "/" + c.to);
+    Rename_By_Another_Program(root + "/" + c.renamed, root + "/" + c.to);
     const std::string now = root + "/" + c.proj_now;
     ASSERT_TRUE(fs::exists(now + "/P.LWM"));
 
