@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/atomic_file.h"
 
@@ -13,9 +14,11 @@ namespace vx {
 // Writes the open project (Mode 1: Save As to Path; else to Project_File). The text goes to a
 // temporary file as it is built and replaces the old file only once complete. A plain save
 // over a file that another program changed since this one read or wrote it asks first
-// (message 275). true when the file was written; false when nothing was written (no open
-// project, Save As onto the open file, a text that the format cannot hold, a broken point
-// chain, a write error, the replacing refused), after the message if any.
+// (message 275). A Save As onto the open file under any spelling is refused (message 14).
+// true when the file was written; false when nothing was written (no open project, Save As
+// onto the open file, paths the copy would lose and the user stopped, a text that the
+// format cannot hold, a broken point chain, a write error, the replacing refused), after
+// the message if any.
 bool Project_Save(int16_t Mode, const std::string& Path);
 
 // The project file as this program last read or wrote it: a plain save asks before replacing
@@ -28,6 +31,13 @@ File_Stamp& Project_File_Stamp();
 // the chosen language) and that text. Project_Save refuses such a project with message 240
 // before writing anything.
 bool Project_Path_Not_Storable(const std::string& target, std::string& where, std::string& path);
+
+// The paths of the open project that would name nothing from the file `target` as a Save As
+// writes them there (a map or texture that does not exist, an output or a folder whose
+// folder does not), each as "field: text written", when they name something now or were
+// read relative to a folder that is gone. A Save As shows them (message 45) before writing, and writes
+// nothing unless the user goes on.
+std::vector<std::string> Project_Paths_Lost(const std::string& target);
 
 // The whole file text Project_Save writes for `target` (origin: the project a Save As comes
 // from, empty for a plain save) with `save_date` in the header. false (nothing usable in
@@ -53,5 +63,8 @@ using Preview_Sink = std::function<bool(int32_t image_index, const std::string& 
 // The main window installs the real one; without it every preview reports failure.
 // Returns the previous sink (empty for the default).
 Preview_Sink Set_Preview_Sink(Preview_Sink sink);
+
+// Makes the preview of placed image `i` again from its texture file (as the read does).
+void Image_Preview_Build(int32_t i);
 
 }  // namespace vx

@@ -20,6 +20,7 @@ std::string Project_Path_Here(const std::string& written);
 // textures): a drive path with Project_Path_Here, a relative one below the project file's
 // folder (never the current folder), found as Windows would find it. The texts of the
 // relative ones are kept for the saves of this project.
+// A project opened through a link to its file has the real file's folder as its own.
 void Project_Paths_Resolve(const std::string& project_file);
 
 // A path typed into a dialog of the open project: a relative one names a file below the
@@ -28,20 +29,30 @@ void Project_Paths_Resolve(const std::string& project_file);
 // With no project file yet, or for an absolute path, the path as Project_Path_Here gives it.
 std::string Project_Path_Typed(const std::string& typed);
 
+// The project's folder may have been renamed or moved since it was read (its folder is held
+// open): each path that was read relative is then taken again from the folder's new place,
+// in the open project and for its saves. true when the folder had moved.
+bool Project_Paths_Follow();
+
 // The texts a project file `target` stores for the paths of the open project. A path that
 // was read relative is written as it came while `target` lies in the folder it was read
 // from; elsewhere it is written relative to target's folder, with "../" steps where needed,
-// so that the copy names the same files and stays movable with them. Folders are taken as
+// so that the copy names the same files and stays movable with them; where the file is gone
+// and the text as read names one from target's folder, that text. Folders are taken as
 // they really are (a ".." after a link leads above the link's target). A path on another
 // file system than target's folder is written in full. Every other path (absolute, chosen
-// in a dialog, empty) is written as it is.
+// in a dialog, empty) is written as it is. A link to a file as target counts in the folder
+// of the file it leads to.
 class Project_Path_Texts {
  public:
   explicit Project_Path_Texts(const std::string& target);
   std::string operator()(const std::string& path) const;
+  // Whether `path` was read relative to a folder that is gone (removed, or moved where it
+  // cannot be followed): what it named there cannot be told any more.
+  bool Read_From_Gone_Folder(const std::string& path) const;
 
  private:
-  std::string Text_Elsewhere(const std::string& path) const;
+  std::string Text_Elsewhere(const std::string& path, const std::string& read) const;
 
   std::string folder_;  // target's real folder, absolute
   bool same_folder_ = false;

@@ -464,21 +464,23 @@ void Remove_If_Exists(const std::string& path) {
 }
 
 void Build_Previews() {
-  for (int32_t i = 1; i <= St.Image_Count; ++i) {
-    St.Tmp_Preview_File = Temp_Path("$BmpIma$.bmp");
-    St.Tmp_Tex_File = Temp_Path("$Tex$.bmp");
-    Remove_If_Exists(St.Tmp_Preview_File);
-    Remove_If_Exists(St.Tmp_Tex_File);
-    bool shown = preview_sink && preview_sink(i, St.Images[i].Texture_File);
-    // A failed conversion leaves its files for inspection; the picture stays empty.
-    if (shown) {
-      Remove_If_Exists(St.Tmp_Preview_File);
-      Remove_If_Exists(St.Tmp_Tex_File);
-    }
-  }
+  for (int32_t i = 1; i <= St.Image_Count; ++i) Image_Preview_Build(i);
 }
 
 }  // namespace
+
+void Image_Preview_Build(int32_t i) {
+  St.Tmp_Preview_File = Temp_Path("$BmpIma$.bmp");
+  St.Tmp_Tex_File = Temp_Path("$Tex$.bmp");
+  Remove_If_Exists(St.Tmp_Preview_File);
+  Remove_If_Exists(St.Tmp_Tex_File);
+  bool shown = preview_sink && preview_sink(i, St.Images[i].Texture_File);
+  // A failed conversion leaves its files for inspection; the picture stays empty.
+  if (shown) {
+    Remove_If_Exists(St.Tmp_Preview_File);
+    Remove_If_Exists(St.Tmp_Tex_File);
+  }
+}
 
 Preview_Sink Set_Preview_Sink(Preview_Sink sink) {
   std::swap(preview_sink, sink);

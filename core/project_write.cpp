@@ -1,11 +1,15 @@
 // The project file writer: one function per record. A save writes the text as it is built,
 // a piece at a time, to the temporary file that replaces the project file once complete.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
+#include <vector>
 
 #include "core/file_format.h"
 #include "core/messages.h"
@@ -15,6 +19,7 @@
 #include "core/project_paths.h"
 #include "core/state.h"
 #include "platform/files.h"
+#include "platform/registry.h"
 #include "platform/text_file.h"
 #include "platform/ui/progress.h"
 #include "platform/ui/ui.h"
@@ -561,39 +566,96 @@ bool Project_File_Text(const std::string& target, const std::string& origin, std
   return ok;
 }
 
-bool Project_Path_Not_Storable(const std::string& target, std::string& where, std::string& path) {
+namespace {
+
+// What a path record names: a file the project reads, a file the generation writes, or a
+// folder.
+enum class Path_Kind { Input, Output, Folder };
+
+// Calls fn(value, field name in the chosen language, kind) for every path the project file
+// holds, in the file's order; stops at the first call that returns true.
+template <typename Fn>
+bool Any_Path_Field(Fn&& fn) {
   const bool fr = French();
+  auto texture = [fr](std::size_t k) { return std::string(fr ? ", texture " : ", texture ") + std::to_string(k + 1); };
+  if (fn(St.Raw_Dir, fr ? "Répertoire des LC et WC Raw" : "LC and WC Raw directory", Path_Kind::Folder) ||
+      fn(St.Class_Bgl_Dir, fr ? "Répertoire des Bgls LC et WC" : "LC and WC Bgl directory", Path_Kind::Folder) ||
+      fn(St.Map_Bitmap, fr ? "Carte" : "Map", Path_Kind::Input) ||
+      fn(St.Bgl_Name, fr ? "Nom bgl" : "Bgl name", Path_Kind::Output) ||
+      fn(St.Bgl_Name_Excl, fr ? "Nom bgl d'exclusion" : "Exclusion bgl name", Path_Kind::Output))
+    return true;
+  for (int32_t i = 1; i <= St.Object_Count; ++i)
+    for (std::size_t k = 0; k < St.Objects[i].Attr.Textures.size(); ++k)
+      if (fn(St.Objects[i].Attr.Textures[k], Object_Where(i) + texture(k), Path_Kind::Input)) return true;
+  for (int32_t i = 1; i <= St.Lod_Area_Count; ++i)
+    for (std::size_t k = 0; k < St.Lod_Areas[i].Textures.size(); ++k)
+      if (fn(St.Lod_Areas[i].Textures[k], (fr ? "Zone LOD " : "LOD area ") + std::to_string(i) + texture(k),
+             Path_Kind::Input))
+        return true;
+  for (int32_t i = 1; i <= St.Image_Count; ++i) {
+    const T_Placed_Image& im = St.Images[i];
+    if (im.In_Use != 1) continue;
+    const std::string name = (fr ? "Texture placée " : "Placed texture ") + std::to_string(im.Image_Id);
+    if (fn(im.Texture_File, name, Path_Kind::Input)) return true;
+    for (std::size_t k = 0; k < im.Season_Textures.size(); ++k)
+      if (fn(im.Season_Textures[k], name + (fr ? ", saison " : ", season ") + std::to_string(k + 1), Path_Kind::Input))
+        return true;
+  }
+  return false;
+}
+
+// Whether `path` (absolute) names something of its kind: an input file that exists, an
+// output or a folder whose folder exists (the generation makes the rest).
+bool Names_Something(std::string path, Path_Kind kind) {
+  struct stat st{};
+  if (kind == Path_Kind::Input) return ::stat(path.c_str(), &st) == 0;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  return slash != std::string::npos && Folder_Exists(slash == 0 ? std::string("/") : path.substr(0, slash));
+}
+
+// The folder of the file `target` names, links to the file followed.
+std::string Target_Folder(const std::string& target) {
+  const std::string abs = Absolute_Path(target);
+  const std::optional<std::string> file = Resolve_Final_Links(abs);
+  const std::string real = file ? *file : abs;
+  const std::size_t slash = real.rfind('/');
+  return slash == 0 ? std::string("/") : real.substr(0, slash);
+}
+
+}  // namespace
+
+bool Project_Path_Not_Storable(const std::string& target, std::string& where, std::string& path) {
   const Project_Path_Texts texts(target);
-  auto bad = [&](const std::string& value, const std::string& name) {
+  return Any_Path_Field([&](const std::string& value, const std::string& name, Path_Kind) {
     if (value.empty()) return false;
     const std::string p = texts(value);
     if (Cp1252_Holds(p)) return false;
     where = name;
     path = p;
     return true;
-  };
-  auto texture = [fr](std::size_t k) { return std::string(fr ? ", texture " : ", texture ") + std::to_string(k + 1); };
-  if (bad(St.Raw_Dir, fr ? "Répertoire des LC et WC Raw" : "LC and WC Raw directory") ||
-      bad(St.Class_Bgl_Dir, fr ? "Répertoire des Bgls LC et WC" : "LC and WC Bgl directory") ||
-      bad(St.Map_Bitmap, fr ? "Carte" : "Map") || bad(St.Bgl_Name, fr ? "Nom bgl" : "Bgl name") ||
-      bad(St.Bgl_Name_Excl, fr ? "Nom bgl d'exclusion" : "Exclusion bgl name"))
-    return true;
-  for (int32_t i = 1; i <= St.Object_Count; ++i)
-    for (std::size_t k = 0; k < St.Objects[i].Attr.Textures.size(); ++k)
-      if (bad(St.Objects[i].Attr.Textures[k], Object_Where(i) + texture(k))) return true;
-  for (int32_t i = 1; i <= St.Lod_Area_Count; ++i)
-    for (std::size_t k = 0; k < St.Lod_Areas[i].Textures.size(); ++k)
-      if (bad(St.Lod_Areas[i].Textures[k], (fr ? "Zone LOD " : "LOD area ") + std::to_string(i) + texture(k)))
-        return true;
-  for (int32_t i = 1; i <= St.Image_Count; ++i) {
-    const T_Placed_Image& im = St.Images[i];
-    if (im.In_Use != 1) continue;
-    const std::string name = (fr ? "Texture placée " : "Placed texture ") + std::to_string(im.Image_Id);
-    if (bad(im.Texture_File, name)) return true;
-    for (std::size_t k = 0; k < im.Season_Textures.size(); ++k)
-      if (bad(im.Season_Textures[k], name + (fr ? ", saison " : ", season ") + std::to_string(k + 1))) return true;
-  }
-  return false;
+  });
+}
+
+std::vector<std::string> Project_Paths_Lost(const std::string& target) {
+  const Project_Path_Texts texts(target);
+  const std::string folder = Target_Folder(target);
+  std::vector<std::string> lost;
+  // No folder, no copy: the write itself says so.
+  if (!Folder_Exists(folder)) return lost;
+  std::unordered_set<std::string> seen;
+  Any_Path_Field([&](const std::string& value, const std::string& name, Path_Kind kind) {
+    if (value.empty() || Is_Windows_Drive_Path(value) || !seen.insert(value).second) return false;
+    const std::string text = texts(value);
+    const std::string there = text.front() == '/' ? text : Path_Below(folder, text);
+    if (Names_Something(there, kind)) return false;
+    // What already named nothing is no loss of this copy's making; but where the project's
+    // folder is gone, what its relative paths named cannot be told, and is said.
+    if (texts.Read_From_Gone_Folder(value) || Names_Something(Absolute_Path(value), kind))
+      lost.push_back(name + (French() ? " : " : ": ") + text);
+    return false;
+  });
+  return lost;
 }
 
 namespace {
@@ -613,15 +675,30 @@ bool Replace_Confirmed(const std::string& target, const File_Stamp& seen) {
 bool Project_Save(int16_t Mode, const std::string& Path) {
   if (St.Project_Is_Open == 0) return false;
   const std::string target = Mode == 1 ? Path : St.Project_File;
-  if (Mode == 1 && target == St.Project_File) {
+  // One file has many spellings ("./", a linked folder): what counts is the file itself.
+  if (Mode == 1 && (target == St.Project_File || Same_File(target, St.Project_File))) {
     St.Msg_Answer = Msg(msg::Save_As_Same_File);
     return false;
   }
+  // Its folder may have been renamed since the project was read: its files are there now.
+  Project_Paths_Follow();
   const std::string origin = Mode == 1 ? St.Project_File : std::string();
   // A path the file cannot hold would not lead back to its file: the file has to move.
   if (std::string where, bad_path; Project_Path_Not_Storable(target, where, bad_path)) {
     Msg_Extra(msg::Path_Not_Storable, where + (French() ? " : " : ": ") + bad_path);
     return false;
+  }
+  // A copy elsewhere may lose files its origin names: say which before it is written.
+  if (Mode == 1) {
+    const std::vector<std::string> lost = Project_Paths_Lost(target);
+    if (!lost.empty()) {
+      std::string list;
+      const std::size_t shown = std::min<std::size_t>(lost.size(), 12);
+      for (std::size_t i = 0; i < shown; ++i) list += (i ? "\r\n" : "") + lost[i];
+      if (shown < lost.size()) list += "\r\n... (" + std::to_string(lost.size()) + ")";
+      File_Msg(msg::Paths_Lost, list);
+      if (St.Msg_Answer != IDOK) return false;
+    }
   }
   // The project's own file may have been saved by another program since this one read or
   // wrote it: ask before replacing what that program wrote.

@@ -150,6 +150,7 @@ class Frm : public QMainWindow {
   void Map_Tiles_Load();
   void Map_Tile_Load(int32_t k);
   void Tile_Grid_Check();
+  void Map_Size_Check();
   void Map_Tiles_Delete();
   void Cmd_AffBmp_Click();
   void Cmd_AffTexture_Click();

@@ -30,7 +30,7 @@ void Frm::Apply_Language_Captions() {
   Mnu_Param_Gene->setText(t("Paramètres généraux", "General parameters"));
   Mnu_Tools->setTitle(t("Outils", "Tools"));
   Mnu_Tool_CvLL->setText(t("Conversion Lat/Lon", "Lat/Lon conversion"));
-  Mnu_Reinit->setText(t("Initialiser le project", "Initialize project"));
+  Mnu_Reinit->setText(t("Initialiser le projet", "Initialize project"));
 
   Cmd_New->setToolTip(t("Nouveau", "New project"));
   Cmd_Save->setToolTip(t("Enregistrer", "Save"));

@@ -1,11 +1,13 @@
 // Project commands of the main window and the open sequence.
 #include <QLabel>
+#include <algorithm>
 #include <filesystem>
 
 #include "core/messages.h"
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/project_file.h"
+#include "core/project_missing.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/utils.h"
@@ -13,6 +15,7 @@
 #include "editor/imaging_calls.h"
 #include "imaging/map_import.h"
 #include "map/object_index.h"
+#include "platform/files.h"
 #include "platform/qt/picture_box.h"
 #include "platform/ui/progress.h"
 #include "platform/qt/qt_text.h"
@@ -103,9 +106,10 @@ class Read_Progress {
 }  // namespace
 
 Save_Answer Frm::Save_Prompt() {
-  const std::string up = Upper(St.Project_File);
-  const std::string text = Us() ? "Do you want to save " + up + " ?"
-                                : "Voulez-vous enregistrer les modifications apportées à " + up + " ?";
+  // The path as the file system spells it: on Linux another case names another file.
+  const std::string& path = St.Project_File;
+  const std::string text = Us() ? "Do you want to save " + path + " ?"
+                                : "Voulez-vous enregistrer les modifications apportées à " + path + " ?";
   const int answer = Ui().Message_Box(text, MB_YESNOCANCEL, "Vexmoria");
   if (answer == IDCANCEL) return Save_Answer::Cancelled;
   // A save that failed keeps everything as Cancel would: the work is never dropped.
@@ -248,8 +252,9 @@ void Frm::Mnu_File_Enreg_Sous_Click() {
       continue;
     }
     // Another project of that name is lost for good once written over: ask first. The open
-    // project itself is refused by the save (message 14).
-    if (req.File_Name == St.Project_File || !Path_Exists(req.File_Name)) break;
+    // project itself, under any spelling, is refused by the save (message 14).
+    if (req.File_Name == St.Project_File || Same_File(req.File_Name, St.Project_File) || !Path_Exists(req.File_Name))
+      break;
     const std::string question = Us() ? "The file already exists, do you want to replace it ?"
                                       : "Le fichier existe déjà, voulez-vous le remplacer ? ";
     if (Ui().Message_Box(question, MB_YESNO + MB_ICONQUESTION, "Vexmoria") == IDYES) break;
@@ -266,9 +271,9 @@ void Frm::Mnu_File_Close_Click() {
 
 void Frm::Mnu_Reinit_Click() {
   if (St.Project_Is_Open == 0) return;
-  const std::string up = Upper(St.Project_File);
-  const std::string text =
-      Us() ? "Do you want to really initialize " + up + " ?" : "Voulez-vous réllement initialiser " + up + " ?";
+  const std::string& path = St.Project_File;
+  const std::string text = Us() ? "Do you want to really initialize " + path + " ?"
+                                : "Voulez-vous réellement initialiser " + path + " ?";
   if (Ui().Message_Box(text, MB_YESNO, "Vexmoria") != IDYES) return;
   Edit_Leave();
   if (St.Image_Count > 0) {
@@ -330,6 +335,23 @@ void Frm::Tile_Grid_Check() {
   St.Tile_Count = static_cast<int16_t>(across * down);
 }
 
+// A map replaced by one of another size puts every object off its place: the project was
+// calibrated on the size it recorded, with its corners inside that map.
+void Frm::Map_Size_Check() {
+  int32_t width = 0, height = 0;
+  if (!Map_Pixel_Size(St.Map_Bitmap, St.Tile_Size, width, height)) return;
+  const bool recorded_differs = St.Map_Width > 0 && St.Map_Height > 0 && (width != St.Map_Width || height != St.Map_Height);
+  const bool corners_outside = std::max(St.Cal_NW_X, St.Cal_SE_X) >= width || std::max(St.Cal_NW_Y, St.Cal_SE_Y) >= height;
+  if (!recorded_differs && !corners_outside) return;
+  const std::string calibrated = St.Map_Width > 0 && St.Map_Height > 0
+                                     ? std::to_string(St.Map_Width) + " x " + std::to_string(St.Map_Height)
+                                     : std::to_string(std::max(St.Cal_NW_X, St.Cal_SE_X) + 1) + " x " +
+                                           std::to_string(std::max(St.Cal_NW_Y, St.Cal_SE_Y) + 1);
+  Msg_Extra(msg::Map_Size_Differs, St.Map_Bitmap + "\r\n" + (Us() ? "Map: " : "Carte : ") + std::to_string(width) +
+                                       " x " + std::to_string(height) + (Us() ? ", project: " : ", projet : ") +
+                                       calibrated);
+}
+
 void Frm::Project_Open(const std::string& path) {
   Long_Operation busy;
   Open_Progress progress;
@@ -350,6 +372,8 @@ void Frm::Project_Open(const std::string& path) {
   }
   St.Project_Is_Open = 1;
   if (WPicIma.empty()) WPicIma.resize(1);
+  // A map or texture that moved: say which and let the user find it.
+  Project_Missing_Files_Look();
 
   int16_t err = 0;
   Map_Bmp_Import(progress, St.Map_Bitmap, err);
@@ -366,6 +390,7 @@ void Frm::Project_Open(const std::string& path) {
     return;
   }
   Tile_Grid_Check();
+  Map_Size_Check();
   View_Reset();
   Map_Tiles_Load();
   MRU_Update(path, 1);

@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
+#include "core/project_paths.h"
 #include "core/state.h"
 #include "core/utils.h"
 #include "generation/gen_state.h"
@@ -169,6 +170,8 @@ void Generation_Command_With(Generation_Port& port, const std::vector<Generator_
   Gen_Port_Scope scope(port);
 
   port.Edit_Leave();
+  // A renamed project folder still holds the files named relative to it.
+  Project_Paths_Follow();
   if (St.Objects_Outside_Image == 1) return;
   if (St.Object_Count != 1 && Link_Missing()) {
     St.Msg_Answer = Msg(msg::Link_Missing);

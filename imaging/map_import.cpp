@@ -573,6 +573,15 @@ bool Map_Tile_Grid(const std::string& map_path, int32_t tile_size, int32_t& acro
   return true;
 }
 
+bool Map_Pixel_Size(const std::string& map_path, int32_t tile_size, int32_t& width, int32_t& height) {
+  Mapped_File f;
+  Map_Bmp_Info info;
+  if (!f.Open(map_path) || Map_Bmp_Read_Headers(f.Bytes(), tile_size, info) != Bmp_Fault::None) return false;
+  width = static_cast<int32_t>(info.Pixels.Width);
+  height = static_cast<int32_t>(info.Pixels.Rows);
+  return true;
+}
+
 int16_t Map_File_Message(const std::string& map_path, int32_t tile_size) {
   Mapped_File f;
   if (!f.Open(map_path)) return msg::File_Unreadable;

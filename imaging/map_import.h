@@ -74,6 +74,9 @@ int16_t Map_Import_Failure(const std::string& map_path, int32_t tile_size, std::
 // The tile grid a map is cut into at tile_size: false when its headers cannot be cut.
 bool Map_Tile_Grid(const std::string& map_path, int32_t tile_size, int32_t& across, int32_t& down);
 
+// A map's size in pixels: false when its headers cannot be cut at tile_size.
+bool Map_Pixel_Size(const std::string& map_path, int32_t tile_size, int32_t& width, int32_t& height);
+
 // Removes every tile file this run of the program has cut that is still there: at the
 // close of a project and at the end of the program, so that no tile outlives its run
 // (a cancelled wizard, a grid that differed from the project's).

@@ -192,6 +192,13 @@ void Set_App_Dir(const std::string& dir)
   App_Dir_Overridden = true;
 }
 
+bool Same_File(const std::string& a, const std::string& b)
+{
+  struct stat sa, sb;
+  if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool Folder_Exists(const std::string& path)
 {
   struct stat st;

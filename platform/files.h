@@ -28,6 +28,9 @@ std::string App_Dir();
 void Set_App_Dir(const std::string& dir);
 
 bool Folder_Exists(const std::string& path);
+// Whether two paths name one file (the same device and inode), whatever their spelling
+// ("./", "..", a linked folder, a link to the file). false when either names nothing.
+bool Same_File(const std::string& a, const std::string& b);
 // True for a regular file (or a link to one).
 bool File_Exists(const std::string& path);
 // Creates the folder and its missing parents; true when the folder exists afterwards.

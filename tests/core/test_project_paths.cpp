@@ -8,7 +8,10 @@
 #include <fstream>
 #include <vector>
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/project_file.h"
 #include "core/project_paths.h"
@@ -509,5 +512,184 @@ TEST_F(Relative_Paths_Test, TheStorableCheckLooksAtTheTextWritten) {
   }
 }
 
+
+// A project file without its header lines (the save's date and path, the origin's name):
+// what two saves of one project must have alike.
+std::string Without_Header(const std::string& file) {
+  EXPECT_TRUE(fs::exists(file)) << file;
+  std::string text = test::Read_File(file), out;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(at, end - at);
+    if (!line.starts_with("0000 ") && !line.starts_with("0002 ")) out += line;
+    at = end;
+  }
+  return out;
+}
+
+// Renames `from` to `to` as a file manager does, from another process.
+void Rename_By_Another_Program(const std::string& from, const std::string& to) {
+  const char* argv[] = {"mv", "--", from.c_str(), to.c_str(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawnp(&pid, "mv", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A file manager renames the project's folder (or the folder above it) while the project is
+// open. The plain save is refused, its folder being gone; the Save As into the renamed
+// folder, over the only whole copy, writes every path as it was read, and a copy elsewhere
+// names the files where they are now.
+TEST_F(Project_Tree_Test, FolderRenamedWhileOpen) {
+  const struct {
+    std::string renamed, to, proj_now;  // below the tree's root
+  } cases[] = {
+      {"work/proj", "work/Projet été", "work/Projet été"},
+      {"work", "Travail à rendre", "Travail à rendre/proj"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    const std::string root = app.File("tree" + std::to_string(++n));
+    const std::string project = Make_Tree(root);
+    Read(project);
+    ASSERT_TRUE(Project_Save(0, ""));  // as this program writes it
+    const std::string as_read = Without_Header(project);
+    Rename_By_Another_Program(root + "/" + c.renamed, root + "/" + c.to);
+    const std::string now = root + "/" + c.proj_now;
+    ASSERT_TRUE(fs::exists(now + "/P.LWM"));
+
+    ui.boxes.clear();
+    ui.Answer(IDOK);
+    EXPECT_FALSE(Project_Save(0, ""));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(35) ");
+    EXPECT_FALSE(fs::exists(project));
+
+    ui.boxes.clear();
+    ASSERT_TRUE(Project_Save(1, now + "/P.LWM"));
+    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+    EXPECT_EQ(Without_Header(now + "/P.LWM"), as_read);
+    // The open project names its files where they are now, and so does a copy elsewhere.
+    Expect_Same_Files(Tree_Files(now));
+    fs::create_directories(root + "/other");
+    ASSERT_TRUE(Project_Save(1, root + "/other/S.LWM"));
+    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+    for (const std::string& saved : {now + "/P.LWM", root + "/other/S.LWM"}) {
+      Read(saved);
+      Expect_Same_Files(Tree_Files(now));
+    }
+  }
+}
+
+// A folder moved as file managers move it across drives: copied whole, then removed. The
+// Save As into the copy writes the paths as they were read; one elsewhere that would name
+// nothing says which first, and writes only when told to.
+TEST_F(Project_Tree_Test, SaveAsThatWouldLoseFilesSaysWhichFirst) {
+  const std::string root = app.File("tree");
+  const std::string project = Make_Tree(root);
+  std::ofstream(root + "/work/proj/hiver.bmp") << "BM";  // every file of the project is there
+  Read(project);
+  ASSERT_TRUE(Project_Save(0, ""));  // as this program writes it
+  const std::string as_read = Without_Header(project);
+  fs::copy(root + "/work", root + "/copied", fs::copy_options::recursive);
+  fs::remove_all(root + "/work");
+  fs::create_directories(root + "/other");
+  const std::string copy = root + "/other/S.LWM";
+
+  ui.boxes.clear();
+  ui.Answer(IDCANCEL);
+  EXPECT_FALSE(Project_Save(1, copy));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  const std::string& said = ui.boxes[0].Prompt;
+  EXPECT_EQ(said.substr(0, 5), "(45) ");
+  EXPECT_EQ(ui.boxes[0].Flags, MB_ICONEXCLAMATION + MB_OKCANCEL);
+  EXPECT_FALSE(fs::exists(copy)) << "nothing written before the user goes on";
+  // Each path whose file is gone from there is named with the text the copy would hold; one
+  // that named nothing before, and is written as it was, is no loss of the copy's making.
+  EXPECT_NE(said.find("Carte : ../work/maps/m.bmp"), std::string::npos) << said;
+  EXPECT_NE(said.find("Nom bgl : ../work/proj/out/P.bgl"), std::string::npos) << said;
+  EXPECT_NE(said.find("Zone LOD 1, texture 3 : ../work/proj/Textures/herbe.bmp"), std::string::npos) << said;
+  EXPECT_NE(said.find("Texture placée 2, saison 5 : ../work/proj/hiver.bmp"), std::string::npos) << said;
+  EXPECT_EQ(said.find("roche.bmp"), std::string::npos) << said;
+
+  ui.boxes.clear();
+  ui.Answer(IDOK);
+  EXPECT_TRUE(Project_Save(1, copy));
+  EXPECT_EQ(ui.boxes.size(), 1u);
+  EXPECT_TRUE(fs::exists(copy));
+
+  ui.boxes.clear();
+  ASSERT_TRUE(Project_Save(1, root + "/copied/proj/P.LWM"));
+  EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+  EXPECT_EQ(Without_Header(root + "/copied/proj/P.LWM"), as_read);
+}
+
+// A project opened through a link to its file: its folder is the real file's, for what it
+// reads as for what it saves, and a save replaces the file behind the link.
+TEST_F(Project_Tree_Test, OpenedThroughALinkToItsFile) {
+  const std::string root = app.File("real");
+  const std::string project = Make_Tree(root);
+  Read(project);
+  ASSERT_TRUE(Project_Save(0, ""));  // as this program writes it
+  const std::string as_read = Without_Header(project);
+  fs::create_directories(app.File("desk"));
+  fs::create_directories(app.File("desk/sub"));
+  const struct {
+    std::string link, target;
+  } links[] = {
+      {app.File("desk/Demo.LWM"), project},
+      {app.File("desk/sub/Rel.LWM"), "../../real/work/proj/P.LWM"},
+  };
+  for (const auto& l : links) {
+    SCOPED_TRACE(l.link);
+    fs::create_symlink(l.target, l.link);
+    Read(l.link);
+    Expect_Same_Files(Tree_Files(root + "/work/proj"));
+    ASSERT_TRUE(Project_Save(0, ""));
+    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+    EXPECT_TRUE(fs::is_symlink(l.link));
+    EXPECT_EQ(Without_Header(project), as_read);
+  }
+  // A Save As onto a link to a file in another folder: relative to that file's folder.
+  fs::create_directories(root + "/work/versions");
+  std::ofstream(root + "/work/versions/V.LWM") << "old";
+  fs::create_symlink(root + "/work/versions/V.LWM", app.File("desk/V.LWM"));
+  Read(app.File("desk/Demo.LWM"));
+  ASSERT_TRUE(Project_Save(1, app.File("desk/V.LWM")));
+  EXPECT_TRUE(fs::is_symlink(app.File("desk/V.LWM")));
+  EXPECT_NE(test::Read_File(root + "/work/versions/V.LWM").find("0020 \"../maps/m.bmp\"\r\n"), std::string::npos);
+  Read(root + "/work/versions/V.LWM");
+  Expect_Same_Files(Tree_Files(root + "/work/proj"));
+}
+
+// A Save As onto the open file under another spelling is the open file all the same:
+// message 14, nothing written, and the next plain save finds its file as it left it.
+TEST_F(Project_Tree_Test, SaveAsOntoTheOpenFileUnderAnotherSpelling) {
+  const std::string root = app.File("tree");
+  const std::string project = Make_Tree(root, "proj");
+  fs::create_directory_symlink(root + "/proj", app.File("linked"));
+  fs::create_symlink(project, app.File("file link.LWM"));
+  Cwd_Here cwd(root + "/proj");
+  for (const std::string& spelling : {root + "/proj/./P.LWM", app.File("linked/P.LWM"), root + "/proj/../proj/P.LWM",
+                                      std::string("./P.LWM"), std::string("P.LWM"), app.File("file link.LWM")}) {
+    SCOPED_TRACE(spelling);
+    Read(project);
+    const std::string before = test::Read_File(project);
+    const auto stamp = fs::last_write_time(project);
+    ui.boxes.clear();
+    ui.Answer(IDOK);
+    EXPECT_FALSE(Project_Save(1, spelling));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(14) ");
+    EXPECT_EQ(test::Read_File(project), before);
+    EXPECT_EQ(fs::last_write_time(project), stamp);
+    ui.boxes.clear();
+    EXPECT_TRUE(Project_Save(0, ""));
+    EXPECT_TRUE(ui.boxes.empty()) << "no false alarm: " << ui.boxes[0].Prompt;
+  }
+}
 }  // namespace
 }  // namespace vx

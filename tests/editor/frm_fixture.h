@@ -32,12 +32,12 @@ class Cwd_Guard {
 
 class Frm_Test : public ::testing::Test {
  protected:
-  // A copy of the demo project; its map is named relative to its folder, which becomes
-  // the current folder.
+  // A copy of the demo project with its map and placed texture, named relative to its
+  // folder, which becomes the current folder.
   std::string Demo_Copy() {
     std::string dir = app.File("demo");
     std::filesystem::create_directories(dir);
-    for (const char* f : {"Demo.LWM", "Demo_Map.bmp"})
+    for (const char* f : {"Demo.LWM", "Demo_Map.bmp", "Demo_Texture.bmp"})
       std::filesystem::copy_file(std::string(VX_DEMO_DIR) + "/" + f, dir + "/" + f,
                                  std::filesystem::copy_options::overwrite_existing);
     if (!cwd) cwd = std::make_unique<Cwd_Guard>(dir);

@@ -119,7 +119,7 @@ TEST_F(Commands_Test, SaveQuestionOfEveryCommand) {
       ASSERT_GE(ui.boxes.size(), 1u);
       EXPECT_EQ(ui.boxes[0].Title, "Vexmoria");
       EXPECT_EQ(ui.boxes[0].Flags, MB_YESNOCANCEL);
-      EXPECT_EQ(ui.boxes[0].Prompt, "Voulez-vous enregistrer les modifications apportées à " + Upper(demo) + " ?");
+      EXPECT_EQ(ui.boxes[0].Prompt, "Voulez-vous enregistrer les modifications apportées à " + demo + " ?");
       EXPECT_EQ(File_Has(demo, changed), answer == Answer::Yes);
       if (goes_on) {
         EXPECT_FALSE(Exists(Demo_Tile(0))) << "the tiles are deleted";
@@ -272,11 +272,15 @@ TEST_F(Commands_Test, AMapThatCannotBeImportedLeavesNoHalfOpenProject) {
     if (c.map_content) app.Write("demo/Demo_Map.bmp", c.map_content);
     ui.boxes.clear();
     ui.Answer_File(demo_path);
+    if (!c.map_content) ui.Answer(IDNO);  // a missing map is offered to be looked for first
     ui.Answer(IDOK);
     frm->Mnu_File_Open_Click();
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), c.message);
-    EXPECT_NE(ui.boxes[0].Prompt.find("Demo_Map.bmp"), std::string::npos);
+    ASSERT_EQ(ui.boxes.size(), c.map_content ? 1u : 2u);
+    if (!c.map_content) {
+      EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(44) ");
+    }
+    EXPECT_EQ(ui.boxes.back().Prompt.substr(0, 5), c.message);
+    EXPECT_NE(ui.boxes.back().Prompt.find("Demo_Map.bmp"), std::string::npos);
     EXPECT_EQ(St.Project_Is_Open, 0);
     EXPECT_EQ(St.Map_Displayed, 0);
     EXPECT_EQ(St.Object_Count, 1) << "the project's data are dropped";
@@ -450,7 +454,7 @@ TEST_F(Commands_Test, InitializeEmptiesTheProjectAndKeepsTheMap) {
   ui.Answer(IDNO);
   frm->Mnu_Reinit_Click();
   ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].Prompt, "Voulez-vous réllement initialiser " + Upper(demo) + " ?");
+  EXPECT_EQ(ui.boxes[0].Prompt, "Voulez-vous réellement initialiser " + demo + " ?");
   EXPECT_EQ(ui.boxes[0].Flags, MB_YESNO);
   EXPECT_EQ(St.Object_Count, 5);
 
@@ -980,10 +984,13 @@ TEST_F(Commands_Test, AProjectWrittenOnWindowsOpensThroughThePrefixsDrives) {
   ASSERT_TRUE(Start());
 
   ui.Answer_File(app.File("demo/WinD.LWM"));
+  ui.Answer(IDNO);  // not looked for
   ui.Answer(IDOK);
   frm->Mnu_File_Open_Click();
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].Prompt, "(38) Le fichier n'a pas pu être lu.\r\nD:\\Cartes\\Demo_Map.bmp");
+  ASSERT_EQ(ui.boxes.size(), 2u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(44) ");
+  EXPECT_NE(ui.boxes[0].Prompt.find("\r\nD:\\Cartes\\Demo_Map.bmp"), std::string::npos);
+  EXPECT_EQ(ui.boxes[1].Prompt, "(38) Le fichier n'a pas pu être lu.\r\nD:\\Cartes\\Demo_Map.bmp");
   EXPECT_EQ(St.Project_Is_Open, 0);
 
   ui.boxes.clear();

@@ -84,7 +84,7 @@ TEST_F(Generation_Button_Test, MissingCompilerIsReportedAndNothingStops) {
 TEST_F(Generation_Button_Test, RelativeBglNamesLeadBesideTheProject) {
   const std::string dir = app.File("demo");
   std::filesystem::create_directories(dir);
-  for (const char* f : {"Demo.LWM", "Demo_Map.bmp"})
+  for (const char* f : {"Demo.LWM", "Demo_Map.bmp", "Demo_Texture.bmp"})
     std::filesystem::copy_file(std::string(VX_DEMO_DIR) + "/" + f, dir + "/" + f,
                                std::filesystem::copy_options::overwrite_existing);
   const std::string elsewhere = app.File("elsewhere");

@@ -309,7 +309,7 @@ TEST_F(Frm_Test, CaptionsFollowTheLanguageExactly) {
   EXPECT_EQ(frm->Cmd_Sel_Crb_Ima->toolTip(), "Link a poly to the selected texture (VTP1)");
   St.Language = "FR";
   frm->Apply_Language_Captions();
-  EXPECT_EQ(frm->Mnu_Reinit->text(), "Initialiser le project");
+  EXPECT_EQ(frm->Mnu_Reinit->text(), "Initialiser le projet");
   EXPECT_EQ(frm->Mnu_Param->title(), "Paramètres");
   EXPECT_EQ(frm->Cmd_Extr_Pt_Route->toolTip(), "Continuer sur extrémité");
   EXPECT_EQ(frm->Mnu_File_Close->shortcut(), QKeySequence("Ctrl+O"));

@@ -1,6 +1,8 @@
 // A project named from the current folder: its files are those of its own folder, through
 // the open, Save, Save As and the reopening of each file, wherever the program was started.
+#include <QImage>
 #include <filesystem>
+#include <fstream>
 
 #include "core/state.h"
 #include "tests/editor/frm_fixture.h"
@@ -131,5 +133,162 @@ TEST_F(Project_Folder_Test, ATempFolderThatCannotBeWrittenIsNamedWithWhy) {
   fs::remove_all(temp);
 }
 
+
+// The demo with its map in a folder of its own beside the project ("cartes/Demo_Map.bmp"),
+// as record 0020 names it.
+std::string Demo_With_Map_Folder(const std::string& demo) {
+  const std::string dir = fs::path(demo).parent_path().string();
+  fs::remove_all(dir + "/Cartes été");
+  fs::create_directories(dir + "/cartes");
+  fs::rename(dir + "/Demo_Map.bmp", dir + "/cartes/Demo_Map.bmp");
+  std::string text = test::Read_File(demo);
+  const std::string was = "0020 \"Demo_Map.bmp\"";
+  text.replace(text.find(was), was.size(), "0020 \"cartes/Demo_Map.bmp\"");
+  std::ofstream(demo, std::ios::binary) << text;
+  return dir;
+}
+
+enum class Look { No, Cancelled, Found };
+
+// The map's folder was renamed: the open says which file is missing and offers to look for
+// it, from the nearest folder that is still there; the file found is kept and saved. No, or
+// a cancelled search, ends the open as before (message 38, no project).
+TEST_F(Project_Folder_Test, AMissingMapIsSaidAndLookedFor) {
+  for (Look look : {Look::No, Look::Cancelled, Look::Found}) {
+    SCOPED_TRACE(static_cast<int>(look));
+    const std::string demo = Demo_In_Subfolder();
+    const std::string dir = Demo_With_Map_Folder(demo);
+    fs::rename(dir + "/cartes", dir + "/Cartes été");
+    const std::string found = dir + "/Cartes été/Demo_Map.bmp";
+    ui.boxes.clear();
+    ui.file_dialogs.clear();
+    ui.Answer(look == Look::No ? IDNO : IDYES);
+    if (look != Look::No) ui.Answer_File(look == Look::Found ? found : "");
+    if (look != Look::Found) ui.Answer(IDOK);  // the map cannot be read: 38
+    ASSERT_TRUE(Start("\"" + demo + "\""));
+    ASSERT_GE(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(44) ");
+    EXPECT_EQ(ui.boxes[0].Flags, MB_ICONQUESTION + MB_YESNO);
+    EXPECT_NE(ui.boxes[0].Prompt.find("\r\n" + dir + "/cartes/Demo_Map.bmp"), std::string::npos) << ui.boxes[0].Prompt;
+    if (look != Look::No) {
+      ASSERT_EQ(ui.file_dialogs.size(), 1u);
+      EXPECT_EQ(ui.file_dialogs[0].Action, Dialog_Open);
+      EXPECT_EQ(ui.file_dialogs[0].Init_Dir, dir) << "the nearest folder still there";
+      EXPECT_EQ(ui.file_dialogs[0].File_Name, "Demo_Map.bmp");
+    }
+    if (look != Look::Found) {
+      ASSERT_EQ(ui.boxes.size(), 2u);
+      EXPECT_EQ(ui.boxes[1].Prompt.substr(0, 5), "(38) ");
+      EXPECT_EQ(St.Project_Is_Open, 0);
+      continue;
+    }
+    ASSERT_EQ(ui.boxes.size(), 1u) << ui.boxes.back().Prompt;
+    ASSERT_EQ(St.Project_Is_Open, 1);
+    EXPECT_EQ(St.Map_Displayed, 1);
+    EXPECT_EQ(St.Map_Bitmap, found);
+    EXPECT_FALSE(frm->WPic[1].isNull());
+    // The next save writes the path chosen, and the project opens with no question.
+    frm->Mnu_File_Enreg_Click();
+    EXPECT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(Record(demo, "0020"), "0020 \"" + dir + "/Cartes \xE9t\xE9/Demo_Map.bmp\"") << "in Windows-1252";
+    ui.boxes.clear();
+    ASSERT_TRUE(Start("\"" + demo + "\""));
+    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+    EXPECT_EQ(St.Map_Bitmap, found);
+    EXPECT_EQ(St.Map_Displayed, 1);
+  }
+}
+
+// A placed texture moved away: said, looked for, and its preview made from the file found.
+TEST_F(Project_Folder_Test, AMissingTextureIsSaidAndLookedFor) {
+  const std::string demo = Demo_In_Subfolder();
+  const std::string dir = fs::path(demo).parent_path().string();
+  fs::create_directories(dir + "/textures");
+  const std::string found = dir + "/textures/Demo_Texture.bmp";
+  fs::rename(dir + "/Demo_Texture.bmp", found);
+  ui.Answer(IDYES);
+  ui.Answer_File(found);
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(44) ");
+  EXPECT_NE(ui.boxes[0].Prompt.find("\r\n" + dir + "/Demo_Texture.bmp"), std::string::npos) << ui.boxes[0].Prompt;
+  ASSERT_EQ(ui.file_dialogs.size(), 1u);
+  EXPECT_EQ(ui.file_dialogs[0].Init_Dir, dir);
+  ASSERT_EQ(St.Project_Is_Open, 1);
+  EXPECT_EQ(St.Images[1].Texture_File, found);
+  ASSERT_GE(frm->WPicIma.size(), 1u);
+  EXPECT_FALSE(frm->WPicIma[0].isNull()) << "the preview is made from the file found";
+  frm->Mnu_File_Enreg_Click();
+  EXPECT_NE(test::Read_File(demo).find("\"" + found + "\""), std::string::npos);
+
+  // Answered No, the project opens without the preview and keeps its path.
+  fs::rename(found, dir + "/elsewhere.bmp");
+  ui.boxes.clear();
+  ui.Answer(IDNO);  // the save question of the open project
+  ui.Answer(IDNO);  // no looking for the texture
+  frm->Mnu_File_Close_Click();
+  frm.reset();
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  ASSERT_EQ(ui.boxes.size(), 2u);
+  EXPECT_EQ(ui.boxes[1].Prompt.substr(0, 5), "(44) ");
+  EXPECT_EQ(St.Project_Is_Open, 1);
+  EXPECT_EQ(St.Images[1].Texture_File, found);
+}
+
+// A map rescaled on disk: the open says so, naming the map's size and the project's, with
+// the tile grid's own message first when that changed too.
+TEST_F(Project_Folder_Test, AMapOfAnotherSizeIsSaid) {
+  const struct {
+    int width, height;
+    bool grid_changes;
+  } cases[] = {{2050, 1250, false}, {1000, 620, true}, {4200, 1300, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    const std::string demo = Demo_In_Subfolder();
+    const std::string map = app.File("demo/Demo_Map.bmp");
+    const QImage scaled = QImage(QString::fromStdString(map)).scaled(c.width, c.height).convertToFormat(QImage::Format_RGB888);
+    ASSERT_TRUE(scaled.save(QString::fromStdString(map), "BMP"));
+    ui.boxes.clear();
+    if (c.grid_changes) ui.Answer(IDOK);
+    ui.Answer(IDOK);
+    ASSERT_TRUE(Start("\"" + demo + "\""));
+    ASSERT_EQ(St.Project_Is_Open, 1);
+    ASSERT_EQ(ui.boxes.size(), c.grid_changes ? 2u : 1u);
+    const test::Shown_Box& said = ui.boxes.back();
+    EXPECT_EQ(said.Prompt.substr(0, 5), "(43) ");
+    EXPECT_NE(said.Prompt.find("Carte : " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                               ", projet : 2100 x 1300"),
+              std::string::npos)
+        << said.Prompt;
+    if (c.grid_changes) {
+      EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(42) ");
+    }
+  }
+  // The map it was made on: nothing said.
+  fs::copy_file(std::string(VX_DEMO_DIR) + "/Demo_Map.bmp", app.File("demo/Demo_Map.bmp"),
+                fs::copy_options::overwrite_existing);
+  Open_At_Start("\"" + app.File("demo/Demo.LWM") + "\"");
+}
+
+// Save As onto the open project under another spelling: message 14 alone, no "replace?".
+TEST_F(Project_Folder_Test, SaveAsOntoTheOpenFileByAnotherNameIsTheOpenFile) {
+  const std::string demo = Demo_In_Subfolder();
+  fs::create_directory_symlink(app.File("demo"), app.File("lien"));
+  Open_At_Start("\"" + demo + "\"");
+  const std::string before = test::Read_File(demo);
+  for (const std::string& spelling : {app.File("lien/Demo.LWM"), app.File("demo/./Demo.LWM")}) {
+    SCOPED_TRACE(spelling);
+    ui.boxes.clear();
+    ui.Answer_File(spelling);
+    ui.Answer(IDOK);
+    frm->Mnu_File_Enreg_Sous_Click();
+    ASSERT_EQ(ui.boxes.size(), 1u) << ui.boxes[0].Prompt;
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(14) ");
+    EXPECT_EQ(test::Read_File(demo), before);
+  }
+  ui.boxes.clear();
+  frm->Mnu_File_Enreg_Click();
+  EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+}
 }  // namespace
 }  // namespace vx
