@@ -73,13 +73,17 @@ void File_Ext_Split(const std::string& file_name, std::string& base_name, std::s
   ext = Upper(file_name.substr(dot + 1));
 }
 
+void Run_Failed_Box(const std::string& cmd_line) {
+  const char* text = St.Language == "US" ? "General error while running the process: "
+                                         : "Erreur générale d'exécution du processus : ";
+  Ui().Message_Box(text + cmd_line, MB_ICONINFORMATION | MB_OK, "Vexmoria");
+}
+
 bool Run_And_Wait(const std::string& cmd_line, int16_t /*show_state: the programs run without a window*/,
                   int* exit_code) {
   Run_Result r = Process_Run_Wait(cmd_line);
   if (!r.started) {
-    const char* text = St.Language == "US" ? "General error while running the process: "
-                                           : "Erreur générale d'exécution du processus : ";
-    Ui().Message_Box(text + cmd_line, MB_ICONINFORMATION | MB_OK, "Vexmoria");
+    Run_Failed_Box(cmd_line);
     return false;
   }
   for (const std::string& unnamed : r.unnamed) Msg_Extra(msg::Output_Not_Renamed, unnamed);

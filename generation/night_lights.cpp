@@ -18,6 +18,7 @@
 #include "generation/line_clean.h"
 #include "generation/shorelines.h"
 #include "generation/tool_files.h"
+#include "generation/tool_run.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
 #include "platform/ui/ui.h"
@@ -587,8 +588,8 @@ void Night_Script_Write(int32_t first, int32_t last) {
   // The compiler's output of an earlier cell must never pass for this cell's.
   const bool stale_gone = Delete_If_Exists(tmp_bgl);
   const std::string cmd = Quoted_Command(App_Path("scasm.exe"), {script, tmp_bgl}) + " -l";
-  if (!written || !stale_gone || !Run_And_Wait(cmd, 0) || !File_Exists(tmp_bgl)) {
-    Literal_Box("error during Scasm generation");
+  if (!written || !stale_gone || Tool_Run_For("scasm.exe", cmd, tmp_bgl).Outcome != Tool_Outcome::Done) {
+    if (!Generation_Stop_Requested()) Literal_Box("error during Scasm generation");
     return;
   }
   std::optional<std::string> bytes = Read_File_Bytes(tmp_bgl);
@@ -597,6 +598,7 @@ void Night_Script_Write(int32_t first, int32_t last) {
     Literal_Box("error during Scasm generation");
     return;
   }
+  Gen_Output_Written(target);
   Delete_If_Exists(tmp_bgl);
 }
 
