@@ -17,7 +17,6 @@
 #include <memory>
 #include <string>
 
-#include "bench/bench_support.h"
 #include "core/state.h"
 #include "editor/frm.h"
 #include "generation/generation_command.h"
@@ -94,7 +93,13 @@ Cost Measure(F&& run) {
 }
 
 void BM_Generation_In_The_Program(benchmark::State& state) {
-  bench::Offscreen_App();
+  // Its own application, gone with the run: one held to the program's exit outlives Qt's
+  // own statics there.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "bench_generation_window";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
   const int divisor = static_cast<int>(state.range(0));
   Program_Folder folder;
   St = State{};
