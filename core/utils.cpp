@@ -79,14 +79,18 @@ bool last_run_unnamed = false;
 
 bool Last_Run_Output_Unnamed() { return last_run_unnamed; }
 
+void Run_Failed_Box(const std::string& cmd_line) {
+  const char* text = St.Language == "US" ? "General error while running the process: "
+                                         : "Erreur générale d'exécution du processus : ";
+  Ui().Message_Box(text + cmd_line, MB_ICONINFORMATION | MB_OK, "Vexmoria");
+}
+
 bool Run_And_Wait(const std::string& cmd_line, int16_t /*show_state: the programs run without a window*/,
                   int* exit_code) {
   last_run_unnamed = false;
   Run_Result r = Process_Run_Wait(cmd_line);
   if (!r.started) {
-    const char* text = St.Language == "US" ? "General error while running the process: "
-                                           : "Erreur générale d'exécution du processus : ";
-    Ui().Message_Box(text + cmd_line, MB_ICONINFORMATION | MB_OK, "Vexmoria");
+    Run_Failed_Box(cmd_line);
     return false;
   }
   for (const std::string& unnamed : r.unnamed) Msg_Extra(msg::Output_Not_Renamed, unnamed);

@@ -15,6 +15,8 @@ void Path_Split(const std::string& full_path, std::string& folder, std::string& 
 // Splits at the first "."; the extension in upper case.
 void File_Ext_Split(const std::string& file_name, std::string& base_name, std::string& ext);
 
+// The box Run_And_Wait shows for a program that cannot be started.
+void Run_Failed_Box(const std::string& cmd_line);
 // Starts the command line and waits for it to end. false (after a message) when the program
 // could not be started (in the chosen language). exit_code, when given, receives the program's exit code.
 bool Run_And_Wait(const std::string& cmd_line, int16_t show_state, int* exit_code = nullptr);

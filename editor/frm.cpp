@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -352,7 +353,8 @@ void Frm::Build_Progress_Frames() {
 
   Fram_Compile = new QGroupBox("Generation", Client);
   Fram_Compile->setObjectName("Fram_Compile");
-  Fram_Compile->setGeometry(206, 151, 355, 67);
+  // Taller than the two captions need: the tool's time and its Stop sit below them.
+  Fram_Compile->setGeometry(206, 151, 355, 97);
   Set_Back(Fram_Compile, 0xC0C0C0);
   LCompile = Make_Label(Fram_Compile, "LCompile", 331, 15);
   LCompile->move(9, 18);
@@ -362,6 +364,12 @@ void Frm::Build_Progress_Frames() {
   LCompileNom = Make_Label(Fram_Compile, "LCompileNom", 333, 14);
   LCompileNom->move(10, 44);
   LCompileNom->setAlignment(Qt::AlignCenter);
+  LCompileTime = Make_Label(Fram_Compile, "LCompileTime", 236, 16);
+  LCompileTime->move(10, 68);
+  Cmd_Compile_Stop = new QPushButton("Arrêter", Fram_Compile);
+  Cmd_Compile_Stop->setObjectName("Cmd_Compile_Stop");
+  Cmd_Compile_Stop->setGeometry(254, 64, 90, 25);
+  Cmd_Compile_Stop->setAutoDefault(false);
   Fram_Compile->setVisible(false);
 }
 

@@ -18,6 +18,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QScrollBar;
 class QToolButton;
 
@@ -94,6 +95,9 @@ class Frm : public QMainWindow {
   QLabel *LTex2500, *LPourCent, *LNbTex;
   QGroupBox* Fram_Compile;
   QLabel *LCompile, *LCompileNom;
+  // The time the running tool has taken, and the Stop of the whole generation.
+  QLabel* LCompileTime;
+  QPushButton* Cmd_Compile_Stop;
 
   // The client area all positions are measured in.
   QWidget* Client;

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -17,6 +18,7 @@ void Frm::Apply_Language_Captions() {
   Use_Qt_Translation(!en);
   auto t = [en](const char* fr, const char* us) { return QString::fromUtf8(en ? us : fr); };
   Mnu_File->setTitle(t("Fichiers", "Files"));
+  Cmd_Compile_Stop->setText(t("Arrêter", "Stop"));
   Mnu_File_Close->setText(t("Fermer", "Close"));
   Mnu_File_Enreg->setText(t("Enregistrer", "Save"));
   Mnu_File_Enreg_Sous->setText(t("Enregistrer sous", "Save as ..."));

@@ -17,6 +17,8 @@
 #include "map/object_edit.h"
 #include "map/selection.h"
 #include "map/view.h"
+#include "platform/job_runner.h"
+#include "platform/qt/job_wait.h"
 #include "platform/qt/picture_box.h"
 #include "platform/ui/ui.h"
 #include "simlink/fsuipc.h"
@@ -95,8 +97,63 @@ Frm_FSUIPC::Frm_FSUIPC(Frm& main) : QWidget(nullptr, Qt::Window), frm_(main) {
 }
 
 Frm_FSUIPC::~Frm_FSUIPC() {
+  Connect_Cancel();
   if (!unloaded_) Form_Unload();
   Poll_Wait_End();
+}
+
+void Frm_FSUIPC::Connect_Start() {
+  // Placed where the opened window goes; the controls wait for the link.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+  move(area.left(), area.top() + Top_Pixels);
+  Chk_Show_Position->setEnabled(false);
+  Cmd_Stop->setEnabled(false);
+  Cmd_start->setEnabled(false);
+  Lamp_Set(Lamp_Red);
+  connect_opened_ = false;
+  connect_result_ = 0;
+  // The handshake touches only the link; a silent simulator holds it up to its retries.
+  connect_ = std::make_unique<Job>("FSUIPC", [this](Job& self) {
+    Ipc_Transport& sys = Ipc_Sys();
+    self.Set_Stopper([&sys] { sys.Cancel_Waits(true); });
+    sys.Sleep_Ms(500);
+    Ipc_Reset();
+    int32_t result = 0;
+    connect_opened_ = !self.Stop_Requested() && Ipc_Open(0, result);
+    connect_result_ = result;
+    self.Set_Stopper(nullptr);
+  });
+  Job_When_Done(this, *connect_, [this] { Connect_End(); });
+}
+
+void Frm_FSUIPC::Connect_Cancel() {
+  if (!connect_) return;
+  connect_->Stop();
+  connect_->Wait();
+  const bool stopped = connect_->Stop_Requested();
+  connect_.reset();
+  if (stopped) Ipc_Sys().Cancel_Waits(false);
+  if (connect_opened_) Ipc_Close();
+  connect_opened_ = false;
+}
+
+void Frm_FSUIPC::Connect_End() {
+  if (!connect_) return;  // cancelled meanwhile
+  connect_->Wait();
+  connect_.reset();
+  Chk_Show_Position->setEnabled(true);
+  if (connect_opened_) {
+    St.Link_Open = 1;
+    Form_Load();
+    return;
+  }
+  // No link window after a failed connect: the main window is as the command left it.
+  unloaded_ = true;
+  if (open_window == this) open_window = nullptr;
+  hide();
+  deleteLater();
+  Ui().Message_Box(Connect_Failed_Text(connect_result_), MB_OK, "Vexmoria");
 }
 
 void Frm_FSUIPC::Lamp_Set(int32_t bgr) { FeuVert->Set_Colour(bgr); }
@@ -297,6 +354,12 @@ void Frm_FSUIPC::Form_Unload() {
 }
 
 void Frm_FSUIPC::closeEvent(QCloseEvent* e) {
+  if (connect_) {
+    // Closed while it connects: the connect ends, and the window goes as if it never opened.
+    Connect_Cancel();
+    unloaded_ = true;
+    if (open_window == this) open_window = nullptr;
+  }
   if (!unloaded_) Form_Unload();
   e->accept();
 }
@@ -307,9 +370,33 @@ void Register_Frm_FSUIPC(Frm& main) {
     auto* w = new Frm_FSUIPC(main);
     w->setAttribute(Qt::WA_DeleteOnClose);
     open_window = w;
-    w->Form_Load();
+    w->Connect_Start();
     w->show();
   });
+}
+
+std::string Connect_Failed_Text(int32_t result) {
+  if (St.Language == "US") return std::string("Can't connect: ") + Ipc_Result_Text(result);
+  static const char* const French[Ipc_Result_Count] = {
+      "Correct",
+      "Ouverture demandée alors que la liaison est déjà ouverte",
+      "Impossible de se lier à FSUIPC ou à WideClient",
+      "Le message commun n'a pas pu être enregistré auprès de Windows",
+      "L'atome du nom de la zone partagée n'a pas pu être créé",
+      "La zone partagée n'a pas pu être créée",
+      "La zone partagée n'a pas pu être ouverte",
+      "Version de FSUIPC incorrecte, ou ce n'est pas FSUIPC",
+      "Le simulateur n'est pas la version demandée",
+      "Appel impossible : la liaison n'est pas ouverte",
+      "Appel impossible : aucune demande en attente",
+      "IPC : délai dépassé à toutes les tentatives",
+      "IPC : envoi du message échoué à toutes les tentatives",
+      "IPC : la demande contient des données erronées",
+      "Peut-être WideClient, mais le simulateur ne tourne pas sur le serveur, ou mauvais FSUIPC",
+      "Lecture ou écriture refusée : la mémoire du processus est pleine",
+  };
+  const char* reason = result >= 0 && result < Ipc_Result_Count ? French[result] : "";
+  return std::string("Connexion impossible : ") + reason;
 }
 
 Frm_FSUIPC* Link_Window() { return open_window.data(); }

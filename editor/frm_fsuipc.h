@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 class QCheckBox;
@@ -14,6 +15,7 @@ class QTimer;
 namespace vx {
 
 class Frm;
+class Job;
 struct T_Obj_Attr;
 
 // Colours of the lamp (0x00BBGGRR).
@@ -64,6 +66,12 @@ class Frm_FSUIPC : public QWidget {
   // True from the start of a poll until its answer (or failure) has been handled.
   bool Poll_Waiting() const { return poll_waiting_; }
 
+  // Opens the link off the window's thread; the window takes its opened state (Form_Load)
+  // once the simulator has answered. Closing the window meanwhile ends the connect at once.
+  void Connect_Start();
+  // True from Connect_Start until the connect's end has been handled.
+  bool Connecting() const { return connect_ != nullptr; }
+
  protected:
   void closeEvent(QCloseEvent* e) override;
 
@@ -74,6 +82,10 @@ class Frm_FSUIPC : public QWidget {
   void Poll_Answer(bool read, std::array<uint32_t, 4> w);
   // Ends a waiting exchange at once and waits for its thread.
   void Poll_Wait_End();
+  // The connect's end, on the window's thread: the opened window, or no window and the reason.
+  void Connect_End();
+  // Ends a waiting connect at once; a link it had opened meanwhile is closed.
+  void Connect_Cancel();
   Frm& frm_;
   // The track is found by its id: editing the map may move or delete objects meanwhile.
   int32_t track_id_ = 0;
@@ -82,12 +94,19 @@ class Frm_FSUIPC : public QWidget {
   // never holds the windows; one poll at a time.
   std::thread poll_thread_;
   bool poll_waiting_ = false;
+  // The connect, and what it found (written by its job, read once it has ended).
+  std::unique_ptr<Job> connect_;
+  bool connect_opened_ = false;
+  int32_t connect_result_ = 0;
 };
 
 // Registers the link window with the UI seam under "Frm_FSUIPC": showing it opens it
-// modeless beside the main window and returns at once.
+// modeless beside the main window, starts its connect and returns at once.
 void Register_Frm_FSUIPC(Frm& main);
 // The open link window, or nullptr.
 Frm_FSUIPC* Link_Window();
+
+// "Can't connect: " and the reason, in the chosen language.
+std::string Connect_Failed_Text(int32_t result);
 
 }  // namespace vx

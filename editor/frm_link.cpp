@@ -2,6 +2,7 @@
 // shows the link window beside the map.
 #include "core/state.h"
 #include "editor/frm.h"
+#include "editor/frm_fsuipc.h"
 #include "map/selection.h"
 #include "platform/ui/ui.h"
 #include "simlink/fsuipc.h"
@@ -11,7 +12,7 @@ namespace vx {
 void Frm::Cmd_FSUIPC_Click() {
   // One link at a time: while the link window is open a second link would meet the first
   // one's shared area and leave the window reading nothing.
-  if (St.Link_Open == 1) return;
+  if (St.Link_Open == 1 || Link_Window() != nullptr) return;
   Edit_Leave();
   if (St.Objects_Outside_Image == 1) return;
   Toolbar_Base_State();
@@ -21,19 +22,10 @@ void Frm::Cmd_FSUIPC_Click() {
   St.Redraw_Object = 0;
   St.Link_Open = 0;
   St.Track_Started = 0;
-  Ipc_Sys().Sleep_Ms(500);
-  Ipc_Reset();
-  int32_t result = 0;
-  if (Ipc_Open(0, result)) {
-    St.Link_Open = 1;
-    // The link window shows itself modeless and returns at once.
-    if (!Show_Dialog("Frm_FSUIPC")) {
-      Ipc_Close();
-      St.Link_Open = 0;
-    }
-    return;
-  }
-  Ui().Message_Box(std::string("Can't connect: ") + Ipc_Result_Text(result), MB_OK, "Vexmoria");
+  // The link window opens at once and connects off the window's thread: a silent simulator
+  // never holds the windows, and closing the link window ends the wait. It takes its opened
+  // state once the simulator answers, or goes with the reason ("Can't connect: ...").
+  Show_Dialog("Frm_FSUIPC");
 }
 
 }  // namespace vx

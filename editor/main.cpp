@@ -12,6 +12,7 @@
 #include "imaging/map_import.h"
 #include "platform/qt/picture_box.h"
 #include "platform/qt/display_check.h"
+#include "platform/qt/job_wait.h"
 #include "platform/qt/qt_locale.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/qt_ui.h"
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
 
   vx::Qt_Ui ui;
   vx::Set_Ui(&ui);
+  // Waits on the outside keep the window painting and answering.
+  vx::Qt_Job_Waiter job_waiter;
+  vx::Set_Job_Waiter(&job_waiter);
   // Text boxes and labels use the user's separator; files keep "." whatever the locale.
   vx::Set_Decimal_Separator(vx::Locale_Decimal_Separator());
   // Held for the life of the process: a second start finds the lock taken.
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
   // No tile this run cut outlives it.
   vx::Tiles_Cut_Delete();
   vx::Unregister_All_Dialogs();
+  vx::Set_Job_Waiter(nullptr);
   vx::Set_Ui(nullptr);
   return rc;
 }

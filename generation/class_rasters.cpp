@@ -14,6 +14,7 @@
 #include "generation/generation_port.h"
 #include "generation/night_lights.h"
 #include "generation/tool_files.h"
+#include "generation/tool_run.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text_file.h"
@@ -37,8 +38,8 @@ std::string General_Raster_Find(const std::string& name) {
 }
 
 // One tool of the chain; false when it cannot be started or leaves no output.
-bool Tool_Run(const std::string& cmd, const std::string& output) {
-  return Run_And_Wait(cmd, 0) && File_Exists(output);
+bool Tool_Run(const std::string& tool, const std::string& cmd, const std::string& output) {
+  return Tool_Run_For(tool, cmd, output).Outcome == Tool_Outcome::Done;
 }
 
 // Writes the area's raster and control file and runs the chain; false on a failed tool.
@@ -97,10 +98,11 @@ bool Class_Area_Generate(const Class_Twin& twin, const std::vector<T_Class_Sampl
   port.Refresh();
 
   const std::string output = St.Class_Bgl_Dir + "/" + area + ".bgl";
-  bool ok = Tool_Run(Quoted_Command(App_Path("ResampleV11.exe"), {control}), resampled) &&
-            Tool_Run(Quoted_Command(App_Path("tmfcompress.exe"), {resampled, compressed}), compressed) &&
+  bool ok = Tool_Run("ResampleV11.exe", Quoted_Command(App_Path("ResampleV11.exe"), {control}), resampled) &&
+            Tool_Run("tmfcompress.exe", Quoted_Command(App_Path("tmfcompress.exe"), {resampled, compressed}), compressed) &&
             Delete_If_Exists(output) &&
-            Tool_Run(Quoted_Command(App_Path("tmf2bgl.exe"), {compressed, output}), output);
+            Tool_Run("tmf2bgl.exe", Quoted_Command(App_Path("tmf2bgl.exe"), {compressed, output}), output);
+  if (ok) Gen_Output_Written(output);
   Delete_If_Exists(resampled);
   Delete_If_Exists(compressed);
   return ok;
@@ -188,7 +190,8 @@ void Class_Generate(const Class_Twin& twin, const T_Class_Cell* cells, int32_t c
     std::size_t e = k;
     while (e + 1 < s.size() && s[e + 1].Row5 == s[k].Row5 && s[e + 1].Col5 == s[k].Col5) ++e;
     if (!Class_Area_Generate(twin, s, k, e)) {
-      if (!Last_Run_Output_Unnamed()) Literal_Box(twin.Failure);  // an unnamed output is said already
+      // A stop is said at the end; an output kept under its temporary name is said already.
+      if (!Generation_Stop_Requested() && !Last_Tool_Kept_Unnamed()) Literal_Box(twin.Failure);
       break;
     }
     k = e + 1;

@@ -16,6 +16,7 @@
 #include "generation/generation_lock.h"
 #include "generation/generators.h"
 #include "generation/tool_preflight.h"
+#include "generation/tool_run.h"
 #include "platform/process.h"
 #include "platform/ui/ui.h"
 
@@ -164,6 +165,7 @@ void Generation_Command_With(Generation_Port& port, const std::vector<Generator_
   struct Running_Reset {
     ~Running_Reset() {
       running = false;
+      Gen_Run_Begin();  // a stop asked of this run ends with it
       Tool_Links_Remove();  // the links made for the tools live as long as the run
     }
   } running_reset;
@@ -215,9 +217,15 @@ void Generation_Command_With(Generation_Port& port, const std::vector<Generator_
   port.Refresh();
 
   std::string failed;
-  if (Previous_Outputs_Delete(failed)) {
+  Gen_Run_Begin();
+  const bool deleted = Previous_Outputs_Delete(failed);
+  if (deleted) {
     Gs.Vtp1_Segment_Counter = 0;
-    for (const Generator_Entry& g : generators) g.Run();
+    for (const Generator_Entry& g : generators) {
+      if (Generation_Stop_Requested()) break;
+      Gen_Step_Begin(g.Name);
+      g.Run();
+    }
   } else {
     Msg_Extra(msg::Output_Not_Deleted, failed);
   }
@@ -226,6 +234,12 @@ void Generation_Command_With(Generation_Port& port, const std::vector<Generator_
   port.Show_Compile_Frame(false);
   port.Refresh();
   port.Set_Generate_Enabled(true);
+  if (deleted) {
+    std::vector<std::string> steps;
+    for (const Generator_Entry& g : generators) steps.push_back(g.Name);
+    const Gen_End end = Gen_End_Summary(steps);
+    port.Show_End(end.Message, end.Text);
+  }
 }
 
 }  // namespace vx

@@ -27,6 +27,13 @@ class Generation_Port {
   virtual void Set_Compile_Step(const std::string& caption) = 0;    // LCompile
   // Repaints the main window at once, so that captions set just before a long step show.
   virtual void Refresh() = 0;
+  // The end of a generation, after the frame is hidden: one message (Msg number `message`
+  // followed by `text`) saying what was written, what failed, or that it was stopped. A run
+  // without a window says nothing.
+  virtual void Show_End(int message, const std::string& text) {
+    (void)message;
+    (void)text;
+  }
 
   // The map picture Pic and the map-pixel to picture conversion, for the drawings that
   // Show_Vtp1_Lines asks for.

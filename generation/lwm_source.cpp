@@ -12,6 +12,7 @@
 #include "core/state.h"
 #include "core/utils.h"
 #include "generation/gen_text.h"
+#include "generation/tool_run.h"
 #include "generation/vtp_source.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
@@ -125,13 +126,16 @@ bool Lwm_Source_Write(const std::string& path, const Lwm_Source_Plan& plan) {
 
 bool Lwm_Source_Compile(const std::string& source, const std::string& output, const std::string& not_started) {
   if (File_Exists(output)) std::remove(output.c_str());
-  int exit_code = 0;
-  if (!Run_And_Wait(Bglc_Command(source, output, false), 0, &exit_code)) {
-    Literal_Box(not_started);
-    return false;
+  const Tool_Run_Record r = Tool_Run_For("BGLC.exe", Bglc_Command(source, output, false), output);
+  switch (r.Outcome) {
+    case Tool_Outcome::Not_Started: Literal_Box(not_started); return false;
+    case Tool_Outcome::Stopped: return false;  // the generation's end says so
+    case Tool_Outcome::Failed:
+      // An output kept under its temporary name has been said already.
+      if (!r.Kept_Unnamed) Msg_Extra(msg::Output_Missing, output + "  (code " + std::to_string(r.Exit_Code) + ")");
+      return true;
+    case Tool_Outcome::Done: Gen_Output_Written(output); return true;
   }
-  // An output kept under its temporary name has been said already.
-  if (!File_Exists(output) && !Last_Run_Output_Unnamed()) Msg_Extra(msg::Output_Missing, output + "  (code " + std::to_string(exit_code) + ")");
   return true;
 }
 

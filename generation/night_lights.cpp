@@ -18,6 +18,7 @@
 #include "generation/line_clean.h"
 #include "generation/shorelines.h"
 #include "generation/tool_files.h"
+#include "generation/tool_run.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
 #include "platform/ui/ui.h"
@@ -587,9 +588,11 @@ void Night_Script_Write(int32_t first, int32_t last) {
   // The compiler's output of an earlier cell must never pass for this cell's.
   const bool stale_gone = Delete_If_Exists(tmp_bgl);
   const std::string cmd = Quoted_Command(App_Path("scasm.exe"), {script, tmp_bgl}) + " -l";
-  const bool ran = written && stale_gone && Run_And_Wait(cmd, 0);
-  if (!ran || !File_Exists(tmp_bgl)) {
-    if (!(ran && Last_Run_Output_Unnamed())) Literal_Box("error during Scasm generation");
+  Tool_Run_Record tr;
+  const bool ran = written && stale_gone;
+  if (ran) tr = Tool_Run_For("scasm.exe", cmd, tmp_bgl);
+  if (!ran || tr.Outcome != Tool_Outcome::Done) {
+    if (!Generation_Stop_Requested() && !tr.Kept_Unnamed) Literal_Box("error during Scasm generation");
     return;
   }
   std::optional<std::string> bytes = Read_File_Bytes(tmp_bgl);
@@ -598,6 +601,7 @@ void Night_Script_Write(int32_t first, int32_t last) {
     Literal_Box("error during Scasm generation");
     return;
   }
+  Gen_Output_Written(target);
   Delete_If_Exists(tmp_bgl);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include "platform/files.h"
+#include "platform/job_runner.h"
 #include "platform/tool_paths.h"
 
 #include <dirent.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -80,8 +82,58 @@ std::string Find_On_Path(const std::string& name, bool accept_exe)
   return {};
 }
 
-// Runs argv[0] (a path) without a shell and waits; in `cwd` when it is not empty.
-Run_Result Spawn_Wait(const std::vector<std::string>& args, const std::string& cwd)
+// Ends every process of the group, wherever it is in the tree: wine starts the program in
+// processes of its own, and a stopped run must leave none of them writing.
+void Group_Kill(pid_t group)
+{
+  ::kill(-group, SIGKILL);
+}
+
+// Whether a process of the group still runs. A killed one that nobody has reaped yet (its
+// parent gone, the system's first process slow to reap) holds no file open any more.
+bool Group_Running(pid_t group)
+{
+  if (::kill(-group, 0) != 0) return false;
+  DIR* d = ::opendir("/proc");
+  if (!d) return true;
+  bool running = false;
+  while (const dirent* e = ::readdir(d)) {
+    if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+    std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long ppid = 0, pgrp = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &ppid, &pgrp) != 3) continue;
+    if (pgrp == group && state != 'Z' && state != 'X') {
+      running = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return running;
+}
+
+// Waits (a bounded time) until no process of the group runs, so that a stopped tool's files
+// are closed before its caller removes them.
+void Group_Gone_Wait(pid_t group)
+{
+  for (int i = 0; i < 500 && Group_Running(group); ++i) ::usleep(10000);
+}
+
+std::string Base_Name(const std::string& path)
+{
+  const std::size_t sep = path.find_last_of('/');
+  return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+// Runs argv[0] (a path) without a shell, in `cwd` when it is not empty, and waits for it as a
+// job named `title` (Job_Wait): the caller's thread waits as its waiter lets it, and a stop
+// kills the program's whole process group.
+Run_Result Spawn_Wait(const std::vector<std::string>& args, const std::string& cwd, const std::string& title)
 {
   Run_Result result;
   std::vector<char*> argv;
@@ -102,27 +154,48 @@ Run_Result Spawn_Wait(const std::vector<std::string>& args, const std::string& c
     for (std::string& e : env_text) env.push_back(e.data());
     env.push_back(nullptr);
   }
-  pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), cwd.empty() ? environ : env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    result.error = "cannot start " + args[0] + ": " + std::strerror(rc);
-    return result;
-  }
-  result.started = true;
+  // A group of its own: a stop reaches every process the run starts.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
 
-  int status = 0;
-  pid_t waited;
-  do {
-    waited = ::waitpid(pid, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  if (waited < 0) {
-    result.error = std::string("cannot wait for ") + args[0] + ": " + std::strerror(errno);
-  } else if (WIFEXITED(status)) {
-    result.exit_code = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.exit_code = 128 + WTERMSIG(status);
-  }
+  Job job(title, [&](Job& self) {
+    if (self.Stop_Requested()) {
+      result.stopped = true;
+      return;
+    }
+    pid_t pid = 0;
+    int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), cwd.empty() ? environ : env.data());
+    if (rc != 0) {
+      result.error = "cannot start " + args[0] + ": " + std::strerror(rc);
+      return;
+    }
+    result.started = true;
+    self.Set_Stopper([pid] { Group_Kill(pid); });
+    int status = 0;
+    pid_t waited;
+    do {
+      waited = ::waitpid(pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    // The group's id stays valid while the stopper may use it: the leader is reaped only now.
+    self.Set_Stopper(nullptr);
+    if (self.Stop_Requested()) {
+      result.stopped = true;
+      Group_Kill(pid);
+      Group_Gone_Wait(pid);
+    }
+    if (waited < 0) {
+      result.error = std::string("cannot wait for ") + args[0] + ": " + std::strerror(errno);
+    } else if (WIFEXITED(status)) {
+      result.exit_code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+      result.exit_code = 128 + WTERMSIG(status);
+    }
+  });
+  Job_Wait(job);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
   return result;
 }
 
@@ -429,11 +502,16 @@ Run_Result Process_Run_Wait(const std::string& cmd_line)
     }
     std::vector<std::string> wine_args{wine, exe};
     wine_args.insert(wine_args.end(), rest.begin(), rest.end());
-    Run_Result result = Spawn_Wait(wine_args, folder);
-    Outputs_Rename(renames, result);
+    Run_Result result = Spawn_Wait(wine_args, folder, Base_Name(program));
+    if (result.stopped) {
+      // What a stopped tool wrote is partial: it never takes the output's name.
+      for (const Output_Rename& r : renames) ::unlink(r.Temp.c_str());
+    } else {
+      Outputs_Rename(renames, result);
+    }
     return result;
   }
-  return Spawn_Wait(args, {});
+  return Spawn_Wait(args, {}, Base_Name(program));
 }
 
 } // namespace vx

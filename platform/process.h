@@ -19,13 +19,18 @@ struct Run_Result {
   bool started = false;
   int exit_code = -1; // 128 + signal number when the program was killed
   std::string error;  // why it could not be started
+  // Stopped through its job (Job::Stop) before it ended by itself: its whole process group
+  // was killed, or it was never started.
+  bool stopped = false;
   // Outputs a tool under wine wrote under a plain temporary name (their own holds a name it
   // cannot spell) that could not then take their own: "temporary -> name: why".
   std::vector<std::string> unnamed;
 };
 
 // Starts the program of a Windows-style command line directly (never through a shell),
-// with the caller's environment and current folder, and waits for it to end.
+// with the caller's environment and current folder, in a process group of its own, and waits
+// for it to end as a job named after the program (Job_Wait): off the caller's thread, with
+// no time limit; a stop of the job kills the whole group (the wine processes included).
 // A Windows ".exe" that cannot run natively is started through wine, with its path
 // arguments in Windows form (Arg_For_Windows_Program); a path that cannot be given so
 // refuses the start (`error` names it). An output to be made whose name the program cannot

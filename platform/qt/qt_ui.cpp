@@ -25,10 +25,39 @@ QString Qt_Filter(const std::string& filter) {
   return out.join(";;");
 }
 
+QString Wrappable_Text(const QString& text) {
+  constexpr int Longest_Run = 40;
+  QString out;
+  out.reserve(text.size() + text.size() / 8);
+  qsizetype start = 0;
+  while (start < text.size()) {
+    qsizetype end = start;
+    while (end < text.size() && !text[end].isSpace()) ++end;
+    const QStringView run = QStringView(text).mid(start, end - start);
+    if (run.size() <= Longest_Run) {
+      out += run;
+    } else {
+      int since = 0;
+      for (const QChar c : run) {
+        out += c;
+        ++since;
+        if (c == '/' || c == '\\' || since >= Longest_Run) {
+          out += QChar(0x200B);
+          since = 0;
+        }
+      }
+    }
+    while (end < text.size() && text[end].isSpace()) out += text[end++];
+    start = end;
+  }
+  return out;
+}
+
 int Qt_Ui::Message_Box(const std::string& prompt, int flags, const std::string& title) {
   QMessageBox box(QApplication::activeWindow());
   box.setWindowTitle(To_Q(title));
-  box.setText(To_Q(prompt));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(Wrappable_Text(To_Q(prompt)));
   switch (flags & 0xF0) {
     case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -135,6 +164,8 @@ class Input_Dropper final : public QObject {
 }  // namespace
 
 void Set_Operation_Frame(QWidget* frame) { operation_frame = frame; }
+
+QWidget* Operation_Frame() { return operation_frame.data(); }
 
 void Qt_Ui::Pump_Events() {
   Input_Dropper dropper;

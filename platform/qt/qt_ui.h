@@ -22,6 +22,12 @@ class Qt_Ui final : public Ui_Port {
 // The one widget (with its children) that keeps receiving input while Pump_Events runs:
 // the running operation's own frame. nullptr: none.
 void Set_Operation_Frame(QWidget* frame);
+QWidget* Operation_Frame();
+
+// The text with a place to wrap (a zero-width space) after each folder separator and inside
+// any other run longer than a line of a box holds: a long path in a message box wraps instead
+// of running off its edge with its file name.
+QString Wrappable_Text(const QString& text);
 
 // "Name (*.a)|*.a|All (*.*)|*.*" as the handlers write filters, in Qt's form.
 QString Qt_Filter(const std::string& filter);

@@ -66,6 +66,8 @@ class Link_Test : public test::Frm_Test {
   Frm_FSUIPC& Connect() {
     frm->Cmd_FSUIPC_Click();
     EXPECT_NE(Link_Window(), nullptr);
+    // The connect ends off the window's thread.
+    EXPECT_TRUE(Events_Until([&] { return !Link_Window()->Connecting(); }));
     return *Link_Window();
   }
   // One poll, its answer handled; the test's polls are the only ones.
@@ -88,8 +90,10 @@ class Link_Test : public test::Frm_Test {
 
 TEST_F(Link_Test, NoSimulatorShowsTheReasonAndNoWindow) {
   link.Has_Module = false;
+  St.Language = "US";
   ui.Answer(IDOK);
   frm->Cmd_FSUIPC_Click();
+  ASSERT_TRUE(Events_Until([&] { return Link_Window() == nullptr; }));
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].Prompt, "Can't connect: Cannot link to FSUIPC or WideClient");
   EXPECT_EQ(ui.boxes[0].Flags, MB_OK);
@@ -458,6 +462,7 @@ class Live_Link_Test : public test::Frm_Test {
   Frm_FSUIPC& Connect() {
     frm->Cmd_FSUIPC_Click();
     EXPECT_NE(Link_Window(), nullptr);
+    EXPECT_TRUE(Events_Until([&] { return !Link_Window()->Connecting(); }));
     Frm_FSUIPC& w = *Link_Window();
     w.Timer1->stop();
     w.Chk_Show_Position->click();
@@ -579,6 +584,87 @@ TEST_F(Live_Link_Test, ClosingEndsTheWait) {
   EXPECT_EQ(Ipc.Ipc_View, nullptr);
   EXPECT_TRUE(frm->isVisible());
   EXPECT_EQ(server->Held(), 1) << "no exchange after the close";
+}
+
+// The reason of a failed connect in the chosen language.
+TEST_F(Link_Test, TheReasonIsInTheChosenLanguage) {
+  struct Case {
+    const char* language;
+    int32_t result;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"FR", Ipc_Err_Timeout, "Connexion impossible : IPC : délai dépassé à toutes les tentatives"},
+      {"US", Ipc_Err_Timeout, "Can't connect: IPC timed out all retries"},
+      {"FR", Ipc_Err_No_Fs, "Connexion impossible : Impossible de se lier à FSUIPC ou à WideClient"},
+      {"FR", Ipc_Err_Send_Msg, "Connexion impossible : IPC : envoi du message échoué à toutes les tentatives"},
+  };
+  for (const Case& c : cases) {
+    St.Language = c.language;
+    EXPECT_EQ(Connect_Failed_Text(c.result), c.text);
+  }
+  for (int32_t r = 0; r < Ipc_Result_Count; ++r) {
+    St.Language = "FR";
+    EXPECT_GT(Connect_Failed_Text(r).size(), std::string("Connexion impossible : ").size()) << r;
+  }
+  // Through the command, with French chosen.
+  link.Has_Module = false;
+  St.Language = "FR";
+  ui.Answer(IDOK);
+  frm->Cmd_FSUIPC_Click();
+  ASSERT_TRUE(Events_Until([&] { return Link_Window() == nullptr && !ui.boxes.empty(); }));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt, "Connexion impossible : Impossible de se lier à FSUIPC ou à WideClient");
+}
+
+// The connect to a simulator that does not answer waits off the window's thread: the command
+// returns at once, the map takes a click meanwhile, and closing the link window ends the
+// connect at once, with no box and no link left.
+TEST_F(Live_Link_Test, ConnectingToASilentSimulatorNeverHoldsTheWindows) {
+  Silence();
+  QElapsedTimer clock;
+  clock.start();
+  frm->Cmd_FSUIPC_Click();
+  const qint64 returned = clock.elapsed();
+  EXPECT_LT(returned, 200) << "the connect command held the window " << returned << " ms";
+  Frm_FSUIPC* w = Link_Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->Connecting());
+  ASSERT_TRUE(Events_Until([&] { return server->Held() >= 1; })) << "the handshake never reached the simulator";
+  clock.restart();
+  const int32_t picked = Pick_On_Map();
+  const qint64 acted = clock.elapsed();
+  EXPECT_EQ(St.Sel_Object, picked);
+  EXPECT_LT(acted, 200) << "the click acted " << acted << " ms after it was made";
+  EXPECT_TRUE(w->Connecting());
+  clock.restart();
+  w->close();
+  const qint64 closed = clock.elapsed();
+  EXPECT_LT(closed, 200) << "closing took " << closed << " ms";
+  EXPECT_EQ(Link_Window(), nullptr);
+  EXPECT_EQ(St.Link_Open, 0);
+  EXPECT_EQ(Ipc.Ipc_View, nullptr);
+  EXPECT_TRUE(frm->isVisible());
+  test::Drain_Events();
+  EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+  EXPECT_EQ(server->Held(), 1) << "the connect went on after the close";
+}
+
+// A simulator that answers late: the window opens its link once the answer comes.
+TEST_F(Live_Link_Test, ALateAnswerOpensTheLink) {
+  Silence();
+  frm->Cmd_FSUIPC_Click();
+  Frm_FSUIPC* w = Link_Window();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(Events_Until([&] { return server->Held() >= 1; }));
+  EXPECT_EQ(St.Link_Open, 0);
+  Silence(false);
+  ASSERT_TRUE(Events_Until([&] { return !w->Connecting(); }));
+  EXPECT_EQ(Link_Window(), w);
+  EXPECT_EQ(St.Link_Open, 1);
+  EXPECT_TRUE(w->Timer1->isActive());
+  EXPECT_FALSE(frm->isVisible()) << "the opened link window leads";
+  EXPECT_TRUE(ui.boxes.empty());
 }
 
 }  // namespace

@@ -116,6 +116,8 @@ class Selection_Test : public test::Frm_Test {
     frm->Cmd_FSUIPC->click();
     Frm_FSUIPC* w = Link_Window();
     EXPECT_NE(w, nullptr);
+    // The connect ends off the window's thread.
+    EXPECT_TRUE(test::Events_Until([&] { return !w->Connecting(); }));
     w->Chk_Show_Position->click();
     Poll(*w);
     EXPECT_TRUE(w->Cmd_start->isEnabled());

@@ -3,7 +3,10 @@
 // per line, and a line "--". It then writes its output, unless <own path>.mode says
 // "no-output"; a line "exit N" in that file gives the exit code. With a line "copy-input"
 // there, scasm.exe and the compilers write the bytes of their source (first argument) as
-// their output, so that a test can read what reached each output. The output by name:
+// their output, so that a test can read what reached each output. With "hang", it hangs once
+// its output is written (a tool waiting on a dialog nobody sees), with a child process of its
+// own that hangs too; "<own path>.hung" then holds both process ids. With "raise N" it ends
+// by signal N once its output is written. The output by name:
 //   scasm.exe        "stand-in output of <script>" to its second argument;
 //   ResampleV11.exe  the raster named by the control file (first argument), copied to
 //                    <DestDir><DestBaseFileName>.tmf;
@@ -11,6 +14,9 @@
 //   any other        "stand-in output of <first argument>" to its last argument.
 #include <dirent.h>
 #include <strings.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +72,19 @@ std::string Find_No_Case(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// What the tool does once its output is written: hang, end by a signal, or exit.
+int After_Output(const std::string& self, bool hang, int raise_signal, int exit_code) {
+  if (raise_signal != 0) std::raise(raise_signal);
+  if (!hang) return exit_code;
+  const pid_t child = fork();
+  if (child == 0)
+    for (;;) pause();
+  // Written whole under another name first: a test reads it as soon as it exists.
+  Write_All(self + ".hung.tmp", std::to_string(getpid()) + " " + std::to_string(child) + "\n");
+  std::rename((self + ".hung.tmp").c_str(), (self + ".hung").c_str());
+  for (;;) pause();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,18 +94,20 @@ int main(int argc, char** argv) {
     std::fprintf(log, "--\n");
     std::fclose(log);
   }
-  bool write_output = true, copy_input = false;
-  int exit_code = 0;
+  bool write_output = true, copy_input = false, hang = false;
+  int exit_code = 0, raise_signal = 0;
   if (std::FILE* mode = std::fopen((self + ".mode").c_str(), "rb")) {
     char line[256];
     while (std::fgets(line, sizeof line, mode)) {
       if (std::strncmp(line, "no-output", 9) == 0) write_output = false;
       if (std::strncmp(line, "exit ", 5) == 0) exit_code = std::atoi(line + 5);
       if (std::strncmp(line, "copy-input", 10) == 0) copy_input = true;
+      if (std::strncmp(line, "hang", 4) == 0) hang = true;
+      if (std::strncmp(line, "raise ", 6) == 0) raise_signal = std::atoi(line + 6);
     }
     std::fclose(mode);
   }
-  if (!write_output || argc < 2) return exit_code;
+  if (!write_output || argc < 2) return After_Output(self, hang, raise_signal, exit_code);
   const std::string name = Base_Name(self);
   if (name == "scasm.exe") {
     if (argc > 2) Write_All(argv[2], copy_input ? Read_All(argv[1]) : std::string("stand-in output of ") + argv[1] + "\n");
@@ -103,5 +124,5 @@ int main(int argc, char** argv) {
     std::fprintf(out, "stand-in output of %s\n", argv[1]);
     std::fclose(out);
   }
-  return exit_code;
+  return After_Output(self, hang, raise_signal, exit_code);
 }

@@ -1,4 +1,5 @@
 #include "platform/process.h"
+#include "platform/job_runner.h"
 
 #include "test_support.h"
 
@@ -6,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace vx {
 namespace {
@@ -600,3 +604,131 @@ TEST_F(Process_Test, AProgramInAFolderWithAQuoteStarts)
 
 } // namespace
 } // namespace vx
+
+namespace vx {
+namespace {
+
+// Whether the process still runs (a killed one nobody has reaped yet does not).
+bool Process_Running(pid_t pid)
+{
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return false;
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
+// The stand-in compiler in a folder of the test, told how to behave.
+std::string Standin(const Temp_Dir& dir, const std::string& mode)
+{
+  const std::string tool = dir / "bglc";
+  std::filesystem::copy_file(VX_COMPILER_STANDIN, tool);
+  Write_Text(tool + ".mode", mode);
+  return tool;
+}
+
+// Stops the waited job once the hung tool has said so; the caller's thread turns meanwhile.
+class Stop_When_Hung final : public Job_Waiter {
+ public:
+  explicit Stop_When_Hung(std::string marker) : marker_(std::move(marker)) {}
+  void Wait(Job& job) override
+  {
+    waited = Job_Waited();
+    title = job.Title();
+    while (!job.Wait_For(std::chrono::milliseconds(2))) {
+      if (!stopped && std::filesystem::exists(marker_)) {
+        std::istringstream(Read_Text(marker_)) >> tool_pid >> child_pid;
+        running_at_stop = Process_Running(tool_pid) && Process_Running(child_pid);
+        stopped = true;
+        job.Stop();
+      }
+    }
+  }
+  Job* waited = nullptr;
+  std::string title;
+  bool stopped = false, running_at_stop = false;
+  pid_t tool_pid = 0, child_pid = 0;
+
+ private:
+  std::string marker_;
+};
+
+// Ends a hung tool after a long time, so that a wait that cannot be stopped fails the test
+// instead of hanging it.
+class Watchdog {
+ public:
+  explicit Watchdog(std::string marker)
+      : thread_([this, marker = std::move(marker)] {
+          std::unique_lock<std::mutex> lock(m_);
+          if (cv_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; })) return;
+          pid_t a = 0, b = 0;
+          std::istringstream(Read_Text(marker)) >> a >> b;
+          if (a > 0) ::kill(a, SIGKILL);
+          if (b > 0) ::kill(b, SIGKILL);
+        })
+  {
+  }
+  ~Watchdog()
+  {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+TEST(Process_Run_Wait, AHungToolIsWaitedForOffTheCallersThreadAndItsStopEndsTheWholeGroup)
+{
+  Temp_Dir dir;
+  const std::string tool = Standin(dir, "hang\n");
+  const std::string output = dir / "out.bgl";
+  Stop_When_Hung waiter(tool + ".hung");
+  Job_Waiter* previous = Set_Job_Waiter(&waiter);
+  Run_Result r;
+  {
+    Watchdog watchdog(tool + ".hung");
+    r = Process_Run_Wait(Quoted(tool) + " in.asm " + Quoted(output));
+  }
+  Set_Job_Waiter(previous);
+  ASSERT_NE(waiter.waited, nullptr) << "the run was not waited for as a job";
+  EXPECT_EQ(waiter.title, "bglc");
+  ASSERT_TRUE(waiter.stopped) << "the tool never hung";
+  EXPECT_TRUE(waiter.running_at_stop);
+  EXPECT_TRUE(r.started);
+  EXPECT_TRUE(r.stopped);
+  EXPECT_EQ(r.exit_code, 128 + SIGKILL);
+  // Its child went with it: nothing of the run is left writing.
+  EXPECT_FALSE(Process_Running(waiter.tool_pid));
+  EXPECT_FALSE(Process_Running(waiter.child_pid)) << "the tool's child outlived the stop";
+}
+
+struct Exit_Case {
+  const char* mode;
+  int exit_code;
+};
+
+// What the process layer hands back for each way a tool ends: its own exit code, or 128 and the
+// signal that ended it, and never a stop it was not asked for.
+TEST(Process_Run_Wait, ExitCodesOfEachEnd)
+{
+  const Exit_Case cases[] = {{"", 0}, {"exit 3\n", 3}, {"no-output\nexit 7\n", 7}, {"raise 15\n", 128 + 15}};
+  for (const Exit_Case& c : cases) {
+    Temp_Dir dir;
+    const std::string tool = Standin(dir, c.mode);
+    Run_Result r = Process_Run_Wait(Quoted(tool) + " in.asm " + Quoted(dir / "out.bgl"));
+    EXPECT_TRUE(r.started) << c.mode;
+    EXPECT_FALSE(r.stopped) << c.mode;
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.mode;
+  }
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,180 @@
+#include "generation/tool_run.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/messages.h"
+#include "core/msg_numbers.h"
+#include "core/state.h"
+#include "core/utils.h"
+#include "platform/job_runner.h"
+#include "platform/process.h"
+
+namespace vx {
+namespace {
+
+struct Gen_Run {
+  std::string Step;
+  std::vector<Tool_Run_Record> Tools;
+  std::vector<std::pair<std::string, std::string>> Outputs;
+  bool Stop = false;
+  bool Tool_Running = false;
+  int Stopped_Tool = -1;  // index in Tools
+};
+
+Gen_Run run;
+
+void Remove_Output(const std::string& path) {
+  std::error_code ec;
+  // Only a file: a folder standing where an output goes is the user's.
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) std::filesystem::remove(path, ec);
+}
+
+}  // namespace
+
+Tool_Run_Record Tool_Run_For(const std::string& tool, const std::string& cmd, const std::string& output) {
+  Tool_Run_Record rec{run.Step, tool, output, Tool_Outcome::Stopped, -1};
+  if (run.Stop) {
+    Remove_Output(output);
+    run.Tools.push_back(rec);
+    return rec;
+  }
+  // A file of an earlier run in its place must never pass for this run's output.
+  Remove_Output(output);
+  run.Tool_Running = true;
+  Run_Result r = Process_Run_Wait(cmd);
+  run.Tool_Running = false;
+  rec.Exit_Code = r.exit_code;
+  if (r.stopped || run.Stop) {
+    rec.Outcome = Tool_Outcome::Stopped;
+    if (run.Stopped_Tool < 0) run.Stopped_Tool = static_cast<int>(run.Tools.size());
+  } else if (!r.started) {
+    rec.Outcome = Tool_Outcome::Not_Started;
+    Run_Failed_Box(cmd);
+  } else {
+    for (const std::string& unnamed : r.unnamed) Msg_Extra(msg::Output_Not_Renamed, unnamed);
+    rec.Kept_Unnamed = !r.unnamed.empty();
+    std::error_code ec;
+    rec.Outcome = r.exit_code == 0 && std::filesystem::is_regular_file(output, ec) ? Tool_Outcome::Done
+                                                                                   : Tool_Outcome::Failed;
+  }
+  if (rec.Outcome != Tool_Outcome::Done) Remove_Output(output);
+  run.Tools.push_back(rec);
+  return rec;
+}
+
+bool Last_Tool_Kept_Unnamed() { return !run.Tools.empty() && run.Tools.back().Kept_Unnamed; }
+
+void Gen_Output_Written(const std::string& path) { run.Outputs.emplace_back(run.Step, path); }
+
+void Gen_Run_Begin() { run = Gen_Run{}; }
+
+void Gen_Step_Begin(const std::string& step) { run.Step = step; }
+
+const std::vector<Tool_Run_Record>& Gen_Run_Tools() { return run.Tools; }
+
+const std::vector<std::pair<std::string, std::string>>& Gen_Run_Outputs() { return run.Outputs; }
+
+void Generation_Stop() {
+  run.Stop = true;
+  // Called from the frame while the window waits for the tool: the tool's job is the one
+  // waited for.
+  if (Job* job = Job_Waited(); job && run.Tool_Running) job->Stop();
+}
+
+bool Generation_Stop_Requested() { return run.Stop; }
+
+const Tool_Run_Record* Gen_Stopped_Tool() {
+  return run.Stopped_Tool >= 0 ? &run.Tools[static_cast<std::size_t>(run.Stopped_Tool)] : nullptr;
+}
+
+namespace {
+
+bool English() { return St.Language == "US"; }
+
+std::string File_Name_Of(const std::string& path) {
+  const std::size_t sep = path.find_last_of("/\\");
+  return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+// A few names, then how many more: a class step writes hundreds of files.
+std::string Names(const std::vector<std::string>& names) {
+  std::string text;
+  const std::size_t shown = names.size() <= 4 ? names.size() : 3;
+  for (std::size_t i = 0; i < shown; ++i) text += (i ? ", " : "") + names[i];
+  if (shown < names.size())
+    text += (English() ? " and " : " et ") + std::to_string(names.size() - shown) + (English() ? " more" : " autres");
+  return text;
+}
+
+std::string Failure_Text(const Tool_Run_Record& t) {
+  std::string why;
+  switch (t.Outcome) {
+    case Tool_Outcome::Not_Started: why = English() ? "could not be started" : "n'a pas pu être lancé"; break;
+    case Tool_Outcome::Stopped: why = English() ? "stopped" : "arrêté"; break;
+    default:
+      why = t.Exit_Code == 0 ? (English() ? "wrote nothing" : "n'a rien écrit")
+                             : (English() ? "failed, code " : "a échoué, code ") + std::to_string(t.Exit_Code);
+  }
+  return File_Name_Of(t.Output) + " (" + t.Tool + " " + why + ")";
+}
+
+}  // namespace
+
+std::string Gen_Step_Caption(const std::string& step) {
+  static const std::pair<const char*, const char*> captions[] = {
+      {"Exclusions_Generate", "Exclude"},        {"Remesh_Generate", "Re_Mesh"},
+      {"Lwm_Polygons_Generate", "LWM Polygons"}, {"Land_Classes_Generate", "LandClasses"},
+      {"Water_Classes_Generate", "WaterClasses"}, {"Vtp1_Polys_Generate", "VTP1 Polygons"},
+      {"Vtp2_Polys_Generate", "VTP2 Polygons"},   {"Night_Lights_Generate", "Night Lines"},
+      {"Vtp1_Lines_Generate", "VTP1 Lines/Fan/Strip"}};
+  for (const auto& [name, caption] : captions)
+    if (step == name) return caption;
+  return step;
+}
+
+Gen_End Gen_End_Summary(const std::vector<std::string>& steps) {
+  Gen_End end;
+  end.Stopped = run.Stop;
+  end.Message = run.Stop ? msg::Generation_Stopped : msg::Generation_Ended;
+  std::string lines;
+  bool reached = true;  // the steps after the one running at the stop were not done
+  for (const std::string& step : steps) {
+    std::vector<std::string> written, failed;
+    bool ran = false;
+    for (const auto& [s, path] : run.Outputs)
+      if (s == step) written.push_back(File_Name_Of(path));
+    for (const Tool_Run_Record& t : run.Tools) {
+      if (t.Step != step) continue;
+      ran = true;
+      // A run refused because the generation was stopping is not a failure of its own.
+      if (t.Outcome != Tool_Outcome::Done && !(t.Outcome == Tool_Outcome::Stopped && &t != Gen_Stopped_Tool()))
+        failed.push_back(Failure_Text(t));
+    }
+    ran = ran || !written.empty() || step == run.Step;
+    if (!reached && !ran) {
+      lines += "\r\n" + Gen_Step_Caption(step) + " : " + (English() ? "not done (stopped)" : "non faite (arrêt)");
+      continue;
+    }
+    if (step == run.Step && run.Stop) reached = false;
+    end.Written += static_cast<int>(written.size());
+    end.Failed += static_cast<int>(failed.size());
+    std::string result;
+    if (!written.empty()) result = (English() ? "written " : "écrit ") + Names(written);
+    if (!failed.empty())
+      result += (result.empty() ? "" : " ; ") + std::string(English() ? "failed: " : "échec : ") + Names(failed);
+    if (result.empty()) result = English() ? "nothing written" : "rien d'écrit";
+    lines += "\r\n" + Gen_Step_Caption(step) + " : " + result;
+  }
+  std::string head;
+  if (const Tool_Run_Record* t = Gen_Stopped_Tool())
+    head = (English() ? "Stopped: " : "Arrêté : ") + t->Tool + " (" + Gen_Step_Caption(t->Step) + ")\r\n";
+  else if (run.Stop)
+    head = (English() ? "Stopped during: " : "Arrêté pendant : ") + Gen_Step_Caption(run.Step) + "\r\n";
+  head += (English() ? "Files written: " : "Fichiers écrits : ") + std::to_string(end.Written) +
+          (English() ? ". Failed: " : ". Échecs : ") + std::to_string(end.Failed) + ".";
+  end.Text = head + lines;
+  return end;
+}
+
+}  // namespace vx

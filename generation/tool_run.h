@@ -1,0 +1,72 @@
+#pragma once
+// The outside tools as the generation runs them, and what each run left: an output counts
+// only when its tool ended with success, and a generation can be stopped at any step.
+#include <string>
+#include <vector>
+
+namespace vx {
+
+enum class Tool_Outcome {
+  Done,         // exited with success and its output is there
+  Not_Started,  // could not be started (its message was shown)
+  Failed,       // exited with an error code, or with success but no output
+  Stopped,      // stopped with the generation, or not started because it was stopped
+};
+
+struct Tool_Run_Record {
+  std::string Step;    // the generator that ran it
+  std::string Tool;    // "BGLC.exe", ...
+  std::string Output;  // the file it was to write
+  Tool_Outcome Outcome = Tool_Outcome::Done;
+  int Exit_Code = 0;
+  bool Kept_Unnamed = false;  // its output stayed under its temporary name, which was said already
+};
+
+// Runs one outside tool of the generation (`cmd`, a quoted command line) to write `output`,
+// waiting off the window's thread. While the generation is being stopped it is not started.
+// A file in the place of `output` is removed first; unless the tool exits with success, what it
+// wrote there is removed too, so that a file a failed, stopped or
+// killed tool left half-written never passes for a result. The run is recorded for the end
+// summary. A tool that cannot be started gets the process layer's message here.
+Tool_Run_Record Tool_Run_For(const std::string& tool, const std::string& cmd, const std::string& output);
+
+// Whether the last tool run kept its output under its temporary name (said already).
+bool Last_Tool_Kept_Unnamed();
+
+// A file the generation finished (a tool's output in place, or a copy of one): what the end
+// summary counts as written.
+void Gen_Output_Written(const std::string& path);
+
+// The generation's run: begun by the generation command, which names each step as it starts.
+void Gen_Run_Begin();
+void Gen_Step_Begin(const std::string& step);
+const std::vector<Tool_Run_Record>& Gen_Run_Tools();
+const std::vector<std::pair<std::string, std::string>>& Gen_Run_Outputs();  // step, path
+
+// Asks the running generation to stop: the tool that runs now is ended (its whole process
+// tree) and no further tool or step runs. The frame's Stop calls it.
+void Generation_Stop();
+bool Generation_Stop_Requested();
+// The tool that was running when the stop came ("" when none ran then), and its step.
+const Tool_Run_Record* Gen_Stopped_Tool();
+
+}  // namespace vx
+
+namespace vx {
+
+// What the end of a generation says, in one message: message Generation_Ended, or
+// Generation_Stopped naming the tool that was stopped, then a line of totals and one line per
+// step of the plan with its result (what it wrote, what failed, nothing, or not done).
+struct Gen_End {
+  bool Stopped = false;
+  int Written = 0, Failed = 0;
+  int Message = 0;
+  std::string Text;  // what follows the message's own text
+};
+// `steps` names the plan's steps (the generators' names) in order.
+Gen_End Gen_End_Summary(const std::vector<std::string>& steps);
+
+// The caption a step shows in the frame ("Exclude", "LWM Polygons", ...).
+std::string Gen_Step_Caption(const std::string& step);
+
+}  // namespace vx

@@ -1,0 +1,39 @@
+#pragma once
+// The window's side of the job runner: a wait that keeps the program painting and answering,
+// and the end of a job handed back to the window's thread.
+#include <QObject>
+#include <functional>
+
+#include "platform/job_runner.h"
+
+class QWidget;
+
+namespace vx {
+
+// Waits in a nested event loop: paint events and timers run, the operation's frame
+// (Set_Operation_Frame) gets its input, so that its Stop works, and a press, a key or the
+// close box anywhere else is dropped and answered by the refusal (Set_Job_Refusal) at once.
+class Qt_Job_Waiter final : public Job_Waiter {
+ public:
+  void Wait(Job& job) override;
+};
+
+// What shows the waited job: called when a wait starts, about five times a second while it
+// lasts (the time it has run), and with nullptr when it ends. Returns the previous one.
+using Job_View = std::function<void(const Job*)>;
+Job_View Set_Job_View(Job_View view);
+
+// What a press, a key or a close outside the operation's frame does while a job is waited
+// for, besides being dropped: called once per press, after the press has been handled.
+// nullptr: nothing. Returns the previous one.
+using Job_Refusal = std::function<void()>;
+Job_Refusal Set_Job_Refusal(Job_Refusal refusal);
+
+// Calls `done` on `receiver`'s thread once `job` has ended; never when `receiver` is gone by
+// then.
+void Job_When_Done(QObject* receiver, Job& job, std::function<void()> done);
+
+// How often the view is told the time while a wait lasts.
+inline constexpr int Job_View_Interval_Ms = 200;
+
+}  // namespace vx

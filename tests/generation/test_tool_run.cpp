@@ -1,0 +1,227 @@
+// The outside tools as the generation runs them: an output counts only when its tool exits
+// with success, a stop ends the running tool's whole process tree and every later step, and
+// the end says in one message what each step wrote or why it did not.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/msg_numbers.h"
+#include "core/state.h"
+#include "core/utils.h"
+#include "generation/generation_command.h"
+#include "generation/tool_files.h"
+#include "generation/tool_run.h"
+#include "platform/job_runner.h"
+#include "tests/generation/gen_test_util.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether the process still runs (a killed one nobody has reaped yet does not).
+bool Process_Running(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return false;
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
+class Recording_End_Port final : public Generation_Port {
+ public:
+  void Edit_Leave() override { St.Objects_Outside_Image = 0; }
+  void Map_Redraw() override {}
+  void Set_Generate_Enabled(bool) override {}
+  void Show_Compile_Frame(bool) override {}
+  void Set_Compile_Name(const std::string&) override {}
+  void Set_Compile_Step(const std::string&) override {}
+  void Refresh() override {}
+  void Show_End(int message, const std::string& text) override {
+    ++ends;
+    end_message = message;
+    end_text = text;
+  }
+  void Img_To_Screen(double x, double y, double& sx, double& sy) override {
+    sx = x;
+    sy = y;
+  }
+  Picture& Pic() override { return pic; }
+  void Pic_Refresh() override {}
+  test::Recording_Picture pic;
+  int ends = 0;
+  int end_message = 0;
+  std::string end_text;
+};
+
+class Tool_Run_Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::Reset_Project();
+    St.Language = "FR";
+    app_.Write("Out/.keep", "");
+    St.Bgl_Name = app_.File("Out/Lake.bgl");
+    St.Bgl_Name_Excl = app_.File("Out/Lake_Excl.bgl");
+    test::Install_Standin(app_);
+    Gen_Run_Begin();
+  }
+  void TearDown() override { Gen_Run_Begin(); }
+  std::string Bglc(const std::string& output) {
+    return Quoted_Command(app_.File("bglc.exe"), {app_.File("in.asm"), output});
+  }
+  test::Temp_App_Dir app_;
+  test::Scripted_Ui ui_;
+};
+
+struct Outcome_Case {
+  const char* mode;
+  Tool_Outcome outcome;
+  int exit_code;
+  bool output_kept;
+};
+
+// Each way a tool can end, with its output written or not: only a success keeps it.
+TEST_F(Tool_Run_Test, AnOutputCountsOnlyWhenItsToolExitsWithSuccess) {
+  const Outcome_Case cases[] = {
+      {"", Tool_Outcome::Done, 0, true},
+      {"exit 3", Tool_Outcome::Failed, 3, false},            // wrote its output, then failed
+      {"raise 15", Tool_Outcome::Failed, 128 + 15, false},   // ended from outside once written
+      {"raise 9", Tool_Outcome::Failed, 128 + 9, false},
+      {"no-output", Tool_Outcome::Failed, 0, false},         // success, but nothing written
+      {"no-output\nexit 2", Tool_Outcome::Failed, 2, false},
+  };
+  for (const Outcome_Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const std::string output = app_.File("Out/Lake_2.bgl");
+    // A file of an earlier run in its place must not pass for this run's.
+    app_.Write("Out/Lake_2.bgl", "earlier");
+    test::Standin_Mode(app_, c.mode);
+    const Tool_Run_Record r = Tool_Run_For("BGLC.exe", Bglc(output), output);
+    EXPECT_EQ(r.Outcome, c.outcome);
+    EXPECT_EQ(r.Exit_Code, c.exit_code);
+    EXPECT_EQ(fs::exists(output), c.output_kept);
+    if (c.output_kept) {
+      EXPECT_EQ(test::Read_File(output).rfind("stand-in output of", 0), 0u);
+    }
+  }
+  EXPECT_TRUE(ui_.boxes.empty());
+}
+
+// Stops the waited tool once the stand-in has hung, as the frame's Stop does.
+class Stop_When_Hung final : public Job_Waiter {
+ public:
+  explicit Stop_When_Hung(std::string marker) : marker_(std::move(marker)) {}
+  void Wait(Job& job) override {
+    while (!job.Wait_For(std::chrono::milliseconds(2))) {
+      if (!stopped && fs::exists(marker_)) {
+        std::istringstream(test::Read_File(marker_)) >> tool_pid >> child_pid;
+        stopped = true;
+        Generation_Stop();
+      }
+    }
+  }
+  bool stopped = false;
+  pid_t tool_pid = 0, child_pid = 0;
+
+ private:
+  std::string marker_;
+};
+
+std::string hung_output;
+std::string hung_cmd;
+std::string later_output;
+
+void Hung_Step() { Tool_Run_For("BGLC.exe", hung_cmd, hung_output); }
+void Later_Step() { ADD_FAILURE() << "a step after the stop ran"; }
+
+// A tool that wrote its output and then hangs: the stop ends it and its child, removes what it
+// wrote, runs no later step, and the end says so once, naming the tool.
+TEST_F(Tool_Run_Test, AStopEndsTheHungToolsTreeRemovesItsOutputAndEndsTheGeneration) {
+  test::Standin_Mode(app_, "hang");
+  hung_output = app_.File("Out/Lake_Excl.bgl");
+  hung_cmd = Bglc(hung_output);
+  Stop_When_Hung waiter(app_.File("bglc.exe.hung"));
+  Job_Waiter* previous = Set_Job_Waiter(&waiter);
+  Recording_End_Port port;
+  Generation_Command_With(port, {{"Exclusions_Generate", Hung_Step}, {"Remesh_Generate", Later_Step}});
+  Set_Job_Waiter(previous);
+  ASSERT_TRUE(waiter.stopped) << "the tool never hung";
+  EXPECT_FALSE(Process_Running(waiter.tool_pid));
+  EXPECT_FALSE(Process_Running(waiter.child_pid)) << "the tool's child outlived the stop";
+  EXPECT_FALSE(fs::exists(hung_output)) << "a stopped tool's output was kept";
+  EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes[0].Prompt;
+  EXPECT_EQ(port.ends, 1);
+  EXPECT_EQ(port.end_message, msg::Generation_Stopped);
+  EXPECT_EQ(port.end_text,
+            "Arrêté : BGLC.exe (Exclude)\r\n"
+            "Fichiers écrits : 0. Échecs : 1.\r\n"
+            "Exclude : échec : Lake_Excl.bgl (BGLC.exe arrêté)\r\n"
+            "Re_Mesh : non faite (arrêt)");
+  EXPECT_FALSE(Generation_Running());
+}
+
+void Two_Outputs_Step() {
+  for (const char* name : {"Out/Lake_3.bgl", "Out/Lake_9.bgl"}) {
+    const std::string out = St.App_Dir + "/" + name;
+    if (Tool_Run_For("BGLC.exe", Quoted_Command(App_Path("bglc.exe"), {App_Path("in.asm"), out}), out).Outcome ==
+        Tool_Outcome::Done)
+      Gen_Output_Written(out);
+  }
+}
+void Nothing_Step() {}
+void Failing_Step() {
+  const std::string out = St.App_Dir + "/Out/Lake_7.bgl";
+  std::ofstream(St.App_Dir + "/bglc.exe.mode") << "exit 4\n";
+  Tool_Run_For("BGLC.exe", Quoted_Command(App_Path("bglc.exe"), {App_Path("in.asm"), out}), out);
+}
+
+// Every step of the plan has its line, in plan order, with what it wrote, what failed and why,
+// or that it wrote nothing: nothing ends unseen.
+TEST_F(Tool_Run_Test, TheEndListsEveryStepsResult) {
+  for (const char* language : {"FR", "US"}) {
+    SCOPED_TRACE(language);
+    St.Language = language;
+    fs::remove(app_.File("bglc.exe.mode"));
+    Recording_End_Port port;
+    Generation_Command_With(port, {{"Lwm_Polygons_Generate", Two_Outputs_Step},
+                                   {"Vtp1_Polys_Generate", Failing_Step},
+                                   {"Night_Lights_Generate", Nothing_Step}});
+    EXPECT_EQ(port.ends, 1);
+    EXPECT_EQ(port.end_message, msg::Generation_Ended);
+    if (St.Language == "FR")
+      EXPECT_EQ(port.end_text,
+                "Fichiers écrits : 2. Échecs : 1.\r\n"
+                "LWM Polygons : écrit Lake_3.bgl, Lake_9.bgl\r\n"
+                "VTP1 Polygons : échec : Lake_7.bgl (BGLC.exe a échoué, code 4)\r\n"
+                "Night Lines : rien d'écrit");
+    else
+      EXPECT_EQ(port.end_text,
+                "Files written: 2. Failed: 1.\r\n"
+                "LWM Polygons : written Lake_3.bgl, Lake_9.bgl\r\n"
+                "VTP1 Polygons : failed: Lake_7.bgl (BGLC.exe failed, code 4)\r\n"
+                "Night Lines : nothing written");
+    EXPECT_FALSE(fs::exists(app_.File("Out/Lake_7.bgl")));
+  }
+  EXPECT_TRUE(ui_.boxes.empty());
+}
+
+// Once stopped, no tool starts: the later runs of the step are refused without a start and
+// without a box of their own, and a stale output in their place is removed.
+TEST_F(Tool_Run_Test, NoToolStartsOnceTheGenerationIsStopping) {
+  Generation_Stop();
+  const std::string output = app_.File("Out/Lake_8.bgl");
+  app_.Write("Out/Lake_8.bgl", "earlier");
+  const Tool_Run_Record r = Tool_Run_For("BGLC.exe", Bglc(output), output);
+  EXPECT_EQ(r.Outcome, Tool_Outcome::Stopped);
+  EXPECT_FALSE(fs::exists(app_.File("bglc.exe.log"))) << "the tool was started";
+  EXPECT_FALSE(fs::exists(output));
+  EXPECT_TRUE(ui_.boxes.empty());
+}
+
+}  // namespace
+}  // namespace vx
