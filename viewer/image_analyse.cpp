@@ -48,16 +48,7 @@ class Byte_File {
   // Reads exactly n bytes at offset; never past the size found at opening.
   bool Read(uint64_t offset, void* dst, size_t n) const {
     if (fd_ < 0 || offset > size_ || n > size_ - offset) return false;
-    auto* p = static_cast<uint8_t*>(dst);
-    while (n > 0) {
-      const ssize_t got = ::pread(fd_, p, n, static_cast<off_t>(offset));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      p += got;
-      offset += static_cast<uint64_t>(got);
-      n -= static_cast<size_t>(got);
-    }
-    return true;
+    return Read_At(fd_, offset, dst, n);
   }
 
  private:
@@ -408,6 +399,19 @@ uint8_t Channel(double v) {
 }
 
 }  // namespace
+
+bool Read_At(int fd, uint64_t offset, void* dst, size_t n) {
+  auto* p = static_cast<uint8_t*>(dst);
+  while (n > 0) {
+    const ssize_t got = ::pread(fd, p, n, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    offset += static_cast<uint64_t>(got);
+    n -= static_cast<size_t>(got);
+  }
+  return true;
+}
 
 std::string Temp_File_Name(const std::string& Temp_Base, int16_t Temp_Counter) {
   return Temp_Base + std::to_string(Temp_Counter) + ".Bmp";

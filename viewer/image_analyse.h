@@ -8,6 +8,9 @@
 
 namespace tekvue {
 
+// Reads exactly n bytes of an open file at offset; false on an error or an early end.
+bool Read_At(int fd, uint64_t offset, void* dst, size_t n);
+
 // Viewer state, one per process.
 struct Viewer_State {
   std::string App_Dir;       // program folder, where the palette dialog starts
