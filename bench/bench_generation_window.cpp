@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/program_folder.h"
 #include "core/state.h"
 #include "editor/frm.h"
 #include "generation/generation_command.h"
@@ -47,24 +48,6 @@ class Answering_Ui final : public Ui_Port {
   Qt_Ui qt_;
 };
 
-struct Program_Folder {
-  std::string dir;
-  Program_Folder() {
-    std::string tmpl = (fs::temp_directory_path() / "vx_genwin_XXXXXX").string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : std::string();
-    fs::create_directories(dir + "/Resource");
-    fs::create_directories(dir + "/Temp");
-    fs::create_directories(dir + "/Out");
-    for (const char* f : {"OwnLines.txt", "LC.txt", "WC.txt", "FicErr.txt"})
-      fs::copy_file(std::string(VX_BENCH_SOURCE_DIR "/resources/Resource/") + f, dir + "/Resource/" + f);
-    for (const char* t : {"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"})
-      fs::copy_file(VX_COMPILER_STANDIN, dir + "/" + t);
-  }
-  ~Program_Folder() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
 
 struct Cost {
   double wall = 0, cpu = 0;
@@ -101,7 +84,7 @@ void BM_Generation_In_The_Program(benchmark::State& state) {
   char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
   const int divisor = static_cast<int>(state.range(0));
-  Program_Folder folder;
+  vx::bench::Program_Folder folder("vx_genwin_");
   St = State{};
   St.App_Dir = folder.dir;
   St.Msg_File = folder.dir + "/Resource/FicErr.txt";

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/program_folder.h"
 #include "core/state.h"
 #include "generation/class_rasters.h"
 #include "generation/generation_command.h"
@@ -41,28 +42,9 @@ class Noting_Ui final : public Ui_Port {
   std::string first;
 };
 
-// One program folder with the stand-in tools for the whole run, removed at exit.
-struct Program_Folder {
-  std::string dir;
-  Program_Folder() {
-    std::string tmpl = (fs::temp_directory_path() / "vx_region_XXXXXX").string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : std::string();
-    fs::create_directories(dir + "/Resource");
-    fs::create_directories(dir + "/Temp");
-    fs::create_directories(dir + "/Out");
-    for (const char* f : {"OwnLines.txt", "LC.txt", "WC.txt", "FicErr.txt"})
-      fs::copy_file(std::string(VX_BENCH_SOURCE_DIR "/resources/Resource/") + f, dir + "/Resource/" + f);
-    for (const char* t : {"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"})
-      fs::copy_file(VX_COMPILER_STANDIN, dir + "/" + t);
-  }
-  ~Program_Folder() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
-
-Program_Folder& Folder() {
-  static Program_Folder f;
+// One program folder for the whole run.
+vx::bench::Program_Folder& Folder() {
+  static vx::bench::Program_Folder f("vx_region_");
   return f;
 }
 
