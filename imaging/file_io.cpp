@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,10 +100,19 @@ bool File_Out::Begin(const std::string& path) {
   in_place_ = false;
   written_ = 0;
   path_ = path;
-  // One temporary name per target: a write killed midway leaves one file the next replaces.
-  temp_ = Save_Temp_Path(path);
-  ::unlink(temp_.c_str());
-  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // Each writer has a temporary file of its own, so two writers of one file at once never
+  // rename each other's bytes into place. It is locked at once, as the project's saves lock
+  // theirs: their sweep of leftovers then takes it for a live save, not a killed one.
+  Remove_Save_Leftovers(path);
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    temp_ = Save_Temp_Unique_Path(path);
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    ::flock(fd_, LOCK_EX);
+  }
   return fd_ >= 0;
 }
 

@@ -35,7 +35,7 @@ class Mapped_File {
 };
 
 // A new file that replaces `path` only when complete: it is written beside it under a
-// temporary name and renamed over it by Commit. Without Commit (an error, an early return)
+// temporary name of its own and renamed over it by Commit. Without Commit (an error, an early return)
 // the temporary file is removed and `path` is untouched. The program's files written this
 // way are temporary pictures, so nothing is flushed to disk.
 class File_Out {

@@ -456,6 +456,10 @@ void Remove_Leftovers(const std::string& target)
 
 } // namespace
 
+std::string Save_Temp_Unique_Path(const std::string& path) { return Save_Temp_Path(path) + Unique_Tag(); }
+
+void Remove_Save_Leftovers(const std::string& path) { Remove_Leftovers(path); }
+
 bool Atomic_File::Fail(int fault, int err, const std::string& what, std::string* error)
 {
   Abandon();

@@ -77,6 +77,10 @@ void Set_Last_Save_Failure(Save_Failure failure);  // for writers built on Write
 // following links): in the same folder, and with a save's tag never longer than the file
 // system allows for one name.
 std::string Save_Temp_Path(const std::string& path);
+// Save_Temp_Path plus a tag of its own, for one writer's temporary file (created exclusively).
+std::string Save_Temp_Unique_Path(const std::string& path);
+// Removes the temporary files killed writers of `path` left (those no writer holds locked).
+void Remove_Save_Leftovers(const std::string& path);
 
 // An exclusive lock, between programs too, for a change that reads a file, changes it and
 // replaces it (settings): the lock is on the file's folder (links followed), which outlives

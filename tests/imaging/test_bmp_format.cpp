@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "imaging/bmp_format.h"
 #include "imaging/file_io.h"
 #include "platform/files.h"
@@ -120,6 +122,36 @@ TEST(File_Out, In_Place_Cuts_A_Longer_Old_File_And_Abandon_Removes) {
     ASSERT_TRUE(out.Write("zz", 2));
   }  // no Commit: nothing under the final name
   EXPECT_FALSE(File_Exists(app.File("Temp/u")));
+}
+
+// Two writers of one file at once (two copies of the program making the same texture): each
+// writes a temporary file of its own, so each commit puts its own bytes in place, whole.
+TEST(File_Out, Two_Writers_Of_One_File_Never_Commit_Each_Others_Bytes) {
+  Temp_App_Dir app;
+  const std::string path = app.File("Temp/tex.bmp");
+  File_Out a, b;
+  ASSERT_TRUE(a.Begin(path));
+  ASSERT_TRUE(b.Begin(path));
+  ASSERT_TRUE(a.Write("AAAA", 4));
+  ASSERT_TRUE(b.Write("BB", 2));
+  ASSERT_TRUE(a.Commit());
+  EXPECT_EQ(Get_File(path), (Bytes{'A', 'A', 'A', 'A'}));
+  ASSERT_TRUE(b.Write("B", 1));
+  ASSERT_TRUE(b.Commit());
+  EXPECT_EQ(Get_File(path), (Bytes{'B', 'B', 'B'}));
+  // What a killed writer left is removed by the next one; nothing but the file stays.
+  Put_File(Save_Temp_Unique_Path(path), Bytes(10, 7));
+  File_Out c;
+  ASSERT_TRUE(c.Begin(path));
+  ASSERT_TRUE(c.Write("C", 1));
+  ASSERT_TRUE(c.Commit());
+  EXPECT_EQ(Get_File(path), (Bytes{'C'}));
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(app.File("Temp"))) {
+    ++entries;
+    EXPECT_EQ(e.path().filename(), "tex.bmp");
+  }
+  EXPECT_EQ(entries, 1);
 }
 
 }  // namespace
