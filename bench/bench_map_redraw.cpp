@@ -4,9 +4,11 @@
 // really drawn: those rows change the view on every iteration. The unchanged view (the
 // drawn tiles kept) is a row of its own.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QApplication>
 #include <QScrollBar>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -52,10 +54,19 @@ struct Loaded_Map {
   std::unique_ptr<vx::Frm> frm;
 };
 
-Loaded_Map& Map(unsigned bits) {
+struct Map_Slot {
+  std::unique_ptr<Loaded_Map> loaded;
+  unsigned loaded_bits = 0;
+};
+
+Map_Slot& Slot() {
   vx::bench::Offscreen_App();  // first, so that the window goes before the application at exit
-  static std::unique_ptr<Loaded_Map> loaded;
-  static unsigned loaded_bits = 0;
+  static Map_Slot slot;
+  return slot;
+}
+
+Loaded_Map& Map(unsigned bits) {
+  auto& [loaded, loaded_bits] = Slot();
   if (loaded_bits != bits) {
     loaded.reset();
     loaded = std::make_unique<Loaded_Map>(bits);
@@ -107,10 +118,80 @@ void BM_Map_Tiles_Load(benchmark::State& state) {
   Loaded_Map& m = Map(static_cast<unsigned>(state.range(0)));
   for (auto _ : state) {
     m.frm->Map_Tiles_Load();
-    benchmark::DoNotOptimize(m.frm->WPic.data());
+    benchmark::ClobberMemory();
   }
 }
 
 BENCHMARK(BM_Map_Tiles_Load)->ArgNames({"bits"})->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The tiles' part of an open, from the tiles in Temp/ to the whole map shown: a new window
+// loads the tiles and draws the whole-map view (1600 x 1000, the zoom that shows the whole
+// map), from tile files in the page cache. Timed: Map_Tiles_Load and the first Map_Redraw.
+// peak_MB: how far the process's resident memory rose above what it held before (the
+// kernel's high-water mark, reset before each open).
+struct Open_Folder {
+  explicit Open_Folder(unsigned bits) {
+    vx::bench::Offscreen_App();
+    dir = vx::bench::Tiled_Map_Folder("vx_bench_open_" + std::to_string(bits), Map_Side, bits);
+    vx::St.Grid_West_X = -100;
+    vx::St.Grid_East_X = Map_Side + 100;
+    vx::St.Grid_North_Y = -100;
+    vx::St.Grid_South_Y = Map_Side + 100;
+  }
+  ~Open_Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::string dir;
+};
+
+std::size_t Status_Bytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(status, line))
+    if (line.rfind(key, 0) == 0) return std::stoull(line.substr(key.size())) * 1024;
+  return 0;
+}
+
+void BM_Map_Open_Tiles(benchmark::State& state) {
+  const unsigned bits = static_cast<unsigned>(state.range(0));
+  vx::bench::Offscreen_App();
+  static std::unique_ptr<Open_Folder> folder;
+  static unsigned folder_bits = 0;
+  if (folder_bits != bits) {
+    folder.reset();
+    Slot() = Map_Slot{};  // no other window holds a map meanwhile
+    folder = std::make_unique<Open_Folder>(bits);
+    folder_bits = bits;
+  }
+  const vx::State kept = vx::St;
+  double peak = 0;
+  for (auto _ : state) {
+    vx::St = kept;
+    auto frm = std::make_unique<vx::Frm>();
+    frm->Pic->resize(1600, 1000);
+    frm->HScroll->setRange(0, 32000);
+    frm->VScroll->setRange(0, 32000);
+    vx::St.Zoom = 1000.0 / Map_Side;
+    vx::St.Show_Map_Bmp = 1;
+    vx::St.Mode_Lod_Areas = 1;
+    frm->View_Reset();
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const std::size_t before = Status_Bytes("VmRSS");
+    const auto t0 = std::chrono::steady_clock::now();
+    frm->Map_Tiles_Load();
+    frm->Map_Redraw();
+    const auto t1 = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    peak = std::max(peak, static_cast<double>(Status_Bytes("VmHWM") - before) / 1e6);
+    benchmark::DoNotOptimize(frm->Pic->Image().constBits());
+    frm.reset();
+  }
+  state.counters["peak_MB"] = peak;
+}
+
+BENCHMARK(BM_Map_Open_Tiles)->ArgNames({"bits"})->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

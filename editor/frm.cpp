@@ -328,7 +328,6 @@ void Frm::Build_Picture() {
   LPtGrid->setAttribute(Qt::WA_TransparentForMouseEvents);
   LPtGrid->setVisible(false);
 
-  WPic.resize(1);
   WPicIma.resize(1);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/tile_pictures.h"
 #include "map/map_surface.h"
 
 class QAction;
@@ -83,10 +84,9 @@ class Frm : public QMainWindow {
   QLabel* LPtGrid;
 
   // Hidden picture stores: map tiles, placed textures, the class-texture preview
-  std::vector<QImage> WPic;
-  // The reduced copies of each tile (element K: those of WPic(K), halving from 1/2): views
-  // below zoom 1 are drawn from them. A tile whose copies could not be loaded has fewer.
-  std::vector<std::vector<QImage>> WPic_Levels;
+  // Element K: tile K and its reduced copies (halving from 1/2, which views below zoom 1 are
+  // drawn from), read when drawn.
+  Tile_Pictures WPic;
   std::vector<QImage> WPicIma;
   QImage WPicLCWC;
 
@@ -151,8 +151,8 @@ class Frm : public QMainWindow {
   // Inside Map_Redraw: its layers' refreshes wait for the frame that shows the whole picture.
   bool In_Map_Redraw() const { return redrawing_ > 0; }
   void Map_Tiles_Draw();
+  // A new map's tiles: those the view shows are read, the others when a view draws them.
   void Map_Tiles_Load();
-  void Map_Tile_Load(int32_t k);
   void Tile_Grid_Check();
   void Map_Size_Check();
   void Map_Tiles_Delete();
@@ -277,6 +277,8 @@ class Frm : public QMainWindow {
   bool Alt_Shortcut(int key_code);
   void Object_Nudge_Key(int key_code, int shift);
   void Pick_At_Mouse();
+  // The layers of Map_Redraw (editor/frm_view.cpp)
+  void Map_Layers_Draw();
 
   std::vector<QToolButton*> toolbar_;
   std::unique_ptr<Progress_Frame> progress_;

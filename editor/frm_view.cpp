@@ -2,6 +2,8 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "core/messages.h"
+#include "core/msg_numbers.h"
 #include "core/state.h"
 #include "editor/frm.h"
 #include "map/redraw.h"
@@ -39,6 +41,13 @@ void Frm::Scroll_Bars_Follow() {
 }
 
 void Frm::Map_Redraw() {
+  Map_Layers_Draw();
+  // A tile whose file could not be read shows blank; said once per map.
+  const std::string unreadable = WPic.Unreadable_Unsaid();
+  if (!unreadable.empty()) Msg_Extra(msg::File_Unreadable, unreadable);
+}
+
+void Frm::Map_Layers_Draw() {
   Hourglass hourglass;
   ++redrawing_;
   struct Done {
@@ -73,35 +82,18 @@ void Frm::Map_Tiles_Draw() {
   if (St.Show_Map_Bmp == 0) return;
   // Each piece comes from the tile's reduced copy for the zoom, or from the tile itself.
   const int32_t level = Tile_Level_Of_Zoom(St.Zoom);
-  struct Source {
-    const QImage* Img = nullptr;
-    int32_t Level = 0;
-  };
-  auto source = [&](const Tile_Piece& p) {
-    Source s;
-    if (p.K < 0 || static_cast<std::size_t>(p.K) >= WPic.size()) return s;
-    const auto k = static_cast<std::size_t>(p.K);
-    s.Img = &WPic[k];
-    if (k < WPic_Levels.size()) {
-      s.Level = std::min<int32_t>(level, static_cast<int32_t>(WPic_Levels[k].size()));
-      if (s.Level > 0) s.Img = &WPic_Levels[k][static_cast<std::size_t>(s.Level - 1)];
-    }
-    return s;
-  };
   // What decides the pixels: the picture, its back colour, each piece and its picture.
   std::vector<int64_t> key = {Pic->Scale_Width(), Pic->Scale_Height(), Pic->Back_Color()};
-  for (const Tile_Piece& p : pieces) {
-    const Source s = source(p);
-    key.insert(key.end(), {p.K, p.Src_X, p.Src_Y, p.Src_W, p.Src_H, p.Dst_X, p.Dst_Y, p.Dst_W, p.Dst_H,
-                           s.Img ? s.Img->cacheKey() : -1, s.Level});
-  }
+  for (const Tile_Piece& p : pieces)
+    key.insert(key.end(),
+               {p.K, p.Src_X, p.Src_Y, p.Src_W, p.Src_H, p.Dst_X, p.Dst_Y, p.Dst_W, p.Dst_H, WPic.Identity(p.K, level)});
   if (key == tiles_drawn_for_ && Pic->Buffer_Set(tiles_drawn_)) return;
   for (const Tile_Piece& p : pieces) {
-    const Source s = source(p);
-    // A tile that could not be loaded stays blank.
-    if (!s.Img) continue;
+    // A tile that cannot be read stays blank.
+    const Tile_Pictures::Picture s = WPic.Get(p.K, level);
+    if (s.Img.isNull()) continue;
     // Below zoom 1 the thin dark lines of a scanned map must survive the reduction.
-    Pic->Stretch_Blt({p.Dst_X, p.Dst_Y, p.Dst_W, p.Dst_H}, *s.Img, {p.Src_X, p.Src_Y, p.Src_W, p.Src_H}, s.Level,
+    Pic->Stretch_Blt({p.Dst_X, p.Dst_Y, p.Dst_W, p.Dst_H}, s.Img, {p.Src_X, p.Src_Y, p.Src_W, p.Src_H}, s.Level,
                      Stretch_Mode::Darkest);
   }
   // Kept from the second redraw of a view on: after a zoom or scroll step the copy would be

@@ -43,7 +43,7 @@ class Commands_Test : public Frm_Test {
     demo = Demo_Copy();
     ASSERT_TRUE(Start("\"" + demo + "\""));
     ASSERT_EQ(St.Project_Is_Open, 1);
-    ASSERT_EQ(frm->WPic.size(), 2u);
+    ASSERT_EQ(frm->WPic.Count(), 2);
   }
   // The new-project wizard: the user fills it in and it cuts the map into tiles.
   void Register_Wizard(const std::string& project, bool ok) {
@@ -135,7 +135,7 @@ TEST_F(Commands_Test, SaveQuestionOfEveryCommand) {
         EXPECT_EQ(St.Project_Is_Open, 1);
         EXPECT_EQ(St.Map_Displayed, 1);
         EXPECT_TRUE(Exists(Demo_Tile(0)));
-        EXPECT_EQ(frm->WPic.size(), 2u);
+        EXPECT_EQ(frm->WPic.Count(), 2);
         EXPECT_EQ(St.Objects[2].Attr.Text, changed);
         EXPECT_EQ(St.Project_File, demo);
         EXPECT_EQ(frm->windowTitle().toStdString(), Caption_Project_Open(demo));
@@ -193,7 +193,7 @@ TEST_F(Commands_Test, NewProjectThroughTheWizard) {
   EXPECT_EQ(St.Mode_Lod_Areas, 1);
   EXPECT_EQ(St.Recent_Projects[0], project);
   EXPECT_EQ(frm->windowTitle().toStdString(), Caption_Project_Open(project));
-  EXPECT_FALSE(frm->WPic[1].isNull());
+  EXPECT_FALSE(frm->WPic.Get(1, 0).Img.isNull());
   EXPECT_FALSE(Exists(project)) << "the file is written by the first save";
   EXPECT_TRUE(frm->Cmd_Save->isEnabled());
 
@@ -315,7 +315,7 @@ TEST_F(Commands_Test, RecentEntries) {
   EXPECT_EQ(ui.boxes.size(), 2u);
   EXPECT_EQ(St.Project_Is_Open, 1);
   EXPECT_EQ(St.Project_File, demo_path);
-  EXPECT_EQ(frm->WPic.size(), 2u);
+  EXPECT_EQ(frm->WPic.Count(), 2);
 }
 
 TEST_F(Commands_Test, SaveAsWritesACopyAndHeadsTheRecentList) {
@@ -470,7 +470,7 @@ TEST_F(Commands_Test, InitializeEmptiesTheProjectAndKeepsTheMap) {
   EXPECT_EQ(St.Project_Is_Open, 1);
   EXPECT_EQ(St.Map_Width, 2100);
   EXPECT_EQ(St.Cal_SE_X, 2000);
-  EXPECT_EQ(frm->WPic.size(), 2u);
+  EXPECT_EQ(frm->WPic.Count(), 2);
   EXPECT_TRUE(Exists(Demo_Tile(1)));
   EXPECT_EQ(St.Zoom, 2) << "the view is kept";
 
@@ -607,41 +607,6 @@ TEST_F(Commands_Test, OpenMakesTheObjectIndexWhileItsProgressShows) {
   EXPECT_GT(watch.index_bytes.back(), 0u) << "the index was not there when the last progress frame went";
 }
 
-TEST_F(Commands_Test, TileLoadingShowsItsProgress) {
-  ASSERT_TRUE(Start());
-  test::Recording_Progress rec;
-  Progress_Owner* before = Set_Main_Progress(&rec);
-  St.Tiles_Across = 3;
-  St.Tiles_Down = 2;
-  St.Tile_Count = 6;
-  St.Language = "US";
-  frm->Map_Tiles_Load();
-  Set_Main_Progress(before);
-  std::vector<std::string> want = {"title: Image Map loading", "percent:0%", "count:1", "show", "repaint"};
-  for (int i = 1; i <= 5; ++i) {
-    want.push_back("count: " + std::to_string(i + 1));
-    want.push_back("percent:" + std::to_string(i * 20) + "%");
-    want.push_back("repaint");
-  }
-  want.push_back("hide");
-  EXPECT_EQ(rec.log, want);
-  // No tile file exists: every tile is blank and the redraw draws none.
-  ASSERT_EQ(frm->WPic.size(), 6u);
-  for (const QImage& t : frm->WPic) EXPECT_TRUE(t.isNull());
-}
-
-TEST_F(Commands_Test, AMissingTileShowsBlank) {
-  Open_Demo();
-  std::filesystem::remove(Demo_Tile(1));
-  frm->Map_Tiles_Load();
-  EXPECT_FALSE(frm->WPic[0].isNull());
-  EXPECT_TRUE(frm->WPic[1].isNull());
-  // Put the second tile's first column at the view's left edge.
-  St.Scroll_X = St.Map_Width / 2.0 - St.View_Centre_X - 2000;
-  frm->Map_Redraw();
-  EXPECT_EQ(frm->Pic->Image().pixel(10, 10), qRgb(255, 255, 255));
-}
-
 // Tiles only: no editing mode draws over them.
 void No_Mode() {
   St.Mode_Objects = St.Mode_Excl = St.Mode_Lod_Areas = St.Mode_Lod8_Cells = 0;
@@ -655,9 +620,121 @@ void View_At(double zoom, double left, double top) {
   St.Scroll_Y = St.Map_Height / 2.0 - St.View_Centre_Y / zoom - top;
 }
 
-TEST_F(Commands_Test, AtZoomOneEveryPixelIsTheTilesOwn) {
+TEST_F(Commands_Test, TileLoadingShowsItsProgress) {
+  ASSERT_TRUE(Start());
+  St.Tiles_Across = 3;
+  St.Tiles_Down = 2;
+  St.Tile_Count = 6;
+  St.Tile_Size = 2000;
+  St.Map_Width = 6000;
+  St.Map_Height = 4000;
+  St.Language = "US";
+  auto load = [&](double zoom) {
+    test::Recording_Progress rec;
+    Progress_Owner* before = Set_Main_Progress(&rec);
+    View_At(zoom, 0, 0);
+    frm->Map_Tiles_Load();
+    Set_Main_Progress(before);
+    return rec.log;
+  };
+  // The whole map in view: each of its tiles is counted as it is read.
+  std::vector<std::string> want = {"title: Image Map loading", "percent:0%", "count:1", "show", "repaint"};
+  for (int i = 1; i <= 5; ++i) {
+    want.push_back("count: " + std::to_string(i + 1));
+    want.push_back("percent:" + std::to_string(i * 20) + "%");
+    want.push_back("repaint");
+  }
+  want.push_back("hide");
+  EXPECT_EQ(load(1.0 / 100), want);
+  // No tile file exists: none could be read, and the redraw would draw none.
+  ASSERT_EQ(frm->WPic.Count(), 6);
+  for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(frm->WPic.Identity(k, 0), -1) << k;
+  EXPECT_EQ(frm->WPic.Bytes(), 0u);
+  // Only the first tile in view.
+  ASSERT_LT(frm->Pic->Scale_Width(), 2000);
+  ASSERT_LT(frm->Pic->Scale_Height(), 2000);
+  EXPECT_EQ(load(1), (std::vector<std::string>{"title: Image Map loading", "percent:0%", "count:1", "show", "repaint",
+                                               "hide"}));
+}
+
+TEST_F(Commands_Test, AMissingTileShowsBlankAndIsSaidOnce) {
+  Open_Demo();
+  std::filesystem::remove(Demo_Tile(1));
+  frm->Map_Tiles_Load();
+  EXPECT_FALSE(frm->WPic.Get(0, 0).Img.isNull());
+  EXPECT_TRUE(frm->WPic.Get(1, 0).Img.isNull());
+  // Put the second tile's first column at the view's left edge.
+  St.Scroll_X = St.Map_Width / 2.0 - St.View_Centre_X - 2000;
+  ui.Answer(IDOK);
+  frm->Map_Redraw();
+  EXPECT_EQ(frm->Pic->Image().pixel(10, 10), qRgb(255, 255, 255));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(38) ");
+  EXPECT_NE(ui.boxes[0].Prompt.find(Demo_Tile(1)), std::string::npos) << ui.boxes[0].Prompt;
+  St.Scroll_X -= 10;
+  frm->Map_Redraw();
+  EXPECT_EQ(ui.boxes.size(), 1u) << "said once";
+}
+
+// A tile found sound when its view was first drawn, whose file is then damaged or goes
+// before a view draws it: drawn blank, said once, and the tiles around it still drawn.
+TEST_F(Commands_Test, ATileThatBecameUnreadableShowsBlankAndIsSaidOnce) {
+  Open_Demo();
+  No_Mode();
+  const QRgb back = Win_Color(frm->Pic->Back_Color()).rgb();
+  const QImage map = Bmp_Image_Load(std::filesystem::path(demo).parent_path().string() + "/Demo_Map.bmp");
+  ASSERT_LT(frm->Pic->Scale_Width(), 2000);
+  enum Damage { Cut_Short, Zeroed, Removed };
+  for (Damage damage : {Cut_Short, Zeroed, Removed}) {
+    for (int32_t level : {0, 3}) {
+      // Tile 0 alone in view: its part left of map column 1000 at the picture's right.
+      const double zoom = level == 0 ? 1 : 0.125;
+      View_At(zoom, level == 0 ? 0 : 1000 - frm->Pic->Scale_Width() / zoom, 0);
+      frm->Map_Tiles_Load();
+      frm->Map_Redraw();
+      const std::size_t boxes = ui.boxes.size();
+      // The tiles are looked at (the redraw's first step), not read yet.
+      ASSERT_NE(frm->WPic.Identity(1, level), -1);
+      ASSERT_FALSE(frm->WPic.Held(1, level));
+      const std::string file = level == 0 ? Demo_Tile(1) : Map_Tile_Copies_File(Tile_Suffix_Of(1, 0));
+      const std::string keep = test::Read_File(file);
+      if (damage == Cut_Short) std::filesystem::resize_file(file, keep.size() / 2);
+      if (damage == Zeroed) std::ofstream(file, std::ios::binary) << std::string(keep.size(), '\0');
+      if (damage == Removed) std::filesystem::remove(file);
+      View_At(zoom, 1990, 0);  // the last columns of tile 0, then tile 1
+      if (level == 0) ui.Answer(IDOK);
+      frm->Map_Redraw();
+      const QImage& pic = frm->Pic->Image();
+      if (level == 0) {
+        // Tile 1 is blank (the picture's back colour, as beside the map); tile 0 is drawn.
+        ASSERT_EQ(ui.boxes.size(), boxes + 1) << damage;
+        EXPECT_EQ(ui.boxes.back().Prompt.substr(0, 5), "(38) ");
+        EXPECT_NE(ui.boxes.back().Prompt.find(file), std::string::npos);
+        int drawn = 0;
+        for (int x = 10; x < 100; ++x) drawn += pic.pixel(x, 5) != back;
+        EXPECT_EQ(drawn, 0) << damage;
+        EXPECT_EQ(pic.pixel(2, 5), map.pixel(1992, 5));
+        View_At(1, 1995, 0);
+        frm->Map_Redraw();
+        EXPECT_EQ(ui.boxes.size(), boxes + 1) << "said once";
+      } else {
+        // A damaged copy: the view is drawn from the tile itself, silently.
+        EXPECT_EQ(ui.boxes.size(), boxes) << damage;
+        EXPECT_EQ(frm->WPic.Get(1, level).Level, 0);
+        int drawn = 0;
+        for (int x = 2; x < 12; ++x) drawn += pic.pixel(x, 5) != back;
+        EXPECT_GT(drawn, 0) << damage;
+      }
+      std::ofstream(file, std::ios::binary) << keep;
+    }
+  }
+}
+
+TEST_F(Commands_Test, AtZoomOneEveryPixelIsTheMapsOwn) {
   Open_Demo();  // 2100 x 1300: a full tile and one 100 pixels wide
   No_Mode();
+  const QImage map = Bmp_Image_Load(std::filesystem::path(demo).parent_path().string() + "/Demo_Map.bmp");
+  ASSERT_EQ(map.size(), QSize(2100, 1300));
   const QRgb back = Win_Color(frm->Pic->Back_Color()).rgb();
   for (double left : {0.0, 1500.0, 1987.0, -13.0})
     for (double top : {0.0, 555.0}) {
@@ -669,7 +746,7 @@ TEST_F(Commands_Test, AtZoomOneEveryPixelIsTheTilesOwn) {
         for (int x = 0; x < pic.width(); ++x) {
           const int mx = static_cast<int>(left) + x, my = static_cast<int>(top) + y;
           const bool on_map = mx >= 0 && my >= 0 && mx < St.Map_Width && my < St.Map_Height;
-          const QRgb want = on_map ? frm->WPic[static_cast<std::size_t>(mx / 2000)].pixel(mx % 2000, my) : back;
+          const QRgb want = on_map ? map.pixel(mx, my) : back;
           wrong += pic.pixel(x, y) != want;
         }
       EXPECT_EQ(wrong, 0) << "view from " << left << ", " << top;
@@ -679,21 +756,25 @@ TEST_F(Commands_Test, AtZoomOneEveryPixelIsTheTilesOwn) {
 TEST_F(Commands_Test, ReducedZoomsAreDrawnFromTheTilesReducedCopies) {
   Open_Demo();
   No_Mode();
-  ASSERT_EQ(frm->WPic_Levels.size(), 2u);
+  ASSERT_EQ(frm->WPic.Count(), 2);
   // Each copy is held as large as the part of the map it carries: 2000 and 100 by 1300.
   const QSize quarter[] = {QSize(500, 325), QSize(25, 325)};
-  for (std::size_t k = 0; k < 2; ++k) {
-    const std::vector<QImage>& levels = frm->WPic_Levels[k];
-    ASSERT_EQ(levels.size(), 8u);
-    EXPECT_EQ(levels[1].size(), quarter[k]);
-    EXPECT_EQ(levels[1].format(), QImage::Format_Indexed8);
+  for (int32_t k = 0; k < 2; ++k) {
+    const Tile_Pictures::Picture p = frm->WPic.Get(k, 2);
+    EXPECT_EQ(p.Level, 2);
+    EXPECT_EQ(p.Img.size(), quarter[k]);
+    EXPECT_EQ(p.Img.format(), QImage::Format_Indexed8);
+    EXPECT_EQ(frm->WPic.Get(k, 30).Level, 8) << "8 copies";
   }
   // Copy 2 (a quarter each way) of both tiles becomes one colour that the map lacks.
   const QRgb mark = qRgb(1, 2, 3);
-  for (std::vector<QImage>& levels : frm->WPic_Levels) {
-    levels[1] = QImage(levels[1].size(), QImage::Format_RGB32);
-    levels[1].fill(mark);
-  }
+  auto mark_copy_2 = [&](int32_t k) {
+    QImage img(quarter[k], QImage::Format_RGB32);
+    img.fill(mark);
+    frm->WPic.Put(k, 2, img);
+  };
+  mark_copy_2(0);
+  mark_copy_2(1);
   auto marked = [&] {
     frm->Map_Redraw();
     const QImage& pic = frm->Pic->Image();
@@ -707,11 +788,18 @@ TEST_F(Commands_Test, ReducedZoomsAreDrawnFromTheTilesReducedCopies) {
   View_At(0.25 * 1.15, 0, 0);  // copy 1 serves from 1/4 up to 1/2
   EXPECT_EQ(marked(), 0);
   // The zoom of copy 3, which both tiles lack from here: drawn from copy 2.
-  for (std::vector<QImage>& levels : frm->WPic_Levels) levels.resize(2);
+  const std::uintmax_t two = (1078 + 1000 * 1000) + (1078 + 500 * 500);
+  for (int32_t k = 0; k < 2; ++k) std::filesystem::resize_file(Map_Tile_Copies_File(Tile_Suffix_Of(k, 0)), two);
+  frm->Map_Tiles_Load();
+  mark_copy_2(0);
+  mark_copy_2(1);
   View_At(0.125, 0, 0);
   EXPECT_EQ(marked(), 262 * 162);  // 250 + 12.5 rounded to even, 162.5 likewise
   // A tile without copies is drawn from the tile itself.
-  frm->WPic_Levels[0].clear();
+  std::filesystem::remove(Map_Tile_Copies_File(Tile_Suffix_Of(0, 0)));
+  frm->Map_Tiles_Load();
+  EXPECT_EQ(frm->WPic.Get(0, 2).Level, 0);
+  mark_copy_2(1);
   View_At(0.25, 0, 0);
   EXPECT_EQ(marked(), 25 * 325);  // only the second tile, 100 map pixels wide
 }
@@ -720,9 +808,9 @@ TEST_F(Commands_Test, ReducedZoomsAreDrawnFromTheTilesReducedCopies) {
 TEST_F(Commands_Test, TilesHeldAsTheirMapPartDrawAsWholeTiles) {
   Open_Demo();  // 2100 x 1300 in two 2000 x 2000 tiles
   No_Mode();
-  ASSERT_EQ(frm->WPic.size(), 2u);
-  EXPECT_EQ(frm->WPic[0].size(), QSize(2000, 1300));
-  EXPECT_EQ(frm->WPic[1].size(), QSize(100, 1300));
+  ASSERT_EQ(frm->WPic.Count(), 2);
+  EXPECT_EQ(frm->WPic.Get(0, 0).Img.size(), QSize(2000, 1300));
+  EXPECT_EQ(frm->WPic.Get(1, 0).Img.size(), QSize(100, 1300));
   struct View {
     double zoom, left, top;
   };
@@ -740,11 +828,12 @@ TEST_F(Commands_Test, TilesHeldAsTheirMapPartDrawAsWholeTiles) {
   };
   const std::vector<QImage> held = draw_all();
   for (int32_t k = 0; k < 2; ++k) {
-    const auto at = static_cast<std::size_t>(k);
-    frm->WPic[at] = Bmp_Image_Load(Tile_File(k));
-    ASSERT_EQ(frm->WPic[at].size(), QSize(2000, 2000));
-    frm->WPic_Levels[at] = Bmp_Images_Load(Map_Tile_Copies_File(Tile_Suffix_Of(k, 0)));
-    ASSERT_EQ(frm->WPic_Levels[at].size(), 8u);
+    const QImage tile = Bmp_Image_Load(Tile_File(k));
+    ASSERT_EQ(tile.size(), QSize(2000, 2000));
+    frm->WPic.Put(k, 0, tile);
+    const std::vector<QImage> copies = Bmp_Images_Load(Map_Tile_Copies_File(Tile_Suffix_Of(k, 0)));
+    ASSERT_EQ(copies.size(), 8u);
+    for (int32_t level = 1; level <= 8; ++level) frm->WPic.Put(k, level, copies[static_cast<std::size_t>(level - 1)]);
   }
   const std::vector<QImage> whole = draw_all();
   for (std::size_t i = 0; i < std::size(views); ++i)
@@ -759,17 +848,18 @@ TEST_F(Commands_Test, MissingOrDamagedCopiesAreLeftOut) {
   std::filesystem::resize_file(file, two + 1078 + 100);
   std::filesystem::remove(Map_Tile_Copies_File(Tile_Suffix_Of(1, 0)));
   frm->Map_Tiles_Load();
-  ASSERT_EQ(frm->WPic_Levels.size(), 2u);
-  EXPECT_EQ(frm->WPic_Levels[0].size(), 2u);
-  EXPECT_TRUE(frm->WPic_Levels[1].empty());
-  EXPECT_FALSE(frm->WPic[1].isNull());
-  // The whole map still shows at zoom 1/8 (copy 3).
+  ASSERT_EQ(frm->WPic.Count(), 2);
+  EXPECT_EQ(frm->WPic.Get(0, 8).Level, 2);
+  EXPECT_EQ(frm->WPic.Get(1, 8).Level, 0);
+  EXPECT_FALSE(frm->WPic.Get(1, 0).Img.isNull());
+  // The whole map still shows at zoom 1/8 (copy 3), and nothing is said.
   No_Mode();
   View_At(0.125, 0, 0);
   frm->Map_Redraw();
   const QRgb back = Win_Color(frm->Pic->Back_Color()).rgb();
   EXPECT_NE(frm->Pic->Image().pixel(100, 100), back);
   EXPECT_NE(frm->Pic->Image().pixel(255, 100), back);
+  EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(Commands_Test, AViewDrawnAgainGivesTheSamePicture) {
@@ -789,9 +879,9 @@ TEST_F(Commands_Test, AViewDrawnAgainGivesTheSamePicture) {
   frm->Map_Redraw();
   EXPECT_EQ(frm->Pic->Image(), first);
   // A kept picture of a tile's copy that changed is not used again.
-  QImage& copy = frm->WPic_Levels[0][0];
-  copy = QImage(copy.size(), QImage::Format_RGB32);
+  QImage copy(frm->WPic.Get(0, 1).Img.size(), QImage::Format_RGB32);
   copy.fill(qRgb(1, 2, 3));
+  frm->WPic.Put(0, 1, copy);
   frm->Map_Redraw();
   EXPECT_EQ(frm->Pic->Image().pixel(300, 200), qRgb(1, 2, 3));
 }
@@ -806,17 +896,16 @@ TEST_F(Commands_Test, DeletingTilesRemovesFilesAndPictures) {
   EXPECT_FALSE(Exists(Demo_Tile(0)));
   EXPECT_FALSE(Exists(Demo_Tile(1)));
   EXPECT_FALSE(Exists(copy)) << "the reduced copies go with their tiles";
-  EXPECT_TRUE(frm->WPic_Levels.empty());
+  EXPECT_EQ(frm->WPic.Bytes(), 0u) << "the pictures go with their files";
   EXPECT_EQ(St.Tile_Count, 0);
   EXPECT_EQ(St.Tiles_Across, 0);
   EXPECT_EQ(St.Tiles_Down, 0);
-  ASSERT_EQ(frm->WPic.size(), 1u);
-  EXPECT_TRUE(frm->WPic[0].isNull());
+  EXPECT_EQ(frm->WPic.Count(), 0);
   ASSERT_EQ(frm->WPicIma.size(), 1u);
   EXPECT_TRUE(frm->WPicIma[0].isNull());
   // A second call finds nothing to do.
   frm->Map_Tiles_Delete();
-  EXPECT_EQ(frm->WPic.size(), 1u);
+  EXPECT_EQ(frm->WPic.Count(), 0);
 }
 
 // Tile files in the program's temporary folder.
@@ -844,8 +933,8 @@ TEST_F(Commands_Test, AGridThatDiffersFromTheProjectIsSaidAndTheMapsIsUsed) {
   EXPECT_EQ(St.Tiles_Across, 2);
   EXPECT_EQ(St.Tiles_Down, 1);
   EXPECT_EQ(St.Tile_Count, 2);
-  EXPECT_EQ(frm->WPic.size(), 2u);
-  EXPECT_FALSE(frm->WPic[1].isNull());
+  EXPECT_EQ(frm->WPic.Count(), 2);
+  EXPECT_FALSE(frm->WPic.Get(1, 0).Img.isNull());
   // Closing the project leaves no tile behind, of this grid or of another one cut before.
   const std::string temp = std::filesystem::path(Demo_Tile(0)).parent_path().string();
   St.Tile_Size = 1000;
@@ -865,7 +954,7 @@ TEST_F(Commands_Test, ARelativeMapPathIsTheProjectFoldersNotTheWorkingFolders) {
   ASSERT_TRUE(Start("\"" + path + "\""));
   ASSERT_EQ(St.Project_Is_Open, 1);
   EXPECT_EQ(St.Map_Bitmap, app.File("demo/Demo_Map.bmp"));
-  EXPECT_FALSE(frm->WPic[0].isNull());
+  EXPECT_FALSE(frm->WPic.Get(0, 0).Img.isNull());
 }
 
 TEST_F(Commands_Test, SetupMenuEntriesShowTheirDialogs) {

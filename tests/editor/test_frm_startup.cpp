@@ -23,6 +23,7 @@
 #include "platform/qt/qt_ui.h"
 #include "setup/frm_pgen.h"
 #include "tests/core/project_test_util.h"
+#include "map/redraw.h"
 #include "tests/editor/frm_fixture.h"
 #include "tests/support/drain_events.h"
 
@@ -211,11 +212,12 @@ TEST_F(Frm_Test, CommandLineProjectOpensWithItsTilesLoaded) {
   EXPECT_EQ(St.Recent_Projects[0], demo);
   EXPECT_EQ(frm->windowTitle().toStdString(), "Vexmoria V4.0 08/07/2003  " + demo);
   EXPECT_EQ(St.Object_Count, 5);
-  ASSERT_EQ(frm->WPic.size(), 2u);
+  ASSERT_EQ(frm->WPic.Count(), 2);
   // Held as large as the part of the 2100 x 1300 map that each tile carries.
-  EXPECT_EQ(frm->WPic[0].size(), QSize(2000, 1300));
-  EXPECT_EQ(frm->WPic[1].size(), QSize(100, 1300));
-  for (const QImage& tile : frm->WPic) EXPECT_EQ(tile.format(), QImage::Format_Indexed8) << "tiles keep the map's depth";
+  EXPECT_EQ(frm->WPic.Get(0, 0).Img.size(), QSize(2000, 1300));
+  EXPECT_EQ(frm->WPic.Get(1, 0).Img.size(), QSize(100, 1300));
+  for (int32_t k = 0; k < 2; ++k)
+    EXPECT_EQ(frm->WPic.Get(k, 0).Img.format(), QImage::Format_Indexed8) << "tiles keep the map's depth";
   EXPECT_TRUE(Exists(Demo_Tile(0)));
   EXPECT_TRUE(Exists(Demo_Tile(1)));
   EXPECT_FALSE(frm->Fram_Creat_2500->isVisible());
@@ -546,7 +548,12 @@ TEST_F(Frm_Test, CommandLineOpenShowsTheWindowThenItsProgress) {
   EXPECT_LT(read_percents.front(), read_percents.back());
   EXPECT_EQ(read_percents.back(), 100);
   EXPECT_EQ(cut_counts, (std::vector<std::string>{" 1", " 2"}));
-  EXPECT_EQ(load_counts, (std::vector<std::string>{"1", " 2"}));
+  // Only the tiles in view are loaded: one count each.
+  const std::size_t in_view = Tile_Pieces(frm->Pic->Scale_Width(), frm->Pic->Scale_Height()).size();
+  ASSERT_GE(in_view, 1u);
+  std::vector<std::string> want = {"1"};
+  for (std::size_t i = 2; i <= in_view; ++i) want.push_back(" " + std::to_string(i));
+  EXPECT_EQ(load_counts, want);
 }
 
 // Opened from the menu, the window is drawn while the project is read: the reading's

@@ -14,6 +14,7 @@
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "map/readout.h"
+#include "map/redraw.h"
 #include "map/view.h"
 #include "map/layer_objects.h"
 #include "map/object_edit.h"
@@ -847,13 +848,14 @@ namespace {
 TEST_F(Editing_Test, RedrawLaysChangedTilesAgain) {
   frm->Map_Redraw();
   const QRgb map_pixel = frm->Pic->Image().pixel(50, 50);
-  QImage green(frm->WPic.at(0).size(), QImage::Format_RGB32);
+  const int32_t level = Tile_Level_Of_Zoom(St.Zoom);
+  const Tile_Pictures::Picture old = frm->WPic.Get(0, level);
+  QImage green(old.Img.size(), QImage::Format_RGB32);
   green.fill(qRgb(0, 255, 0));
-  const QImage old = frm->WPic[0];
-  frm->WPic[0] = green;
+  frm->WPic.Put(0, old.Level, green);
   frm->Map_Redraw();
   EXPECT_EQ(frm->Pic->Image().pixel(50, 50), qRgb(0, 255, 0));
-  frm->WPic[0] = old;
+  frm->WPic.Put(0, old.Level, old.Img);
   frm->Map_Redraw();
   EXPECT_EQ(frm->Pic->Image().pixel(50, 50), map_pixel);
   // Drawing over the laid tiles does not reach the kept copy.
@@ -864,7 +866,7 @@ TEST_F(Editing_Test, RedrawLaysChangedTilesAgain) {
   test::View_Place(frm->Pic->Scale_Width(), frm->Pic->Scale_Height(), 1.0, 40, 0);
   frm->Map_Redraw();
   EXPECT_EQ(frm->Pic->Image().pixel(10, 50), map_pixel);
-  EXPECT_EQ(frm->Pic->Image().pixel(10, 50), old.pixel(50, 50));
+  EXPECT_EQ(frm->Pic->Image().pixel(10, 50), old.Img.pixel(50, 50));
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ TEST_F(Project_Folder_Test, AMissingMapIsSaidAndLookedFor) {
     ASSERT_EQ(St.Project_Is_Open, 1);
     EXPECT_EQ(St.Map_Displayed, 1);
     EXPECT_EQ(St.Map_Bitmap, found);
-    EXPECT_FALSE(frm->WPic[1].isNull());
+    EXPECT_FALSE(frm->WPic.Get(1, 0).Img.isNull());
     // The next save writes the path chosen, and the project opens with no question.
     frm->Mnu_File_Enreg_Click();
     EXPECT_EQ(ui.boxes.size(), 1u);

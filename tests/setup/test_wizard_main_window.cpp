@@ -120,9 +120,9 @@ TEST_F(Wizard_Main_Test, NewProjectFromAScannedMapOpensAndSaves) {
             std::vector<int>({10, 20, 2440, 1160}));
   EXPECT_EQ(std::vector<int>({St.Tiles_Across, St.Tiles_Down, St.Tile_Count}), std::vector<int>({2, 1, 2}));
   // The main window shows the tiles the wizard cut, named through the tile suffix.
-  ASSERT_EQ(frm->WPic.size(), 2u);
+  ASSERT_EQ(frm->WPic.Count(), 2);
   int32_t x = 0, y = 0;
-  test::Map_Pixel_Of(frm->WPic[1].pixel(0, 0), x, y);
+  test::Map_Pixel_Of(frm->WPic.Get(1, 0).Img.pixel(0, 0), x, y);
   EXPECT_EQ(x, 2000);
   EXPECT_EQ(y, 0);
 
