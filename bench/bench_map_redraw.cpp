@@ -1,8 +1,8 @@
 // Map_Redraw of a 20000 x 20000 map's tiles into a 1600 x 1000 picture. The tiles are made
-// by the map import and decoded once by the tile loader, as an open does; only the redraw
-// is timed. What a user pays is the redraw after a zoom or a scroll step, with the tiles
-// really drawn: those rows change the view on every iteration. The unchanged view (the
-// drawn tiles kept) is a row of its own.
+// by the map import and loaded by the tile loader, as an open does; only the redraw is timed,
+// with the tiles of its views already read. What a user pays is the redraw after a zoom or a
+// scroll step, with the tiles really drawn: those rows change the view on every iteration.
+// The unchanged view (the drawn tiles kept) is a row of its own.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -112,8 +112,8 @@ BENCHMARK(BM_Map_Redraw)
     ->ArgsProduct({{24}, {0, 10, 100}, {Unchanged, Zoom_Step, Scroll_Step}})
     ->Unit(benchmark::kMillisecond);
 
-// The whole map's tiles and copies made pictures by the tile loader, as an open does, from
-// tile files in the page cache.
+// The tile loader at the view the rows before left, from tile files in the page cache: it
+// reads the tiles that view shows (all of them before tiles were read when drawn).
 void BM_Map_Tiles_Load(benchmark::State& state) {
   Loaded_Map& m = Map(static_cast<unsigned>(state.range(0)));
   for (auto _ : state) {

@@ -167,17 +167,13 @@ QImage Bmp_Image_Load(const std::string& path, QSize keep) {
   return f.Load(found, keep);
 }
 
-std::vector<QImage> Bmp_Images_Load(const std::string& path, std::span<const Bmp_Part> parts) {
+std::vector<QImage> Bmp_Images_Load(const std::string& path) {
   std::vector<QImage> images;
   const Bmp_File f(path);
   uint64_t at = 0;
-  while (at < f.Size()) {
-    const std::size_t i = images.size();
-    if (!parts.empty() && i >= parts.size()) break;
-    const QSize keep = parts.empty() ? QSize() : parts[i].Keep;
-    Bmp_Found found;
-    if (!f.Find(at, found) || (!parts.empty() && found.Full != parts[i].Full)) break;
-    QImage img = f.Load(found, keep);
+  Bmp_Found found;
+  while (at < f.Size() && f.Find(at, found)) {
+    QImage img = f.Load(found);
     if (img.isNull()) break;
     images.push_back(std::move(img));
     if (found.Size == 0 || found.Size > f.Size() - at) break;

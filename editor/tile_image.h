@@ -3,7 +3,6 @@
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -59,16 +58,9 @@ QImage Bmp_Image_Load(const std::string& path, QSize keep = {});
 // load takes it again.
 void Bmp_Read_Memory_Release();
 
-// What is expected of one bitmap of a file that holds several: its size, and the top-left
-// part of it that is kept (all of it when empty).
-struct Bmp_Part {
-  QSize Full;
-  QSize Keep;
-};
 // The bitmaps of a file that holds several, each a whole bitmap file after the one before
-// (the reduced copies of a map tile), up to the first that is not such a bitmap. With
-// `parts`, at most one bitmap per part, up to the first whose size is not its part's.
-std::vector<QImage> Bmp_Images_Load(const std::string& path, std::span<const Bmp_Part> parts = {});
+// (the reduced copies of a map tile), up to the first that is not such a bitmap.
+std::vector<QImage> Bmp_Images_Load(const std::string& path);
 
 // Builds the preview picture of placed image `image_index` into element image_index - 1 of
 // the window's placed-texture pictures; false when none could be made.
