@@ -48,8 +48,9 @@ QImage New_Image(int32_t width, int32_t rows, QImage::Format format, bool mapped
   return QImage(static_cast<uchar*>(at), width, rows, line, format, Mapped_Block_Free, block);
 }
 
-// Where the rows of an edge tile's picture are read, kept from one load to the next until
-// the map goes.
+// Where the rows of an edge tile's picture are read, a piece at a time, kept from one load to
+// the next until the map goes.
+constexpr uint64_t Rows_Read_Bytes = 512 * 1024;
 std::vector<uint8_t>& Rows_Read() {
   static std::vector<uint8_t> rows;
   return rows;
@@ -126,9 +127,9 @@ QImage Bmp_File::Load(const Bmp_Found& found, QSize keep, bool mapped) const {
     }
     img.setColorTable(table);
   }
-  // The rows kept lie together in the file: one read. Rows as long as the picture's go
-  // straight into it, turned the right way up in place; others (an edge tile's part) go
-  // through memory kept from one picture to the next, then each row to its place.
+  // The rows kept lie together in the file. Rows as long as the picture's go straight into it
+  // in one read, turned the right way up in place; others (an edge tile's part) go through
+  // memory kept from one picture to the next, then each row to its place.
   const std::size_t row_bytes = static_cast<std::size_t>(width) * (bits / 8);
   const uint64_t first_stored = px.Top_Down ? 0 : static_cast<uint64_t>(px.Rows - rows);
   const uint64_t from = found.At + px.Offset + first_stored * px.Stride;
@@ -147,13 +148,19 @@ QImage Bmp_File::Load(const Bmp_Found& found, QSize keep, bool mapped) const {
     }
     return img;
   }
-  const uint64_t block = static_cast<uint64_t>(rows - 1) * px.Stride + row_bytes;
+  // Rows longer than the picture's: read a few hundred kilobytes at a time.
   std::vector<uint8_t>& rows_read = Rows_Read();
-  if (rows_read.size() < block) rows_read.resize(static_cast<std::size_t>(block));
-  if (!Read(from, rows_read.data(), static_cast<std::size_t>(block))) return {};
-  for (int32_t r = 0; r < rows; ++r) {
-    const uint64_t stored = px.Top_Down ? static_cast<uint64_t>(r) : static_cast<uint64_t>(px.Rows - 1 - r);
-    std::memcpy(img.scanLine(r), rows_read.data() + (stored - first_stored) * px.Stride, row_bytes);
+  const uint64_t chunk_rows = std::clamp<uint64_t>(Rows_Read_Bytes / px.Stride, 1, static_cast<uint64_t>(rows));
+  if (rows_read.size() < chunk_rows * px.Stride) rows_read.resize(static_cast<std::size_t>(chunk_rows * px.Stride));
+  for (uint64_t done = 0; done < static_cast<uint64_t>(rows); done += chunk_rows) {
+    const uint64_t n = std::min<uint64_t>(chunk_rows, static_cast<uint64_t>(rows) - done);
+    if (!Read(from + done * px.Stride, rows_read.data(), static_cast<std::size_t>((n - 1) * px.Stride + row_bytes)))
+      return {};
+    for (uint64_t j = 0; j < n; ++j) {
+      const uint64_t stored = first_stored + done + j;
+      const auto r = static_cast<int32_t>(px.Top_Down ? stored : static_cast<uint64_t>(px.Rows) - 1 - stored);
+      std::memcpy(img.scanLine(r), rows_read.data() + j * px.Stride, row_bytes);
+    }
   }
   return img;
 }
