@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The open of the whole region against the disk work it needs, side by side in one run:
+#   floor    dd bs=4M copying the map (1.2 GB read, 1.2 GB written) plus cat of the project;
+#   open     the program from its start to the first frame that shows the region (Qt's
+#            offscreen platform, VEXMORIA_QUIT_AFTER_FIRST_FRAME), its Temp/ emptied first;
+#   re-open  the same again, Temp/ left as the open left it;
+#   peak     the larger maximum resident size of the two (/usr/bin/time).
+# Prints each round and the medians with the ratios: open <= 1.5x floor, re-open <= 0.5x
+# floor, peak <= 600 MB.
+# Usage: bench/region_open.sh [build-dir] [program]
+#   build-dir  where bench/region_files is (default: build); it writes the region once;
+#   program    the vexmoria to measure (default: build-dir/bin/vexmoria), e.g. another
+#              build's, with its Resource/ and Fs5.pal beside it.
+# VX_RUNS rounds (default 3); VX_REGION_DIR keeps the region's files between runs (default
+# ${TMPDIR:-/tmp}/vx_region_files).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+program=${2:-$build/bin/vexmoria}
+runs=${VX_RUNS:-3}
+region=${VX_REGION_DIR:-${TMPDIR:-/tmp}/vx_region_files}
+[ -x "$build/bench/region_files" ] || ninja -C "$build" -j4 region_files >/dev/null
+[ -x "$program" ] || { echo "no program $program"; exit 1; }
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install -y time)"; exit 1; }
+"$build/bench/region_files" "$region"
+map=$region/Region_Map.bmp project=$region/Region.LWM
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vx_region_open_XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# A program folder of its own (settings that skip the first-run dialog), a runtime folder
+# for the single-instance lock and an empty Wine prefix, as bench_startup has.
+bin=$(dirname "$program")
+mkdir -p "$work/app" "$work/run" "$work/wine"
+chmod 700 "$work/run"
+cp -r "$bin/Resource" "$work/app/Resource"
+cp "$bin/Fs5.pal" "$program" "$work/app/"
+printf '[Vexmoria]\r\nFl1Fois=1\r\nLanguage=FR\r\n' >"$work/app/Resource/Vexmoria.Ini"
+app=$work/app/$(basename "$program")
+
+now() { date +%s.%N; }
+# open_once OUT: wall seconds and peak KiB of one start-to-first-frame run.
+open_once() {
+  local t0 t1
+  t0=$(now)
+  env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/run" WINEPREFIX="$work/wine" \
+    VEXMORIA_QUIT_AFTER_FIRST_FRAME=1 timeout 300 /usr/bin/time -f '%M' -o "$work/rss" \
+    "$app" "$project" >/dev/null 2>"$work/err" || { echo "the program failed:"; cat "$work/err"; exit 1; }
+  t1=$(now)
+  echo "$(python3 -c "print($t1 - $t0)") $(tail -1 "$work/rss")"
+}
+
+cat "$map" "$project" >/dev/null  # every side starts from a warm page cache
+floors=() opens=() reopens=() peaks=()
+for ((i = 1; i <= runs; i++)); do
+  t0=$(now)
+  dd if="$map" of="$work/copy.bmp" bs=4M status=none
+  cat "$project" >/dev/null
+  t1=$(now)
+  floor=$(python3 -c "print($t1 - $t0)")
+  rm -f "$work/copy.bmp"
+  rm -rf "$work/app/Temp"
+  read -r open open_kib < <(open_once)
+  read -r reopen reopen_kib < <(open_once)
+  floors+=("$floor") opens+=("$open") reopens+=("$reopen")
+  peaks+=("$(( (open_kib > reopen_kib ? open_kib : reopen_kib) / 1024 ))")
+  printf 'round %d: floor %.2f s, open %.2f s (%d MiB), re-open %.2f s (%d MiB)\n' \
+    "$i" "$floor" "$open" "$((open_kib / 1024))" "$reopen" "$((reopen_kib / 1024))"
+done
+python3 - "${floors[*]}" "${opens[*]}" "${reopens[*]}" "${peaks[*]}" <<'PY'
+import statistics, sys
+f, o, r, p = ([float(x) for x in a.split()] for a in sys.argv[1:5])
+mf, mo, mr, mp = statistics.median(f), statistics.median(o), statistics.median(r), max(p)
+ok = lambda c: "holds" if c else "FAILS"
+print(f"median of {len(f)}: floor (dd bs=4M + cat) {mf:.2f} s, open {mo:.2f} s, re-open {mr:.2f} s, peak {mp:.0f} MiB")
+print(f"open / floor    {mo / mf:.2f}x  (at most 1.5x: {ok(mo <= 1.5 * mf)})")
+print(f"re-open / floor {mr / mf:.2f}x  (at most 0.5x: {ok(mr <= 0.5 * mf)})")
+print(f"peak            {mp * 1.048576:.0f} MB  (at most 600 MB: {ok(mp * 1.048576 <= 600)})")
+PY
