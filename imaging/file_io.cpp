@@ -18,6 +18,9 @@ Mapped_File::~Mapped_File() { Close(); }
 
 void Mapped_File::Close() {
   if (map_) ::munmap(map_, size_);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  identity_ = {};
   map_ = nullptr;
   data_ = nullptr;
   size_ = 0;
@@ -40,8 +43,13 @@ bool Mapped_File::Open(const std::string& path, bool populate) {
   }
   void* m = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
                    MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
-  ::close(fd);
-  if (m == MAP_FAILED) return false;
+  if (m == MAP_FAILED) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  identity_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size),
+               static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
   map_ = m;
   data_ = static_cast<const uint8_t*>(m);
   size_ = static_cast<std::size_t>(st.st_size);

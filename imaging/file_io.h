@@ -10,6 +10,14 @@
 
 namespace vx {
 
+// What tells one state of a file from another: which file (device and inode), its size and
+// when it was last written (to the nanosecond).
+struct File_Identity {
+  uint64_t Device = 0, Inode = 0, Size = 0;
+  int64_t Mtime_Sec = 0, Mtime_Nsec = 0;
+  bool operator==(const File_Identity&) const = default;
+};
+
 // A read-only view of a whole regular file.
 class Mapped_File {
  public:
@@ -26,9 +34,15 @@ class Mapped_File {
   void Populate(std::size_t offset, std::size_t length);
   std::span<const uint8_t> Bytes() const { return {data_, size_}; }
   std::size_t Size() const { return size_; }
+  // The open file, for reads that should not go through the mapping; -1 when none is open.
+  int Fd() const { return fd_; }
+  // The file as it was opened.
+  const File_Identity& Identity() const { return identity_; }
 
  private:
   void Close();
+  int fd_ = -1;
+  File_Identity identity_;
   const uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   void* map_ = nullptr;

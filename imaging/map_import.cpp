@@ -1,12 +1,16 @@
 #include "imaging/map_import.h"
 
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <limits>
+#include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "core/state.h"
 #include "core/utils.h"
 #include "imaging/file_io.h"
+#include "imaging/tile_store.h"
 #include "platform/files.h"
 #include "platform/ui/byte_min.h"
 #include "platform/ui/ui.h"
@@ -345,47 +350,87 @@ class Tile_Copies {
   std::optional<Darker_Of> darker_;
 };
 
-// Copies `n` rows of `len` bytes from the mapped map into the batch. The rows of a tile lie
-// far apart in the map; read through the mapping, each page costs the processor a first
-// touch that on virtual machines costs more than copying the page. The kernel reads them
-// through its own mapping of the file's pages, in one call for the batch; where that call is
-// refused (a sandbox), the rows are copied here.
-bool Rows_By_Kernel = true;
-
-class Row_Reader {
+// A band of the map's stored rows as the cutter takes it: rows [first, first + count) of the
+// file's order, bytes [from, from + len) of each, `pitch` bytes apart. Null when they cannot be
+// had.
+class Row_Source {
  public:
-  void Read(const uint8_t* const* rows, uint8_t* const* to, int n, std::size_t len) {
-    if (kernel_) {
-      remote_.clear();
-      local_.clear();
-      for (int i = 0; i < n; ++i) {
-        remote_.push_back({const_cast<uint8_t*>(rows[i]), len});
-        local_.push_back({to[i], len});
-      }
-      const ssize_t got = ::process_vm_readv(::getpid(), local_.data(), static_cast<unsigned long>(n),
-                                             remote_.data(), static_cast<unsigned long>(n), 0);
-      if (got == static_cast<ssize_t>(len * static_cast<std::size_t>(n))) return;
-      kernel_ = false;
-    }
-    for (int i = 0; i < n; ++i) std::memcpy(to[i], rows[i], len);
+  virtual ~Row_Source() = default;
+  virtual const uint8_t* Band(int64_t first, int64_t count, std::size_t from, std::size_t len,
+                              std::size_t& pitch) = 0;
+};
+
+// The pixels already in memory (the cutters' own callers).
+class Block_Rows final : public Row_Source {
+ public:
+  Block_Rows(const uint8_t* pixels, std::size_t stride) : pixels_(pixels), stride_(stride) {}
+  const uint8_t* Band(int64_t first, int64_t, std::size_t from, std::size_t, std::size_t& pitch) override {
+    pitch = stride_;
+    return pixels_ + static_cast<std::size_t>(first) * stride_ + from;
   }
 
  private:
-  bool kernel_ = Rows_By_Kernel;
-  std::vector<iovec> remote_, local_;
+  const uint8_t* pixels_;
+  std::size_t stride_;
 };
+
+// The map file itself, read band by band in large sequential reads into one buffer that every
+// band reuses: its pages are faulted in once, and the map never needs to be held whole.
+class File_Rows final : public Row_Source {
+ public:
+  File_Rows(int fd, uint64_t offset, std::size_t stride) : fd_(fd), offset_(offset), stride_(stride) {}
+  const uint8_t* Band(int64_t first, int64_t count, std::size_t from, std::size_t len, std::size_t& pitch) override {
+    const bool whole = from == 0 && len == stride_;
+    pitch = whole ? stride_ : len;
+    const std::size_t need = static_cast<std::size_t>(count) * pitch;
+    if (need > size_) {
+      buffer_.reset(new (std::nothrow) uint8_t[need]);
+      size_ = buffer_ ? need : 0;
+      if (!buffer_) return nullptr;
+    }
+    const uint64_t at = offset_ + static_cast<uint64_t>(first) * stride_;
+    if (whole) return Read(buffer_.get(), need, at) ? buffer_.get() : nullptr;
+    // A group of columns of a very wide map: one read per row, each still long.
+    for (int64_t i = 0; i < count; ++i)
+      if (!Read(buffer_.get() + static_cast<std::size_t>(i) * pitch, len, at + static_cast<uint64_t>(i) * stride_ + from))
+        return nullptr;
+    return buffer_.get();
+  }
+
+ private:
+  bool Read(uint8_t* to, std::size_t n, uint64_t at) {
+    while (n > 0) {
+      const ssize_t got = ::pread(fd_, to, n, static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      to += got;
+      n -= static_cast<std::size_t>(got);
+      at += static_cast<uint64_t>(got);
+    }
+    return true;
+  }
+  int fd_;
+  uint64_t offset_;
+  std::size_t stride_, size_ = 0;
+  std::unique_ptr<uint8_t[]> buffer_;
+};
+
+// The most bytes of map rows held at once: a band of tile rows as wide as the map, or, for a
+// map wider than that allows, as many columns of tiles as fit (at least one).
+std::size_t Band_Bytes = std::size_t{128} << 20;
 
 }  // namespace
 
-void Map_Rows_By_Kernel(bool on) { Rows_By_Kernel = on; }
+void Map_Cut_Band_Bytes(std::size_t bytes) { Band_Bytes = bytes; }
 
 namespace {
 
-// Both cutters. Each tile goes to its file through a small batch of rows rather than a
-// whole tile buffer, so memory stays at the mapped map; its reduced copies are taken from
-// the batch while it is in the cache.
+// Both cutters. The map is taken a band of tile rows at a time, read in one sequential piece
+// into memory reused from band to band; each tile of the band is then written once, in a few
+// large writes straight from the band, and its reduced copies made from the same rows.
+// Tiles are cut row of tiles by row of tiles, left to right: the map is read once, in order.
 bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int32_t stride, int32_t height,
-                   const uint8_t* pixels, const T_Bmp_File_Header& fh, const T_Bmp_Info_Header& ih,
+                   Row_Source& source, const T_Bmp_File_Header& fh, const T_Bmp_Info_Header& ih,
                    const uint8_t* colour_table, const Map_Rows_Wanted& wanted) {
   const int64_t ts = St.Tile_Size;
   if (!Tile_Size_Usable(St.Tile_Size) || width <= 0 || height == 0 ||
@@ -408,91 +453,83 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
   Bmp_Headers_Put(head.data(), fh, ih);
   if (colour_table) std::copy_n(colour_table, 1024, head.begin() + Bmp_Headers_Size);
   const std::size_t tile_row_len = ih.biSizeImage / static_cast<std::size_t>(ts);
-
-  // Map row y (from the top) in the source block.
-  auto row_ptr = [&](int64_t y) {
-    const int64_t stored = top_down ? y : rows_total - 1 - y;
-    return pixels + stored * static_cast<int64_t>(stride);
-  };
-
-  // Rows go through a batch of at most 32 tile rows in file order, written with one write
-  // and read for copy 1 while they are in the cache. A batch ends on an even tile row, so
-  // that the two rows of a block of copy 1 are in the same batch.
-  constexpr int64_t Batch_Rows = 32;
-  std::vector<uint8_t> batch(static_cast<std::size_t>(Batch_Rows) * tile_row_len);
-  // Rows below the map are written from one row of zeros; the ends of the rows right of it
-  // are cleared in the batch only when a narrower tile needs more of them than are clear.
+  // Rows below the map and the ends of rows right of it come from one row of zeros.
   const std::vector<uint8_t> zeros(tile_row_len, 0);
-  std::size_t clear_from = tile_row_len;
+  const std::size_t tile_bytes = static_cast<std::size_t>(ts) * static_cast<std::size_t>(ts) * bytes_pp;
+  const int64_t group = std::clamp<int64_t>(static_cast<int64_t>(Band_Bytes / std::max<std::size_t>(tile_bytes, 1)),
+                                            1, columns);
   std::vector<iovec> pieces;
-  std::vector<const uint8_t*> from;
-  std::vector<uint8_t*> to;
-  Row_Reader reader;
   Tile_Copies copies(bytes_pp, colour_table);
   int64_t tile_no = 0;
   // Within a tile the percentage shows once it has changed and another Shown_Step bytes of
   // rows are taken: a large tile moves on the screen, a small one costs no more paints.
   constexpr int64_t Shown_Step = int64_t{4} << 20;
-  int64_t shown_at = 0;
-  for (int64_t c = 0; c < columns; ++c) {
-    for (int64_t r = 0; r < tile_rows; ++r) {
-      const int64_t x0 = c * ts;
-      const auto w = static_cast<std::size_t>(std::min(ts, width - x0));
-      const int64_t h = std::min(ts, rows_total - r * ts);
-      owner.Set_Percent("0%");
-      owner.Set_Count(" " + std::to_string(++tile_no));
-      owner.Repaint();
-      shown_at = 0;
-      if (c == 0 && wanted) wanted(r * ts, h);
-
-      File_Out out;
-      const std::string suffix = Tile_Suffix_Of(static_cast<int32_t>(c), static_cast<int32_t>(r));
-      const std::string path = Map_Tile_File(suffix);
-      if (!out.Begin_In_Place(path)) return Tile_Write_Failed(path);
-      Tiles_Cut().insert(path);
-      if (!out.Write(head.data(), head.size())) return Tile_Write_Failed(path);
-      copies.Begin(static_cast<int64_t>(w), h);
-      const std::size_t data_len = w * bytes_pp;
-      int64_t copied = 0;
-      // File order is bottom-up: tile row t (from the top) is file row ts - 1 - t.
-      for (int64_t top = ts - 1; top >= 0;) {
-        const int64_t bottom = std::max<int64_t>(top - Batch_Rows + 1, 0) + (std::max<int64_t>(top - Batch_Rows + 1, 0) % 2);
-        from.clear();
-        to.clear();
-        pieces.clear();
-        if (data_len < clear_from) {
-          for (int64_t i = 0; i < Batch_Rows; ++i)
-            std::memset(batch.data() + static_cast<std::size_t>(i) * tile_row_len + data_len, 0,
-                        clear_from - data_len);
-          clear_from = data_len;
+  for (int64_t r = 0; r < tile_rows; ++r) {
+    const int64_t h = std::min(ts, rows_total - r * ts);
+    // The band's first stored row: the file holds the map bottom row first unless top-down.
+    const int64_t first_stored = top_down ? r * ts : rows_total - r * ts - h;
+    for (int64_t c0 = 0; c0 < columns; c0 += group) {
+      const int64_t c1 = std::min(columns, c0 + group);
+      const std::size_t from = static_cast<std::size_t>(c0 * ts) * bytes_pp;
+      const std::size_t len =
+          c1 == columns && c0 == 0 ? static_cast<std::size_t>(stride)
+                                   : static_cast<std::size_t>(std::min<int64_t>(c1 * ts, width) - c0 * ts) * bytes_pp;
+      const uint8_t* band = nullptr;
+      std::size_t pitch = 0;
+      for (int64_t c = c0; c < c1; ++c) {
+        const int64_t x0 = c * ts;
+        const auto w = static_cast<std::size_t>(std::min(ts, width - x0));
+        owner.Set_Percent("0%");
+        owner.Set_Count(" " + std::to_string(++tile_no));
+        owner.Repaint();
+        if (c == c0) {
+          if (c == 0 && wanted) wanted(r * ts, h);
+          band = source.Band(first_stored, h, from, len, pitch);
+          if (!band) {
+            tile_write_failure = {};  // the map could not be read: not a fault of the folder
+            return false;
+          }
         }
-        for (int64_t t = top; t >= bottom; --t) {
-          uint8_t* dst = batch.data() + static_cast<std::size_t>(top - t) * tile_row_len;
+        // Map row y of the band (from its top) at this tile's first pixel.
+        auto row_at = [&](int64_t y) {
+          const int64_t stored = top_down ? y : h - 1 - y;
+          return band + static_cast<std::size_t>(stored) * pitch + static_cast<std::size_t>(x0 - c0 * ts) * bytes_pp;
+        };
+
+        File_Out out;
+        const std::string suffix = Tile_Suffix_Of(static_cast<int32_t>(c), static_cast<int32_t>(r));
+        const std::string path = Map_Tile_File(suffix);
+        if (!out.Begin_In_Place(path)) return Tile_Write_Failed(path);
+        Tiles_Cut().insert(path);
+        const std::size_t data_len = w * bytes_pp;
+        pieces.clear();
+        pieces.push_back({head.data(), head.size()});
+        int64_t copied = 0, shown_at = 0;
+        // File order is bottom-up: tile row t (from the top) is file row ts - 1 - t.
+        for (int64_t t = ts - 1; t >= 0; --t) {
           if (t >= h) {
             pieces.push_back({const_cast<uint8_t*>(zeros.data()), tile_row_len});
             continue;
           }
-          pieces.push_back({dst, tile_row_len});
-          from.push_back(row_ptr(r * ts + t) + x0 * bytes_pp);
-          to.push_back(dst);
+          pieces.push_back({const_cast<uint8_t*>(row_at(t)), data_len});
+          if (data_len < tile_row_len) pieces.push_back({const_cast<uint8_t*>(zeros.data()), tile_row_len - data_len});
           // The percentage counts rows taken into the tile.
           if (++copied % step == 0) {
             owner.Set_Percent(std::to_string(Round_Sym(static_cast<double>(copied) * 100.0 / ts)) + "%");
             const int64_t taken = copied * static_cast<int64_t>(data_len);
             if (taken >= shown_at + Shown_Step) {
+              if (!out.Write_V(pieces.data(), static_cast<int>(pieces.size()))) return Tile_Write_Failed(path);
+              pieces.clear();
               owner.Repaint();
               shown_at = taken;
             }
           }
         }
-        reader.Read(from.data(), to.data(), static_cast<int>(from.size()), data_len);
-        copies.Rows_From(bottom, [&](int64_t y) -> const uint8_t* {
-          return batch.data() + static_cast<std::size_t>(top - y) * tile_row_len;
-        });
         if (!out.Write_V(pieces.data(), static_cast<int>(pieces.size()))) return Tile_Write_Failed(path);
-        top = bottom - 1;
+        copies.Begin(static_cast<int64_t>(w), h);
+        copies.Rows_From(0, row_at);
+        if (!out.Commit() || !copies.Write(suffix)) return Tile_Write_Failed(path);
       }
-      if (!out.Commit() || !copies.Write(suffix)) return Tile_Write_Failed(path);
     }
   }
   return true;
@@ -503,14 +540,16 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
 bool Map_Tiles_Cut_8(Progress_Owner& owner, int32_t width, int32_t stride, int32_t height, const uint8_t* pixels,
                      const T_Bmp_File_Header& tile_file_header, const T_Bmp_Info_Header& tile_info_header,
                      const std::array<uint8_t, 1024>& colour_table, const Map_Rows_Wanted& wanted) {
-  return Map_Tiles_Cut(owner, 1, width, stride, height, pixels, tile_file_header, tile_info_header,
+  Block_Rows rows(pixels, static_cast<std::size_t>(stride));
+  return Map_Tiles_Cut(owner, 1, width, stride, height, rows, tile_file_header, tile_info_header,
                        colour_table.data(), wanted);
 }
 
 bool Map_Tiles_Cut_24(Progress_Owner& owner, int32_t width, int32_t stride, int32_t height, const uint8_t* pixels,
                       const T_Bmp_File_Header& tile_file_header, const T_Bmp_Info_Header& tile_info_header,
                       const Map_Rows_Wanted& wanted) {
-  return Map_Tiles_Cut(owner, 3, width, stride, height, pixels, tile_file_header, tile_info_header, nullptr, wanted);
+  Block_Rows rows(pixels, static_cast<std::size_t>(stride));
+  return Map_Tiles_Cut(owner, 3, width, stride, height, rows, tile_file_header, tile_info_header, nullptr, wanted);
 }
 
 Bmp_Fault Map_Bmp_Read_Headers(std::span<const uint8_t> file, int32_t tile_size, Map_Bmp_Info& info) {
@@ -562,6 +601,8 @@ int16_t Map_Fault_Message(Bmp_Fault fault) {
 void Tiles_Cut_Delete() {
   for (const std::string& t : Tiles_Cut()) ::unlink(t.c_str());
   Tiles_Cut().clear();
+  // The kept copy of the tiles stays for the next open; another run may remove it now.
+  Kept_Tiles_Release();
 }
 
 bool Map_Tile_Grid(const std::string& map_path, int32_t tile_size, int32_t& across, int32_t& down) {
@@ -600,6 +641,47 @@ int16_t Map_Import_Failure(const std::string& map_path, int32_t tile_size, std::
   return msg::Tiles_Not_Written;
 }
 
+namespace {
+
+std::string Base_Name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Every file a cut of the map writes, with its size.
+std::vector<Tile_Set_File> Cut_Files(const Map_Bmp_Info& info, int32_t tile_size) {
+  const unsigned bits = info.Info.biBitCount;
+  T_Bmp_File_Header fh;
+  T_Bmp_Info_Header ih;
+  Map_Tile_Headers_Make(bits, tile_size, fh, ih);
+  uint64_t copies = 0;
+  for (int32_t level = 1; level <= Tile_Level_Count(tile_size); ++level) {
+    T_Bmp_File_Header lfh;
+    T_Bmp_Info_Header lih;
+    Map_Tile_Headers_Make(bits, Tile_Level_Side(tile_size, level), lfh, lih);
+    copies += lfh.bfSize;
+  }
+  std::vector<Tile_Set_File> files;
+  const int64_t columns = Ceil_Div(info.Pixels.Width, tile_size), rows = Ceil_Div(info.Pixels.Rows, tile_size);
+  for (int64_t r = 0; r < rows; ++r)
+    for (int64_t c = 0; c < columns; ++c) {
+      const std::string suffix = Tile_Suffix_Of(static_cast<int32_t>(c), static_cast<int32_t>(r));
+      files.push_back({Base_Name(Map_Tile_File(suffix)), fh.bfSize});
+      if (copies > 0) files.push_back({Base_Name(Map_Tile_Copies_File(suffix)), copies});
+    }
+  return files;
+}
+
+// A map written while it was cut, or so shortly before that a later change could carry the
+// same time (file times move in steps of a few milliseconds), cannot be told from its next
+// state: its tiles are not kept.
+constexpr int64_t Settled_Seconds = 2;
+
+bool Settled(const File_Identity& map, const timespec& cut_start) {
+  const int64_t map_ns = map.Mtime_Sec * 1000000000 + map.Mtime_Nsec;
+  const int64_t start_ns = static_cast<int64_t>(cut_start.tv_sec) * 1000000000 + cut_start.tv_nsec;
+  return map_ns < start_ns - Settled_Seconds * 1000000000;
+}
+
+}  // namespace
+
 void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t& err_flag) {
   Hourglass hourglass;
   err_flag = 0;
@@ -611,26 +693,32 @@ void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t&
     return;
   }
   Make_Dirs(Temp_Dir());
+  // The tiles of this very map and tile size, kept by an earlier open: nothing to cut.
+  const Tile_Set_Key key{map.Identity(), St.Tile_Size};
+  const std::vector<Tile_Set_File> files = Cut_Files(info, St.Tile_Size);
+  if (Kept_Tiles_Take(key, files, Temp_Dir())) {
+    for (const Tile_Set_File& f : files) Tiles_Cut().insert(Temp_Path(f.Name));
+    return;
+  }
+  timespec cut_start{};
+  ::clock_gettime(CLOCK_REALTIME, &cut_start);
   T_Bmp_File_Header tile_fh;
   T_Bmp_Info_Header tile_ih;
   const unsigned bits = info.Info.biBitCount;
   Map_Tile_Headers_Make(bits, St.Tile_Size, tile_fh, tile_ih);
-  const uint8_t* pixels = map.Bytes().data() + info.Pixels.Offset;
   const auto stride = static_cast<int32_t>(info.Pixels.Stride);
   const int32_t height = info.Pixels.Top_Down ? -info.Pixels.Rows : info.Pixels.Rows;
-  // Each band of pixel rows at once, as its first tile begins: the cut's progress shows before
-  // a large map is read in.
-  const Map_Rows_Wanted wanted = [&](int64_t first, int64_t count) {
-    const int64_t rows = info.Pixels.Rows;
-    const int64_t stored = info.Pixels.Top_Down ? first : rows - first - count;
-    map.Populate(static_cast<std::size_t>(info.Pixels.Offset + static_cast<uint64_t>(stored) * info.Pixels.Stride),
-                 static_cast<std::size_t>(static_cast<uint64_t>(count) * info.Pixels.Stride));
-  };
-  const bool ok = bits == 8 ? Map_Tiles_Cut_8(owner, info.Pixels.Width, stride, height, pixels, tile_fh, tile_ih,
-                                              info.Colour_Table, wanted)
-                            : Map_Tiles_Cut_24(owner, info.Pixels.Width, stride, height, pixels, tile_fh, tile_ih,
-                                               wanted);
-  if (!ok) err_flag = 1;
+  File_Rows rows(map.Fd(), info.Pixels.Offset, info.Pixels.Stride);
+  const bool ok = Map_Tiles_Cut(owner, bits / 8, info.Pixels.Width, stride, height, rows, tile_fh, tile_ih,
+                                bits == 8 ? info.Colour_Table.data() : nullptr, {});
+  if (!ok) {
+    err_flag = 1;
+    return;
+  }
+  struct stat after;
+  const bool unchanged = ::fstat(map.Fd(), &after) == 0 && static_cast<uint64_t>(after.st_size) == key.Map.Size &&
+                         after.st_mtim.tv_sec == key.Map.Mtime_Sec && after.st_mtim.tv_nsec == key.Map.Mtime_Nsec;
+  if (unchanged && Settled(key.Map, cut_start)) Kept_Tiles_Keep(key, files, Temp_Dir());
 }
 
 }  // namespace vx

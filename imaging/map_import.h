@@ -3,6 +3,7 @@
 // window and the calibration view load. The owner of the progress
 // display is any window with the four progress controls (platform/ui/progress.h).
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -77,21 +78,26 @@ bool Map_Tile_Grid(const std::string& map_path, int32_t tile_size, int32_t& acro
 // A map's size in pixels: false when its headers cannot be cut at tile_size.
 bool Map_Pixel_Size(const std::string& map_path, int32_t tile_size, int32_t& width, int32_t& height);
 
-// Removes every tile file this run of the program has cut that is still there: at the
-// close of a project and at the end of the program, so that no tile outlives its run
-// (a cancelled wizard, a grid that differed from the project's).
+// Removes every tile file this run of the program has cut or taken that is still there: at the
+// close of a project and at the end of the program, so that no tile of the run's own folder
+// outlives it (a cancelled wizard, a grid that differed from the project's). The kept copies
+// stay (imaging/tile_store.h).
 void Tiles_Cut_Delete();
 
+// The tiles of the same map file (device, inode, size and time unchanged) at the same tile
+// size, kept by an earlier open (imaging/tile_store.h), are taken as they are: nothing is cut
+// and the progress frame does not show. A complete cut is kept for the next open.
 void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t& err_flag);
-// Whether the cutters ask the kernel to copy the map's rows (true), or copy them themselves as
-// they do where the kernel refuses; for the tests of both ways.
-void Map_Rows_By_Kernel(bool on);
+// The most bytes of map rows a cut holds at once (128 MiB): a band of tile rows the map's
+// width, or as many columns of tiles as fit in it. For the tests of narrow groups.
+void Map_Cut_Band_Bytes(std::size_t bytes);
 
-// Told, before the first tile of a band of map rows is cut, which rows (from the top) the
-// band takes: `first` and `count`.
+// Told, before the first tile of a band of map rows is cut and its rows are read, which rows
+// (from the top) the band takes: `first` and `count`.
 using Map_Rows_Wanted = std::function<void(int64_t first, int64_t count)>;
 
-// The cutters, one per depth. `pixels` is the source pixel block, `stride` bytes per row;
+// The cutters, one per depth. Tiles are written row of tiles by row of tiles, each left to
+// right, so that the map is read once, in order, a band at a time. `pixels` is the source pixel block, `stride` bytes per row;
 // height > 0: bottom row first, height < 0: top row first. The headers are those of the
 // tiles (Map_Tile_Headers_Make). false when a tile file could not be written.
 bool Map_Tiles_Cut_8(Progress_Owner& owner, int32_t width, int32_t stride, int32_t height, const uint8_t* pixels,

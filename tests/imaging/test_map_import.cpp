@@ -2,17 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/uio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <array>
 #include <cstddef>
 #include <csignal>
 #include <filesystem>
@@ -29,11 +25,12 @@
 namespace vx::test {
 namespace {
 
+// The files of the run's Temp folder (not the folder of kept tiles).
 std::vector<std::string> Temp_Files() {
   std::vector<std::string> names;
   if (DIR* d = opendir((St.App_Dir + "/Temp").c_str())) {
     while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') names.push_back(e->d_name);
+      if (e->d_name[0] != '.' && e->d_type != DT_DIR) names.push_back(e->d_name);
     closedir(d);
   }
   std::sort(names.begin(), names.end());
@@ -539,13 +536,14 @@ TEST_F(Map_Import, French_Caption) {
   EXPECT_EQ(owner.events.front(), "LTex2500 Création de 3 .bmp temporaires");
 }
 
-TEST_F(Map_Import, Tiles_Are_Written_Column_By_Column_Under_The_Hourglass) {
+// Row of tiles by row of tiles: the map is read once, in order.
+TEST_F(Map_Import, Tiles_Are_Written_Row_By_Row_Under_The_Hourglass) {
   St.Tile_Size = 4;
   ASSERT_EQ(Import(Make_Map(8, 8, 24)), 0);
   using V = std::vector<std::string>;
   ASSERT_EQ(owner.files_at_repaint.size(), 4u);
   EXPECT_EQ(owner.files_at_repaint[1], V{"$$$_0_0.bmp"});
-  EXPECT_EQ(owner.files_at_repaint[2], (V{"$$$_0_0.bmp", "$$$_0_1.bmp"}));
+  EXPECT_EQ(owner.files_at_repaint[2], (V{"$$$_0_0.bmp", "$$$_1_0.bmp"}));
   EXPECT_EQ(owner.files_at_repaint[3], (V{"$$$_0_0.bmp", "$$$_0_1.bmp", "$$$_1_0.bmp"}));
   EXPECT_EQ(owner.pointer_at_repaint, (std::vector<int>(4, Pointer_Hourglass)));
   EXPECT_EQ(ui.pointer, Pointer_Default);
@@ -572,53 +570,42 @@ TEST_F(Map_Import, Pixel_Exact_Edges_8_And_24_Bit) {
 }
 
 // Where the kernel refuses to copy the rows (a sandbox), the cutters copy them alike.
-TEST_F(Map_Import, Rows_Copied_Without_The_Kernel_Give_The_Same_Tiles) {
-  St.Tile_Size = 8;
-  Map_Rows_By_Kernel(false);
-  for (uint16_t bits : {8, 24}) {
-    std::system(("rm -f '" + St.App_Dir + "/Temp/'*").c_str());
-    const Bytes map = Make_Map(19, 17, bits);
-    EXPECT_EQ(Import(map), 0) << bits;
-    Expect_Tiles(map);
+// A map too wide for one band of rows in the memory a cut may hold is cut a few columns of
+// tiles at a time: the same tiles, from a bottom-up and a top-down map, in both depths, and the
+// same as the cutters make from the pixels in memory.
+TEST_F(Map_Import, Columns_Taken_A_Group_At_A_Time_Give_The_Same_Tiles) {
+  St.Tile_Size = 16;  // with one reduced copy
+  for (std::size_t band : {std::size_t{1}, std::size_t{16 * 16 * 3 * 2}, std::size_t{128} << 20}) {
+    Map_Cut_Band_Bytes(band);
+    for (uint16_t bits : {8, 24})
+      for (int32_t height : {37, -37}) {
+        SCOPED_TRACE(std::to_string(band) + " bytes, " + std::to_string(bits) + " bits, height " +
+                     std::to_string(height));
+        std::system(("rm -f '" + St.App_Dir + "/Temp/'*").c_str());
+        const Bytes map = Make_Map(43, height, bits);
+        ASSERT_EQ(Import(map), 0);
+        if (height > 0) Expect_Tiles(map);
+        std::vector<Bytes> from_file;
+        for (const std::string& f : Temp_Files()) from_file.push_back(Get_File(St.App_Dir + "/Temp/" + f));
+        std::system(("rm -f '" + St.App_Dir + "/Temp/'*").c_str());
+        T_Bmp_File_Header fh, tile_fh;
+        T_Bmp_Info_Header ih, tile_ih;
+        ASSERT_TRUE(Bmp_Headers_Read(map, fh, ih));
+        Map_Tile_Headers_Make(bits, St.Tile_Size, tile_fh, tile_ih);
+        const auto stride = static_cast<int32_t>(Bmp_Stride(43, bits));
+        Recording_Owner rec;
+        std::array<uint8_t, 1024> table{};
+        const Bytes t = Test_Colour_Table();
+        std::copy(t.begin(), t.end(), table.begin());
+        ASSERT_TRUE(bits == 8 ? Map_Tiles_Cut_8(rec, 43, stride, height, map.data() + fh.bfOffBits, tile_fh, tile_ih, table)
+                              : Map_Tiles_Cut_24(rec, 43, stride, height, map.data() + fh.bfOffBits, tile_fh, tile_ih));
+        std::vector<Bytes> from_memory;
+        for (const std::string& f : Temp_Files()) from_memory.push_back(Get_File(St.App_Dir + "/Temp/" + f));
+        EXPECT_EQ(from_file.size(), 3u * 3u * 2u);  // tiles and their copies
+        EXPECT_TRUE(from_file == from_memory);
+      }
   }
-  Map_Rows_By_Kernel(true);
-}
-
-// A sandbox that refuses the kernel's copy of the rows (a seccomp filter answering EPERM to
-// process_vm_readv, in a child process): the cutters copy the rows themselves, same tiles.
-TEST_F(Map_Import, Rows_Refused_By_A_Sandbox_Give_The_Same_Tiles) {
-  St.Tile_Size = 8;
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_process_vm_readv, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-      ::_exit(3);
-    // The filter is in force: the call itself is refused.
-    char a = 'a', b = 'b';
-    iovec here{&b, 1}, there{&a, 1};
-    if (::process_vm_readv(::getpid(), &here, 1, &there, 1, 0) != -1 || errno != EPERM) ::_exit(4);
-    for (uint16_t bits : {8, 24}) {
-      std::system(("rm -f '" + St.App_Dir + "/Temp/'*").c_str());
-      const Bytes map = Make_Map(19, 17, bits);
-      EXPECT_EQ(Import(map), 0) << bits;
-      Expect_Tiles(map);
-    }
-    std::fflush(nullptr);
-    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  ASSERT_NE(WEXITSTATUS(status), 3) << "no seccomp filter could be set up";
-  ASSERT_NE(WEXITSTATUS(status), 4) << "the filter did not refuse process_vm_readv";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the tiles differ (failures above, from the child)";
+  Map_Cut_Band_Bytes(std::size_t{128} << 20);
 }
 
 TEST_F(Map_Import, Top_Down_Map_Gives_The_Same_Tiles) {
