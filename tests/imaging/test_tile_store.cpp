@@ -1,0 +1,412 @@
+// The tiles kept between opens (Temp/Tiles): taken again only for the very same map and tile
+// size, cut again on any change, within the budget, and never half made.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "core/msg_numbers.h"
+#include "core/state.h"
+#include "core/utils.h"
+#include "imaging/map_import.h"
+#include "imaging/tile_store.h"
+#include "platform/files.h"
+#include "tests/imaging/bmp_builders.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/scripted_ui.h"
+
+namespace vx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A time well before any cut of the tests: maps are old files.
+constexpr int64_t Old = 1700000000;
+
+void Set_Mtime(const std::string& path, int64_t sec, int64_t nsec) {
+  const timespec t[2] = {{static_cast<time_t>(sec), nsec}, {static_cast<time_t>(sec), nsec}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), t, 0), 0) << path;
+}
+
+struct stat Stat_Of(const std::string& path) {
+  struct stat st{};
+  ::lstat(path.c_str(), &st);
+  return st;
+}
+
+Bytes Map_Of(int32_t width, int32_t height, uint8_t seed) {
+  Bmp_Spec s;
+  s.Width = width;
+  s.Height = height;
+  s.Bits = 24;
+  s.Pixels = Pattern_Rows(width, height, 24);
+  for (uint8_t& b : s.Pixels) b = static_cast<uint8_t>(b ^ seed);
+  return Make_Bmp(s);
+}
+
+// The pixels of tile (c, r) of a bottom-up 24-bit map as its file holds them (rows bottom-up,
+// zero beyond the map), built from the map apart from the cutter.
+Bytes Tile_Pixels(const Bytes& map, int32_t ts, int32_t c, int32_t r) {
+  T_Bmp_File_Header fh;
+  T_Bmp_Info_Header ih;
+  Bmp_Headers_Read(map, fh, ih);
+  const int64_t w = ih.biWidth, h = ih.biHeight, stride = static_cast<int64_t>(Bmp_Stride(w, 24));
+  const int64_t row_len = static_cast<int64_t>(Bmp_Stride(ts, 24));
+  Bytes t(static_cast<std::size_t>(row_len * ts), 0);
+  for (int64_t i = 0; i < ts; ++i) {
+    const int64_t y = int64_t{r} * ts + (ts - 1 - i);
+    if (y >= h) continue;
+    for (int64_t x = 0; x < ts && c * ts + x < w; ++x)
+      for (int b = 0; b < 3; ++b)
+        t[static_cast<std::size_t>(i * row_len + x * 3 + b)] =
+            map[static_cast<std::size_t>(fh.bfOffBits + (h - 1 - y) * stride + (c * ts + x) * 3 + b)];
+  }
+  return t;
+}
+
+class Kept_Tiles : public ::testing::Test {
+ public:
+  void SetUp() override { St.Tile_Size = 16; }
+  void TearDown() override { Tiles_Cut_Delete(); }
+  std::string Map_Path(const std::string& name = "map.bmp") const { return app.File(name); }
+  void Write_Map(const Bytes& map, const std::string& name = "map.bmp", int64_t sec = Old) {
+    Put_File(Map_Path(name), map);
+    Set_Mtime(Map_Path(name), sec, 0);
+  }
+  // One open's import; `cut` tells whether it cut (its progress showed).
+  int16_t Open(bool& cut, const std::string& name = "map.bmp") {
+    Recording_Progress owner;
+    int16_t err = -1;
+    Map_Bmp_Import(owner, Map_Path(name), err);
+    cut = !owner.log.empty();
+    return err;
+  }
+  // The open's tiles hold the map's pixels.
+  void Expect_Tiles_Of(const Bytes& map) {
+    T_Bmp_File_Header fh;
+    T_Bmp_Info_Header ih;
+    ASSERT_TRUE(Bmp_Headers_Read(map, fh, ih));
+    const int32_t ts = St.Tile_Size;
+    for (int32_t c = 0; c * ts < ih.biWidth; ++c)
+      for (int32_t r = 0; r * ts < ih.biHeight; ++r) {
+        const Bytes file = Get_File(Map_Tile_File(Tile_Suffix_Of(c, r)));
+        ASSERT_GT(file.size(), 54u);
+        EXPECT_TRUE(Bytes(file.begin() + 54, file.end()) == Tile_Pixels(map, ts, c, r)) << c << "_" << r;
+      }
+  }
+  // The kept sets' folders.
+  std::set<std::string> Sets() const {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(Kept_Tiles_Dir(), ec)) names.insert(e.path().filename().string());
+    return names;
+  }
+  std::string Only_Set() const {
+    const std::set<std::string> s = Sets();
+    return s.size() == 1 ? Kept_Tiles_Dir() + "/" + *s.begin() : std::string();
+  }
+  // The set of map `name` was last used at `sec` (as if opened then).
+  void Used_At(const std::string& name, int64_t sec) {
+    const std::string key = "_" + std::to_string(Stat_Of(Map_Path(name)).st_ino) + "_";
+    for (const std::string& s : Sets())
+      if (s.find(key) != std::string::npos) Set_Mtime(Kept_Tiles_Dir() + "/" + s + "/manifest", sec, 0);
+  }
+  Temp_App_Dir app;
+  Scripted_Ui ui;
+};
+
+TEST_F(Kept_Tiles, A_Reopen_Cuts_Nothing_And_Takes_The_Kept_Files) {
+  const Bytes map = Map_Of(40, 37, 0);
+  Write_Map(map);
+  bool cut = false;
+  ASSERT_EQ(Open(cut), 0);
+  EXPECT_TRUE(cut);
+  const std::string set = Only_Set();
+  ASSERT_FALSE(set.empty());
+  EXPECT_TRUE(File_Exists(set + "/manifest"));
+  Tiles_Cut_Delete();  // the close
+  EXPECT_FALSE(File_Exists(Map_Tile_File(Tile_Suffix_Of(0, 0))));
+
+  ASSERT_EQ(Open(cut), 0);
+  EXPECT_FALSE(cut) << "the re-open cut the map again";
+  // Every tile and copy is the kept file itself: nothing was written.
+  int files = 0;
+  for (int32_t c = 0; c < 3; ++c)
+    for (int32_t r = 0; r < 3; ++r)
+      for (const std::string& path : {Map_Tile_File(Tile_Suffix_Of(c, r)), Map_Tile_Copies_File(Tile_Suffix_Of(c, r))}) {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        EXPECT_EQ(Stat_Of(path).st_ino, Stat_Of(set + "/" + name).st_ino) << name;
+        ++files;
+      }
+  EXPECT_EQ(files, 18);
+  Expect_Tiles_Of(map);
+}
+
+struct Change {
+  const char* name;
+  std::function<void(Kept_Tiles&, const std::string& set)> apply;
+};
+
+void Manifest_Edit(const std::string& set, const std::function<void(std::string&)>& edit) {
+  std::string text = Read_File(set + "/manifest");
+  edit(text);
+  std::ofstream(set + "/manifest", std::ios::binary | std::ios::trunc) << text;
+}
+
+// Each thing the kept tiles depend on, changed alone: the open cuts again and its tiles are
+// the map's. Nothing changed: taken.
+TEST_F(Kept_Tiles, Each_Changed_Key_Cuts_Again) {
+  const std::vector<Change> changes{
+      {"nothing", [](Kept_Tiles&, const std::string&) {}},
+      {"size", [](Kept_Tiles& t, const std::string&) {
+         std::ofstream(t.Map_Path(), std::ios::binary | std::ios::app) << "tail";
+         Set_Mtime(t.Map_Path(), Old, 0);
+       }},
+      {"modification time", [](Kept_Tiles& t, const std::string&) { Set_Mtime(t.Map_Path(), Old, 1); }},
+      {"inode", [](Kept_Tiles& t, const std::string&) {
+         fs::copy_file(t.Map_Path(), t.Map_Path("copy.bmp"));
+         fs::rename(t.Map_Path("copy.bmp"), t.Map_Path());
+         Set_Mtime(t.Map_Path(), Old, 0);
+       }},
+      {"tile size", [](Kept_Tiles&, const std::string&) { St.Tile_Size = 32; }},
+      {"manifest missing", [](Kept_Tiles&, const std::string& set) { fs::remove(set + "/manifest"); }},
+      {"manifest cut short", [](Kept_Tiles&, const std::string& set) {
+         Manifest_Edit(set, [](std::string& m) { m.resize(m.rfind("end")); });
+       }},
+      {"manifest with a wrong size", [](Kept_Tiles&, const std::string& set) {
+         Manifest_Edit(set, [](std::string& m) {
+           const std::size_t at = m.find("\nfiles ");
+           const std::size_t line = m.find('\n', at + 1) + 1;
+           m[line] = m[line] == '9' ? '8' : '9';
+         });
+       }},
+      {"manifest of another map", [](Kept_Tiles&, const std::string& set) {
+         Manifest_Edit(set, [](std::string& m) { m.insert(m.find("map ") + 4, "1"); });
+       }},
+      {"a tile missing", [](Kept_Tiles&, const std::string& set) { fs::remove(set + "/$$$_1_2.bmp"); }},
+      {"a tile cut short", [](Kept_Tiles&, const std::string& set) { fs::resize_file(set + "/$$$_2_0.bmp", 100); }},
+      {"a copy rewritten", [](Kept_Tiles&, const std::string& set) {
+         std::fstream f(set + "/$$$_0_1_r.bmp", std::ios::binary | std::ios::in | std::ios::out);
+         f.seekp(60);
+         f << "xyz";
+         f.close();
+         Set_Mtime(set + "/$$$_0_1_r.bmp", Old, 5);
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    fs::remove_all(Kept_Tiles_Dir());
+    St.Tile_Size = 16;
+    const Bytes map = Map_Of(40, 37, 0);
+    Write_Map(map);
+    bool cut = false;
+    ASSERT_EQ(Open(cut), 0);
+    ASSERT_TRUE(cut);
+    Tiles_Cut_Delete();
+    const std::string set = Only_Set();
+    ASSERT_FALSE(set.empty());
+    change.apply(*this, set);
+    ASSERT_EQ(Open(cut), 0);
+    EXPECT_EQ(cut, std::string(change.name) != "nothing");
+    Expect_Tiles_Of(map);
+    // What was cut again is kept in place of what no longer fits.
+    if (cut) {
+      Tiles_Cut_Delete();
+      ASSERT_EQ(Open(cut), 0);
+      EXPECT_FALSE(cut) << "the new cut was not kept";
+      Expect_Tiles_Of(map);
+    }
+    Tiles_Cut_Delete();
+  }
+}
+
+// Another picture in the same place between two opens, of another size, then of the same
+// size at another time: each is cut again and its own pixels show.
+TEST_F(Kept_Tiles, A_Map_Changed_On_Disk_Between_Two_Opens_Is_Cut_Again) {
+  bool cut = false;
+  const Bytes first = Map_Of(40, 37, 0), taller = Map_Of(40, 45, 0x5A), same_size = Map_Of(40, 45, 0xC3);
+  Write_Map(first);
+  ASSERT_EQ(Open(cut), 0);
+  Tiles_Cut_Delete();
+  Write_Map(taller, "map.bmp", Old + 10);
+  ASSERT_EQ(Open(cut), 0);
+  EXPECT_TRUE(cut);
+  Expect_Tiles_Of(taller);
+  Tiles_Cut_Delete();
+  Write_Map(same_size, "map.bmp", Old + 20);
+  ASSERT_EQ(Open(cut), 0);
+  EXPECT_TRUE(cut);
+  Expect_Tiles_Of(same_size);
+}
+
+// A map written a moment before its cut could change again within the same tick of the file
+// clock: its tiles are not kept.
+TEST_F(Kept_Tiles, A_Map_Written_Just_Before_Its_Cut_Is_Not_Kept) {
+  const Bytes map = Map_Of(40, 37, 0);
+  Put_File(Map_Path(), map);
+  bool cut = false;
+  ASSERT_EQ(Open(cut), 0);
+  EXPECT_TRUE(Sets().empty());
+  Tiles_Cut_Delete();
+  ASSERT_EQ(Open(cut), 0);
+  EXPECT_TRUE(cut);
+  Expect_Tiles_Of(map);
+}
+
+// Two projects with their maps in one program folder: each open takes its own map's tiles.
+TEST_F(Kept_Tiles, Two_Maps_Keep_Their_Own_Tiles_In_One_Temp) {
+  const Bytes a = Map_Of(40, 37, 0x11), b = Map_Of(40, 37, 0x22);
+  Write_Map(a, "a.bmp");
+  Write_Map(b, "b.bmp");
+  bool cut = false;
+  for (const char* name : {"a.bmp", "b.bmp"}) {
+    ASSERT_EQ(Open(cut, name), 0);
+    EXPECT_TRUE(cut);
+    Tiles_Cut_Delete();
+  }
+  EXPECT_EQ(Sets().size(), 2u);
+  for (int round = 0; round < 2; ++round)
+    for (const char* name : {"a.bmp", "b.bmp"}) {
+      ASSERT_EQ(Open(cut, name), 0);
+      EXPECT_FALSE(cut) << name;
+      Expect_Tiles_Of(std::string(name) == "a.bmp" ? a : b);
+      Tiles_Cut_Delete();
+    }
+}
+
+// A set not yet complete (its private folder, or a folder of that name without its manifest)
+// is never taken; what a dead run left half made goes, what a running one makes stays.
+TEST_F(Kept_Tiles, Half_Made_Sets_Are_Never_Taken) {
+  const Bytes map = Map_Of(40, 37, 0);
+  Write_Map(map);
+  bool cut = false;
+  ASSERT_EQ(Open(cut), 0);
+  Tiles_Cut_Delete();
+  const std::string set = Only_Set();
+  ASSERT_FALSE(set.empty());
+  // Another run (pid 1 lives) is making this very set; a dead run left another.
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string making = Kept_Tiles_Dir() + "/.new-1-1", left = Kept_Tiles_Dir() + "/.new-" + std::to_string(dead) + "-1";
+  fs::rename(set, making);
+  fs::copy(making, left);
+  // And a folder of the set's name with the tiles but no manifest yet.
+  fs::copy(making, set);
+  fs::remove(set + "/manifest");
+  ASSERT_EQ(Open(cut), 0);
+  EXPECT_TRUE(cut) << "a set without its manifest was taken";
+  Expect_Tiles_Of(map);
+  EXPECT_TRUE(fs::exists(making)) << "a running run's set in the making was removed";
+  EXPECT_FALSE(fs::exists(left)) << "a dead run's leftover stayed";
+  EXPECT_TRUE(File_Exists(set + "/manifest")) << "the damaged set was not replaced";
+  Tiles_Cut_Delete();
+  ASSERT_EQ(Open(cut), 0);
+  EXPECT_FALSE(cut);
+}
+
+// Sets of 3 tiles of 256 (787,212 bytes with their copies) within 2 MiB: two fit.
+TEST_F(Kept_Tiles, The_Budget_Removes_The_Longest_Unused_First) {
+  St.Tile_Size = 256;
+  app.Write("Resource/Vexmoria.Ini", "[Vexmoria]\r\nTuilesGardeesMo=2\r\n");
+  EXPECT_EQ(Kept_Tiles_Budget(), uint64_t{2} << 20);
+  std::map<std::string, Bytes> maps;
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"}) {
+    maps[name] = Map_Of(768, 256, static_cast<uint8_t>(name[0]));
+    Write_Map(maps[name], name);
+  }
+  bool cut = false;
+  auto open_close = [&](const char* name) {
+    ASSERT_EQ(Open(cut, name), 0);
+    Expect_Tiles_Of(maps[name]);
+    Tiles_Cut_Delete();
+  };
+  auto kept = [&](const char* name) {
+    return File_Exists(Kept_Tiles_Dir() + "/" + std::to_string(Stat_Of(Map_Path(name)).st_dev) + "_" +
+                       std::to_string(Stat_Of(Map_Path(name)).st_ino) + "_" +
+                       std::to_string(maps[name].size()) + "_" + std::to_string(Old) + "_0_256/manifest");
+  };
+  open_close("a.bmp");
+  open_close("b.bmp");
+  EXPECT_TRUE(kept("a.bmp") && kept("b.bmp"));
+  // Uses in the order of the steps, whatever the file clock's tick.
+  Used_At("a.bmp", Old + 1);
+  Used_At("b.bmp", Old + 2);
+  open_close("c.bmp");
+  EXPECT_FALSE(kept("a.bmp"));
+  EXPECT_TRUE(kept("b.bmp") && kept("c.bmp"));
+  Used_At("c.bmp", Old + 3);
+  // B used again (now): C is the longest unused.
+  open_close("b.bmp");
+  EXPECT_FALSE(cut);
+  open_close("d.bmp");
+  EXPECT_TRUE(kept("b.bmp") && kept("d.bmp"));
+  EXPECT_FALSE(kept("c.bmp"));
+  // Another run has B open: D goes though B is older.
+  Used_At("b.bmp", Old + 4);
+  std::string b_set;
+  for (const std::string& s : Sets())
+    if (s.find("_" + std::to_string(Stat_Of(Map_Path("b.bmp")).st_ino) + "_") != std::string::npos) b_set = s;
+  const int b_lock = ::open((Kept_Tiles_Dir() + "/" + b_set + "/manifest").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(b_lock, LOCK_SH), 0);
+  open_close("e.bmp");
+  EXPECT_TRUE(kept("b.bmp") && kept("e.bmp"));
+  EXPECT_FALSE(kept("d.bmp"));
+  ::close(b_lock);
+  // A budget one set exceeds keeps nothing and removes nothing; the open still has its tiles.
+  app.Write("Resource/Vexmoria.Ini", "[Vexmoria]\r\nTuilesGardeesMo=0\r\n");
+  Write_Map(maps["a.bmp"], "a.bmp", Old + 1);
+  ASSERT_EQ(Open(cut, "a.bmp"), 0);
+  EXPECT_TRUE(cut);
+  Expect_Tiles_Of(maps["a.bmp"]);
+  EXPECT_EQ(Sets().size(), 2u);
+  app.Write("Resource/Vexmoria.Ini", "[Vexmoria]\r\nTuilesGardeesMo=lots\r\n");
+  EXPECT_EQ(Kept_Tiles_Budget(), uint64_t{4096} << 20);
+}
+
+// A program folder whose Temp cannot hold kept sets: the open goes on, only the next one cuts.
+TEST_F(Kept_Tiles, A_Temp_That_Cannot_Keep_Still_Opens) {
+  app.Write("Temp/Tiles", "a file in the folder's place");
+  const Bytes map = Map_Of(40, 37, 0);
+  Write_Map(map);
+  bool cut = false;
+  ASSERT_EQ(Open(cut), 0);
+  Expect_Tiles_Of(map);
+  Tiles_Cut_Delete();
+  ASSERT_EQ(Open(cut), 0);
+  EXPECT_TRUE(cut);
+  Expect_Tiles_Of(map);
+}
+
+// The disk fills up during the cut: the message names the folder and why, and nothing of
+// that cut is kept, so the next open cuts again.
+TEST_F(Kept_Tiles, A_Full_Disk_During_The_Cut_Keeps_Its_Message_And_Keeps_Nothing) {
+  St.Tile_Size = 256;
+  const Bytes map = Map_Of(768, 256, 0);
+  Write_Map(map);
+  bool cut = false;
+  {
+    File_Size_Limit full(100000);
+    EXPECT_EQ(Open(cut), 1);
+  }
+  std::string detail;
+  EXPECT_EQ(Map_Import_Failure(Map_Path(), St.Tile_Size, detail), msg::Tiles_Not_Written);
+  EXPECT_EQ(detail.rfind(Temp_Dir() + "\r\n", 0), 0u) << detail;
+  EXPECT_TRUE(Sets().empty());
+  Tiles_Cut_Delete();
+  ASSERT_EQ(Open(cut), 0);
+  EXPECT_TRUE(cut);
+  Expect_Tiles_Of(map);
+}
+
+}  // namespace
+}  // namespace vx::test
