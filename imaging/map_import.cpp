@@ -241,7 +241,7 @@ void Halve_Row_8(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n, ui
 }
 
 // The reduced copies of the tile being cut, in the one file they share. Copy 1 is made from
-// the batch of tile rows just read, while they are still in the cache (a second pass
+// the tile's rows in the band just read, which are in memory anyway (a second pass
 // over the map would cost as much memory traffic as the tile itself); each smaller copy
 // from the one before it. A copy's pixel is the minimum of its block, so thin dark lines on
 // a light map show in every copy.

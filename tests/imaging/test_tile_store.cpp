@@ -314,6 +314,65 @@ TEST_F(Kept_Tiles, Half_Made_Sets_Are_Never_Taken) {
   EXPECT_FALSE(cut);
 }
 
+// Two runs of the program in one program folder cut the same map at once, each into its own
+// run folder: both get the whole map, one sound set stays (no half-made folder), and the next
+// open takes it.
+TEST_F(Kept_Tiles, Two_Runs_Cutting_One_Map_At_Once_Leave_One_Sound_Set) {
+  // Large enough that each run has begun its cut before the other keeps one.
+  St.Tile_Size = 64;
+  const Bytes map = Map_Of(1500, 1000, 0);
+  Write_Map(map);
+  // `go` starts both runs; each says on `opened` that its map is open and keeps it open
+  // until `close` ends, so that each keeps its cut while the other has one open.
+  int go[2], opened[2], close_all[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(opened), 0);
+  ASSERT_EQ(::pipe(close_all), 0);
+  std::vector<pid_t> runs;
+  for (int i = 0; i < 2; ++i) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(go[1]);
+      ::close(close_all[1]);
+      char c;
+      if (::read(go[0], &c, 1) != 0) _exit(3);
+      {
+        Temp_Run run(app.Path());
+        bool cut = false;
+        if (Open(cut) != 0) _exit(4);
+        Expect_Tiles_Of(map);
+        if (::write(opened[1], "o", 1) != 1 || ::read(close_all[0], &c, 1) != 0) _exit(5);
+        Tiles_Cut_Delete();
+      }
+      std::fflush(nullptr);
+      _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    runs.push_back(child);
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  ::close(opened[1]);
+  ::close(close_all[0]);
+  char two[2];
+  EXPECT_EQ(::read(opened[0], two, 1) + ::read(opened[0], two + 1, 1), 2);
+  ::close(close_all[1]);
+  ::close(opened[0]);
+  for (pid_t child : runs) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a run's tiles were wrong (failures above, from the child)";
+  }
+  const std::set<std::string> sets = Sets();
+  ASSERT_EQ(sets.size(), 1u) << *sets.begin() << " and " << *sets.rbegin();
+  EXPECT_NE(sets.begin()->front(), '.');
+  bool cut = true;
+  ASSERT_EQ(Open(cut), 0);
+  EXPECT_FALSE(cut);
+  Expect_Tiles_Of(map);
+}
+
 // Sets of 3 tiles of 256 (787,212 bytes with their copies) within 2 MiB: two fit.
 TEST_F(Kept_Tiles, The_Budget_Removes_The_Longest_Unused_First) {
   St.Tile_Size = 256;
