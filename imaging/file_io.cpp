@@ -70,6 +70,14 @@ void Mapped_File::Populate(std::size_t offset, std::size_t length) {
   ::madvise(at, span, MADV_WILLNEED);
 }
 
+void Mapped_File::Release(std::size_t offset, std::size_t length) {
+  if (!map_ || offset >= size_) return;
+  length = std::min(length, size_ - offset);
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t start = offset / page * page;
+  ::madvise(static_cast<char*>(map_) + start, offset + length - start, MADV_DONTNEED);
+}
+
 File_Out::~File_Out() { Abandon(); }
 
 void File_Out::Abandon() {

@@ -32,6 +32,9 @@ class Mapped_File {
   // Maps the pages of [offset, offset + length) at once, as `populate` does for the whole
   // file: for a file whose header was checked first.
   void Populate(std::size_t offset, std::size_t length);
+  // Drops the pages of [offset, offset + length) from the program's memory (they are read
+  // again if touched): for a large file read part by part.
+  void Release(std::size_t offset, std::size_t length);
   std::span<const uint8_t> Bytes() const { return {data_, size_}; }
   std::size_t Size() const { return size_; }
   // The open file, for reads that should not go through the mapping; -1 when none is open.

@@ -10,7 +10,6 @@
 #include <ctime>
 #include <limits>
 #include <memory>
-#include <new>
 #include <optional>
 #include <set>
 #include <vector>
@@ -350,6 +349,36 @@ class Tile_Copies {
   std::optional<Darker_Of> darker_;
 };
 
+// Copies `n` rows of `len` bytes from the band into the batch. The rows of a tile lie far
+// apart in the band; read through the mapping, each page costs the processor a first touch
+// that on virtual machines costs more than copying the page. The kernel copies them in one
+// call for the batch; where that call is refused (a sandbox), the rows are copied here.
+bool Rows_By_Kernel = true;
+
+class Row_Reader {
+ public:
+  void Read(const uint8_t* const* rows, uint8_t* const* to, int n, std::size_t len) {
+    if (kernel_) {
+      remote_.clear();
+      local_.clear();
+      for (int i = 0; i < n; ++i) {
+        remote_.push_back({const_cast<uint8_t*>(rows[i]), len});
+        local_.push_back({to[i], len});
+      }
+      const ssize_t got = ::process_vm_readv(::getpid(), local_.data(), static_cast<unsigned long>(n),
+                                             remote_.data(), static_cast<unsigned long>(n), 0);
+      if (got == static_cast<ssize_t>(len * static_cast<std::size_t>(n))) return;
+      kernel_ = false;
+    }
+    for (int i = 0; i < n; ++i) std::memcpy(to[i], rows[i], len);
+  }
+
+ private:
+  bool kernel_ = Rows_By_Kernel;
+  std::vector<iovec> remote_, local_;
+};
+
+
 // A band of the map's stored rows as the cutter takes it: rows [first, first + count) of the
 // file's order, bytes [from, from + len) of each, `pitch` bytes apart. Null when they cannot be
 // had.
@@ -374,45 +403,37 @@ class Block_Rows final : public Row_Source {
   std::size_t stride_;
 };
 
-// The map file itself, read band by band in large sequential reads into one buffer that every
-// band reuses: its pages are faulted in once, and the map never needs to be held whole.
+// The map file itself, mapped: each band's pages are read in at once, in one sequential read
+// by the kernel, as the band begins, and dropped from the program's memory once its tiles are
+// written, so that the map is never held whole. The tiles are written straight from the
+// mapped rows.
 class File_Rows final : public Row_Source {
  public:
-  File_Rows(int fd, uint64_t offset, std::size_t stride) : fd_(fd), offset_(offset), stride_(stride) {}
+  File_Rows(Mapped_File& map, uint64_t offset, std::size_t stride) : map_(map), offset_(offset), stride_(stride) {}
   const uint8_t* Band(int64_t first, int64_t count, std::size_t from, std::size_t len, std::size_t& pitch) override {
-    const bool whole = from == 0 && len == stride_;
-    pitch = whole ? stride_ : len;
-    const std::size_t need = static_cast<std::size_t>(count) * pitch;
-    if (need > size_) {
-      buffer_.reset(new (std::nothrow) uint8_t[need]);
-      size_ = buffer_ ? need : 0;
-      if (!buffer_) return nullptr;
+    Release();
+    pitch = stride_;
+    band_at_ = static_cast<std::size_t>(offset_ + static_cast<uint64_t>(first) * stride_);
+    band_len_ = static_cast<std::size_t>(count) * stride_;
+    if (from == 0 && len == stride_) {
+      map_.Populate(band_at_, band_len_);
+    } else {
+      // A group of columns of a very wide map: each row's part of the group.
+      for (int64_t i = 0; i < count; ++i) map_.Populate(band_at_ + static_cast<std::size_t>(i) * stride_ + from, len);
     }
-    const uint64_t at = offset_ + static_cast<uint64_t>(first) * stride_;
-    if (whole) return Read(buffer_.get(), need, at) ? buffer_.get() : nullptr;
-    // A group of columns of a very wide map: one read per row, each still long.
-    for (int64_t i = 0; i < count; ++i)
-      if (!Read(buffer_.get() + static_cast<std::size_t>(i) * pitch, len, at + static_cast<uint64_t>(i) * stride_ + from))
-        return nullptr;
-    return buffer_.get();
+    if (band_at_ + band_len_ > map_.Size()) return nullptr;
+    return map_.Bytes().data() + band_at_ + from;
   }
+  ~File_Rows() override { Release(); }
 
  private:
-  bool Read(uint8_t* to, std::size_t n, uint64_t at) {
-    while (n > 0) {
-      const ssize_t got = ::pread(fd_, to, n, static_cast<off_t>(at));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      to += got;
-      n -= static_cast<std::size_t>(got);
-      at += static_cast<uint64_t>(got);
-    }
-    return true;
+  void Release() {
+    if (band_len_ > 0) map_.Release(band_at_, band_len_);
+    band_len_ = 0;
   }
-  int fd_;
+  Mapped_File& map_;
   uint64_t offset_;
-  std::size_t stride_, size_ = 0;
-  std::unique_ptr<uint8_t[]> buffer_;
+  std::size_t stride_, band_at_ = 0, band_len_ = 0;
 };
 
 // The most bytes of map rows held at once: a band of tile rows as wide as the map, or, for a
@@ -422,12 +443,13 @@ std::size_t Band_Bytes = std::size_t{128} << 20;
 }  // namespace
 
 void Map_Cut_Band_Bytes(std::size_t bytes) { Band_Bytes = bytes; }
+void Map_Rows_By_Kernel(bool on) { Rows_By_Kernel = on; }
 
 namespace {
 
-// Both cutters. The map is taken a band of tile rows at a time, read in one sequential piece
-// into memory reused from band to band; each tile of the band is then written once, in a few
-// large writes straight from the band, and its reduced copies made from the same rows.
+// Both cutters. The map is taken a band of tile rows at a time, read in one sequential piece;
+// each tile of the band is then written once, through a small batch of rows, and its reduced
+// copies made from the same rows.
 // Tiles are cut row of tiles by row of tiles, left to right: the map is read once, in order.
 bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int32_t stride, int32_t height,
                    Row_Source& source, const T_Bmp_File_Header& fh, const T_Bmp_Info_Header& ih,
@@ -458,7 +480,14 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
   const std::size_t tile_bytes = static_cast<std::size_t>(ts) * static_cast<std::size_t>(ts) * bytes_pp;
   const int64_t group = std::clamp<int64_t>(static_cast<int64_t>(Band_Bytes / std::max<std::size_t>(tile_bytes, 1)),
                                             1, columns);
+  constexpr int64_t Batch_Rows = 32;
+  std::vector<uint8_t> batch(static_cast<std::size_t>(Batch_Rows) * tile_row_len);
+  // The batch's rows are clear (zero) from this byte on: the ends of an edge tile's rows.
+  std::size_t clear_from = tile_row_len;
   std::vector<iovec> pieces;
+  std::vector<const uint8_t*> from_rows;
+  std::vector<uint8_t*> to_rows;
+  Row_Reader reader;
   Tile_Copies copies(bytes_pp, colour_table);
   int64_t tile_no = 0;
   // Within a tile the percentage shows once it has changed and another Shown_Step bytes of
@@ -501,33 +530,52 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
         const std::string path = Map_Tile_File(suffix);
         if (!out.Begin_In_Place(path)) return Tile_Write_Failed(path);
         Tiles_Cut().insert(path);
+        if (!out.Write(head.data(), head.size())) return Tile_Write_Failed(path);
+        copies.Begin(static_cast<int64_t>(w), h);
         const std::size_t data_len = w * bytes_pp;
-        pieces.clear();
-        pieces.push_back({head.data(), head.size()});
         int64_t copied = 0, shown_at = 0;
+        // Rows go through a batch of at most Batch_Rows tile rows in file order, small enough
+        // to stay in the cache: written with one write and read for copy 1 while there. A
+        // batch ends on an even tile row, so that the two rows of a block of copy 1 are in it.
         // File order is bottom-up: tile row t (from the top) is file row ts - 1 - t.
-        for (int64_t t = ts - 1; t >= 0; --t) {
-          if (t >= h) {
-            pieces.push_back({const_cast<uint8_t*>(zeros.data()), tile_row_len});
-            continue;
-          }
-          pieces.push_back({const_cast<uint8_t*>(row_at(t)), data_len});
-          if (data_len < tile_row_len) pieces.push_back({const_cast<uint8_t*>(zeros.data()), tile_row_len - data_len});
-          // The percentage counts rows taken into the tile.
-          if (++copied % step == 0) {
-            owner.Set_Percent(std::to_string(Round_Sym(static_cast<double>(copied) * 100.0 / ts)) + "%");
-            const int64_t taken = copied * static_cast<int64_t>(data_len);
-            if (taken >= shown_at + Shown_Step) {
-              if (!out.Write_V(pieces.data(), static_cast<int>(pieces.size()))) return Tile_Write_Failed(path);
-              pieces.clear();
-              owner.Repaint();
-              shown_at = taken;
+        for (int64_t top = ts - 1; top >= 0;) {
+          const int64_t low = std::max<int64_t>(top - Batch_Rows + 1, 0);
+          const int64_t bottom = low + low % 2;
+          from_rows.clear();
+          to_rows.clear();
+          pieces.clear();
+          if (data_len < clear_from)
+            for (int64_t i = 0; i < Batch_Rows; ++i)
+              std::memset(batch.data() + static_cast<std::size_t>(i) * tile_row_len + data_len, 0,
+                          clear_from - data_len);
+          // A wider tile of the next row of tiles writes over what is clear now.
+          clear_from = data_len;
+          for (int64_t t = top; t >= bottom; --t) {
+            uint8_t* dst = batch.data() + static_cast<std::size_t>(top - t) * tile_row_len;
+            if (t >= h) {
+              pieces.push_back({const_cast<uint8_t*>(zeros.data()), tile_row_len});
+              continue;
+            }
+            pieces.push_back({dst, tile_row_len});
+            from_rows.push_back(row_at(t));
+            to_rows.push_back(dst);
+            // The percentage counts rows taken into the tile.
+            if (++copied % step == 0) {
+              owner.Set_Percent(std::to_string(Round_Sym(static_cast<double>(copied) * 100.0 / ts)) + "%");
+              const int64_t taken = copied * static_cast<int64_t>(data_len);
+              if (taken >= shown_at + Shown_Step) {
+                owner.Repaint();
+                shown_at = taken;
+              }
             }
           }
+          reader.Read(from_rows.data(), to_rows.data(), static_cast<int>(from_rows.size()), data_len);
+          copies.Rows_From(bottom, [&](int64_t y) -> const uint8_t* {
+            return batch.data() + static_cast<std::size_t>(top - y) * tile_row_len;
+          });
+          if (!out.Write_V(pieces.data(), static_cast<int>(pieces.size()))) return Tile_Write_Failed(path);
+          top = bottom - 1;
         }
-        if (!out.Write_V(pieces.data(), static_cast<int>(pieces.size()))) return Tile_Write_Failed(path);
-        copies.Begin(static_cast<int64_t>(w), h);
-        copies.Rows_From(0, row_at);
         if (!out.Commit() || !copies.Write(suffix)) return Tile_Write_Failed(path);
       }
     }
@@ -708,7 +756,7 @@ void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t&
   Map_Tile_Headers_Make(bits, St.Tile_Size, tile_fh, tile_ih);
   const auto stride = static_cast<int32_t>(info.Pixels.Stride);
   const int32_t height = info.Pixels.Top_Down ? -info.Pixels.Rows : info.Pixels.Rows;
-  File_Rows rows(map.Fd(), info.Pixels.Offset, info.Pixels.Stride);
+  File_Rows rows(map, info.Pixels.Offset, info.Pixels.Stride);
   const bool ok = Map_Tiles_Cut(owner, bits / 8, info.Pixels.Width, stride, height, rows, tile_fh, tile_ih,
                                 bits == 8 ? info.Colour_Table.data() : nullptr, {});
   if (!ok) {

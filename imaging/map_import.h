@@ -91,6 +91,9 @@ void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t&
 // The most bytes of map rows a cut holds at once (128 MiB): a band of tile rows the map's
 // width, or as many columns of tiles as fit in it. For the tests of narrow groups.
 void Map_Cut_Band_Bytes(std::size_t bytes);
+// Whether the cutters ask the kernel to copy the map's rows (true), or copy them themselves as
+// they do where the kernel refuses; for the tests of both ways.
+void Map_Rows_By_Kernel(bool on);
 
 // Told, before the first tile of a band of map rows is cut and its rows are read, which rows
 // (from the top) the band takes: `first` and `count`.

@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -570,6 +575,55 @@ TEST_F(Map_Import, Pixel_Exact_Edges_8_And_24_Bit) {
 }
 
 // Where the kernel refuses to copy the rows (a sandbox), the cutters copy them alike.
+TEST_F(Map_Import, Rows_Copied_Without_The_Kernel_Give_The_Same_Tiles) {
+  St.Tile_Size = 8;
+  Map_Rows_By_Kernel(false);
+  for (uint16_t bits : {8, 24}) {
+    std::system(("rm -f '" + St.App_Dir + "/Temp/'*").c_str());
+    const Bytes map = Make_Map(19, 17, bits);
+    EXPECT_EQ(Import(map), 0) << bits;
+    Expect_Tiles(map);
+  }
+  Map_Rows_By_Kernel(true);
+}
+
+// A sandbox that refuses the kernel's copy of the rows (a seccomp filter answering EPERM to
+// process_vm_readv, in a child process): the cutters copy the rows themselves, same tiles.
+TEST_F(Map_Import, Rows_Refused_By_A_Sandbox_Give_The_Same_Tiles) {
+  St.Tile_Size = 8;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_process_vm_readv, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+      ::_exit(3);
+    // The filter is in force: the call itself is refused.
+    char a = 'a', b = 'b';
+    iovec here{&b, 1}, there{&a, 1};
+    if (::process_vm_readv(::getpid(), &here, 1, &there, 1, 0) != -1 || errno != EPERM) ::_exit(4);
+    for (uint16_t bits : {8, 24}) {
+      std::system(("rm -f '" + St.App_Dir + "/Temp/'*").c_str());
+      const Bytes map = Make_Map(19, 17, bits);
+      EXPECT_EQ(Import(map), 0) << bits;
+      Expect_Tiles(map);
+    }
+    std::fflush(nullptr);
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  ASSERT_NE(WEXITSTATUS(status), 3) << "no seccomp filter could be set up";
+  ASSERT_NE(WEXITSTATUS(status), 4) << "the filter did not refuse process_vm_readv";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the tiles differ (failures above, from the child)";
+}
+
 // A map too wide for one band of rows in the memory a cut may hold is cut a few columns of
 // tiles at a time: the same tiles, from a bottom-up and a top-down map, in both depths, and the
 // same as the cutters make from the pixels in memory.
