@@ -26,6 +26,7 @@ class Object_Index final : public Object_Geometry_Cache {
     Unlist(obj, e);
     Drop(e);
     entries_.erase(entries_.begin() + obj);
+    if (static_cast<std::size_t>(obj) < simple_.size()) simple_.erase(simple_.begin() + obj);
     // The later objects moved down one place; their cells keep their order.
     auto renumber = [obj](std::vector<int32_t>& list) {
       for (int32_t& o : list) o -= o > obj ? 1 : 0;
@@ -93,12 +94,40 @@ class Object_Index final : public Object_Geometry_Cache {
     std::sort(out.begin(), out.end());
   }
 
+  bool Chain_Simple(int32_t obj, int32_t level, double tolerance, const Map_Point*& pts, int32_t& n) {
+    const Object_Chain* c = Chain_Of(obj);
+    if (c == nullptr || c->N < 2 || c->Has_NaN) return false;
+    const Entry& e = entries_[static_cast<std::size_t>(obj)];
+    if (level != simple_level_ || simple_pts_.size() > 2 * simple_live_ + 65536) {
+      // Another zoom level, or copies of edited objects outweigh the live ones: all are made
+      // again as they are drawn.
+      simple_level_ = level;
+      simple_pts_.clear();
+      simple_live_ = 0;
+      ++simple_era_;
+    }
+    if (simple_.size() < entries_.size()) simple_.resize(entries_.size());
+    Simple& sc = simple_[static_cast<std::size_t>(obj)];
+    if (sc.Era != simple_era_ || sc.Made_No != e.Made_No) {
+      if (sc.Era == simple_era_) simple_live_ -= sc.N;
+      Simplify(obj, e.N, tolerance, sc);
+      sc.Era = simple_era_;
+      sc.Made_No = e.Made_No;
+      simple_live_ += sc.N;
+    }
+    pts = simple_pts_.data() + sc.At;
+    n = static_cast<int32_t>(sc.N);
+    return true;
+  }
+
   Object_Index_Work Work() const { return work_; }
 
   std::size_t Bytes() const {
     std::size_t n = sizeof *this + entries_.capacity() * sizeof(Entry) + runs_.capacity() * sizeof(Vertex_Run) +
                     cells_.capacity() * sizeof(std::vector<int32_t>) + everywhere_.capacity() * sizeof(int32_t) +
-                    seen_.capacity() * sizeof(uint32_t);
+                    seen_.capacity() * sizeof(uint32_t) + simple_.capacity() * sizeof(Simple) +
+                    (simple_pts_.capacity() + whole_.capacity()) * sizeof(Map_Point) + keep_.capacity() +
+                    spans_.capacity() * sizeof(spans_[0]);
     for (const std::vector<int32_t>& cell : cells_) n += cell.capacity() * sizeof(int32_t);
     return n;
   }
@@ -114,7 +143,60 @@ class Object_Index final : public Object_Geometry_Cache {
     bool Has_NaN = false;
     bool Listed = false;  // in the cells of Box, or in everywhere_
     Map_Box Box;
+    int64_t Made_No = 0;  // which making of the index made it: a copy made from another is stale
   };
+  // The simplified copy of one object's chain in simple_pts_.
+  struct Simple {
+    uint64_t Era = 0;
+    int64_t Made_No = 0;
+    std::size_t At = 0, N = 0;
+  };
+
+  // The chain's vertices that stay more than `tolerance` from the chain through the kept
+  // ones (Douglas-Peucker, with the distance to the segment, so that the tip of a spur or a
+  // hairpin stays), appended to simple_pts_.
+  void Simplify(int32_t obj, int32_t n, double tolerance, Simple& out) {
+    whole_.clear();
+    Chain_Walk(obj, [&](int32_t p) {
+      if (static_cast<int32_t>(whole_.size()) < n) whole_.push_back({St.Points[p].X, St.Points[p].Y});
+    });
+    const std::size_t count = whole_.size();
+    keep_.assign(count, 0);
+    keep_.front() = keep_.back() = 1;
+    const double tol2 = tolerance * tolerance;
+    spans_.clear();
+    spans_.push_back({0, count - 1});
+    while (!spans_.empty()) {
+      const auto [a, b] = spans_.back();
+      spans_.pop_back();
+      if (b - a < 2) continue;
+      const Map_Point pa = whole_[a], pb = whole_[b];
+      const double dx = pb.X - pa.X, dy = pb.Y - pa.Y, len2 = dx * dx + dy * dy;
+      double worst = -1;
+      std::size_t at = a;
+      for (std::size_t k = a + 1; k < b; ++k) {
+        double ex = whole_[k].X - pa.X, ey = whole_[k].Y - pa.Y;
+        if (len2 > 0) {
+          const double t = std::clamp((ex * dx + ey * dy) / len2, 0.0, 1.0);
+          ex -= t * dx;
+          ey -= t * dy;
+        }
+        const double d2 = ex * ex + ey * ey;
+        if (d2 > worst) {
+          worst = d2;
+          at = k;
+        }
+      }
+      if (!(worst > tol2)) continue;
+      keep_[at] = 1;
+      spans_.push_back({a, at});
+      spans_.push_back({at, b});
+    }
+    out.At = simple_pts_.size();
+    for (std::size_t k = 0; k < count; ++k)
+      if (keep_[k]) simple_pts_.push_back(whole_[k]);
+    out.N = simple_pts_.size() - out.At;
+  }
   static constexpr int32_t Grid_Side = 64;
 
   static int32_t Last_Object() { return std::min(St.Object_Count, St.Objects.Allocated()); }
@@ -195,6 +277,7 @@ class Object_Index final : public Object_Geometry_Cache {
     e.Box = all;
     e.Made = true;
     ++work_.Chains_Made;
+    e.Made_No = work_.Chains_Made;
     List(obj, e);
   }
 
@@ -312,6 +395,16 @@ class Object_Index final : public Object_Geometry_Cache {
   std::vector<int32_t> everywhere_;
   std::vector<uint32_t> seen_;
   uint32_t stamp_ = 0;
+
+  // The simplified copies for the zoom level drawn last.
+  int32_t simple_level_ = -1;
+  uint64_t simple_era_ = 1;
+  std::vector<Simple> simple_;
+  std::vector<Map_Point> simple_pts_;
+  std::size_t simple_live_ = 0;
+  std::vector<Map_Point> whole_;
+  std::vector<uint8_t> keep_;
+  std::vector<std::pair<std::size_t, std::size_t>> spans_;
   Object_Index_Work work_;
 };
 
@@ -328,6 +421,20 @@ const Object_Chain* Object_Chain_Of(int32_t obj) { return Index().Chain_Of(obj);
 void Objects_Meeting(const Map_Box& box, std::vector<int32_t>& out) { Index().Meeting(box, out); }
 
 void Object_Index_Make() { Index().Make_All(); }
+
+double Simple_Tolerance(double zoom) {
+  // Half a map pixel, doubled for each halving of the zoom below 1/2: between half a screen
+  // pixel and a whole one (a quarter to half of one from 1/2 to 1).
+  double t = 0.5;
+  while (zoom * 2 * t <= 1) t *= 2;
+  return t;
+}
+
+bool Object_Chain_Simple(int32_t obj, double zoom, const Map_Point*& pts, int32_t& n) {
+  if (!(zoom > 0 && zoom < 1)) return false;
+  const double t = Simple_Tolerance(zoom);
+  return Index().Chain_Simple(obj, static_cast<int32_t>(std::lround(std::log2(t))), t, pts, n);
+}
 
 std::size_t Object_Index_Bytes() {
   const auto* index = dynamic_cast<const Object_Index*>(St.Object_Geometry.Cache.get());
