@@ -423,10 +423,10 @@ void Objects_Meeting(const Map_Box& box, std::vector<int32_t>& out) { Index().Me
 void Object_Index_Make() { Index().Make_All(); }
 
 double Simple_Tolerance(double zoom) {
-  // Half a map pixel, doubled for each halving of the zoom below 1/2: between half a screen
-  // pixel and a whole one (a quarter to half of one from 1/2 to 1).
+  // Half a map pixel per power of two below zoom 1: between a quarter and half a screen
+  // pixel. With a whole pixel, a hook of a coastline two pixels deep could be left out.
   double t = 0.5;
-  while (zoom * 2 * t <= 1) t *= 2;
+  while (zoom * 4 * t <= 1) t *= 2;
   return t;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace vx {
 
@@ -322,6 +323,27 @@ template <Pen_Kind Pen>
   }
 }
 
+// Inside lines up to this long are walked in fixed point (see Inside_Line).
+constexpr int64_t Fixed_Span_Most = 4096;
+constexpr int Fixed_Shift = 40;
+static_assert(2 * Fixed_Span_Most * Fixed_Span_Most * Fixed_Span_Most < (int64_t{1} << Fixed_Shift));
+
+// 2^Fixed_Shift / d rounded up and down, for d of 1 .. Fixed_Span_Most.
+struct Reciprocal {
+  int64_t Up = 0, Down = 0;
+};
+const std::vector<Reciprocal>& Reciprocals() {
+  static const std::vector<Reciprocal> r = [] {
+    std::vector<Reciprocal> t(Fixed_Span_Most + 1);
+    for (int64_t d = 1; d <= Fixed_Span_Most; ++d) {
+      t[static_cast<std::size_t>(d)].Down = (int64_t{1} << Fixed_Shift) / d;
+      t[static_cast<std::size_t>(d)].Up = ((int64_t{1} << Fixed_Shift) + d - 1) / d;
+    }
+    return t;
+  }();
+  return r;
+}
+
 // A solid line with both ends inside the buffer (with the wide pen's pixels up and left):
 // the walk of Raster_Line from the end with the smaller major coordinate, without its
 // clipping and divisions. The same pixels.
@@ -346,6 +368,19 @@ template <Pen_Kind Pen>
       p[-t.Stride - 1] = pixel;
     }
   };
+  if (da <= Fixed_Span_Most && b1 >= 0 && b1 < (int64_t{1} << 22)) {
+    // b(k) = b1 + floor(k db / da + 1/2) in fixed point with Fixed_Shift fraction bits. The
+    // slope is |db| times 2^Fixed_Shift / da rounded up (down when b falls), from a table: it
+    // is at most |db| < da units above the exact one, so after k <= da steps the sum runs
+    // less than da^2 units above the exact value, under the 1 / (2 da) that separates that
+    // from the next integer while 2 da^3 < 2^Fixed_Shift. The pixels are those of the exact
+    // walk, each found from the sum alone, with no chain of tests from pixel to pixel.
+    const Reciprocal& r = Reciprocals()[static_cast<std::size_t>(da)];
+    const int64_t slope = db >= 0 ? db * r.Up : -(-db * r.Down);
+    int64_t acc = b1 * (int64_t{1} << Fixed_Shift) + (int64_t{1} << (Fixed_Shift - 1));
+    for (int64_t k = 0; k <= da; ++k, acc += slope) put(first + k * a_step + (acc >> Fixed_Shift) * b_mul);
+    return;
+  }
   // The remainder of Raster_Line, counted upwards whichever way b goes (da - 1 - rem when b
   // falls), so that one test says when b moves; the move is masked in, not branched to: the
   // moves of the many short lines of a whole map follow no pattern a branch could learn.

@@ -303,12 +303,15 @@ inline Eye_Difference Picture_Eye_Difference(const std::vector<int32_t>& a, cons
   return d;
 }
 
-// The share of drawn pixels that may differ below zoom 1.
-inline constexpr double Eye_Share_Most = 1.0;
+// The share of drawn pixels that may differ below zoom 1 in the layer tests of scenes made
+// for other checks (see test_small_zoom_pictures.cpp for the measured shares), and the few
+// pixels that may differ beyond any share in a picture where little is drawn.
+inline constexpr double Eye_Share_Most = 0.5;
+inline constexpr int64_t Eye_Differing_Anyway = 16;
 
 // The same to the eye: every differing pixel's colour is found within one pixel in the other
 // picture (or, with `hidden`, is next to a line of another colour there), and at most
-// `share` of the drawn pixels differ.
+// `share` of the drawn pixels (and Eye_Differing_Anyway more) differ.
 inline ::testing::AssertionResult Looks_The_Same(const std::vector<int32_t>& a, const std::vector<int32_t>& b,
                                                  int32_t w, int32_t h, int32_t back, double share,
                                                  bool hidden = true) {
@@ -333,7 +336,7 @@ inline ::testing::AssertionResult Looks_The_Same(const std::vector<int32_t>& a, 
     }
     return ::testing::AssertionFailure() << "no pixel of its colour nearby: " << d.Far << around;
   }
-  if (static_cast<double>(d.Differing) > share * static_cast<double>(d.Drawn))
+  if (static_cast<double>(d.Differing) > share * static_cast<double>(d.Drawn) + Eye_Differing_Anyway)
     return ::testing::AssertionFailure() << d.Differing << " of " << d.Drawn << " drawn pixels differ";
   return ::testing::AssertionSuccess();
 }
