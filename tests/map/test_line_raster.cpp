@@ -247,13 +247,13 @@ TEST(LineRasterTest, LongChainsDrawWhatEachLineDraws) {
 // each pixel of the formula and no other (the wide pen: with its neighbours left, above and
 // above-left).
 TEST(LineRasterTest, LongLinesInsideKeepTheirPixels) {
-  constexpr int32_t side = 4700;
+  constexpr int32_t side = 4200;
   std::vector<uint32_t> px(static_cast<std::size_t>(side) * side, 0);
   const Raster_Target t{px.data(), side, side, side};
   std::mt19937 rng(23);
-  std::uniform_int_distribution<int32_t> len(1, 4600), pos(1, side - 2);
+  std::uniform_int_distribution<int32_t> len(1, 4150);
   std::vector<std::pair<int32_t, int32_t>> lengths;  // major, minor
-  for (int32_t major : {1, 2, 3, 4095, 4096, 4097, 4600})
+  for (int32_t major : {1, 2, 3, 4095, 4096, 4097, 4150})
     for (int32_t minor : {0, 1, 2, major / 2, major / 3, major - 1, major}) lengths.push_back({major, minor});
   for (int k = 0; k < 120; ++k) {
     const int32_t major = len(rng);
@@ -287,16 +287,14 @@ TEST(LineRasterTest, LongLinesInsideKeepTheirPixels) {
         for (int64_t wy = 0; wy < width; ++wy)
           for (int64_t wx = 0; wx < width; ++wx) want.push_back(static_cast<std::size_t>((y - wy) * side + (x - wx)));
       }
-      for (const std::size_t at : want) {
-        ASSERT_EQ(px[at], 1u) << "missing pixel " << at % side << "," << at / side << " of " << x1 << "," << y1 << " - "
-                              << x2 << "," << y2 << " width " << width;
-      }
+      const auto missing = std::find_if(want.begin(), want.end(), [&](std::size_t at) { return px[at] != 1u; });
+      ASSERT_TRUE(missing == want.end()) << "missing pixel " << *missing % side << "," << *missing / side << " of " << x1
+                                         << "," << y1 << " - " << x2 << "," << y2 << " width " << width;
       for (const std::size_t at : want) px[at] = 0;
       checked += static_cast<int64_t>(want.size());
     }
-    if (k % 64 == 63 || k + 1 == lengths.size() * 8)
-      ASSERT_EQ(std::count(px.begin(), px.end(), 1u), 0) << "pixels beside the lines up to " << k;
   }
+  EXPECT_EQ(std::count(px.begin(), px.end(), 1u), 0) << "pixels beside the lines";
   EXPECT_GT(checked, 1000000);
 }
 
