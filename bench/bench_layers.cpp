@@ -169,7 +169,9 @@ void Mode_Set(int mode) {
   St.Mode_Alt_Points = mode == Alt_Points;
 }
 
-enum View_Step { Unchanged, Zoom_Step, Scroll_Step };
+// Level_Step: the zoom doubles and halves back, as a user's zoom steps cross from one level
+// of the simplified chains kept for drawing below zoom 1 to the next.
+enum View_Step { Unchanged, Zoom_Step, Scroll_Step, Level_Step };
 
 // CPU time of the process so far, all its threads, in milliseconds.
 double Process_Cpu_Ms() {
@@ -201,6 +203,7 @@ void Redraw_Loop(benchmark::State& state, int mode, int64_t zoom_pct, int step, 
     odd = !odd;
     if (step == Zoom_Step) vx::St.Zoom = odd ? zoom * 1.001 : zoom;
     if (step == Scroll_Step) vx::St.Scroll_X = vx::St.Scroll_Y = odd ? scroll : 0;
+    if (step == Level_Step) vx::St.Zoom = odd ? zoom * 2 : zoom;
     p.frm->Map_Redraw();
     benchmark::DoNotOptimize(p.frm->Pic->Image().constBits());
   }
@@ -294,6 +297,7 @@ BENCHMARK(BM_Region_Redraw)
     ->Args({Objects, 0, Zoom_Step, 0})
     ->Args({Objects, 0, Scroll_Step, 0})
     ->Args({Alt_Points, 0, Zoom_Step, 0})
+    ->Args({Objects, 0, Level_Step, 1})
     ->Unit(benchmark::kMillisecond);
 
 // A redraw of the whole region in object mode after each edit: one vertex of the longest

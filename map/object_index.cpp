@@ -26,7 +26,8 @@ class Object_Index final : public Object_Geometry_Cache {
     Unlist(obj, e);
     Drop(e);
     entries_.erase(entries_.begin() + obj);
-    if (static_cast<std::size_t>(obj) < simple_.size()) simple_.erase(simple_.begin() + obj);
+    for (Level_Copies& l : levels_)
+      if (static_cast<std::size_t>(obj) < l.Of.size()) l.Of.erase(l.Of.begin() + obj);
     // The later objects moved down one place; their cells keep their order.
     auto renumber = [obj](std::vector<int32_t>& list) {
       for (int32_t& o : list) o -= o > obj ? 1 : 0;
@@ -98,24 +99,23 @@ class Object_Index final : public Object_Geometry_Cache {
     const Object_Chain* c = Chain_Of(obj);
     if (c == nullptr || c->N < 2 || c->Has_NaN) return false;
     const Entry& e = entries_[static_cast<std::size_t>(obj)];
-    if (level != simple_level_ || simple_pts_.size() > 2 * simple_live_ + 65536) {
-      // Another zoom level, or copies of edited objects outweigh the live ones: all are made
-      // again as they are drawn.
-      simple_level_ = level;
-      simple_pts_.clear();
-      simple_live_ = 0;
-      ++simple_era_;
+    Level_Copies& l = Level(level);
+    if (l.Pts.size() > 2 * l.Live + 65536) {
+      // Copies of edited objects outweigh the live ones: all are made again as they are drawn.
+      l.Pts.clear();
+      l.Live = 0;
+      ++l.Era;
     }
-    if (simple_.size() < entries_.size()) simple_.resize(entries_.size());
-    Simple& sc = simple_[static_cast<std::size_t>(obj)];
-    if (sc.Era != simple_era_ || sc.Made_No != e.Made_No) {
-      if (sc.Era == simple_era_) simple_live_ -= sc.N;
-      Simplify(obj, e.N, tolerance, sc);
-      sc.Era = simple_era_;
+    if (l.Of.size() < entries_.size()) l.Of.resize(entries_.size());
+    Simple& sc = l.Of[static_cast<std::size_t>(obj)];
+    if (sc.Era != l.Era || sc.Made_No != e.Made_No) {
+      if (sc.Era == l.Era) l.Live -= sc.N;
+      Simplify(obj, e.N, tolerance, l.Pts, sc);
+      sc.Era = l.Era;
       sc.Made_No = e.Made_No;
-      simple_live_ += sc.N;
+      l.Live += sc.N;
     }
-    pts = simple_pts_.data() + sc.At;
+    pts = l.Pts.data() + sc.At;
     n = static_cast<int32_t>(sc.N);
     return true;
   }
@@ -125,9 +125,9 @@ class Object_Index final : public Object_Geometry_Cache {
   std::size_t Bytes() const {
     std::size_t n = sizeof *this + entries_.capacity() * sizeof(Entry) + runs_.capacity() * sizeof(Vertex_Run) +
                     cells_.capacity() * sizeof(std::vector<int32_t>) + everywhere_.capacity() * sizeof(int32_t) +
-                    seen_.capacity() * sizeof(uint32_t) + simple_.capacity() * sizeof(Simple) +
-                    (simple_pts_.capacity() + whole_.capacity()) * sizeof(Map_Point) + keep_.capacity() +
-                    spans_.capacity() * sizeof(spans_[0]);
+                    seen_.capacity() * sizeof(uint32_t) + whole_.capacity() * sizeof(Map_Point) +
+                    keep_.capacity() + spans_.capacity() * sizeof(spans_[0]);
+    for (const Level_Copies& l : levels_) n += l.Of.capacity() * sizeof(Simple) + l.Pts.capacity() * sizeof(Map_Point);
     for (const std::vector<int32_t>& cell : cells_) n += cell.capacity() * sizeof(int32_t);
     return n;
   }
@@ -145,17 +145,50 @@ class Object_Index final : public Object_Geometry_Cache {
     Map_Box Box;
     int64_t Made_No = 0;  // which making of the index made it: a copy made from another is stale
   };
-  // The simplified copy of one object's chain in simple_pts_.
+  // The simplified copy of one object's chain in its level's points.
   struct Simple {
     uint64_t Era = 0;
     int64_t Made_No = 0;
     std::size_t At = 0, N = 0;
   };
+  // The copies made for one zoom level, kept while the user zooms in and out across levels.
+  struct Level_Copies {
+    int32_t Level = 0;
+    uint64_t Era = 1;
+    uint64_t Used = 0;  // when it was last drawn from
+    std::vector<Simple> Of;
+    std::vector<Map_Point> Pts;
+    std::size_t Live = 0;
+  };
+
+  // The copies of a level, made empty when first asked for. Beyond the points of the chains
+  // themselves in all, the levels drawn from longest ago are let go.
+  Level_Copies& Level(int32_t level) {
+    ++level_clock_;
+    for (Level_Copies& l : levels_)
+      if (l.Level == level) {
+        l.Used = level_clock_;
+        return l;
+      }
+    std::size_t held = 0;
+    for (const Level_Copies& l : levels_) held += l.Pts.size();
+    const std::size_t most = std::max<std::size_t>(std::size_t{1} << 20, static_cast<std::size_t>(St.Points_Used));
+    while (!levels_.empty() && held > most) {
+      auto oldest = std::min_element(levels_.begin(), levels_.end(),
+                                     [](const Level_Copies& a, const Level_Copies& b) { return a.Used < b.Used; });
+      held -= oldest->Pts.size();
+      levels_.erase(oldest);
+    }
+    levels_.push_back({});
+    levels_.back().Level = level;
+    levels_.back().Used = level_clock_;
+    return levels_.back();
+  }
 
   // The chain's vertices that stay more than `tolerance` from the chain through the kept
   // ones (Douglas-Peucker, with the distance to the segment, so that the tip of a spur or a
-  // hairpin stays), appended to simple_pts_.
-  void Simplify(int32_t obj, int32_t n, double tolerance, Simple& out) {
+  // hairpin stays), appended to `to`.
+  void Simplify(int32_t obj, int32_t n, double tolerance, std::vector<Map_Point>& to, Simple& out) {
     whole_.clear();
     Chain_Walk(obj, [&](int32_t p) {
       if (static_cast<int32_t>(whole_.size()) < n) whole_.push_back({St.Points[p].X, St.Points[p].Y});
@@ -192,10 +225,10 @@ class Object_Index final : public Object_Geometry_Cache {
       spans_.push_back({a, at});
       spans_.push_back({at, b});
     }
-    out.At = simple_pts_.size();
+    out.At = to.size();
     for (std::size_t k = 0; k < count; ++k)
-      if (keep_[k]) simple_pts_.push_back(whole_[k]);
-    out.N = simple_pts_.size() - out.At;
+      if (keep_[k]) to.push_back(whole_[k]);
+    out.N = to.size() - out.At;
   }
   static constexpr int32_t Grid_Side = 64;
 
@@ -396,12 +429,9 @@ class Object_Index final : public Object_Geometry_Cache {
   std::vector<uint32_t> seen_;
   uint32_t stamp_ = 0;
 
-  // The simplified copies for the zoom level drawn last.
-  int32_t simple_level_ = -1;
-  uint64_t simple_era_ = 1;
-  std::vector<Simple> simple_;
-  std::vector<Map_Point> simple_pts_;
-  std::size_t simple_live_ = 0;
+  // The simplified copies of the zoom levels drawn.
+  std::vector<Level_Copies> levels_;
+  uint64_t level_clock_ = 0;
   std::vector<Map_Point> whole_;
   std::vector<uint8_t> keep_;
   std::vector<std::pair<std::size_t, std::size_t>> spans_;
