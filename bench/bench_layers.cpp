@@ -15,7 +15,9 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -167,7 +169,16 @@ void Mode_Set(int mode) {
   St.Mode_Alt_Points = mode == Alt_Points;
 }
 
-enum View_Step { Unchanged, Zoom_Step, Scroll_Step };
+// Level_Step: the zoom doubles and halves back, as a user's zoom steps cross from one level
+// of the simplified chains kept for drawing below zoom 1 to the next.
+enum View_Step { Unchanged, Zoom_Step, Scroll_Step, Level_Step };
+
+// CPU time of the process so far, all its threads, in milliseconds.
+double Process_Cpu_Ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 // Redraws in a loop; the view changes before each redraw as `step` says, back and forth so
 // that it stays where it began. zoom_pct 0: the zoom that shows the whole map; the view
@@ -185,13 +196,20 @@ void Redraw_Loop(benchmark::State& state, int mode, int64_t zoom_pct, int step, 
   // The first redraw is not timed: every row starts from a drawn picture of its own view.
   p.frm->Map_Redraw();
   bool odd = false;
+  // The CPU time of the whole process, every thread of it, per redraw; the target of a
+  // whole-map redraw is 16 ms (the median of the repetitions is the figure to read).
+  const double cpu_start = Process_Cpu_Ms();
   for (auto _ : state) {
     odd = !odd;
     if (step == Zoom_Step) vx::St.Zoom = odd ? zoom * 1.001 : zoom;
     if (step == Scroll_Step) vx::St.Scroll_X = vx::St.Scroll_Y = odd ? scroll : 0;
+    if (step == Level_Step) vx::St.Zoom = odd ? zoom * 2 : zoom;
     p.frm->Map_Redraw();
     benchmark::DoNotOptimize(p.frm->Pic->Image().constBits());
   }
+  const double cpu_ms = (Process_Cpu_Ms() - cpu_start) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  state.counters["cpu_ms"] = cpu_ms;
+  state.counters["of_16ms"] = cpu_ms / 16;
   vx::St.Zoom = zoom;
   vx::St.Scroll_X = 0;
   vx::St.Scroll_Y = 0;
@@ -258,7 +276,12 @@ struct Region_In {
   ~Region_In() { Region().Swap(); }
 };
 
-// A redraw of the whole region after a zoom or a scroll step.
+// A redraw of the whole region after a zoom or a scroll step. The target at the zoom that
+// shows the whole map (zoom_pct:0) is 16 ms of CPU in every mode and both steps: run with
+//   --benchmark_filter='BM_Region_Redraw/.*zoom_pct:0/' --benchmark_repetitions=9
+//   --benchmark_report_aggregates_only=true
+// and read cpu_ms (the process's CPU per redraw) and of_16ms (its ratio to the target) on the
+// _median rows.
 void BM_Region_Redraw(benchmark::State& state) {
   Region_In region;
   Redraw_Loop(state, static_cast<int>(state.range(0)), state.range(1), static_cast<int>(state.range(2)),
@@ -274,6 +297,7 @@ BENCHMARK(BM_Region_Redraw)
     ->Args({Objects, 0, Zoom_Step, 0})
     ->Args({Objects, 0, Scroll_Step, 0})
     ->Args({Alt_Points, 0, Zoom_Step, 0})
+    ->Args({Objects, 0, Level_Step, 1})
     ->Unit(benchmark::kMillisecond);
 
 // A redraw of the whole region in object mode after each edit: one vertex of the longest

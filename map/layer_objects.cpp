@@ -45,6 +45,18 @@ struct View_Origin {
     return {View_Px_F32((pt.X - X0) * Zoom), View_Px_F32((pt.Y - Y0) * Zoom)};
   }
   Point32 Of(int32_t p) const { return Of(St.Points[p]); }
+  // A position known to lie well within +-1e9 of the view: the processor's own rounding of
+  // the 32-bit float, halves to even, as Of gives.
+  Point32 Of_Near(const double* xy) const {
+#if defined(__SSE2__)
+    const __m128 f = _mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(xy), _mm_set_pd(Y0, X0)), _mm_set1_pd(Zoom)));
+    Point32 q;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&q), _mm_cvtps_epi32(f));
+    return q;
+#else
+    return Of(xy[0], xy[1]);
+#endif
+  }
   Point32 Of(double x, double y) const {
     T_Point pt;
     pt.X = x;
@@ -189,6 +201,43 @@ struct Chain_Out {
 // View positions within this bound come from positions within +-1e9 before the rounding.
 constexpr int32_t Near_View = 100000000;
 
+// The chain's positions join the run drawn with its pen.
+void Hand_Over(const Chain_Out& out, int32_t colour, int16_t width) {
+  run.pts.size += out.n;
+  run.counts.push_back(static_cast<int32_t>(out.n));
+  run.colour = colour;
+  run.width = width;
+  // A long run goes before it outgrows the cache: drawn in the same order, the same pixels.
+  if (!run.in_layer || (width != 1 && !run.copy_pen) || run.pts.size > Run_Points_Most) Run_Flush();
+}
+
+// The simplified chain's positions. A vertex whose segments on both sides lie beyond the same
+// edge of the picture (by `margin`) is left out: the segment that replaces them lies there too.
+void Simple_Points(Chain_Out& out, const View_Origin& v, const Map_Point* pts, int32_t n, int32_t w, int32_t h,
+                   int32_t margin) {
+  auto at = [&](int32_t k) { return v.Of_Near(&pts[k].X); };
+  auto beyond = [&](Point32 q) {
+    return static_cast<unsigned>(q.x < -margin) | static_cast<unsigned>(q.y < -margin) << 1 |
+           static_cast<unsigned>(q.x > w + margin) << 2 | static_cast<unsigned>(q.y > h + margin) << 3;
+  };
+  Point32 cur = at(0);
+  unsigned put_beyond = beyond(cur);
+  out.Put(cur);
+  cur = at(1);
+  unsigned cur_beyond = beyond(cur);
+  for (int32_t k = 2; k < n; ++k) {
+    const Point32 next = at(k);
+    const unsigned next_beyond = beyond(next);
+    if ((put_beyond & cur_beyond & next_beyond) == 0) {
+      out.Put(cur);
+      put_beyond = cur_beyond;
+    }
+    cur = next;
+    cur_beyond = next_beyond;
+  }
+  out.Put(cur);
+}
+
 // The object's chain as one polyline: drawn segment by segment it would give the same
 // pixels. A chain wholly outside the picture is not handed over at all. Within the chain, a
 // run of vertices that lies wholly beyond one edge of the picture keeps only its ends (its
@@ -208,6 +257,20 @@ void Chain_Draw(int32_t obj, int32_t colour, int16_t width) {
   if (!c->Has_NaN) {
     if (hi.x < -width || hi.y < -width || lo.x > w + width || lo.y > h + width) return;
     if (lo.x == hi.x && lo.y == hi.y) return;
+    // Below zoom 1, the vertices a screen pixel can tell apart: the picture differs from the
+    // whole chain's by less than a pixel, for a fraction of the work.
+    const Map_Point* sp = nullptr;
+    int32_t sn = 0;
+    // A chain reaching far beyond the view keeps the whole walk.
+    const bool near = lo.x > -Near_View && lo.y > -Near_View && hi.x < Near_View && hi.y < Near_View;
+    if (v.Zoom < 1 && near && Object_Chain_Simple(obj, v.Zoom, sp, sn)) {
+      Chain_Out out{run.pts.Reserve(static_cast<std::size_t>(sn) + 1)};
+      Simple_Points(out, v, sp, sn, w, h, Off_View_Margin + width);
+      if (out.n >= 2) {
+        Hand_Over(out, colour, width);
+        return;
+      }
+    }
   }
   Chain_Out out{run.pts.Reserve(static_cast<std::size_t>(c->N) + 1)};
   if (!c->Has_NaN) {
@@ -261,12 +324,7 @@ void Chain_Draw(int32_t obj, int32_t colour, int16_t width) {
       if (phi.x < -width || phi.y < -width || plo.x > w + width || plo.y > h + width) return;
     }
   }
-  run.pts.size += out.n;
-  run.counts.push_back(static_cast<int32_t>(out.n));
-  run.colour = colour;
-  run.width = width;
-  // A long run goes before it outgrows the cache: drawn in the same order, the same pixels.
-  if (!run.in_layer || (width != 1 && !run.copy_pen) || run.pts.size > Run_Points_Most) Run_Flush();
+  Hand_Over(out, colour, width);
 }
 
 void Object_Draw_In(int32_t obj, int32_t colour, int32_t mark_colour) {

@@ -26,6 +26,8 @@ class Object_Index final : public Object_Geometry_Cache {
     Unlist(obj, e);
     Drop(e);
     entries_.erase(entries_.begin() + obj);
+    for (Level_Copies& l : levels_)
+      if (static_cast<std::size_t>(obj) < l.Of.size()) l.Of.erase(l.Of.begin() + obj);
     // The later objects moved down one place; their cells keep their order.
     auto renumber = [obj](std::vector<int32_t>& list) {
       for (int32_t& o : list) o -= o > obj ? 1 : 0;
@@ -93,12 +95,39 @@ class Object_Index final : public Object_Geometry_Cache {
     std::sort(out.begin(), out.end());
   }
 
+  bool Chain_Simple(int32_t obj, int32_t level, double tolerance, const Map_Point*& pts, int32_t& n) {
+    const Object_Chain* c = Chain_Of(obj);
+    if (c == nullptr || c->N < 2 || c->Has_NaN) return false;
+    const Entry& e = entries_[static_cast<std::size_t>(obj)];
+    Level_Copies& l = Level(level);
+    if (l.Pts.size() > 2 * l.Live + 65536) {
+      // Copies of edited objects outweigh the live ones: all are made again as they are drawn.
+      l.Pts.clear();
+      l.Live = 0;
+      ++l.Era;
+    }
+    if (l.Of.size() < entries_.size()) l.Of.resize(entries_.size());
+    Simple& sc = l.Of[static_cast<std::size_t>(obj)];
+    if (sc.Era != l.Era || sc.Made_No != e.Made_No) {
+      if (sc.Era == l.Era) l.Live -= sc.N;
+      Simplify(obj, e.N, tolerance, l.Pts, sc);
+      sc.Era = l.Era;
+      sc.Made_No = e.Made_No;
+      l.Live += sc.N;
+    }
+    pts = l.Pts.data() + sc.At;
+    n = static_cast<int32_t>(sc.N);
+    return true;
+  }
+
   Object_Index_Work Work() const { return work_; }
 
   std::size_t Bytes() const {
     std::size_t n = sizeof *this + entries_.capacity() * sizeof(Entry) + runs_.capacity() * sizeof(Vertex_Run) +
                     cells_.capacity() * sizeof(std::vector<int32_t>) + everywhere_.capacity() * sizeof(int32_t) +
-                    seen_.capacity() * sizeof(uint32_t);
+                    seen_.capacity() * sizeof(uint32_t) + whole_.capacity() * sizeof(Map_Point) +
+                    keep_.capacity() + spans_.capacity() * sizeof(spans_[0]);
+    for (const Level_Copies& l : levels_) n += l.Of.capacity() * sizeof(Simple) + l.Pts.capacity() * sizeof(Map_Point);
     for (const std::vector<int32_t>& cell : cells_) n += cell.capacity() * sizeof(int32_t);
     return n;
   }
@@ -114,7 +143,93 @@ class Object_Index final : public Object_Geometry_Cache {
     bool Has_NaN = false;
     bool Listed = false;  // in the cells of Box, or in everywhere_
     Map_Box Box;
+    int64_t Made_No = 0;  // which making of the index made it: a copy made from another is stale
   };
+  // The simplified copy of one object's chain in its level's points.
+  struct Simple {
+    uint64_t Era = 0;
+    int64_t Made_No = 0;
+    std::size_t At = 0, N = 0;
+  };
+  // The copies made for one zoom level, kept while the user zooms in and out across levels.
+  struct Level_Copies {
+    int32_t Level = 0;
+    uint64_t Era = 1;
+    uint64_t Used = 0;  // when it was last drawn from
+    std::vector<Simple> Of;
+    std::vector<Map_Point> Pts;
+    std::size_t Live = 0;
+  };
+
+  // The copies of a level, made empty when first asked for. Beyond the points of the chains
+  // themselves in all, the levels drawn from longest ago are let go.
+  Level_Copies& Level(int32_t level) {
+    ++level_clock_;
+    for (Level_Copies& l : levels_)
+      if (l.Level == level) {
+        l.Used = level_clock_;
+        return l;
+      }
+    std::size_t held = 0;
+    for (const Level_Copies& l : levels_) held += l.Pts.size();
+    const std::size_t most = std::max<std::size_t>(std::size_t{1} << 20, static_cast<std::size_t>(St.Points_Used));
+    while (!levels_.empty() && held > most) {
+      auto oldest = std::min_element(levels_.begin(), levels_.end(),
+                                     [](const Level_Copies& a, const Level_Copies& b) { return a.Used < b.Used; });
+      held -= oldest->Pts.size();
+      levels_.erase(oldest);
+    }
+    levels_.push_back({});
+    levels_.back().Level = level;
+    levels_.back().Used = level_clock_;
+    return levels_.back();
+  }
+
+  // The chain's vertices that stay more than `tolerance` from the chain through the kept
+  // ones (Douglas-Peucker, with the distance to the segment, so that the tip of a spur or a
+  // hairpin stays), appended to `to`.
+  void Simplify(int32_t obj, int32_t n, double tolerance, std::vector<Map_Point>& to, Simple& out) {
+    whole_.clear();
+    Chain_Walk(obj, [&](int32_t p) {
+      if (static_cast<int32_t>(whole_.size()) < n) whole_.push_back({St.Points[p].X, St.Points[p].Y});
+    });
+    const std::size_t count = whole_.size();
+    keep_.assign(count, 0);
+    keep_.front() = keep_.back() = 1;
+    const double tol2 = tolerance * tolerance;
+    spans_.clear();
+    spans_.push_back({0, count - 1});
+    while (!spans_.empty()) {
+      const auto [a, b] = spans_.back();
+      spans_.pop_back();
+      if (b - a < 2) continue;
+      const Map_Point pa = whole_[a], pb = whole_[b];
+      const double dx = pb.X - pa.X, dy = pb.Y - pa.Y, len2 = dx * dx + dy * dy;
+      double worst = -1;
+      std::size_t at = a;
+      for (std::size_t k = a + 1; k < b; ++k) {
+        double ex = whole_[k].X - pa.X, ey = whole_[k].Y - pa.Y;
+        if (len2 > 0) {
+          const double t = std::clamp((ex * dx + ey * dy) / len2, 0.0, 1.0);
+          ex -= t * dx;
+          ey -= t * dy;
+        }
+        const double d2 = ex * ex + ey * ey;
+        if (d2 > worst) {
+          worst = d2;
+          at = k;
+        }
+      }
+      if (!(worst > tol2)) continue;
+      keep_[at] = 1;
+      spans_.push_back({a, at});
+      spans_.push_back({at, b});
+    }
+    out.At = to.size();
+    for (std::size_t k = 0; k < count; ++k)
+      if (keep_[k]) to.push_back(whole_[k]);
+    out.N = to.size() - out.At;
+  }
   static constexpr int32_t Grid_Side = 64;
 
   static int32_t Last_Object() { return std::min(St.Object_Count, St.Objects.Allocated()); }
@@ -195,6 +310,7 @@ class Object_Index final : public Object_Geometry_Cache {
     e.Box = all;
     e.Made = true;
     ++work_.Chains_Made;
+    e.Made_No = work_.Chains_Made;
     List(obj, e);
   }
 
@@ -312,6 +428,13 @@ class Object_Index final : public Object_Geometry_Cache {
   std::vector<int32_t> everywhere_;
   std::vector<uint32_t> seen_;
   uint32_t stamp_ = 0;
+
+  // The simplified copies of the zoom levels drawn.
+  std::vector<Level_Copies> levels_;
+  uint64_t level_clock_ = 0;
+  std::vector<Map_Point> whole_;
+  std::vector<uint8_t> keep_;
+  std::vector<std::pair<std::size_t, std::size_t>> spans_;
   Object_Index_Work work_;
 };
 
@@ -328,6 +451,20 @@ const Object_Chain* Object_Chain_Of(int32_t obj) { return Index().Chain_Of(obj);
 void Objects_Meeting(const Map_Box& box, std::vector<int32_t>& out) { Index().Meeting(box, out); }
 
 void Object_Index_Make() { Index().Make_All(); }
+
+double Simple_Tolerance(double zoom) {
+  // Half a map pixel per power of two below zoom 1: between a quarter and half a screen
+  // pixel. With a whole pixel, a hook of a coastline two pixels deep could be left out.
+  double t = 0.5;
+  while (zoom * 4 * t <= 1) t *= 2;
+  return t;
+}
+
+bool Object_Chain_Simple(int32_t obj, double zoom, const Map_Point*& pts, int32_t& n) {
+  if (!(zoom > 0 && zoom < 1)) return false;
+  const double t = Simple_Tolerance(zoom);
+  return Index().Chain_Simple(obj, static_cast<int32_t>(std::lround(std::log2(t))), t, pts, n);
+}
 
 std::size_t Object_Index_Bytes() {
   const auto* index = dynamic_cast<const Object_Index*>(St.Object_Geometry.Cache.get());

@@ -40,6 +40,22 @@ struct Object_Chain {
 // nullptr for an index that is not a drawable object. Valid until the next call.
 const Object_Chain* Object_Chain_Of(int32_t obj);
 
+// A vertex position in map pixels.
+struct Map_Point {
+  double X = 0, Y = 0;
+};
+
+// Below zoom 1 a screen pixel covers many map pixels, and most vertices of a long chain add
+// nothing a pixel can show. The chain of object obj kept for drawing at `zoom`: the vertices
+// that stay more than Simple_Tolerance(zoom) map pixels (at most half a screen pixel) from
+// the chain through the others, its ends always kept, in walk order. Made when first drawn at
+// a zoom level (each halving of the zoom), kept for the levels drawn last (as many points in
+// all as the chains hold) and made again when the object changes. false where the chain itself
+// is drawn: zoom 1 and above, no chain of 2 vertices, a coordinate that is not a number.
+// Valid until the next call.
+bool Object_Chain_Simple(int32_t obj, double zoom, const Map_Point*& pts, int32_t& n);
+double Simple_Tolerance(double zoom);
+
 // Objects 2 .. Object_Count whose bounds may meet the map rectangle `box`, in ascending order;
 // objects without vertices are not listed.
 void Objects_Meeting(const Map_Box& box, std::vector<int32_t>& out);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace vx {
 
@@ -322,12 +323,94 @@ template <Pen_Kind Pen>
   }
 }
 
+// Inside lines up to this long are walked in fixed point (see Inside_Line).
+constexpr int64_t Fixed_Span_Most = 4096;
+constexpr int Fixed_Shift = 40;
+static_assert(2 * Fixed_Span_Most * Fixed_Span_Most * Fixed_Span_Most < (int64_t{1} << Fixed_Shift));
+
+// 2^Fixed_Shift / d rounded up and down, for d of 1 .. Fixed_Span_Most.
+struct Reciprocal {
+  int64_t Up = 0, Down = 0;
+};
+const std::vector<Reciprocal>& Reciprocals() {
+  static const std::vector<Reciprocal> r = [] {
+    std::vector<Reciprocal> t(Fixed_Span_Most + 1);
+    for (int64_t d = 1; d <= Fixed_Span_Most; ++d) {
+      t[static_cast<std::size_t>(d)].Down = (int64_t{1} << Fixed_Shift) / d;
+      t[static_cast<std::size_t>(d)].Up = ((int64_t{1} << Fixed_Shift) + d - 1) / d;
+    }
+    return t;
+  }();
+  return r;
+}
+
+// A solid line with both ends inside the buffer (with the wide pen's pixels up and left):
+// the walk of Raster_Line from the end with the smaller major coordinate, without its
+// clipping and divisions. The same pixels.
+template <Pen_Kind Pen>
+[[gnu::always_inline]] inline void Inside_Line(const Raster_Target& t, Point32 p1, Point32 p2, uint32_t pixel) {
+  const int64_t dx = int64_t{p2.x} - p1.x, dy = int64_t{p2.y} - p1.y;
+  const bool x_major = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+  int64_t a1 = x_major ? p1.x : p1.y, b1 = x_major ? p1.y : p1.x;
+  int64_t a2 = x_major ? p2.x : p2.y, b2 = x_major ? p2.y : p2.x;
+  if (a1 > a2) {
+    std::swap(a1, a2);
+    std::swap(b1, b2);
+  }
+  const int64_t da = a2 - a1, db = b2 - b1;
+  const int64_t a_step = x_major ? 1 : t.Stride, b_mul = x_major ? t.Stride : 1;
+  uint32_t* const first = t.Bits + (x_major ? a1 : a1 * t.Stride);
+  auto put = [&](uint32_t* p) {
+    p[0] = pixel;
+    if constexpr (Pen == Pen_Wide) {
+      p[-1] = pixel;
+      p[-t.Stride] = pixel;
+      p[-t.Stride - 1] = pixel;
+    }
+  };
+  if (da <= Fixed_Span_Most && b1 >= 0 && b1 < (int64_t{1} << 22)) {
+    // b(k) = b1 + floor(k db / da + 1/2) in fixed point with Fixed_Shift fraction bits. The
+    // slope is |db| times 2^Fixed_Shift / da rounded up (down when b falls), from a table: it
+    // is at most |db| < da units above the exact one, so after k <= da steps the sum runs
+    // less than da^2 units above the exact value, under the 1 / (2 da) that separates that
+    // from the next integer while 2 da^3 < 2^Fixed_Shift. The pixels are those of the exact
+    // walk, each found from the sum alone, with no chain of tests from pixel to pixel.
+    const Reciprocal& r = Reciprocals()[static_cast<std::size_t>(da)];
+    const int64_t slope = db >= 0 ? db * r.Up : -(-db * r.Down);
+    int64_t acc = b1 * (int64_t{1} << Fixed_Shift) + (int64_t{1} << (Fixed_Shift - 1));
+    for (int64_t k = 0; k <= da; ++k, acc += slope) put(first + k * a_step + (acc >> Fixed_Shift) * b_mul);
+    return;
+  }
+  // The remainder of Raster_Line, counted upwards whichever way b goes (da - 1 - rem when b
+  // falls), so that one test says when b moves; the move is masked in, not branched to: the
+  // moves of the many short lines of a whole map follow no pattern a branch could learn.
+  const int64_t den = 2 * da;
+  int64_t rem = db >= 0 ? da : da - 1;
+  const int64_t step = db >= 0 ? 2 * db : -2 * db;
+  const int64_t b_step = db > 0 ? b_mul : -b_mul;
+  uint32_t* p = first + b1 * b_mul;
+  for (int64_t k = 0; k <= da; ++k, p += a_step) {
+    put(p);
+    rem += step;
+    const int64_t moves = -static_cast<int64_t>(rem >= den);
+    rem -= den & moves;
+    p += b_step & moves;
+  }
+}
+
 // A line that the tables do not hold, or that is not wholly inside the buffer.
 template <Pen_Kind Pen>
 [[gnu::noinline]] void Line_Other(const Raster_Target& t, Point32 a, Point32 b, bool inside, uint32_t pixel, bool joined) {
   if (inside && (a.x == b.x || a.y == b.y)) {
     Axis_Line<Pen>(t, a, b, pixel, joined);
     return;
+  }
+  if constexpr (Pen != Pen_Dotted) {
+    // Both ends inside: so is every pixel between (ends 2^30 apart at most).
+    if (inside) {
+      Inside_Line<Pen>(t, a, b, pixel);
+      return;
+    }
   }
   Raster_Line(t, a.x, a.y, b.x, b.y, pixel, Pen == Pen_Wide ? 2 : 1, Pen == Pen_Dotted);
 }

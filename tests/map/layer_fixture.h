@@ -258,4 +258,87 @@ inline void Plain_Chain_Draw(Picture& pic, int32_t o, int32_t colour, int16_t wi
   });
 }
 
+// How far two pictures (w x h, row by row, `back` where nothing is drawn) are from looking
+// the same. Below zoom 1 the layers draw each chain through the vertices a screen pixel can
+// tell apart, so a line's pixel may fall one pixel aside of where the whole chain puts it.
+struct Eye_Difference {
+  int64_t Differing = 0;  // pixels whose colours differ
+  int64_t Drawn = 0;      // pixels drawn (not `back`) in either picture
+  // The first pixel of a colour, in either picture, with no pixel of that colour within one
+  // pixel each way in the other (a neighbour beyond the picture's edge may hold it); empty
+  // when there is none. With `hidden`, a pixel next to one of another colour in the other
+  // picture is not counted: a line drawn later may cover it there.
+  std::string Far;
+  int32_t Far_X = -1, Far_Y = -1;
+};
+
+inline Eye_Difference Picture_Eye_Difference(const std::vector<int32_t>& a, const std::vector<int32_t>& b, int32_t w,
+                                             int32_t h, int32_t back, bool hidden) {
+  Eye_Difference d;
+  auto near = [&](const std::vector<int32_t>& in, int32_t x, int32_t y, int32_t c) {
+    for (int32_t v = y - 1; v <= y + 1; ++v)
+      for (int32_t u = x - 1; u <= x + 1; ++u) {
+        if (u < 0 || v < 0 || u >= w || v >= h) return true;
+        const int32_t there = in[static_cast<std::size_t>(v) * w + u];
+        if (there == c || (hidden && there != back)) return true;
+      }
+    return false;
+  };
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * w + x;
+      d.Drawn += a[at] != back || b[at] != back;
+      if (a[at] == b[at]) continue;
+      ++d.Differing;
+      if (!d.Far.empty()) continue;
+      if (a[at] != back && !near(b, x, y, a[at]))
+        d.Far = "first picture's pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+      else if (b[at] != back && !near(a, x, y, b[at]))
+        d.Far = "second picture's pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+      if (!d.Far.empty()) {
+        d.Far_X = x;
+        d.Far_Y = y;
+      }
+    }
+  return d;
+}
+
+// The share of drawn pixels that may differ below zoom 1 in the layer tests of scenes made
+// for other checks (see test_small_zoom_pictures.cpp for the measured shares), and the few
+// pixels that may differ beyond any share in a picture where little is drawn.
+inline constexpr double Eye_Share_Most = 0.5;
+inline constexpr int64_t Eye_Differing_Anyway = 16;
+
+// The same to the eye: every differing pixel's colour is found within one pixel in the other
+// picture (or, with `hidden`, is next to a line of another colour there), and at most
+// `share` of the drawn pixels (and Eye_Differing_Anyway more) differ.
+inline ::testing::AssertionResult Looks_The_Same(const std::vector<int32_t>& a, const std::vector<int32_t>& b,
+                                                 int32_t w, int32_t h, int32_t back, double share,
+                                                 bool hidden = true) {
+  const Eye_Difference d = Picture_Eye_Difference(a, b, w, h, back, hidden);
+  if (!d.Far.empty()) {
+    // The pixels around it, both pictures side by side: '.' nothing, a letter per colour.
+    std::vector<int32_t> colours;
+    auto letter = [&](int32_t c) {
+      if (c == back) return '.';
+      const auto at = std::find(colours.begin(), colours.end(), c);
+      if (at == colours.end()) colours.push_back(c);
+      return static_cast<char>('A' + (std::find(colours.begin(), colours.end(), c) - colours.begin()));
+    };
+    std::string around;
+    for (int32_t y = d.Far_Y - 3; y <= d.Far_Y + 3; ++y) {
+      around += "\n";
+      for (const auto* pic : {&a, &b}) {
+        for (int32_t x = d.Far_X - 3; x <= d.Far_X + 3; ++x)
+          around += x < 0 || y < 0 || x >= w || y >= h ? ' ' : letter((*pic)[static_cast<std::size_t>(y) * w + x]);
+        around += "   ";
+      }
+    }
+    return ::testing::AssertionFailure() << "no pixel of its colour nearby: " << d.Far << around;
+  }
+  if (static_cast<double>(d.Differing) > share * static_cast<double>(d.Drawn) + Eye_Differing_Anyway)
+    return ::testing::AssertionFailure() << d.Differing << " of " << d.Drawn << " drawn pixels differ";
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace vx::test

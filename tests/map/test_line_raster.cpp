@@ -2,6 +2,8 @@
 // leaves the visible pixels exactly where the whole line would have put them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -238,6 +240,62 @@ TEST(LineRasterTest, LongChainsDrawWhatEachLineDraws) {
     for (int32_t y = 0; y < 31; ++y)
       for (int32_t x = 41; x < 48; ++x) ASSERT_EQ(many[static_cast<std::size_t>(y * 48 + x)], 0u);
   }
+}
+
+// Long lines with both ends inside a large buffer, of every slope near the steepest and the
+// flattest and of lengths about where the walk changes its arithmetic, for both solid pens:
+// each pixel of the formula and no other (the wide pen: with its neighbours left, above and
+// above-left).
+TEST(LineRasterTest, LongLinesInsideKeepTheirPixels) {
+  constexpr int32_t side = 4200;
+  std::vector<uint32_t> px(static_cast<std::size_t>(side) * side, 0);
+  const Raster_Target t{px.data(), side, side, side};
+  std::mt19937 rng(23);
+  std::uniform_int_distribution<int32_t> len(1, 4150);
+  std::vector<std::pair<int32_t, int32_t>> lengths;  // major, minor
+  for (int32_t major : {1, 2, 3, 4095, 4096, 4097, 4150})
+    for (int32_t minor : {0, 1, 2, major / 2, major / 3, major - 1, major}) lengths.push_back({major, minor});
+  for (int k = 0; k < 120; ++k) {
+    const int32_t major = len(rng);
+    lengths.push_back({major, std::uniform_int_distribution<int32_t>(0, major)(rng)});
+  }
+  int64_t checked = 0;
+  for (std::size_t k = 0; k < lengths.size() * 8; ++k) {
+    const auto [major, minor] = lengths[k / 8];
+    // Eight directions of the same line; an end somewhere it fits.
+    const int dir = static_cast<int>(k % 8);
+    const int32_t da = (dir & 1) ? -major : major, db = (dir & 2) ? -minor : minor;
+    const int32_t dx = (dir & 4) ? db : da, dy = (dir & 4) ? da : db;
+    auto fit = [&](int32_t d) { return std::uniform_int_distribution<int32_t>(std::max(1, 1 - d), std::min(side - 2, side - 2 - d))(rng); };
+    const int32_t x1 = fit(dx), y1 = fit(dy), x2 = x1 + dx, y2 = y1 + dy;
+    for (const int width : {1, 2}) {
+      const std::vector<Point32> two = {{x1, y1}, {x2, y2}};
+      Raster_Polyline(t, two.data(), 2, 1, width, false);
+      // The formula's pixels, each set and then cleared; the buffer must then be empty.
+      const bool x_major = std::abs(dx) >= std::abs(dy);
+      int64_t a1 = x_major ? x1 : y1, b1 = x_major ? y1 : x1, a2 = x_major ? x2 : y2, b2 = x_major ? y2 : x2;
+      if (a1 > a2) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
+      }
+      std::vector<std::size_t> want;
+      for (int64_t a = a1; a <= a2 && a2 > a1; ++a) {
+        const int64_t num = 2 * (a - a1) * (b2 - b1) + (a2 - a1), den = 2 * (a2 - a1);
+        int64_t q = num / den;
+        if (num % den != 0 && num < 0) --q;
+        const int64_t x = x_major ? a : b1 + q, y = x_major ? b1 + q : a;
+        for (int64_t wy = 0; wy < width; ++wy)
+          for (int64_t wx = 0; wx < width; ++wx) want.push_back(static_cast<std::size_t>((y - wy) * side + (x - wx)));
+      }
+      const auto missing = std::find_if(want.begin(), want.end(), [&](std::size_t at) { return px[at] != 1u; });
+      ASSERT_TRUE(missing == want.end()) << "missing pixel " << *missing % side << "," << *missing / side << " of " << x1
+                                         << "," << y1 << " - " << x2 << "," << y2 << " width " << width;
+      for (const std::size_t at : want) px[at] = 0;
+      checked += static_cast<int64_t>(want.size());
+    }
+  }
+  EXPECT_EQ(std::count(px.begin(), px.end(), 1u), 0) << "pixels beside the lines";
+  EXPECT_GT(checked, 1000000);
 }
 
 }  // namespace

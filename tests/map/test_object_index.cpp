@@ -75,6 +75,17 @@ int32_t Plain_Nearest(double x, double y) {
   return found;
 }
 
+// From zoom 1 up the same pixels; below, the same to the eye (Looks_The_Same).
+void Expect_Same_Picture(double zoom, const std::vector<int32_t>& drawn, const std::vector<int32_t>& plain,
+                         const std::string& what) {
+  if (zoom >= 1) {
+    EXPECT_EQ(drawn, plain) << what << " at zoom " << zoom;
+    return;
+  }
+  const int32_t back = Picture_Of([](Picture&) {})[0];
+  EXPECT_TRUE(test::Looks_The_Same(drawn, plain, Pic_W, Pic_H, back, test::Eye_Share_Most)) << what << " at zoom " << zoom;
+}
+
 struct View {
   double zoom, left, top;
 };
@@ -88,9 +99,9 @@ void Expect_Plain_Results(const std::string& what) {
   for (const View& v : Views) {
     test::View_Place(Pic_W, Pic_H, v.zoom, v.left, v.top);
     const std::vector<int32_t> edit = Picture_Of([](Picture&) { Objects_Draw_Edit(); });
-    EXPECT_EQ(edit, Picture_Of(Plain_Edit_Layer)) << what << ", object layer at zoom " << v.zoom;
+    Expect_Same_Picture(v.zoom, edit, Picture_Of(Plain_Edit_Layer), what + ", object layer");
     const std::vector<int32_t> plain = Picture_Of([](Picture&) { Objects_Draw_Plain(); });
-    EXPECT_EQ(plain, Picture_Of(Plain_Plain_Layer)) << what << ", plain layer at zoom " << v.zoom;
+    Expect_Same_Picture(v.zoom, plain, Picture_Of(Plain_Plain_Layer), what + ", plain layer");
     for (int k = 0; k < 12; ++k) {
       const double x = cx(rng), y = cy(rng);
       EXPECT_EQ(Nearest_Object(x, y), Plain_Nearest(x, y)) << what << ", pick at (" << x << ", " << y
@@ -150,6 +161,26 @@ TEST_F(Object_Index_Test, PointMovedAcrossTheMap) {
     St.Points[p].Y = 260;
     Object_Geometry_Changed(o);
     Expect_Plain_Results("point " + std::to_string(k) + " moved");
+  }
+}
+
+// Below zoom 1 each chain is drawn from a copy kept for the zoom: an edit seen at the same zoom
+// draws the edited chain, not the copy made before it.
+TEST_F(Object_Index_Test, EditSeenAgainAtTheSameSmallZoom) {
+  const int32_t o = Longest();
+  for (double zoom : {0.5, 0.13}) {
+    test::View_Place(Pic_W, Pic_H, zoom, 0, 0);
+    for (int32_t k : {0, 9, St.Objects[o].Point_Count - 1}) {
+      Picture_Of([](Picture&) { Objects_Draw_Edit(); });
+      const int32_t p = Vertex(o, k);
+      St.Points[p].X += 200;
+      St.Points[p].Y -= 150;
+      Object_Geometry_Changed(o);
+      Expect_Same_Picture(zoom, Picture_Of([](Picture&) { Objects_Draw_Edit(); }), Picture_Of(Plain_Edit_Layer),
+                          "point " + std::to_string(k) + " moved, object layer");
+      Expect_Same_Picture(zoom, Picture_Of([](Picture&) { Objects_Draw_Plain(); }), Picture_Of(Plain_Plain_Layer),
+                          "point " + std::to_string(k) + " moved, plain layer");
+    }
   }
 }
 
@@ -320,10 +351,11 @@ TEST(Object_Index_Picture_Test, ChainsWithFewerPointsDrawThePlainPicture) {
   for (int k = 0; k < 40; ++k) {
     const View v{std::exp(zoom_exp(rng)), at(rng), at(rng)};
     test::View_Place(Pic_W, Pic_H, v.zoom, v.left, v.top);
-    EXPECT_EQ(Picture_Of([](Picture&) { Objects_Draw_Edit(); }), Picture_Of(Plain_Edit_Layer))
-        << "zoom " << v.zoom << " at " << v.left << ", " << v.top;
-    EXPECT_EQ(Picture_Of([](Picture&) { Objects_Draw_Plain(); }), Picture_Of(Plain_Plain_Layer))
-        << "zoom " << v.zoom << " at " << v.left << ", " << v.top;
+    const std::string at = " at " + std::to_string(v.left) + ", " + std::to_string(v.top);
+    Expect_Same_Picture(v.zoom, Picture_Of([](Picture&) { Objects_Draw_Edit(); }), Picture_Of(Plain_Edit_Layer),
+                        "object layer" + at);
+    Expect_Same_Picture(v.zoom, Picture_Of([](Picture&) { Objects_Draw_Plain(); }), Picture_Of(Plain_Plain_Layer),
+                        "plain layer" + at);
   }
 }
 

@@ -1,0 +1,193 @@
+// Below zoom 1 the object layers draw each chain through the vertices a screen pixel can tell
+// apart: the picture must look the same as the whole chain's, segment by segment. From zoom
+// 1 up it must be the same, pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "map/layer_objects.h"
+#include "map/object_index.h"
+#include "map/view.h"
+#include "tests/map/layer_fixture.h"
+#include "tests/support/realistic_scene.h"
+
+namespace vx {
+namespace {
+
+using test::Fake_Surface;
+using test::Object_Make;
+using Vertices = std::vector<std::pair<double, double>>;
+
+std::vector<int32_t> Picture_Of(int32_t w, int32_t h, const std::function<void(Picture&)>& draw) {
+  Fake_Surface s(w, h);
+  draw(s.pic);
+  std::vector<int32_t> px;
+  px.reserve(static_cast<std::size_t>(w) * h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) px.push_back(s.pic.Pixel(x, y));
+  return px;
+}
+
+int32_t Back(int32_t w, int32_t h) { return Fake_Surface(w, h).pic.Pixel(0, 0); }
+
+// Both object layers against the whole chains drawn segment by segment (one-point objects
+// as their marks). `alone`: one object, which no other colour can cover, so every differing
+// pixel must have its own colour within one pixel in the other picture.
+void Expect_Layers_Look_The_Same(int32_t w, int32_t h, bool alone, double share, const std::string& what) {
+  const bool exact = St.Zoom >= 1;
+  const std::string where = what + " at zoom " + std::to_string(St.Zoom);
+  const std::vector<int32_t> edit = Picture_Of(w, h, [](Picture&) { Objects_Draw_Edit(); });
+  const std::vector<int32_t> edit_plain = Picture_Of(w, h, [](Picture& pic) {
+    for (int32_t o = 2; o <= St.Object_Count; ++o) {
+      if (St.Objects[o].Point_Count == 1)
+        Vertex_Mark(St.Objects[o].First_Point, Object_Colour_Of(o));
+      else if (St.Objects[o].Point_Count >= 2)
+        test::Plain_Chain_Draw(pic, o, Object_Colour_Of(o), 1);
+    }
+  });
+  const std::vector<int32_t> plain = Picture_Of(w, h, [](Picture&) { Objects_Draw_Plain(); });
+  const std::vector<int32_t> plain_plain = Picture_Of(w, h, [](Picture& pic) {
+    for (int32_t o = 2; o <= St.Object_Count; ++o)
+      if (St.Objects[o].Point_Count >= 2) test::Plain_Chain_Draw(pic, o, Colour_Red, 2);
+  });
+  if (exact) {
+    EXPECT_EQ(edit, edit_plain) << "object layer, " << where;
+    EXPECT_EQ(plain, plain_plain) << "plain layer, " << where;
+    return;
+  }
+  EXPECT_TRUE(test::Looks_The_Same(edit, edit_plain, w, h, Back(w, h), share, !alone)) << "object layer, " << where;
+  EXPECT_TRUE(test::Looks_The_Same(plain, plain_plain, w, h, Back(w, h), share, !alone)) << "plain layer, " << where;
+}
+
+constexpr int32_t W = 200, H = 150;
+
+// Shares of the drawn pixels that may differ. Every vertex of the whole chain is rounded to
+// a pixel, and the lines between those pixels zigzag about the true line by up to half a
+// pixel; through fewer vertices the zigzag falls elsewhere, so that a line of one pixel
+// moves a pixel aside over much of its length while looking the same. Measured: up to 0.46
+// for jittered lines alone, 0.07 for lines crossing sparsely, 0.38 for the region's dense
+// lines at whole-map zooms.
+constexpr double Shape_Share = 0.5, Dense_Share = 0.45;
+
+// Shapes real lines take, each drawn alone in views of every zoom (1 and above included).
+struct Shape {
+  const char* name;
+  Vertices v;
+};
+
+std::vector<Shape> Shapes() {
+  std::vector<Shape> s;
+  std::mt19937_64 rng(77);
+  std::uniform_real_distribution<double> u(0, 1);
+  // Switchbacks: legs of 10 to 60 map pixels turning back by 150 to 179 degrees.
+  {
+    Vertices v{{400, 300}};
+    double a = 0.3;
+    for (int k = 0; k < 60; ++k) {
+      a += M_PI - (1 + 29 * u(rng)) * M_PI / 180;
+      const double len = 10 + 50 * u(rng);
+      v.push_back({v.back().first + len * std::cos(a), v.back().second + len * std::sin(a)});
+    }
+    s.push_back({"switchbacks", v});
+  }
+  // A hairpin whose two legs run one to three map pixels apart, and a spur there and back.
+  {
+    Vertices v;
+    for (int k = 0; k <= 40; ++k) v.push_back({300 + 10.0 * k, 500 + std::sin(k * 0.3)});
+    for (int k = 40; k >= 0; --k) v.push_back({300 + 10.0 * k, 502 + k % 3 + std::sin(k * 0.3)});
+    s.push_back({"hairpin", v});
+    s.push_back({"spur", {{200, 200}, {520, 330}, {700, 280}, {520, 330}, {610, 610}, {520, 330}}});
+  }
+  // Vertices exactly on the pixel boundaries of zooms 1/2 to 1/64 (and on their centres).
+  {
+    Vertices v;
+    for (int k = 0; k < 400; ++k) v.push_back({128.0 + 32 * (k % 20) + (k % 2) * 16, 64.0 + 4 * k + (k % 3) * 0.5});
+    s.push_back({"pixel boundaries", v});
+  }
+  // A meander reaching a million map pixels beyond both sides of the view, with many vertices.
+  {
+    Vertices v;
+    for (int k = -20000; k <= 20000; ++k) v.push_back({50.0 * k, 450 + 120 * std::sin(k * 0.02) + 3 * u(rng)});
+    s.push_back({"very long line", v});
+  }
+  // A dense ring, and a random walk that leaves the view and comes back.
+  {
+    Vertices ring;
+    for (int k = 0; k <= 3000; ++k)
+      ring.push_back({500 + 300 * std::cos(k * 2 * M_PI / 3000) + u(rng), 400 + 200 * std::sin(k * 2 * M_PI / 3000)});
+    s.push_back({"dense ring", ring});
+    Vertices walk{{500, 400}};
+    for (int k = 0; k < 5000; ++k) walk.push_back({walk.back().first + 8 * (u(rng) - 0.5) + 0.4, walk.back().second + 8 * (u(rng) - 0.5)});
+    s.push_back({"random walk", walk});
+  }
+  return s;
+}
+
+// The zooms and views of the checks: below 1 on each level of the simplified copies, 1, above.
+struct View {
+  double zoom, left, top;
+};
+const View Views[] = {{0.9, 250, 200},   {0.5, 150, 120},  {0.37, 90, 60},    {0.13, -100, -60}, {0.13, 700, 650},
+                      {0.05, -900, -700}, {0.05, 200, 150}, {0.021, -2000, -1500}, {1, 300, 280},  {2.3, 420, 380}};
+
+TEST(Small_Zoom_Picture_Test, EachShapeAloneLooksTheSameAndIsTheSameFromZoomOne) {
+  for (const Shape& shape : Shapes()) {
+    for (int16_t kind : {0, 2}) {
+      test::Map_Fresh(W, H, 1.0, 0, 0);
+      T_Obj_Attr a = New_Object_Attr();
+      a.Surf_Shore = kind;
+      Object_Make(shape.v, a);
+      for (const View& v : Views) {
+        test::View_Place(W, H, v.zoom, v.left, v.top);
+        Expect_Layers_Look_The_Same(W, H, true, Shape_Share, shape.name);
+      }
+    }
+  }
+}
+
+// Many objects of two colours crossing each other: a line drawn later may cover another's
+// pixel that moved aside; still the pictures differ in a small share of their pixels.
+TEST(Small_Zoom_Picture_Test, CrossingObjectsLookTheSame) {
+  test::Map_Fresh(W, H, 1.0, 0, 0);
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> start(0, 1000), step(-12, 12);
+  std::uniform_int_distribution<int> kind(0, 3), length(2, 400);
+  for (int o = 0; o < 120; ++o) {
+    Vertices v{{start(rng), start(rng)}};
+    const int n = length(rng);
+    for (int k = 1; k < n; ++k) v.push_back({v.back().first + step(rng), v.back().second + step(rng)});
+    T_Obj_Attr a = New_Object_Attr();
+    a.Surf_Shore = static_cast<int16_t>(kind(rng));
+    a.Attrib = static_cast<int16_t>(kind(rng) % 2);
+    Object_Make(v, a);
+    if (o % 13 == 4) Object_Make({{start(rng), start(rng)}}, a);
+  }
+  for (const View& v : Views) {
+    test::View_Place(W, H, v.zoom, v.left, v.top);
+    Expect_Layers_Look_The_Same(W, H, false, 0.1, "crossing objects");
+  }
+}
+
+// A part of the realistic region (roads, rivers, lakes with islands, coastlines, the awkward
+// objects of a real region) in a larger picture, from the whole map to zoom 1.
+TEST(Small_Zoom_Picture_Test, RealisticRegionLooksTheSame) {
+  St = State{};
+  scene::Scene_Make({0.01});
+  constexpr int32_t w = 400, h = 300;
+  const double whole = static_cast<double>(h) / scene::Map_Side;
+  const View views[] = {{whole, 0, 0},         {whole * 1.37, 3000, 2000}, {0.06, 6000, 5000},
+                        {0.2, 9000, 9000},     {0.6, 400, 300},            {0.6, 19700, 19800},
+                        {1, 10000, 10000}};
+  for (const View& v : views) {
+    test::View_Place(w, h, v.zoom, v.left, v.top);
+    Expect_Layers_Look_The_Same(w, h, false, Dense_Share, "realistic region");
+  }
+}
+
+}  // namespace
+}  // namespace vx
