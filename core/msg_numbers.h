@@ -64,6 +64,7 @@ inline constexpr int Changed_Elsewhere = 275;  // the project file changed on di
 inline constexpr int Generation_Busy = 280;     // input refused while a generation waits for a tool
 inline constexpr int Generation_Ended = 281;    // the end of a generation: each step's result
 inline constexpr int Generation_Stopped = 282;  // the end of a stopped generation: the tool, each step's result
+inline constexpr int Open_Busy = 283;           // input refused while a project opens
 inline constexpr int Output_Not_Renamed = 290;  // a tool's output kept under its temporary name
 // Found before any outside tool runs (one message rather than one per tool).
 inline constexpr int Tools_Need_Wine = 340;        // the tools are Windows programs and wine is not on the PATH

@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/atomic_file.h"
 
 namespace vx {
+
+struct T_Project_Params;
 
 // Writes the open project (Mode 1: Save As to Path; else to Project_File). The text goes to a
 // temporary file as it is built and replaces the old file only once complete. A plain save
@@ -49,6 +52,26 @@ bool Project_File_Text(const std::string& target, const std::string& origin, std
 // the whole file was read. Project_Read_Failed := 1 (after a numbered message) otherwise,
 // and nothing of the project changes.
 void Project_Read(const std::string& Path);
+
+// The same read in two steps, so that the file can be read off the window's thread.
+// Project_Load reads the file at Path into a project apart from the state block, touching
+// neither it nor any window: it may run on any thread. `params` are the parameters the file's
+// records replace (the state block's, copied by the caller). `go_on` is told how far the read
+// has come (bytes done of total) after each object; false stops the read, and nothing of it is
+// kept. Project_Load_Finish then does on the window's thread what Project_Read does after its
+// read: the numbered message of a failed read, or the project put in place of the open one.
+struct Project_Load_Result;
+struct Project_Load_Deleter {
+  void operator()(Project_Load_Result* r) const;
+};
+using Project_Load_Ptr = std::unique_ptr<Project_Load_Result, Project_Load_Deleter>;
+using Project_Load_Progress = std::function<bool(std::size_t done, std::size_t total)>;
+Project_Load_Ptr Project_Load(const std::string& Path, const T_Project_Params& params,
+                              const Project_Load_Progress& go_on);
+// The read was stopped by `go_on`: Project_Load_Finish shows nothing and changes nothing but
+// Project_Read_Failed := 1.
+bool Project_Load_Stopped(const Project_Load_Result& loaded);
+void Project_Load_Finish(Project_Load_Ptr loaded, const std::string& Path);
 
 // Told how far Project_Read has come through the file's text (bytes done of total) while
 // it reads the objects and points, so that a long read can show its progress. Returns the

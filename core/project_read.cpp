@@ -56,11 +56,11 @@ struct Project {
   int16_t Mesh_Confirmed = 0;
 };
 
-enum class Read_Fault { None, Version, Record, Damaged, Unreadable };
+enum class Read_Fault { None, Version, Record, Damaged, Unreadable, Stopped };
 
 class Project_Reader {
  public:
-  explicit Project_Reader(Text_Stream& f) : f_(f) {}
+  Project_Reader(Text_Stream& f, const Project_Load_Progress& go_on) : f_(f), go_on_(go_on) {}
   Read_Fault Read(Project& p);
   // The line where the damage was found; 0 when the file ended where a line should be.
   std::uint64_t Fault_Line() const { return fault_line_; }
@@ -155,6 +155,7 @@ class Project_Reader {
   bool Whole();
 
   Text_Stream& f_;
+  const Project_Load_Progress& go_on_;
   std::string_view line_;
   std::size_t pos_ = 0;
   Read_Fault fault_ = Read_Fault::None;
@@ -242,7 +243,7 @@ bool Project_Reader::Object(Project& p, T_Object& o) {
   const int32_t last = n + o.Point_Count;
   for (int32_t k = 1; k <= o.Point_Count; ++k) {
     // A line of many points tells its progress on the way, not only at its end.
-    if ((k & 0xFFFF) == 0 && read_progress_sink) read_progress_sink(f_.Pos(), f_.Size());
+    if ((k & 0xFFFF) == 0 && go_on_ && !go_on_(f_.Pos(), f_.Size())) return Fail(Read_Fault::Stopped);
     if (!Line()) return false;
     ++n;
     T_Point& pt = Grow(p.Points, n, last);
@@ -276,7 +277,7 @@ bool Project_Reader::Objects(Project& p) {
       std::min({int64_t{written_slots}, size / 13, reserve_max / static_cast<int64_t>(sizeof(T_Point))})));
   for (int32_t i = 1; i <= p.Objects.Count; ++i) {
     if (!Object(p, Grow(p.Objects, i, p.Objects.Count))) return false;
-    if (read_progress_sink) read_progress_sink(f_.Pos(), f_.Size());
+    if (go_on_ && !go_on_(f_.Pos(), f_.Size())) return Fail(Read_Fault::Stopped);
   }
   p.Objects.Cap = p.Objects.Count;
   const int32_t n = p.Points.Count;
@@ -492,61 +493,98 @@ Read_Progress_Sink Set_Read_Progress_Sink(Read_Progress_Sink sink) {
   return sink;
 }
 
-void Project_Read(const std::string& Path) {
-  St.Project_Read_Failed = 0;
+// What Project_Load read, apart from the state block until Project_Load_Finish.
+struct Project_Load_Result {
+  Project p;
+  Read_Fault fault = Read_Fault::None;
+  Header_Fault head = Header_Fault::None;
+  bool unopened = false;
+  std::uint64_t fault_line = 0;
+  File_Stamp stamp;
+  Content_Hash hash;
+};
+
+void Project_Load_Deleter::operator()(Project_Load_Result* r) const { delete r; }
+
+bool Project_Load_Stopped(const Project_Load_Result& loaded) { return loaded.fault == Read_Fault::Stopped; }
+
+Project_Load_Ptr Project_Load(const std::string& Path, const T_Project_Params& params,
+                              const Project_Load_Progress& go_on) {
+  Project_Load_Ptr r(new Project_Load_Result);
   // Taken before the file is opened: a file replaced meanwhile differs from it, so that a
   // save asks rather than replace what it never read.
-  File_Stamp stamp = File_Stamp_Of(Path);
+  r->stamp = File_Stamp_Of(Path);
   // Read a piece at a time, as far as the last record: a project has no size limit, and
   // what follows it costs nothing.
   Text_Stream f;
   if (!f.Open(Path, Project_Line_Max)) {
-    St.Project_Read_Failed = 1;
-    File_Msg(msg::File_Unreadable, Path);
-    return;
+    r->unopened = true;
+    return r;
   }
   // What is no project is refused on its first line.
   bool whole = false;
-  const Header_Fault head = File_Header_Check(f.Head(File_Head_Size, whole), whole, 4.0);
-  if (head != Header_Fault::None) {
-    St.Project_Read_Failed = 1;
-    if (head == Header_Fault::Version) File_Msg(msg::Bad_Version);
+  r->head = File_Header_Check(f.Head(File_Head_Size, whole), whole, 4.0);
+  if (r->head != Header_Fault::None) return r;
+  r->p.Params = params;  // keeps Project_File; every field the file carries is replaced
+  // Memory that cannot be had for what the file says it holds ends the read, not the program.
+  try {
+    Project_Reader reader(f, go_on);
+    r->fault = reader.Read(r->p);
+    r->fault_line = reader.Fault_Line();
+  } catch (const std::bad_alloc&) {
+    r->p = Project{};
+    r->fault = Read_Fault::Damaged;
+  }
+  if (r->fault != Read_Fault::None) {
+    // Nothing of a read that did not end is kept.
+    r->p = Project{};
+    return r;
+  }
+  Decode_Texts(r->p, f.Encoding());
+  r->hash = f.Hash();
+  return r;
+}
+
+void Project_Load_Finish(Project_Load_Ptr loaded, const std::string& Path) {
+  Project_Load_Result& r = *loaded;
+  St.Project_Read_Failed = 1;
+  if (r.unopened) {
+    File_Msg(msg::File_Unreadable, Path);
+    return;
+  }
+  if (r.head != Header_Fault::None) {
+    if (r.head == Header_Fault::Version) File_Msg(msg::Bad_Version);
     else File_Msg(msg::File_Damaged, Path);
     return;
   }
-  Project p;
-  p.Params = static_cast<const T_Project_Params&>(St);  // keeps Project_File; every field the file carries is replaced
-  Read_Fault fault = Read_Fault::Damaged;
-  std::uint64_t fault_line = 0;
-  // Memory that cannot be had for what the file says it holds ends the read, not the program.
-  try {
-    Project_Reader reader(f);
-    fault = reader.Read(p);
-    fault_line = reader.Fault_Line();
-  } catch (const std::bad_alloc&) {
-    p = Project{};
-    fault = Read_Fault::Damaged;
-  }
-  if (fault != Read_Fault::None) {
-    St.Project_Read_Failed = 1;
-    switch (fault) {
-      case Read_Fault::Version: File_Msg(msg::Bad_Version); break;
-      case Read_Fault::Record: File_Msg(msg::Record_Missing); break;
-      case Read_Fault::Unreadable: File_Msg(msg::File_Unreadable, Path); break;
-      default:
-        File_Msg(msg::File_Damaged, fault_line == 0 ? Path
+  switch (r.fault) {
+    case Read_Fault::None: break;
+    case Read_Fault::Stopped: return;  // asked for: nothing to say
+    case Read_Fault::Version: File_Msg(msg::Bad_Version); return;
+    case Read_Fault::Record: File_Msg(msg::Record_Missing); return;
+    case Read_Fault::Unreadable: File_Msg(msg::File_Unreadable, Path); return;
+    default:
+      File_Msg(msg::File_Damaged, r.fault_line == 0 ? Path
                                                     : Path + "\r\n" + (St.Language != "US" ? "ligne " : "line ") +
-                                                          std::to_string(fault_line));
-        break;
-    }
-    return;
+                                                          std::to_string(r.fault_line));
+      return;
   }
-  Decode_Texts(p, f.Encoding());
-  Commit(p);
-  stamp.Set_Hash(f.Hash());
-  Project_File_Stamp() = stamp;
+  St.Project_Read_Failed = 0;
+  Commit(r.p);
+  r.stamp.Set_Hash(r.hash);
+  Project_File_Stamp() = r.stamp;
   Project_Paths_Resolve(Path);
   Build_Previews();
+}
+
+void Project_Read(const std::string& Path) {
+  Project_Load_Progress go_on;
+  if (read_progress_sink)
+    go_on = [](std::size_t done, std::size_t total) {
+      read_progress_sink(done, total);
+      return true;
+    };
+  Project_Load_Finish(Project_Load(Path, St, go_on), Path);
 }
 
 }  // namespace vx

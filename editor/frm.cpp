@@ -348,6 +348,11 @@ void Frm::Build_Progress_Frames() {
   LNbTex->move(282, 16);
   LNbTex->setAlignment(Qt::AlignCenter);
   Set_Text_Colour(LNbTex, 0xFF0000);
+  Cmd_Open_Cancel = new QPushButton("Annuler", Fram_Creat_2500);
+  Cmd_Open_Cancel->setObjectName("Cmd_Open_Cancel");
+  Cmd_Open_Cancel->setGeometry(254, 35, 90, 22);
+  Cmd_Open_Cancel->setAutoDefault(false);
+  Cmd_Open_Cancel->setVisible(false);
   Fram_Creat_2500->setVisible(false);
 
   Fram_Compile = new QGroupBox("Generation", Client);

@@ -25,6 +25,8 @@ class QToolButton;
 
 namespace vx {
 
+class Job;
+class Open_Session;
 class Overlay_Circle;
 class Overlay_Line;
 class Picture_Box;
@@ -93,6 +95,10 @@ class Frm : public QMainWindow {
   // Progress frames
   QFrame* Fram_Creat_2500;
   QLabel *LTex2500, *LPourCent, *LNbTex;
+  // Shown in the frame while a project opens: ends the open, leaving no project open.
+  QPushButton* Cmd_Open_Cancel;
+  // Tests: called on the open's own thread as each of its steps ("read", "cut") begins.
+  std::function<void(const char* step, Job& job)> Open_Gate;
   QGroupBox* Fram_Compile;
   QLabel *LCompile, *LCompileNom;
   // The time the running tool has taken, and the Stop of the whole generation.
@@ -140,6 +146,8 @@ class Frm : public QMainWindow {
   void Mnu_Tool_CvLL_Click();
   Save_Answer Save_Prompt();
   void Project_Open(const std::string& path);
+  bool Project_Open_Steps(Open_Session& open, const std::string& path);
+  void Project_Open_Undo();
   void Project_Close_Cleanup();
 
   // View, redraw and tiles

@@ -19,6 +19,7 @@ void Frm::Apply_Language_Captions() {
   auto t = [en](const char* fr, const char* us) { return QString::fromUtf8(en ? us : fr); };
   Mnu_File->setTitle(t("Fichiers", "Files"));
   Cmd_Compile_Stop->setText(t("Arrêter", "Stop"));
+  Cmd_Open_Cancel->setText(t("Annuler", "Cancel"));
   Mnu_File_Close->setText(t("Fermer", "Close"));
   Mnu_File_Enreg->setText(t("Enregistrer", "Save"));
   Mnu_File_Enreg_Sous->setText(t("Enregistrer sous", "Save as ..."));

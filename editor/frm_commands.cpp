@@ -1,7 +1,11 @@
 // Project commands of the main window and the open sequence.
 #include <QLabel>
+#include <QPushButton>
+#include <malloc.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 
 #include "core/messages.h"
 #include "core/msg_numbers.h"
@@ -16,7 +20,10 @@
 #include "imaging/map_import.h"
 #include "map/object_index.h"
 #include "platform/files.h"
+#include "platform/job_runner.h"
+#include "platform/qt/job_wait.h"
 #include "platform/qt/picture_box.h"
+#include "platform/qt/qt_ui.h"
 #include "platform/ui/progress.h"
 #include "platform/qt/qt_text.h"
 #include "platform/ui/ui.h"
@@ -38,70 +45,155 @@ bool Path_Exists(const std::string& path) {
   return !path.empty() && std::filesystem::exists(path, ec);
 }
 
-// The main window's progress while a project opens, in place of the plain one: each repaint
-// also lets paint and timer events run, so that the window is drawn, and not frozen, while
-// the project is read and its map cut and loaded.
-class Open_Progress final : public Progress_Owner {
+}  // namespace
+
+// A project's open: its file is read and its map cut off the window's thread, as jobs that
+// the window waits for while it keeps painting. The progress frame shows their reports a few
+// times a second, with a Cancel that ends the open; the window's close box does the same and
+// then closes it. Input elsewhere is refused. The steps run on the window's thread (tile
+// loading) report here as well, letting events run at each step.
+class Open_Session final : public Progress_Owner {
  public:
-  Open_Progress() : shown_(Main_Progress()), previous_(Set_Main_Progress(this)) {}
-  ~Open_Progress() override { Set_Main_Progress(previous_); }
-  Open_Progress(const Open_Progress&) = delete;
-  Open_Progress& operator=(const Open_Progress&) = delete;
-  void Set_Frame_Visible(bool visible) override { shown_.Set_Frame_Visible(visible); }
+  explicit Open_Session(Frm& frm)
+      : frm_(frm), shown_(Main_Progress()), previous_main_(Set_Main_Progress(this)) {
+    previous_waiter_ = Set_Job_Waiter(&waiter_);
+    previous_view_ = Set_Job_View([this](const Job* job) {
+      if (job) Show_Report();
+    });
+    previous_refusal_ = Set_Job_Refusal([] { Msg(msg::Open_Busy); });
+    previous_close_ = Set_Operation_Close([this] {
+      close_asked_ = true;
+      Cancel();
+    });
+    cancel_ = QObject::connect(frm.Cmd_Open_Cancel, &QPushButton::clicked, [this] { Cancel(); });
+    frm.Cmd_Open_Cancel->setEnabled(true);
+    frm.Cmd_Open_Cancel->setVisible(true);
+    shown_.Set_Frame_Visible(true);
+  }
+  ~Open_Session() override {
+    shown_.Set_Frame_Visible(false);
+    frm_.Cmd_Open_Cancel->setVisible(false);
+    QObject::disconnect(cancel_);
+    Set_Operation_Close(std::move(previous_close_));
+    Set_Job_Refusal(std::move(previous_refusal_));
+    Set_Job_View(std::move(previous_view_));
+    Set_Job_Waiter(previous_waiter_);
+    Set_Main_Progress(previous_main_);
+  }
+  Open_Session(const Open_Session&) = delete;
+  Open_Session& operator=(const Open_Session&) = delete;
+
+  // Runs `work` as a job and waits for it, the window answering meanwhile. `work` reports
+  // to, and looks for a stop in, the owner it is given. false when the open was cancelled.
+  bool Run(const char* step, const std::function<void(Progress_Owner&)>& work) {
+    if (cancelled_) return false;
+    Job job(step, [this, step, &work](Job& self) {
+      if (frm_.Open_Gate) frm_.Open_Gate(step, self);
+      Job_Report report(*this, self);
+      work(report);
+    });
+    running_ = &job;
+    Job_Wait(job);
+    running_ = nullptr;
+    Show_Report();
+    return !cancelled_;
+  }
+  bool Cancelled() const { return cancelled_; }
+  bool Close_Asked() const { return close_asked_; }
+
+  // The window's thread reports straight to the frame. The open shows its frame from start
+  // to end: a step that hides it when done leaves it.
+  void Set_Frame_Visible(bool visible) override {
+    if (visible) shown_.Set_Frame_Visible(true);
+  }
   void Set_Title(const std::string& text) override { shown_.Set_Title(text); }
   void Set_Percent(const std::string& text) override { shown_.Set_Percent(text); }
   void Set_Count(const std::string& text) override { shown_.Set_Count(text); }
-  // The pump paints what changed, with whatever else waits to be painted, in one go.
-  void Repaint() override { Ui().Pump_Events(); }
+  // The frame paints, and its Cancel or the close box gets its click.
+  void Repaint() override {
+    shown_.Repaint();
+    Ui().Pump_Events();
+  }
+  bool Stop_Asked() override { return cancelled_; }
 
  private:
+  // What the job's thread reports, shown by the window's thread.
+  struct Report {
+    std::mutex mutex;
+    std::string title, percent, count;
+    bool changed = false;
+  };
+  // The owner a job reports to: it only notes the texts, and its stop is the job's.
+  class Job_Report final : public Progress_Owner {
+   public:
+    Job_Report(Open_Session& session, Job& job) : report_(session.report_), job_(job) {}
+    void Set_Frame_Visible(bool) override {}
+    void Set_Title(const std::string& text) override { Set(&Report::title, text); }
+    void Set_Percent(const std::string& text) override { Set(&Report::percent, text); }
+    void Set_Count(const std::string& text) override { Set(&Report::count, text); }
+    void Repaint() override {}
+    bool Stop_Asked() override { return job_.Stop_Requested(); }
+
+   private:
+    void Set(std::string Report::*field, const std::string& text) {
+      std::lock_guard<std::mutex> lock(report_.mutex);
+      if (report_.*field == text) return;
+      report_.*field = text;
+      report_.changed = true;
+    }
+    Report& report_;
+    Job& job_;
+  };
+
+  void Show_Report() {
+    {
+      std::lock_guard<std::mutex> lock(report_.mutex);
+      if (!report_.changed) return;
+      report_.changed = false;
+      shown_.Set_Title(report_.title);
+      shown_.Set_Percent(report_.percent);
+      shown_.Set_Count(report_.count);
+    }
+    shown_.Repaint();
+  }
+
+  void Cancel() {
+    if (cancelled_) return;
+    cancelled_ = true;
+    frm_.Cmd_Open_Cancel->setEnabled(false);
+    if (running_) running_->Stop();
+  }
+
+  Frm& frm_;
   Progress_Owner& shown_;
-  Progress_Owner* previous_;
+  Progress_Owner* previous_main_;
+  Qt_Job_Waiter waiter_;
+  Job_Waiter* previous_waiter_ = nullptr;
+  Job_View previous_view_;
+  Job_Refusal previous_refusal_;
+  Operation_Close previous_close_;
+  QMetaObject::Connection cancel_;
+  Report report_;
+  Job* running_ = nullptr;
+  bool cancelled_ = false;
+  bool close_asked_ = false;
 };
 
-// The reading of the project file on the progress frame, by the share of its text read. A
-// step is shown once the percentage has changed and another Read_Step bytes are read: a small
-// project is read long before anyone could see its percentage move.
-class Read_Progress {
- public:
-  static constexpr std::size_t Read_Step = std::size_t{1} << 20;
+namespace {
 
-  explicit Read_Progress(Progress_Owner& owner) : owner_(owner) {
-    owner.Set_Title(Us() ? "Reading the project" : "Lecture du projet");
-    owner.Set_Percent("0%");
-    owner.Set_Count("");
-    owner.Set_Frame_Visible(true);
-    // Shown before the file is loaded, which takes a while for a large project too.
-    owner.Repaint();
-    previous_ = Set_Read_Progress_Sink([this](std::size_t done, std::size_t total) { Done(done, total); });
-  }
-  ~Read_Progress() { Set_Read_Progress_Sink(std::move(previous_)); }
-  // A reading that showed its steps ends at 100%, not at its last step.
-  void Finish() {
-    if (shown_at_ == 0 || shown_ == 100) return;
-    shown_ = 100;
-    owner_.Set_Percent("100%");
-    owner_.Repaint();
-  }
-  Read_Progress(const Read_Progress&) = delete;
-  Read_Progress& operator=(const Read_Progress&) = delete;
-
- private:
-  void Done(std::size_t done, std::size_t total) {
-    if (total == 0 || done < shown_at_ + Read_Step) return;
-    const int32_t percent = Round_Sym(static_cast<double>(done) * 100.0 / static_cast<double>(total));
-    if (percent == shown_) return;
-    shown_ = percent;
-    shown_at_ = done;
-    owner_.Set_Percent(std::to_string(percent) + "%");
-    owner_.Repaint();
-  }
-
-  Progress_Owner& owner_;
-  Read_Progress_Sink previous_;
-  int32_t shown_ = 0;
-  std::size_t shown_at_ = 0;
-};
+// The reading's percentage, each time it changes.
+Project_Load_Progress Read_Percent(Progress_Owner& owner) {
+  return [&owner, shown = -1](std::size_t done, std::size_t total) mutable {
+    if (total != 0) {
+      const int32_t percent = Round_Sym(static_cast<double>(done) * 100.0 / static_cast<double>(total));
+      if (percent != shown) {
+        shown = percent;
+        owner.Set_Percent(std::to_string(percent) + "%");
+      }
+    }
+    return !owner.Stop_Asked();
+  };
+}
 
 }  // namespace
 
@@ -121,6 +213,8 @@ Save_Answer Frm::Save_Prompt() {
 void Frm::Project_Close_Cleanup() {
   Map_Tiles_Delete();
   Edit_Leave();
+  // The map's pictures were freed: their memory goes back to the system, not only to the heap.
+  ::malloc_trim(0);
 }
 
 void Frm::Window_Clear(bool labels_and_pointer) {
@@ -354,53 +448,93 @@ void Frm::Map_Size_Check() {
 
 void Frm::Project_Open(const std::string& path) {
   Long_Operation busy;
-  Open_Progress progress;
+  bool opened = false;
   {
-    Read_Progress reading(progress);
-    Project_Read(path);
-    if (St.Project_Read_Failed == 0) {
-      // The objects' index is made while the frame shows: the first redraw would make it with
-      // nothing on screen.
-      Object_Index_Make();
-      reading.Finish();
+    Open_Session open(*this);
+    opened = Project_Open_Steps(open, path);
+    if (!opened && open.Cancelled()) Project_Open_Undo();
+    if (open.Close_Asked()) {
+      // The close box was pressed during the open: the window closes as it would have.
+      Ui().Set_Screen_Pointer(Pointer_Default);
+      close();
+      return;
     }
   }
-  if (St.Project_Read_Failed == 1) {
-    progress.Set_Frame_Visible(false);
-    Ui().Set_Screen_Pointer(Pointer_Default);
-    return;
+  if (opened) Map_Redraw();
+  Ui().Set_Screen_Pointer(Pointer_Default);
+}
+
+// The steps of the open; false when it ended before the project was shown: a failed read or
+// import (said), or a cancel.
+bool Frm::Project_Open_Steps(Open_Session& open, const std::string& path) {
+  Project_Load_Ptr loaded;
+  {
+    const T_Project_Params params = St;
+    const std::string title = Us() ? "Reading the project" : "Lecture du projet";
+    // Shown before the file is opened, which takes a while for a large project too.
+    open.Set_Title(title);
+    open.Set_Percent("0%");
+    open.Set_Count("");
+    open.Run("read", [&](Progress_Owner& pr) {
+      pr.Set_Title(title);
+      pr.Set_Percent("0%");
+      pr.Set_Count("");
+      loaded = Project_Load(path, params, Read_Percent(pr));
+    });
   }
+  if (open.Cancelled()) {
+    // Nothing of the project has been taken: the read's memory goes with it.
+    loaded.reset();
+    St.Project_Read_Failed = 1;
+    return false;
+  }
+  Project_Load_Finish(std::move(loaded), path);
+  if (St.Project_Read_Failed == 1) return false;
+  // The objects' index is made while the frame shows: the first redraw would make it with
+  // nothing on screen.
+  Object_Index_Make();
+  open.Set_Percent("100%");
+  open.Repaint();
+  if (open.Cancelled()) return false;
   St.Project_Is_Open = 1;
   if (WPicIma.empty()) WPicIma.resize(1);
   // A map or texture that moved: say which and let the user find it.
   Project_Missing_Files_Look();
 
   int16_t err = 0;
-  Map_Bmp_Import(progress, St.Map_Bitmap, err);
+  const std::string map = St.Map_Bitmap;
+  if (!open.Run("cut", [&](Progress_Owner& pr) { Map_Bmp_Import(pr, map, err); })) return false;
   if (err == 1) {
-    progress.Set_Frame_Visible(false);
+    open.Set_Frame_Visible(false);
     // No half-open project: say why and go back to the no-project state.
     std::string detail;
     const int16_t n = Map_Import_Failure(St.Map_Bitmap, St.Tile_Size, detail);
     Msg_Extra(n, detail);
-    Map_Tiles_Delete();
-    Project_Arrays_Reset();
-    Window_Clear(false);
-    Ui().Set_Screen_Pointer(Pointer_Default);
-    return;
+    Project_Open_Undo();
+    return false;
   }
   Tile_Grid_Check();
   Map_Size_Check();
   View_Reset();
   Map_Tiles_Load();
+  if (open.Cancelled()) return false;
   MRU_Update(path, 1);
   setWindowTitle(To_Q(Caption_Project_Open(path)));
   UI_Project_Open();
   St.New_Project = 0;
   St.Map_Displayed = 1;
   St.Mode_Lod_Areas = 1;
-  Map_Redraw();
-  Ui().Set_Screen_Pointer(Pointer_Default);
+  return true;
+}
+
+// An open that failed or was cancelled once the project was read: no half-open project is
+// left. Its tiles go, its arrays are emptied and the window shows no project; the memory of
+// the project and its pictures goes back to the system.
+void Frm::Project_Open_Undo() {
+  Map_Tiles_Delete();
+  Project_Arrays_Reset();
+  Window_Clear(false);
+  ::malloc_trim(0);
 }
 
 }  // namespace vx

@@ -34,6 +34,8 @@ void Frm::Map_Tiles_Load() {
       pr.Set_Percent(std::to_string(Round_Sym(i * 100.0 / (n - 1))) + "%");
       pr.Repaint();
     }
+    // A cancelled open takes its tiles away again: none more is read.
+    if (pr.Stop_Asked()) break;
     WPic.Get(pieces[static_cast<std::size_t>(i)].K, level);
   }
   pr.Set_Frame_Visible(false);

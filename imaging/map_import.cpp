@@ -23,7 +23,6 @@
 #include "imaging/tile_store.h"
 #include "platform/files.h"
 #include "platform/ui/byte_min.h"
-#include "platform/ui/ui.h"
 
 namespace vx {
 
@@ -508,6 +507,7 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
       for (int64_t c = c0; c < c1; ++c) {
         const int64_t x0 = c * ts;
         const auto w = static_cast<std::size_t>(std::min(ts, width - x0));
+        if (owner.Stop_Asked()) return false;
         owner.Set_Percent("0%");
         owner.Set_Count(" " + std::to_string(++tile_no));
         owner.Repaint();
@@ -518,6 +518,7 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
             tile_write_failure = {};  // the map could not be read: not a fault of the folder
             return false;
           }
+          if (owner.Stop_Asked()) return false;
         }
         // Map row y of the band (from its top) at this tile's first pixel.
         auto row_at = [&](int64_t y) {
@@ -564,6 +565,7 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
               owner.Set_Percent(std::to_string(Round_Sym(static_cast<double>(copied) * 100.0 / ts)) + "%");
               const int64_t taken = copied * static_cast<int64_t>(data_len);
               if (taken >= shown_at + Shown_Step) {
+                if (owner.Stop_Asked()) return false;
                 owner.Repaint();
                 shown_at = taken;
               }
@@ -731,7 +733,6 @@ bool Settled(const File_Identity& map, const timespec& cut_start) {
 }  // namespace
 
 void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t& err_flag) {
-  Hourglass hourglass;
   err_flag = 0;
   Mapped_File map;
   Map_Bmp_Info info;

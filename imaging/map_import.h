@@ -61,7 +61,10 @@ Bmp_Fault Map_Bmp_Read_Headers(std::span<const uint8_t> file, int32_t tile_size,
 
 // err_flag 0 when every tile file was written; 1 when the bitmap was refused (any check of
 // Map_Bmp_Read_Headers) or a tile could not be written. A refused map touches neither the
-// owner nor any file. The hourglass shows while it runs.
+// owner nor any file. It touches no window but through `owner`, and may run on any thread:
+// the caller shows the hourglass. A stop the owner asks for ends it
+// within a few megabytes of the map, with err_flag 1; the tiles cut so far stay for the
+// caller's clean-up (Tiles_Cut_Delete).
 // The message a map file gets: 0 when it can be cut into tiles; File_Unreadable when it
 // cannot be opened; Map_Not_8_Or_24 for another kind of file or depth; Map_Compressed;
 // Map_Too_Large; File_Damaged for a truncated or inconsistent bitmap.
@@ -102,7 +105,8 @@ using Map_Rows_Wanted = std::function<void(int64_t first, int64_t count)>;
 // The cutters, one per depth. Tiles are written row of tiles by row of tiles, each left to
 // right, so that the map is read once, in order, a band at a time. `pixels` is the source pixel block, `stride` bytes per row;
 // height > 0: bottom row first, height < 0: top row first. The headers are those of the
-// tiles (Map_Tile_Headers_Make). false when a tile file could not be written.
+// tiles (Map_Tile_Headers_Make). false when a tile file could not be written, or when the
+// owner asked to stop (Stop_Asked, looked at as often as the progress moves).
 bool Map_Tiles_Cut_8(Progress_Owner& owner, int32_t width, int32_t stride, int32_t height, const uint8_t* pixels,
                      const T_Bmp_File_Header& tile_file_header, const T_Bmp_Info_Header& tile_info_header,
                      const std::array<uint8_t, 1024>& colour_table, const Map_Rows_Wanted& wanted = {});

@@ -506,7 +506,10 @@ void Frm_PPro::Cmd_CadCarte_Click() {
     return;
   }
   int16_t err = 0;
-  Map_Bmp_Import(Progress(), e.Map_Bitmap, err);
+  {
+    Hourglass hourglass;
+    Map_Bmp_Import(Progress(), e.Map_Bitmap, err);
+  }
   if (err != 0) {
     // Calibrating over tiles that were not written would make a project without its map.
     // Why a map that passed its checks when chosen could not be cut: it has changed since,

@@ -63,6 +63,8 @@ class Wait_Input_Filter final : public QObject {
     if (w && frame && (w == frame || frame->isAncestorOf(w))) return false;
     // A box the program itself shows meanwhile (the refusal, an error) takes its input.
     if (w && QApplication::activeModalWidget() && QApplication::activeModalWidget()->isAncestorOf(w)) return false;
+    // A close box the operation takes is its own answer: no refusal.
+    if (Operation_Close_Taken(e)) return true;
     if (e->type() == QEvent::Close) e->ignore();
     if (Is_Press(e) && job_refusal && !refusal_pending_) {
       refusal_pending_ = true;

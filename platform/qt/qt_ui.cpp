@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
+#include <utility>
 
 #include "platform/qt/qt_text.h"
 
@@ -120,6 +121,7 @@ bool Qt_Ui::File_Dialog(File_Dialog_Request& req) {
 namespace {
 
 QPointer<QWidget> operation_frame;
+Operation_Close operation_close;
 
 bool Is_User_Input(const QEvent* e) {
   switch (e->type()) {
@@ -156,12 +158,23 @@ class Input_Dropper final : public QObject {
     if (!Is_User_Input(e)) return false;
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && operation_frame && (w == operation_frame || operation_frame->isAncestorOf(w))) return false;
-    if (e->type() == QEvent::Close) e->ignore();
+    if (e->type() == QEvent::Close && !Operation_Close_Taken(e)) e->ignore();
     return true;
   }
 };
 
 }  // namespace
+
+Operation_Close Set_Operation_Close(Operation_Close close) { return std::exchange(operation_close, std::move(close)); }
+
+bool Operation_Close_Taken(QEvent* e) {
+  if (e->type() != QEvent::Close || !e->spontaneous() || !operation_close) return false;
+  e->ignore();
+  // Called from the event's filter: the operation only notes it and stops.
+  Operation_Close close = operation_close;
+  close();
+  return true;
+}
 
 void Set_Operation_Frame(QWidget* frame) { operation_frame = frame; }
 

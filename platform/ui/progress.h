@@ -14,6 +14,9 @@ class Progress_Owner {
   virtual void Set_Percent(const std::string& text) = 0;  // LPourCent
   virtual void Set_Count(const std::string& text) = 0;    // LNbTex
   virtual void Repaint() = 0;                              // the owner repaints at once
+  // The user asked the operation to stop (the frame's Cancel): an operation that can stop
+  // looks at it as often as it reports, and ends at once.
+  virtual bool Stop_Asked() { return false; }
 };
 
 // The main window's progress frame, for operations that always report there (saving,

@@ -984,3 +984,63 @@ TEST_F(Project_Encoding_Test, LinesEndingCrCrLfReadAsCrLf) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+// The read off the window's thread: Project_Load touches nothing of the state block, and a
+// stop its progress asks for ends it at that very step, wherever it falls (between objects,
+// inside a line of many points), with nothing taken and nothing said.
+TEST_F(Project_Read_Test, ALoadStopsAtTheStepItIsToldToAndChangesNothing) {
+  test::Make_Sample_Project(path);
+  constexpr int32_t extra = 200000;
+  test::Lengthen_Object(2, extra);
+  std::string text, problem;
+  ASSERT_TRUE(Project_File_Text(path, "", test::Sample_Date(), text, problem)) << problem;
+  Write(text);
+  // What the reading replaces: an emptied project.
+  Project_Arrays_Reset();
+  struct {
+    int32_t Object_Count, Points_Used;
+  } before{St.Object_Count, St.Points_Used};
+  ASSERT_LT(before.Points_Used, 3 + extra);
+  test::Scripted_Ui ui;
+
+  std::size_t steps = 0;
+  Project_Load_Ptr whole = Project_Load(path, St, [&](std::size_t, std::size_t) {
+    ++steps;
+    return true;
+  });
+  ASSERT_FALSE(Project_Load_Stopped(*whole));
+  EXPECT_EQ(St.Object_Count, before.Object_Count) << "the load alone takes nothing in";
+  EXPECT_EQ(St.Points_Used, before.Points_Used);
+  ASSERT_GE(steps, 5u);
+
+  for (std::size_t stop_at : {std::size_t{1}, std::size_t{2}, steps / 2, steps}) {
+    std::size_t asked = 0;
+    Project_Load_Ptr stopped = Project_Load(path, St, [&](std::size_t, std::size_t) { return ++asked < stop_at; });
+    EXPECT_TRUE(Project_Load_Stopped(*stopped)) << stop_at;
+    EXPECT_EQ(asked, stop_at) << "the read went on after its stop";
+    St.Project_Read_Failed = 0;
+    Project_Load_Finish(std::move(stopped), path);
+    EXPECT_EQ(St.Project_Read_Failed, 1);
+    EXPECT_EQ(St.Object_Count, before.Object_Count);
+    EXPECT_EQ(St.Points_Used, before.Points_Used);
+  }
+  EXPECT_TRUE(ui.boxes.empty()) << "a stop is no failure to report";
+
+  Project_Load_Finish(std::move(whole), path);
+  ASSERT_EQ(St.Project_Read_Failed, 0);
+  EXPECT_EQ(St.Points_Used, 3 + extra);
+  // What the two steps took in is what a plain read takes in.
+  std::string loaded, read;
+  ASSERT_TRUE(Project_File_Text(path, "", test::Sample_Date(), loaded, problem)) << problem;
+  Project_Arrays_Reset();
+  Project_Read(path);
+  ASSERT_EQ(St.Project_Read_Failed, 0);
+  ASSERT_TRUE(Project_File_Text(path, "", test::Sample_Date(), read, problem)) << problem;
+  EXPECT_TRUE(loaded == read) << "the two-step read differs from the plain one";
+}
+
+}  // namespace
+}  // namespace vx

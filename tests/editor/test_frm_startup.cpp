@@ -458,6 +458,11 @@ class Recording_Ui final : public Ui_Port {
     return true;
   }
   void Pump_Events() override {
+    Note();
+    qt_.Pump_Events();
+  }
+  // What the window shows now.
+  void Note() {
     if (frm) {
       Pump_Seen p;
       p.painted_before = window_paints > 0;
@@ -468,7 +473,6 @@ class Recording_Ui final : public Ui_Port {
       p.count = frm->LNbTex->text().toStdString();
       seen.push_back(p);
     }
-    qt_.Pump_Events();
   }
   void Set_Screen_Pointer(int) override {}
 
@@ -510,9 +514,30 @@ struct Paint_Counter : QObject {
   }
 };
 
+// The steps run off the window's thread show on the frame when its labels paint: a note of
+// the window at each paint of the percentage or the count.
+class Label_Paints : public QObject {
+ public:
+  Label_Paints(Recording_Ui& rec, Frm& frm) : rec_(rec), frm_(frm) {
+    frm.LPourCent->installEventFilter(this);
+    frm.LNbTex->installEventFilter(this);
+  }
+  ~Label_Paints() override {
+    frm_.LPourCent->removeEventFilter(this);
+    frm_.LNbTex->removeEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) rec_.Note();
+    return false;
+  }
+
+ private:
+  Recording_Ui& rec_;
+  Frm& frm_;
+};
+
 // A project from the command line opens only once the window is on the screen, and its
-// progress shows and moves while the file is read, while the map is cut and while the tiles
-// are loaded.
+// progress shows while the file is read, while the map is cut and while the tiles are loaded.
 TEST_F(Frm_Test, CommandLineOpenShowsTheWindowThenItsProgress) {
   const std::string demo = Demo_Copy();
   ASSERT_TRUE(Start("\"" + demo + "\""));
@@ -525,6 +550,7 @@ TEST_F(Frm_Test, CommandLineOpenShowsTheWindowThenItsProgress) {
   Paint_Counter paints(rec.window_paints);
   frm->installEventFilter(&paints);
   rec.frm = frm.get();
+  Label_Paints labels(rec, *frm);
   Finish_Startup();
   rec.frm = nullptr;
   frm->removeEventFilter(&paints);
@@ -543,21 +569,26 @@ TEST_F(Frm_Test, CommandLineOpenShowsTheWindowThenItsProgress) {
     else if (p.title == "Chargement de la carte") load_counts.push_back(p.count);
     else ADD_FAILURE() << "unexpected title " << p.title;
   }
-  ASSERT_GE(read_percents.size(), 3u) << "the reading moves";
+  // Read and cut off the window's thread, the demo shows where each starts and ends; the
+  // tiles are loaded on the window's thread, each shown.
+  ASSERT_GE(read_percents.size(), 2u) << "the reading moves";
   EXPECT_TRUE(std::is_sorted(read_percents.begin(), read_percents.end()));
-  EXPECT_LT(read_percents.front(), read_percents.back());
+  EXPECT_EQ(read_percents.front(), 0);
   EXPECT_EQ(read_percents.back(), 100);
-  EXPECT_EQ(cut_counts, (std::vector<std::string>{" 1", " 2"}));
+  ASSERT_FALSE(cut_counts.empty());
+  EXPECT_TRUE(std::is_sorted(cut_counts.begin(), cut_counts.end()));
+  EXPECT_EQ(cut_counts.back(), " 2");
   // Only the tiles in view are loaded: one count each.
   const std::size_t in_view = Tile_Pieces(frm->Pic->Scale_Width(), frm->Pic->Scale_Height()).size();
   ASSERT_GE(in_view, 1u);
   std::vector<std::string> want = {"1"};
   for (std::size_t i = 2; i <= in_view; ++i) want.push_back(" " + std::to_string(i));
+  load_counts.erase(std::unique(load_counts.begin(), load_counts.end()), load_counts.end());
   EXPECT_EQ(load_counts, want);
 }
 
 // Opened from the menu, the window is drawn while the project is read: the reading's
-// progress moves through the event pump before the map is cut.
+// progress shows on the frame, from its start to its end, before the map is cut.
 TEST_F(Frm_Test, MenuOpenShowsItsReadingProgress) {
   const std::string demo = Demo_Copy();
   ASSERT_TRUE(Start("\"" + demo + "\""));
@@ -571,12 +602,16 @@ TEST_F(Frm_Test, MenuOpenShowsItsReadingProgress) {
   Recording_Ui rec;
   rec.frm = frm.get();
   rec.file = demo;
-  frm->Mnu_File_Open_Click();
+  {
+    Label_Paints labels(rec, *frm);
+    frm->Mnu_File_Open_Click();
+  }
   rec.frm = nullptr;
   EXPECT_EQ(St.Project_Is_Open, 1);
   EXPECT_EQ(St.Points_Used, points);
   const std::vector<int> read_percents = Read_Percents(rec.seen);
-  ASSERT_GE(read_percents.size(), 3u);
+  ASSERT_GE(read_percents.size(), 2u);
+  EXPECT_EQ(read_percents.front(), 0);
   EXPECT_TRUE(std::is_sorted(read_percents.begin(), read_percents.end()));
   EXPECT_EQ(read_percents.back(), 100);
   for (const Pump_Seen& p : rec.seen) {

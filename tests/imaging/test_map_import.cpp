@@ -18,6 +18,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "core/state.h"
@@ -57,7 +58,13 @@ class Recording_Owner final : public Progress_Owner {
     files_at_repaint.push_back(Temp_Files());
     pointer_at_repaint.push_back(ui ? ui->pointer : -1);
   }
-  std::vector<std::string> events, percents;
+  // Asked for a stop: the percentage shown at each ask, and the answer of `stop` (ask number).
+  bool Stop_Asked() override {
+    percent_at_ask.push_back(percents.empty() ? "" : percents.back());
+    return stop && stop(static_cast<int>(percent_at_ask.size()));
+  }
+  std::vector<std::string> events, percents, percent_at_ask;
+  std::function<bool(int ask)> stop;
   std::vector<std::vector<std::string>> files_at_repaint;
   std::vector<int> pointer_at_repaint;
   Scripted_Ui* ui = nullptr;
@@ -541,17 +548,19 @@ TEST_F(Map_Import, French_Caption) {
   EXPECT_EQ(owner.events.front(), "LTex2500 Création de 3 .bmp temporaires");
 }
 
-// Row of tiles by row of tiles: the map is read once, in order.
-TEST_F(Map_Import, Tiles_Are_Written_Row_By_Row_Under_The_Hourglass) {
+// Row of tiles by row of tiles: the map is read once, in order. The import may run off the
+// window's thread: the pointer is its caller's.
+TEST_F(Map_Import, Tiles_Are_Written_Row_By_Row_Leaving_The_Pointer_Alone) {
   St.Tile_Size = 4;
+  ui.pointer = -1;
   ASSERT_EQ(Import(Make_Map(8, 8, 24)), 0);
   using V = std::vector<std::string>;
   ASSERT_EQ(owner.files_at_repaint.size(), 4u);
   EXPECT_EQ(owner.files_at_repaint[1], V{"$$$_0_0.bmp"});
   EXPECT_EQ(owner.files_at_repaint[2], (V{"$$$_0_0.bmp", "$$$_1_0.bmp"}));
   EXPECT_EQ(owner.files_at_repaint[3], (V{"$$$_0_0.bmp", "$$$_0_1.bmp", "$$$_1_0.bmp"}));
-  EXPECT_EQ(owner.pointer_at_repaint, (std::vector<int>(4, Pointer_Hourglass)));
-  EXPECT_EQ(ui.pointer, Pointer_Default);
+  EXPECT_EQ(owner.pointer_at_repaint, (std::vector<int>(4, -1)));
+  EXPECT_EQ(ui.pointer, -1);
 }
 
 TEST_F(Map_Import, Grid_Of_12_Columns_And_11_Rows_Keeps_Every_Tile) {
@@ -786,7 +795,7 @@ TEST_F(Map_Import, Refused_Maps_Write_Nothing_And_Touch_No_Control) {
     EXPECT_EQ(Import(row.file), 1) << row.name;
     EXPECT_TRUE(Temp_Files().empty()) << row.name;
     EXPECT_TRUE(owner.events.empty()) << row.name;
-    EXPECT_EQ(ui.pointer, Pointer_Default) << row.name;
+    EXPECT_EQ(ui.pointer, -1) << row.name;
   }
 }
 
@@ -806,6 +815,45 @@ TEST_F(Map_Import, A_Tile_That_Cannot_Be_Written) {
   EXPECT_EQ(Import(Make_Map(8, 8, 24)), 1);
   EXPECT_EQ(owner.events.back(), "frame hidden");
   EXPECT_EQ(ui.pointer, Pointer_Default);
+}
+
+}  // namespace
+}  // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+// A stop asked while a map is cut ends the cut at once, and it is looked at every few
+// megabytes of map within a tile, not only between tiles: one 2000-pixel tile of 24 bits
+// (12 MB) is asked several times on its way.
+TEST_F(Map_Import, AStopIsLookedAtEveryFewMegabytesAndEndsTheCut) {
+  const Bytes map = Make_Map(2000, 2000, 24);
+  ASSERT_EQ(Import(map), 0);
+  std::vector<int> at;
+  for (const std::string& p : owner.percent_at_ask) at.push_back(p.empty() ? 0 : std::stoi(p));
+  ASSERT_GE(at.size(), 3u);
+  at.push_back(100);
+  for (std::size_t i = 1; i < at.size(); ++i)
+    EXPECT_LE(at[i] - at[i - 1], 40) << "a stretch of the tile with no look at a stop, from " << at[i - 1] << "%";
+  const std::size_t asks = owner.percent_at_ask.size();
+  Tiles_Cut_Delete();
+
+  // Nothing more is shown, so no more rows are taken, once a stop is asked.
+  for (int stop_at = 1; stop_at <= static_cast<int>(asks); ++stop_at) {
+    owner.percent_at_ask.clear();
+    owner.events.clear();
+    std::size_t events_at_stop = 0;
+    owner.stop = [&, stop_at](int ask) {
+      if (ask == stop_at) events_at_stop = owner.events.size();
+      return ask >= stop_at;
+    };
+    EXPECT_EQ(Import(map), 1) << stop_at;
+    ASSERT_GE(owner.events.size(), events_at_stop + 1);
+    EXPECT_EQ(owner.events.size(), events_at_stop + 1) << "the cut went on after its stop, ask " << stop_at;
+    EXPECT_EQ(owner.events.back(), "frame hidden");
+    Tiles_Cut_Delete();
+    EXPECT_TRUE(Temp_Files().empty()) << stop_at;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,275 @@
+// A project's open runs off the window's thread: the window answers meanwhile, the progress
+// frame's Cancel ends the open with no project half open, and the close box cancels the open
+// and closes the window.
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest/qtestspontaneevent.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "core/project_file.h"
+#include "core/utils.h"
+#include "platform/job_runner.h"
+#include "platform/qt/picture_box.h"
+#include "tests/editor/frm_fixture.h"
+
+namespace vx {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Tile files and reduced copies in the program's temporary folder, this run's and others'.
+int Tile_Files() {
+  int n = 0;
+  const std::string temp = St.App_Dir + "/Temp";
+  if (!std::filesystem::exists(temp)) return 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(temp))
+    n += e.path().filename().string().rfind("$$$_", 0) == 0;
+  return n;
+}
+
+class Open_Cancel_Test : public test::Frm_Test {
+ protected:
+  // Holds the open as its step `which` begins, until the test lets it go or the open is
+  // stopped. Bounded, so that an open that blocks the window's thread, or that is never
+  // stopped, fails the test instead of hanging it.
+  void Hold(const std::string& which) {
+    frm->Open_Gate = [this, which](const char* step, Job& job) {
+      if (which != step) return;
+      job.Set_Stopper([this] {
+        std::lock_guard<std::mutex> lock(m_);
+        stopped_ = true;
+        cv_.notify_all();
+      });
+      std::unique_lock<std::mutex> lock(m_);
+      held_ = true;
+      cv_.wait_for(lock, 5s, [this] { return stopped_ || released_; });
+      lock.unlock();
+      job.Set_Stopper(nullptr);
+    };
+  }
+  bool Held() {
+    std::lock_guard<std::mutex> lock(m_);
+    return held_;
+  }
+  bool Stopped() {
+    std::lock_guard<std::mutex> lock(m_);
+    return stopped_;
+  }
+
+  // A second project beside the demo, on the same map.
+  std::string Other_Project(const std::string& demo) {
+    const std::string other = std::filesystem::path(demo).parent_path().string() + "/Autre.LWM";
+    std::filesystem::copy_file(demo, other, std::filesystem::copy_options::overwrite_existing);
+    return other;
+  }
+
+  // Runs `script` every few milliseconds while `open` runs; returns once `open` has.
+  void During(const std::function<void()>& open, const std::function<void()>& script) {
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, script);
+    timer.start();
+    open();
+    timer.stop();
+  }
+
+  // What a cancelled open leaves: no project, and nothing of the one it was opening.
+  void Expect_No_Project(const std::string& opened) {
+    EXPECT_EQ(St.Project_Is_Open, 0);
+    EXPECT_EQ(St.Map_Displayed, 0);
+    EXPECT_EQ(frm->windowTitle().toStdString(), Caption_No_Project);
+    EXPECT_FALSE(frm->Fram_Creat_2500->isVisible());
+    EXPECT_FALSE(frm->Cmd_Open_Cancel->isVisible());
+    EXPECT_EQ(Tile_Files(), 0) << "tiles of the cancelled open are left in Temp/";
+    ASSERT_EQ(frm->WPic.size(), 1u);
+    EXPECT_TRUE(frm->WPic[0].isNull());
+    EXPECT_NE(St.Recent_Projects[0], opened) << "a cancelled open is no recent project";
+    EXPECT_FALSE(frm->Cmd_Save->isEnabled()) << "the window is in its no-project state";
+  }
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool held_ = false, stopped_ = false, released_ = false;
+};
+
+// While the project is read, a timer runs and a click on the map is answered at once (refused,
+// with how to stop); the frame's Cancel, in French, ends the read: nothing of the project is
+// taken and the window is as the open command left it, with no project open.
+TEST_F(Open_Cancel_Test, TheWindowAnswersWhileTheProjectIsReadAndCancelTakesNothing) {
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start());
+  St.Language = "FR";
+  frm->Apply_Language_Captions();
+  frm->show();
+  const int32_t objects = St.Object_Count, points = St.Points_Used;
+  Hold("read");
+  ui.Answer_File(demo);
+  ui.Answer(IDOK);  // the refusal of the click
+
+  int phase = 0;
+  QElapsedTimer click;
+  qint64 answered = -1;
+  QString cancel_caption, title;
+  bool frame_shown = false;
+  During([&] { frm->Mnu_File_Open_Click(); },
+         [&] {
+           // This timer running at all while the open holds is the window answering.
+           switch (phase) {
+             case 0:
+               if (!Held()) return;
+               frame_shown = frm->Fram_Creat_2500->isVisible() && frm->Cmd_Open_Cancel->isVisible();
+               cancel_caption = frm->Cmd_Open_Cancel->text();
+               title = frm->LTex2500->text();
+               click.start();
+               QTest::mouseClick(frm->Pic, Qt::LeftButton, {}, QPoint(40, 40));
+               phase = 1;
+               return;
+             case 1:
+               if (ui.boxes.empty()) return;
+               answered = click.elapsed();
+               QTest::mouseClick(frm->Cmd_Open_Cancel, Qt::LeftButton);
+               phase = 2;
+               return;
+             default:
+               return;
+           }
+         });
+  ASSERT_EQ(phase, 2) << "the window did not answer while the project was read";
+  EXPECT_TRUE(Stopped()) << "Cancel did not stop the read";
+  EXPECT_TRUE(frame_shown);
+  EXPECT_EQ(cancel_caption, "Annuler");
+  EXPECT_EQ(title, "Lecture du projet");
+  EXPECT_GE(answered, 0);
+  EXPECT_LT(answered, 500) << "the click was answered after " << answered << " ms";
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.rfind("(283) ", 0), 0u) << ui.boxes[0].Prompt;
+  EXPECT_NE(ui.boxes[0].Prompt.find("Annuler"), std::string::npos) << ui.boxes[0].Prompt;
+  EXPECT_EQ(St.Project_Read_Failed, 1);
+  EXPECT_EQ(St.Object_Count, objects);
+  EXPECT_EQ(St.Points_Used, points);
+  Expect_No_Project(demo);
+}
+
+// Cancelled while the map is cut, an open that replaced a project leaves no project half open:
+// the old one closed (as the open command closes it), the new one's data emptied, its tiles
+// gone from Temp/ and their pictures released, as after a failed open.
+TEST_F(Open_Cancel_Test, CancelDuringTheCutLeavesNoHalfOpenProjectAndNoTiles) {
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  ASSERT_EQ(St.Project_Is_Open, 1);
+  ASSERT_GT(Tile_Files(), 0);
+  const std::string other = Other_Project(demo);
+  frm->show();
+  Hold("cut");
+  ui.Answer(IDNO);  // the old project is not saved
+  ui.Answer_File(other);
+  bool read_in = false;
+  int phase = 0;
+  During([&] { frm->Mnu_File_Open_Click(); },
+         [&] {
+           if (phase != 0 || !Held()) return;
+           read_in = St.Object_Count > 1 && St.Project_Is_Open == 1;
+           QTest::mouseClick(frm->Cmd_Open_Cancel, Qt::LeftButton);
+           phase = 1;
+         });
+  ASSERT_EQ(phase, 1);
+  EXPECT_TRUE(read_in) << "the project was read before its map was cut";
+  EXPECT_TRUE(Stopped());
+  EXPECT_EQ(ui.boxes.size(), 1u) << "only the save question";
+  Expect_No_Project(other);
+  EXPECT_EQ(St.Recent_Projects[0], demo);
+  EXPECT_LE(St.Object_Count, 1) << "the cancelled project's objects are kept";
+  EXPECT_EQ(St.Image_Count, 0);
+  EXPECT_EQ(St.Tile_Count, 0);
+  // The window goes on: the same project opens in full afterwards.
+  frm->Open_Gate = nullptr;
+  frm->Project_Open(other);
+  EXPECT_EQ(St.Project_Is_Open, 1);
+  EXPECT_EQ(St.Map_Displayed, 1);
+}
+
+// The close box during an open cancels it and then closes the window as the program's own
+// close does: no question (no project is open by then), no tiles left.
+TEST_F(Open_Cancel_Test, TheCloseBoxDuringAnOpenCancelsItAndClosesTheWindow) {
+  for (const std::string step : {"read", "cut"}) {
+    SCOPED_TRACE(step);
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      held_ = stopped_ = false;
+    }
+    const std::string demo = Demo_Copy();
+    ASSERT_TRUE(Start());
+    frm->show();
+    ASSERT_TRUE(frm->isVisible());
+    Hold(step);
+    ui.Answer_File(demo);
+    int phase = 0;
+    During([&] { frm->Mnu_File_Open_Click(); },
+           [&] {
+             if (phase != 0 || !Held()) return;
+             QCloseEvent close;
+             QSpontaneKeyEvent::setSpontaneous(&close);
+             QApplication::instance()->notify(frm.get(), &close);
+             phase = 1;
+           });
+    ASSERT_EQ(phase, 1);
+    EXPECT_TRUE(Stopped()) << "the close box did not stop the open";
+    EXPECT_FALSE(frm->isVisible()) << "the window stayed open";
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(St.Project_Is_Open, 0);
+    EXPECT_EQ(Tile_Files(), 0);
+    frm.reset();
+  }
+}
+
+// An open that is not cancelled, through its jobs, takes in exactly what a plain read of the
+// file gives, and shows its map.
+TEST_F(Open_Cancel_Test, AnOpenThatIsNotCancelledGivesTheProjectOfAPlainRead) {
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start());
+  frm->show();
+  Hold("cut");
+  ui.Answer_File(demo);
+  int phase = 0;
+  During([&] { frm->Mnu_File_Open_Click(); },
+         [&] {
+           if (phase != 0 || !Held()) return;
+           {
+             std::lock_guard<std::mutex> lock(m_);
+             released_ = true;
+           }
+           cv_.notify_all();
+           phase = 1;
+         });
+  ASSERT_EQ(phase, 1);
+  ASSERT_EQ(St.Project_Is_Open, 1);
+  EXPECT_EQ(St.Map_Displayed, 1);
+  EXPECT_EQ(St.Recent_Projects[0], demo);
+  EXPECT_FALSE(frm->Fram_Creat_2500->isVisible());
+  EXPECT_FALSE(frm->Cmd_Open_Cancel->isVisible());
+  EXPECT_FALSE(frm->WPic.empty());
+  EXPECT_FALSE(frm->WPic[0].isNull());
+  std::string opened, problem;
+  ASSERT_TRUE(Project_File_Text(demo, "", 0, opened, problem)) << problem;
+  Project_Read(demo);
+  ASSERT_EQ(St.Project_Read_Failed, 0);
+  std::string read;
+  ASSERT_TRUE(Project_File_Text(demo, "", 0, read, problem)) << problem;
+  EXPECT_EQ(opened, read);
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+}  // namespace
+}  // namespace vx
