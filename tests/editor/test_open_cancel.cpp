@@ -11,17 +11,21 @@
 #include <QToolButton>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/project_file.h"
 #include "core/utils.h"
 #include "platform/job_runner.h"
 #include "platform/qt/picture_box.h"
+#include "platform/qt/qt_ui.h"
+#include "platform/ui/ui.h"
 #include "tests/editor/frm_fixture.h"
 
 namespace vx {
@@ -230,6 +234,75 @@ TEST_F(Open_Cancel_Test, TheCloseBoxDuringAnOpenCancelsItAndClosesTheWindow) {
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(St.Project_Is_Open, 0);
     EXPECT_EQ(Tile_Files(), 0);
+    frm.reset();
+  }
+}
+
+// The event pump of the window's own steps (the tiles' loading): at the first pump that shows
+// the loading, `act` runs from inside it, as the user's click or close box would.
+class Pumping_Ui final : public Ui_Port {
+ public:
+  Pumping_Ui(Frm& frm, std::function<void()> act) : frm_(frm), act_(std::move(act)), previous_(Set_Ui(this)) {}
+  ~Pumping_Ui() override { Set_Ui(previous_); }
+  int Message_Box(const std::string& prompt, int, const std::string&) override {
+    ADD_FAILURE() << "unexpected box: " << prompt;
+    return IDOK;
+  }
+  bool File_Dialog(File_Dialog_Request&) override { return false; }
+  void Set_Screen_Pointer(int) override {}
+  void Pump_Events() override {
+    if (acted > 0) loaded_after.push_back(Loaded());
+    if (act_ && frm_.LTex2500->text() == "Chargement de la carte") {
+      QTimer::singleShot(0, act_);
+      act_ = nullptr;
+      ++acted;
+    }
+    qt_.Pump_Events();
+  }
+  int Loaded() const {
+    return static_cast<int>(std::count_if(frm_.WPic.begin(), frm_.WPic.end(), [](const QImage& i) { return !i.isNull(); }));
+  }
+  int acted = 0;
+  std::vector<int> loaded_after;  // tiles loaded at each pump after the act
+
+ private:
+  Frm& frm_;
+  std::function<void()> act_;
+  Qt_Ui qt_;
+  Ui_Port* previous_;
+};
+
+// While the tiles are loaded on the window's thread, its Cancel and its close box still end
+// the open at the next tile, with no project left half open.
+TEST_F(Open_Cancel_Test, CancelOrCloseWhileTheTilesLoadLeavesNoProject) {
+  for (const bool close_box : {false, true}) {
+    SCOPED_TRACE(close_box ? "close box" : "Cancel");
+    const std::string demo = Demo_Copy();
+    ASSERT_TRUE(Start());
+    St.Language = "FR";
+    frm->Apply_Language_Captions();
+    frm->show();
+    std::vector<int> loaded_after;
+    {
+      Pumping_Ui pumping(*frm, [&] {
+        if (close_box) {
+          QCloseEvent close;
+          QSpontaneKeyEvent::setSpontaneous(&close);
+          QApplication::instance()->notify(frm.get(), &close);
+        } else {
+          QTest::mouseClick(frm->Cmd_Open_Cancel, Qt::LeftButton);
+        }
+      });
+      St.Project_File = demo;
+      frm->Project_Open(demo);
+      ASSERT_EQ(pumping.acted, 1) << "the tiles' loading never showed";
+      loaded_after = pumping.loaded_after;
+    }
+    // Asked before the first tile: none is loaded after.
+    EXPECT_EQ(std::count(loaded_after.begin(), loaded_after.end(), 0), static_cast<long>(loaded_after.size()));
+    EXPECT_EQ(frm->isVisible(), !close_box);
+    Expect_No_Project(demo);
+    EXPECT_TRUE(ui.boxes.empty());
     frm.reset();
   }
 }
