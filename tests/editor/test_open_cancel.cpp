@@ -175,21 +175,26 @@ TEST_F(Open_Cancel_Test, CancelDuringTheCutLeavesNoHalfOpenProjectAndNoTiles) {
   ASSERT_EQ(St.Project_Is_Open, 1);
   ASSERT_GT(Tile_Files(), 0);
   const std::string other = Other_Project(demo);
+  St.Language = "US";
+  frm->Apply_Language_Captions();
   frm->show();
   Hold("cut");
   ui.Answer(IDNO);  // the old project is not saved
   ui.Answer_File(other);
   bool read_in = false;
+  QString caption;
   int phase = 0;
   During([&] { frm->Mnu_File_Open_Click(); },
          [&] {
            if (phase != 0 || !Held()) return;
            read_in = St.Object_Count > 1 && St.Project_Is_Open == 1;
+           caption = frm->Cmd_Open_Cancel->text();
            QTest::mouseClick(frm->Cmd_Open_Cancel, Qt::LeftButton);
            phase = 1;
          });
   ASSERT_EQ(phase, 1);
   EXPECT_TRUE(read_in) << "the project was read before its map was cut";
+  EXPECT_EQ(caption, "Cancel");
   EXPECT_TRUE(Stopped());
   EXPECT_EQ(ui.boxes.size(), 1u) << "only the save question";
   Expect_No_Project(other);
