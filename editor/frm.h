@@ -146,7 +146,8 @@ class Frm : public QMainWindow {
   void Mnu_Tool_CvLL_Click();
   Save_Answer Save_Prompt();
   void Project_Open(const std::string& path);
-  bool Project_Open_Steps(Open_Session& open, const std::string& path);
+  enum class Open_End { Shown, Not_Taken, Taken_Not_Shown };
+  Open_End Project_Open_Steps(Open_Session& open, const std::string& path);
   void Project_Open_Undo();
   void Project_Close_Cleanup();
 

@@ -100,6 +100,11 @@ class Open_Session final : public Progress_Owner {
   }
   bool Cancelled() const { return cancelled_; }
   bool Close_Asked() const { return close_asked_; }
+  // Before a failure is said: the open is over.
+  void Hide_Frame() {
+    shown_.Set_Frame_Visible(false);
+    frm_.Cmd_Open_Cancel->setVisible(false);
+  }
 
   // The window's thread reports straight to the frame. The open shows its frame from start
   // to end: a step that hides it when done leaves it.
@@ -451,8 +456,10 @@ void Frm::Project_Open(const std::string& path) {
   bool opened = false;
   {
     Open_Session open(*this);
-    opened = Project_Open_Steps(open, path);
-    if (!opened && open.Cancelled()) Project_Open_Undo();
+    const Open_End end = Project_Open_Steps(open, path);
+    opened = end == Open_End::Shown;
+    // Nothing of a project that was not taken in is there to undo.
+    if (end == Open_End::Taken_Not_Shown) Project_Open_Undo();
     if (open.Close_Asked()) {
       // The close box was pressed during the open: the window closes as it would have.
       Ui().Set_Screen_Pointer(Pointer_Default);
@@ -464,9 +471,9 @@ void Frm::Project_Open(const std::string& path) {
   Ui().Set_Screen_Pointer(Pointer_Default);
 }
 
-// The steps of the open; false when it ended before the project was shown: a failed read or
-// import (said), or a cancel.
-bool Frm::Project_Open_Steps(Open_Session& open, const std::string& path) {
+// The steps of the open, up to the project shown; or where a failed read or import (said)
+// or a cancel ended them: before the project was taken in, or after.
+Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& path) {
   Project_Load_Ptr loaded;
   {
     const T_Project_Params params = St;
@@ -486,16 +493,16 @@ bool Frm::Project_Open_Steps(Open_Session& open, const std::string& path) {
     // Nothing of the project has been taken: the read's memory goes with it.
     loaded.reset();
     St.Project_Read_Failed = 1;
-    return false;
+    return Open_End::Not_Taken;
   }
   Project_Load_Finish(std::move(loaded), path);
-  if (St.Project_Read_Failed == 1) return false;
+  if (St.Project_Read_Failed == 1) return Open_End::Not_Taken;
   // The objects' index is made while the frame shows: the first redraw would make it with
   // nothing on screen.
   Object_Index_Make();
   open.Set_Percent("100%");
   open.Repaint();
-  if (open.Cancelled()) return false;
+  if (open.Cancelled()) return Open_End::Taken_Not_Shown;
   St.Project_Is_Open = 1;
   if (WPicIma.empty()) WPicIma.resize(1);
   // A map or texture that moved: say which and let the user find it.
@@ -503,28 +510,27 @@ bool Frm::Project_Open_Steps(Open_Session& open, const std::string& path) {
 
   int16_t err = 0;
   const std::string map = St.Map_Bitmap;
-  if (!open.Run("cut", [&](Progress_Owner& pr) { Map_Bmp_Import(pr, map, err); })) return false;
+  if (!open.Run("cut", [&](Progress_Owner& pr) { Map_Bmp_Import(pr, map, err); })) return Open_End::Taken_Not_Shown;
   if (err == 1) {
-    open.Set_Frame_Visible(false);
-    // No half-open project: say why and go back to the no-project state.
+    // No half-open project: say why, then go back to the no-project state.
+    open.Hide_Frame();
     std::string detail;
     const int16_t n = Map_Import_Failure(St.Map_Bitmap, St.Tile_Size, detail);
     Msg_Extra(n, detail);
-    Project_Open_Undo();
-    return false;
+    return Open_End::Taken_Not_Shown;
   }
   Tile_Grid_Check();
   Map_Size_Check();
   View_Reset();
   Map_Tiles_Load();
-  if (open.Cancelled()) return false;
+  if (open.Cancelled()) return Open_End::Taken_Not_Shown;
   MRU_Update(path, 1);
   setWindowTitle(To_Q(Caption_Project_Open(path)));
   UI_Project_Open();
   St.New_Project = 0;
   St.Map_Displayed = 1;
   St.Mode_Lod_Areas = 1;
-  return true;
+  return Open_End::Shown;
 }
 
 // An open that failed or was cancelled once the project was read: no half-open project is

@@ -113,13 +113,18 @@ class Open_Cancel_Test : public test::Frm_Test {
 // taken and the window is as the open command left it, with no project open.
 TEST_F(Open_Cancel_Test, TheWindowAnswersWhileTheProjectIsReadAndCancelTakesNothing) {
   const std::string demo = Demo_Copy();
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  const std::string other = Other_Project(demo);
   St.Language = "FR";
   frm->Apply_Language_Captions();
   frm->show();
+  // What the open command leaves once it has closed the open project: its data stay in
+  // memory, unshown, as after a read that fails.
   const int32_t objects = St.Object_Count, points = St.Points_Used;
+  ASSERT_GT(objects, 1);
   Hold("read");
-  ui.Answer_File(demo);
+  ui.Answer(IDNO);  // the open project is not saved
+  ui.Answer_File(other);
   ui.Answer(IDOK);  // the refusal of the click
 
   int phase = 0;
@@ -141,7 +146,7 @@ TEST_F(Open_Cancel_Test, TheWindowAnswersWhileTheProjectIsReadAndCancelTakesNoth
                phase = 1;
                return;
              case 1:
-               if (ui.boxes.empty()) return;
+               if (ui.boxes.size() < 2) return;
                answered = click.elapsed();
                QTest::mouseClick(frm->Cmd_Open_Cancel, Qt::LeftButton);
                phase = 2;
@@ -157,13 +162,13 @@ TEST_F(Open_Cancel_Test, TheWindowAnswersWhileTheProjectIsReadAndCancelTakesNoth
   EXPECT_EQ(title, "Lecture du projet");
   EXPECT_GE(answered, 0);
   EXPECT_LT(answered, 500) << "the click was answered after " << answered << " ms";
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].Prompt.rfind("(283) ", 0), 0u) << ui.boxes[0].Prompt;
-  EXPECT_NE(ui.boxes[0].Prompt.find("Annuler"), std::string::npos) << ui.boxes[0].Prompt;
+  ASSERT_EQ(ui.boxes.size(), 2u);
+  EXPECT_EQ(ui.boxes[1].Prompt.rfind("(283) ", 0), 0u) << ui.boxes[1].Prompt;
+  EXPECT_NE(ui.boxes[1].Prompt.find("Annuler"), std::string::npos) << ui.boxes[1].Prompt;
   EXPECT_EQ(St.Project_Read_Failed, 1);
   EXPECT_EQ(St.Object_Count, objects);
   EXPECT_EQ(St.Points_Used, points);
-  Expect_No_Project(demo);
+  Expect_No_Project(other);
 }
 
 // Cancelled while the map is cut, an open that replaced a project leaves no project half open:
