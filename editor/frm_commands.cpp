@@ -218,8 +218,6 @@ Save_Answer Frm::Save_Prompt() {
 void Frm::Project_Close_Cleanup() {
   Map_Tiles_Delete();
   Edit_Leave();
-  // The map's pictures were freed: their memory goes back to the system, not only to the heap.
-  ::malloc_trim(0);
 }
 
 void Frm::Window_Clear(bool labels_and_pointer) {
@@ -535,7 +533,7 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
 
 // An open that failed or was cancelled once the project was read: no half-open project is
 // left. Its tiles go, its arrays are emptied and the window shows no project; the memory of
-// the project and its pictures goes back to the system.
+// the project goes back to the system, as its pictures' does.
 void Frm::Project_Open_Undo() {
   Map_Tiles_Delete();
   Project_Arrays_Reset();

@@ -97,8 +97,8 @@ class Open_Cancel_Test : public test::Frm_Test {
     EXPECT_FALSE(frm->Fram_Creat_2500->isVisible());
     EXPECT_FALSE(frm->Cmd_Open_Cancel->isVisible());
     EXPECT_EQ(Tile_Files(), 0) << "tiles of the cancelled open are left in Temp/";
-    ASSERT_EQ(frm->WPic.size(), 1u);
-    EXPECT_TRUE(frm->WPic[0].isNull());
+    EXPECT_EQ(frm->WPic.Count(), 0);
+    EXPECT_EQ(frm->WPic.Bytes(), 0u) << "pictures of the cancelled open are held";
     EXPECT_NE(St.Recent_Projects[0], opened) << "a cancelled open is no recent project";
     EXPECT_FALSE(frm->Cmd_Save->isEnabled()) << "the window is in its no-project state";
   }
@@ -269,9 +269,7 @@ class Pumping_Ui final : public Ui_Port {
     }
     qt_.Pump_Events();
   }
-  int Loaded() const {
-    return static_cast<int>(std::count_if(frm_.WPic.begin(), frm_.WPic.end(), [](const QImage& i) { return !i.isNull(); }));
-  }
+  int Loaded() const { return static_cast<int>(frm_.WPic.Reads()); }
   int acted = 0;
   std::vector<int> loaded_after;  // tiles loaded at each pump after the act
 
@@ -342,8 +340,8 @@ TEST_F(Open_Cancel_Test, AnOpenThatIsNotCancelledGivesTheProjectOfAPlainRead) {
   EXPECT_EQ(St.Recent_Projects[0], demo);
   EXPECT_FALSE(frm->Fram_Creat_2500->isVisible());
   EXPECT_FALSE(frm->Cmd_Open_Cancel->isVisible());
-  EXPECT_FALSE(frm->WPic.empty());
-  EXPECT_FALSE(frm->WPic[0].isNull());
+  EXPECT_GT(frm->WPic.Count(), 0);
+  EXPECT_GT(frm->WPic.Reads(), 0);
   std::string opened, problem;
   ASSERT_TRUE(Project_File_Text(demo, "", 0, opened, problem)) << problem;
   Project_Read(demo);
