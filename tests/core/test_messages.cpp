@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "core/messages.h"
 #include "core/numbers.h"
@@ -92,6 +93,43 @@ TEST_F(MsgTest, LongEntryIsCutAt255Characters) {
   ui.Answer(IDOK);
   Msg(50);
   EXPECT_EQ(ui.boxes[0].Prompt, "(50) " + std::string(255 - 6, 'x'));
+}
+
+// The message file is kept between messages; every change to it is seen at the next one.
+TEST_F(MsgTest, EachMessageSeesTheFileAsItIsThen) {
+  const std::string file = app.File("Resource/FicErr.txt");
+  const std::string other = app.File("Resource/Autre.txt");
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* prompt;
+  } steps[] = {
+      {"as set up", [] {}, "(30) Mauvaise version"},
+      {"rewritten in place", [&] { app.Write("Resource/FicErr.txt", "[ERR]\r\n00030=48 00 Version refusée\r\n"); },
+       "(30) Version refusée"},
+      {"replaced by a file of the same size",
+       [&] {
+         app.Write("Resource/new.txt", "[ERR]\r\n00030=48 00 Version REFUSÉE\r\n");
+         ASSERT_EQ(std::rename(app.File("Resource/new.txt").c_str(), file.c_str()), 0);
+       },
+       "(30) Version REFUSÉE"},
+      {"another file named",
+       [&] {
+         app.Write("Resource/Autre.txt", "[ERR]\r\n00030=48 00 Autre fichier\r\n");
+         St.Msg_File = other;
+       },
+       "(30) Autre fichier"},
+      {"back to the first", [&] { St.Msg_File = file; }, "(30) Version REFUSÉE"},
+      {"removed", [&] { ASSERT_EQ(std::remove(file.c_str()), 0); }, "(30) ????"},
+      {"made again", [&] { app.Write("Resource/FicErr.txt", kMessages); }, "(30) Mauvaise version"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    ui.Answer(IDOK);
+    Msg(30);
+    EXPECT_EQ(ui.boxes.back().Prompt, step.prompt);
+  }
 }
 
 TEST_F(MsgTest, ExtraGoesOnTheNextLine) {
