@@ -142,7 +142,7 @@ TEST(Message_File, EveryNumberHasBothLanguages) {
   test::Temp_App_Dir app;  // copies the shipped message file
   test::Scripted_Ui ui;
   const int16_t numbers[] = {1,  6,  7,  9,   10,  12,  14,  16,  20,  23,  24,  30,  31,  32,  33,  34,
-                             35, 36, 37, 101, 103, 107, 120, 121, 122, 124, 129, 130, 131, 132, 133, 240};
+                             35, 36, 37, 101, 103, 107, 120, 121, 122, 124, 129, 130, 131, 132, 133, 145, 240};
   for (const char* lang : {"FR", "US"}) {
     St.Language = lang;
     for (int16_t n : numbers) {
