@@ -43,6 +43,8 @@ class Arr1 {
 };
 
 // Appends one element: grows by Step when Count = Cap, then returns the new element's index.
+// The capacity may run ahead of the storage (a project read keeps the room its file
+// announced without allocating it): the element is then allocated as it is added.
 template <typename T>
 int32_t Arr1_Add(Arr1<T>& arr, int32_t& count, int32_t& cap, int32_t step) {
   if (count >= cap) {
@@ -50,6 +52,7 @@ int32_t Arr1_Add(Arr1<T>& arr, int32_t& count, int32_t& cap, int32_t step) {
     arr.Redim_Preserve(cap);
   }
   ++count;
+  if (count > arr.Allocated()) arr.Redim_Preserve(count);
   return count;
 }
 

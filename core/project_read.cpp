@@ -27,7 +27,8 @@ Preview_Sink preview_sink;
 Read_Progress_Sink read_progress_sink;
 
 // Slots of deleted points are gone after compaction; what record 0100 says about them only
-// sizes spare room, so a damaged count must not make us allocate without bound.
+// sets the capacity that later additions fill before the array takes a growth step. That
+// room is allocated as points are added, not at the read, and a damaged count is capped.
 constexpr int32_t Point_Spare_Max = 1 << 16;
 
 using Calibration = T_Cal_Derived;
@@ -283,7 +284,7 @@ bool Project_Reader::Objects(Project& p) {
   const int32_t n = p.Points.Count;
   int64_t cap = written_slots == 0 ? 10 : std::min<int64_t>(written_slots, int64_t{n} + Point_Spare_Max);
   p.Points.Cap = static_cast<int32_t>(std::max<int64_t>(cap, n));
-  p.Points.Arr.Redim_Preserve(p.Points.Cap);
+  p.Points.Arr.Redim_Preserve(n);  // slot 0 even when no point was read
   return true;
 }
 

@@ -173,7 +173,7 @@ void Coast_Select() {
   std::vector<T_Work_Point> p;
   for (int32_t k = 2; k <= St.Object_Count; ++k) {
     const T_Object& ob = St.Objects[k];
-    if (ob.Attr.Surf_Shore != 3 || ob.Point_Count < 2) continue;
+    if (ob.Attr.Surf_Shore != 3 || ob.Point_Count < 2 || !Object_Generable(ob)) continue;
     Object_Chain(ob, p);
     // A coastline is an open line: its last side stays, unless it ends on its first point.
     const int32_t n = Line_Clean(p, static_cast<int32_t>(p.size()) - 1, false);

@@ -1,5 +1,6 @@
 #include "generation/gen_state.h"
 
+#include "core/file_format.h"
 #include "core/numbers.h"
 #include "core/state.h"
 #include "core/utils.h"
@@ -8,6 +9,15 @@
 namespace vx {
 
 Gen_State Gs;
+
+bool Object_Generable(const T_Object& ob) {
+  const T_Obj_Attr& a = ob.Attr;
+  if (!Altitude_Fits(a.Alti) || !Altitude_Fits(a.Alt_Coast) || a.Largeur < 0) return false;
+  int32_t p = ob.First_Point;
+  for (int32_t k = 0; k < ob.Point_Count && p > 0 && p <= St.Points_Used; ++k, p = St.Points[p].Next)
+    if (!Pixel_Fits(St.Points[p].X) || !Pixel_Fits(St.Points[p].Y)) return false;
+  return true;
+}
 
 namespace {
 

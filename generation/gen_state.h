@@ -103,6 +103,12 @@ struct Gen_State {
 
 extern Gen_State Gs;
 
+// Whether a generator can write object ob: its altitudes within Altitude_Limit, its width
+// not negative and every vertex within what a bitmap can hold. Only a project that was not
+// read from a file (typed values, an older build's) can hold another; each generator leaves
+// such an object out, and the generation command names it.
+bool Object_Generable(const T_Object& ob);
+
 // Resets: discard the content and size the set anew (counts 0).
 void Work_A_Reset(int32_t object_cap, int32_t point_cap);
 void Work_B_Reset(int32_t object_cap, int32_t point_cap);

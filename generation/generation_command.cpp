@@ -40,17 +40,15 @@ bool Calibration_On_The_World() {
   return Map_Size_Fits(St.Map_Width, St.Map_Height);
 }
 
-// The objects holding a value no generator can write: an altitude beyond Altitude_Limit, a
-// negative width, a vertex beyond any bitmap. "#id text" each, one per line.
-std::string Objects_Not_Writable() {
+// The objects the generators leave out, holding a value none of them can write (an
+// altitude beyond Altitude_Limit, a negative width, a vertex beyond any bitmap): "#id text"
+// each, one per line.
+std::string Objects_Left_Out() {
   std::string names;
   for (int32_t i = 2; i <= St.Object_Count; ++i) {
     const T_Object& o = St.Objects[i];
-    bool ok = Altitude_Fits(o.Attr.Alti) && Altitude_Fits(o.Attr.Alt_Coast) && o.Attr.Largeur >= 0;
-    int32_t p = o.First_Point;
-    for (int32_t k = 0; ok && k < o.Point_Count && p > 0 && p <= St.Points_Used; ++k, p = St.Points[p].Next)
-      ok = Pixel_Fits(St.Points[p].X) && Pixel_Fits(St.Points[p].Y);
-    if (!ok) names += "\r\n#" + std::to_string(o.Object_Id) + " " + o.Attr.Text;
+    if (Object_Generable(o)) continue;
+    names += (names.empty() ? "#" : "\r\n#") + std::to_string(o.Object_Id) + (o.Attr.Text.empty() ? "" : " " + o.Attr.Text);
   }
   return names;
 }
@@ -198,16 +196,14 @@ void Generation_Command_With(Generation_Port& port, const std::vector<Generator_
     Msg_Extra(msg::Tool_Path_Refused, refused.Refused);
     return;
   }
-  // Values a project read from a file cannot hold, but typed ones or an older build's might:
-  // nothing is generated from them.
+  // Values a project read from a file cannot hold, but typed ones or an older build's might.
+  // A calibration or grid off the world concerns every object: nothing is generated. An
+  // object with such a value is left out by every generator, and named; the others are.
   if (!Calibration_On_The_World()) {
     St.Msg_Answer = Msg(msg::Cells_Off_World);
     return;
   }
-  if (const std::string names = Objects_Not_Writable(); !names.empty()) {
-    Msg_Extra(msg::Number_Not_Storable, names.substr(2));
-    return;
-  }
+  if (const std::string names = Objects_Left_Out(); !names.empty()) Msg_Extra(msg::Objects_Left_Out, names);
   port.Map_Redraw();
 
   Long_Operation busy;

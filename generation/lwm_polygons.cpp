@@ -212,7 +212,7 @@ void Lwm_Polygons_Generate() {
   port.Refresh();
   bool has_polygon = false;
   for (int32_t i = 2; i <= St.Object_Count && !has_polygon; ++i)
-    if (St.Objects[i].Attr.Surf_Shore < 2) has_polygon = true;
+    if (St.Objects[i].Attr.Surf_Shore < 2 && Object_Generable(St.Objects[i])) has_polygon = true;
   Hourglass busy;
   Gs.Cell_Poly_Count = 0;
   if (has_polygon) {

@@ -442,7 +442,7 @@ void Night_Lines_Prepare() {
   std::vector<T_Work_Point> r;
   for (int32_t i = 2; i <= St.Object_Count; ++i) {
     const T_Object& ob = St.Objects[i];
-    if (ob.Attr.Surf_Shore == 0 || ob.Attr.Line_Night == 0 || ob.Point_Count < 2) continue;
+    if (ob.Attr.Surf_Shore == 0 || ob.Attr.Line_Night == 0 || ob.Point_Count < 2 || !Object_Generable(ob)) continue;
     const int32_t m = Line_Points_Clean(ob, r);
     if (m >= 2) Work_A_Append_Within_World(ob, r, m);
   }

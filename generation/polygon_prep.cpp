@@ -289,7 +289,7 @@ void Poly_Prepare(int16_t mode) {
   std::vector<T_Work_Point> r;
   for (int32_t i = 2; i <= St.Object_Count; ++i) {
     const T_Object& ob = St.Objects[i];
-    if (ob.Attr.Surf_Shore > 1 || ob.Point_Count < 2 || ob.Attr.Lwm_Vtp2 != kind) continue;
+    if (ob.Attr.Surf_Shore > 1 || ob.Point_Count < 2 || ob.Attr.Lwm_Vtp2 != kind || !Object_Generable(ob)) continue;
     Copy_Chain(ob, r);
     int32_t m = static_cast<int32_t>(r.size()) - 1;
     m = Ring_Remove_Repeats(r, m);

@@ -282,7 +282,7 @@ void Shorelines_Generate() {
   for (int32_t k = 2; k <= St.Object_Count; ++k) {
     const T_Object& ob = St.Objects[k];
     const T_Obj_Attr& a = ob.Attr;
-    if (a.Surf_Shore == 0 || a.Vtp1_Line == 1 || ob.Point_Count < 2) continue;
+    if (a.Surf_Shore == 0 || a.Vtp1_Line == 1 || ob.Point_Count < 2 || !Object_Generable(ob)) continue;
     const int32_t n = Line_Points_Clean(ob, p);
     if (n < 2) continue;
     if (a.Land_On_Right == 1) std::reverse(p.begin() + 1, p.end());

@@ -645,7 +645,7 @@ bool Vtp1_Line_Selection::Start() {
 }
 
 bool Vtp1_Line_Selection::Candidate(const T_Object& ob) {
-  return ob.Attr.Surf_Shore != 0 && ob.Attr.Vtp1_Line != 0 && ob.Point_Count >= 2;
+  return ob.Attr.Surf_Shore != 0 && ob.Attr.Vtp1_Line != 0 && ob.Point_Count >= 2 && Object_Generable(ob);
 }
 
 bool Vtp1_Line_Selection::Next() {

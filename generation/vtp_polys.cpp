@@ -33,7 +33,7 @@ std::string Vtp_Output_Name(const std::string& suffix) {
 
 bool Vtp_Any_Polygon_Object() {
   for (int32_t i = 2; i <= St.Object_Count; ++i)
-    if (St.Objects[i].Attr.Surf_Shore < 2) return true;
+    if (St.Objects[i].Attr.Surf_Shore < 2 && Object_Generable(St.Objects[i])) return true;
   return false;
 }
 

@@ -22,8 +22,10 @@ struct Fuzz_App {
   std::string dir;
   Silent_Ui ui;
   Fuzz_App() {
-    char tmpl[] = "/tmp/vx-fuzz-XXXXXX";
-    if (!mkdtemp(tmpl)) abort();
+    // Every input is written to a file and read back: in memory where the system has a
+    // memory file system, since a disk's file system flushes a file rewritten in place.
+    std::string tmpl = (access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/vx-fuzz-XXXXXX");
+    if (!mkdtemp(tmpl.data())) abort();
     dir = tmpl;
     Make_Dirs(dir + "/Resource");
     Make_Dirs(dir + "/Temp");

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::Fuzz_App app;
   app.Fresh_State();
   Other_Project();
-  const std::string before = test::Project_Dump();
+  // The open project is the same before every input.
+  static const std::string before = test::Project_Dump();
   std::string path = app.Write("in.LWM", data, size);
   Project_Read(path);
   if (St.Project_Read_Failed) {

@@ -10,6 +10,17 @@
 
 using namespace vx;
 
+namespace {
+
+bool Write_Seed(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && written;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const std::string project_dir = argv[1], ref_dir = argv[2];
@@ -23,13 +34,11 @@ int main(int argc, char** argv) {
   for (const char* v : {"4.0", "3.0", "2.2", "2.1", "1.4", "1.0"}) {
     std::string t = text;
     t.replace(6, 3, v);
-    app.Write("seed", reinterpret_cast<const uint8_t*>(t.data()), t.size());
-    std::rename((app.dir + "/seed").c_str(), (project_dir + "/sample_v" + v + ".LWM").c_str());
+    if (!Write_Seed(project_dir + "/sample_v" + v + ".LWM", t)) return 1;
   }
   Project_Arrays_Reset();
   if (!Project_File_Text("/p/empty.LWM", "", 0, text, problem)) return 1;
-  app.Write("seed", reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  std::rename((app.dir + "/seed").c_str(), (project_dir + "/empty.LWM").c_str());
+  if (!Write_Seed(project_dir + "/empty.LWM", text)) return 1;
   T_Obj_Attr a = New_Object_Attr();
   a.Text = "road";
   a.Textures[0] = "asphalt.bmp";

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "core/messages.h"
 #include "core/numbers.h"
@@ -94,6 +95,43 @@ TEST_F(MsgTest, LongEntryIsCutAt255Characters) {
   EXPECT_EQ(ui.boxes[0].Prompt, "(50) " + std::string(255 - 6, 'x'));
 }
 
+// The message file is kept between messages; every change to it is seen at the next one.
+TEST_F(MsgTest, EachMessageSeesTheFileAsItIsThen) {
+  const std::string file = app.File("Resource/FicErr.txt");
+  const std::string other = app.File("Resource/Autre.txt");
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* prompt;
+  } steps[] = {
+      {"as set up", [] {}, "(30) Mauvaise version"},
+      {"rewritten in place", [&] { app.Write("Resource/FicErr.txt", "[ERR]\r\n00030=48 00 Version refusée\r\n"); },
+       "(30) Version refusée"},
+      {"replaced by a file of the same size",
+       [&] {
+         app.Write("Resource/new.txt", "[ERR]\r\n00030=48 00 Version REFUSÉE\r\n");
+         ASSERT_EQ(std::rename(app.File("Resource/new.txt").c_str(), file.c_str()), 0);
+       },
+       "(30) Version REFUSÉE"},
+      {"another file named",
+       [&] {
+         app.Write("Resource/Autre.txt", "[ERR]\r\n00030=48 00 Autre fichier\r\n");
+         St.Msg_File = other;
+       },
+       "(30) Autre fichier"},
+      {"back to the first", [&] { St.Msg_File = file; }, "(30) Version REFUSÉE"},
+      {"removed", [&] { ASSERT_EQ(std::remove(file.c_str()), 0); }, "(30) ????"},
+      {"made again", [&] { app.Write("Resource/FicErr.txt", kMessages); }, "(30) Mauvaise version"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    ui.Answer(IDOK);
+    Msg(30);
+    EXPECT_EQ(ui.boxes.back().Prompt, step.prompt);
+  }
+}
+
 TEST_F(MsgTest, ExtraGoesOnTheNextLine) {
   ui.Answer(IDOK);
   Msg_Extra(30, "Bmp pixel X:10 Y:20");
@@ -104,7 +142,7 @@ TEST(Message_File, EveryNumberHasBothLanguages) {
   test::Temp_App_Dir app;  // copies the shipped message file
   test::Scripted_Ui ui;
   const int16_t numbers[] = {1,  6,  7,  9,   10,  12,  14,  16,  20,  23,  24,  30,  31,  32,  33,  34,
-                             35, 36, 37, 101, 103, 107, 120, 121, 122, 124, 129, 130, 131, 132, 133, 240};
+                             35, 36, 37, 101, 103, 107, 120, 121, 122, 124, 129, 130, 131, 132, 133, 145, 240};
   for (const char* lang : {"FR", "US"}) {
     St.Language = lang;
     for (int16_t n : numbers) {

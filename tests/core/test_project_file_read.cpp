@@ -29,9 +29,12 @@ std::string Replace_Once(std::string text, const std::string& from, const std::s
   return text;
 }
 
+// `elems` in slots 1.., capacity `new_cap`; storage for the capacity, or for the elements
+// alone when `capacity_allocated` is false.
 template <typename T>
-void Refill(Arr1<T>& arr, int32_t& count, int32_t& cap, const std::vector<T>& elems, int32_t new_cap) {
-  arr.Redim(new_cap);
+void Refill(Arr1<T>& arr, int32_t& count, int32_t& cap, const std::vector<T>& elems, int32_t new_cap,
+            bool capacity_allocated = true) {
+  arr.Redim(capacity_allocated ? new_cap : static_cast<int32_t>(elems.size()));
   for (std::size_t i = 0; i < elems.size(); ++i) arr[static_cast<int32_t>(i + 1)] = elems[i];
   count = static_cast<int32_t>(elems.size());
   cap = new_cap;
@@ -68,7 +71,8 @@ class Project_Read_Test : public ::testing::Test {
   }
 
   // The sample project as reading its file must leave it: vertices compacted into slots
-  // 1..3 in chain order, deleted image and altitude point gone, capacities of a read.
+  // 1..3 in chain order, deleted image and altitude point gone, capacities of a read (the
+  // room of the deleted points' slots not allocated until points are added).
   std::string Sample_After_Read() {
     test::Make_Sample_Project(path);
     State& s = St;
@@ -83,7 +87,7 @@ class Project_Read_Test : public ::testing::Test {
     objects[1].Last_Point = 3;
     Refill(s.Objects, s.Object_Count, s.Object_Cap, objects, 3);
     Refill(s.Points, s.Points_Used, s.Point_Cap,
-           std::vector<T_Point>{{0, 2, 1200.5, 800}, {1, 3, -12.25, 0.125}, {2, 0, 3999, 2999.75}}, 5);
+           std::vector<T_Point>{{0, 2, 1200.5, 800}, {1, 3, -12.25, 0.125}, {2, 0, 3999, 2999.75}}, 5, false);
     Refill(s.Lod_Areas, s.Lod_Area_Count, s.Lod_Area_Cap, std::vector<T_Lod_Area>{s.Lod_Areas[1]}, 4);
     Refill(s.Excl_Areas, s.Excl_Area_Count, s.Excl_Area_Cap, std::vector<T_Excl_Area>{s.Excl_Areas[1]}, 3);
     Refill(s.Lod8_Cells, s.Lod8_Cell_Count, s.Lod8_Cell_Cap, std::vector<T_Lod8_Cell>{s.Lod8_Cells[1]}, 4);
@@ -465,7 +469,7 @@ TEST_F(Project_Read_Test, SlotCountSizesThePointsWithinLimits) {
       {"5", 5},              // as written: spare slots of deleted points
       {"0", 10},             // nothing said: the reset size
       {"1", 3},              // fewer slots than vertex lines: the array grows
-      {"2000000000", 3 + (1 << 16)},  // a damaged count does not allocate without bound
+      {"2000000000", 3 + (1 << 16)},  // a damaged count: the room is capped
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slots);
@@ -476,7 +480,26 @@ TEST_F(Project_Read_Test, SlotCountSizesThePointsWithinLimits) {
     ASSERT_EQ(St.Project_Read_Failed, 0);
     EXPECT_EQ(St.Points_Used, 3);
     EXPECT_EQ(St.Point_Cap, c.cap);
-    EXPECT_EQ(St.Points.Allocated(), c.cap);
+    // The room is allocated as points are added, not by the read: a file costs the memory
+    // of the points it holds, whatever its count says.
+    EXPECT_EQ(St.Points.Allocated(), 3);
+    const T_Point third = St.Points[3];
+    // Additions fill the room before the first growth step, each in allocated storage.
+    int32_t short_of_storage = 0;
+    for (int32_t k = 4; k <= c.cap + 1; ++k) {
+      const int32_t i = Point_Add();
+      ASSERT_EQ(i, k);
+      if (St.Points.Allocated() < i) {
+        ++short_of_storage;
+        break;
+      }
+      St.Points[i].X = k;
+      EXPECT_EQ(St.Point_Cap, k <= c.cap ? c.cap : c.cap + Step_Points);
+    }
+    EXPECT_EQ(short_of_storage, 0);
+    EXPECT_EQ(St.Points[3].X, third.X);
+    EXPECT_EQ(St.Points[3].Y, third.Y);
+    EXPECT_EQ(St.Points[St.Points_Used].X, St.Points_Used);
   }
 }
 

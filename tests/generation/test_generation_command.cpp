@@ -4,11 +4,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <string_view>
 
 #include "core/state.h"
 #include "core/utils.h"
 #include "generation/gen_state.h"
 #include "generation/generation_command.h"
+#include "generation/vtp1_line_geometry.h"
 #include "platform/files.h"
 #include "tests/generation/gen_test_util.h"
 
@@ -66,44 +69,186 @@ class GenerationCommand : public ::testing::Test {
   test::Recording_Gen_Port port_;
 };
 
-// Values no generator can write (a project not read from a file: typed, or from an older
-// build) stop the generation before any index or size is taken from them: calibration and
-// grid beyond the world with message 220, an object's altitude or width with message 39
-// naming it. Nothing runs, nothing is written.
-TEST_F(GenerationCommand, ValuesNoGeneratorCanWriteStopItNamingThem) {
+// A calibration or grid off the world (a project not read from a file: typed, or from an
+// older build) concerns every object: message 220 stops the generation before any index or
+// size is taken from it. Nothing runs, nothing is written.
+TEST_F(GenerationCommand, ACalibrationOffTheWorldStopsIt) {
   struct Case {
     const char* name;
-    std::function<void(T_Object&)> spoil;
-    int message;
+    std::function<void()> spoil;
   } cases[] = {
-      {"calibration latitude 135", [](T_Object&) { St.Cal_NW_Lat = 135; }, 220},
-      {"calibration latitude -1000", [](T_Object&) { St.Cal_SE_Lat = -1000; }, 220},
-      {"grid latitude 1e9", [](T_Object&) { St.Grid_North_Lat = 1e9; }, 220},
-      {"grid longitude 1e308", [](T_Object&) { St.Grid_East_Lon = 1e308; }, 220},
-      {"altitude 2147483647", [](T_Object& o) { o.Attr.Alti = 2147483647; }, 39},
-      {"altitude 1,000,000", [](T_Object& o) { o.Attr.Alti = 1e6; }, 39},
-      {"altitude -1,000,000", [](T_Object& o) { o.Attr.Alti = -1e6; }, 39},
-      {"coast altitude 1e300", [](T_Object& o) { o.Attr.Alt_Coast = 1e300; }, 39},
-      {"width -32768", [](T_Object& o) { o.Attr.Largeur = -32768; }, 39},
+      {"calibration latitude 135", [] { St.Cal_NW_Lat = 135; }},
+      {"calibration latitude -1000", [] { St.Cal_SE_Lat = -1000; }},
+      {"grid latitude 1e9", [] { St.Grid_North_Lat = 1e9; }},
+      {"grid longitude 1e308", [] { St.Grid_East_Lon = 1e308; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::Reset_Project();
     test::Set_Test_Calibration();
-    const int32_t k = test::Add_Polygon({{110, 110}, {190, 110}, {190, 190}, {110, 190}});
-    St.Objects[k].Attr.Text = "Lac du Bourget";
-    c.spoil(St.Objects[k]);
+    test::Add_Polygon({{110, 110}, {190, 110}, {190, 190}, {110, 190}});
+    c.spoil();
     runs.clear();
     test::Scripted_Ui ui;
     ui.Answer(IDOK);
     Generation_Command_With(port_, recorders_);
     EXPECT_TRUE(runs.empty()) << "a generator ran";
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_TRUE(ui.boxes[0].Prompt.starts_with("(" + std::to_string(c.message) + ") ")) << ui.boxes[0].Prompt;
-    if (c.message == 39) {
-      EXPECT_NE(ui.boxes[0].Prompt.find("#" + std::to_string(St.Objects[k].Object_Id) + " Lac du Bourget"),
-                std::string::npos)
-          << ui.boxes[0].Prompt;
+    EXPECT_TRUE(ui.boxes[0].Prompt.starts_with("(220) ")) << ui.boxes[0].Prompt;
+  }
+}
+
+// One object of every kind a generator writes, each with a name of its own.
+struct Kind_Object {
+  const char* text;
+  test::Ring pts;
+  std::function<void(T_Obj_Attr&)> kind;
+};
+
+std::vector<Kind_Object> Objects_Of_Every_Kind() {
+  auto line = [](double y) {
+    test::Ring r;
+    for (int k = 0; k <= 12; ++k) r.push_back({250.0 + 40 * k, y + (k % 2) * 15});
+    return r;
+  };
+  auto ring = [](double x, double y) { return test::Ring{{x, y}, {x + 90, y}, {x + 90, y + 70}, {x, y + 70}}; };
+  return {
+      {"Lac", ring(120, 120), [](T_Obj_Attr& a) { a.Surf_Shore = 1, a.Alti = 640, a.Largeur = 12, a.Line_Texture = 4101; }},
+      {"Champ VTP1", ring(420, 120), [](T_Obj_Attr& a) { a.Attrib = 1, a.Lwm_Vtp2 = 2, a.Land_Class = 10; }},
+      {"Bois VTP2", ring(720, 120), [](T_Obj_Attr& a) { a.Attrib = 1, a.Lwm_Vtp2 = 1, a.Land_Class = 40, a.Layer_Vtp2 = 6; }},
+      {"Côte", line(400), [](T_Obj_Attr& a) { a.Surf_Shore = 3, a.Fermer_Line = 0, a.Land_On_Right = 1, a.Line_Texture = 4106, a.Largeur = 12; }},
+      {"Rivière", line(600), [](T_Obj_Attr& a) { a.Surf_Shore = 2, a.Fermer_Line = 0, a.Line_Texture = 4101, a.Largeur = 30; }},
+      {"Route éclairée", line(800), [](T_Obj_Attr& a) { a.Surf_Shore = 2, a.Fermer_Line = 0, a.Line_Night = 1, a.Line_Texture = 1140, a.Largeur = 10; }},
+      {"Route VTP1", line(1000), [](T_Obj_Attr& a) { a.Surf_Shore = 2, a.Fermer_Line = 0, a.Vtp1_Line = 1, a.Line_Texture = 4096, a.Largeur = 20; }},
+  };
+}
+
+// An object with a value no generator can write (typed, or from an older build's project) is
+// left out by every generator and named once, with message 145; the other objects are
+// generated exactly as they are without it. Each bad object sits among good ones of every
+// kind, and is of a kind that some generator would otherwise take.
+TEST_F(GenerationCommand, AnObjectNoGeneratorCanWriteIsLeftOutAndNamed) {
+  for (const char* f : {"OwnLines.txt", "LC.txt", "WC.txt"})
+    fs::copy_file(std::string(VX_SOURCE_DIR "/resources/Resource/") + f, app_.File(std::string("Resource/") + f),
+                  fs::copy_options::overwrite_existing);
+  for (const char* tool : {"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"}) {
+    test::Install_Standin(app_, tool);
+    test::Standin_Mode(app_, "copy-input", tool);
+  }
+  const std::vector<Kind_Object> good = Objects_Of_Every_Kind();
+  // The project: the good objects with ids 1, 2, ..., and the bad one (id 99) after the
+  // first `at` of them.
+  auto make = [&](std::size_t at, const Kind_Object* bad, const std::function<void(T_Object&)>& spoil) {
+    test::Reset_Project();
+    test::Set_Test_Calibration();
+    St.Map_Width = St.Map_Height = 6400;
+    auto add = [](const Kind_Object& k, int32_t id) {
+      T_Obj_Attr a = New_Object_Attr();
+      k.kind(a);
+      a.Text = k.text;
+      const int32_t o = test::Add_Object(k.pts, a);
+      St.Objects[o].Object_Id = id;
+      return o;
+    };
+    for (std::size_t i = 0; i <= good.size(); ++i) {
+      if (i == at && bad) spoil(St.Objects[add(*bad, 99)]);
+      if (i < good.size()) add(good[i], static_cast<int32_t>(i) + 1);
+    }
+    St.Object_Id_Counter = 99;
+  };
+  struct Outcome {
+    std::map<std::string, std::string> outputs;  // each output's name and bytes
+    std::vector<std::string> prompts;
+  };
+  // Every box of the generation answered OK and kept: those of the tools' stand-ins too.
+  class Box_Keeper final : public Ui_Port {
+   public:
+    Box_Keeper() : previous_(Set_Ui(this)) {}
+    ~Box_Keeper() override { Set_Ui(previous_); }
+    int Message_Box(const std::string& prompt, int, const std::string&) override {
+      prompts.push_back(prompt);
+      return IDOK;
+    }
+    bool File_Dialog(File_Dialog_Request&) override { return false; }
+    void Pump_Events() override {}
+    void Set_Screen_Pointer(int) override {}
+    std::vector<std::string> prompts;
+
+   private:
+    Ui_Port* previous_;
+  };
+  // The sources without the line that dates them.
+  auto undated = [](const std::string& bytes) {
+    std::string kept;
+    for (std::size_t at = 0; at < bytes.size();) {
+      std::size_t end = bytes.find('\n', at);
+      end = end == std::string::npos ? bytes.size() : end + 1;
+      const std::string_view line(bytes.data() + at, end - at);
+      if (line.find("Generated on ") == std::string_view::npos) kept += line;
+      at = end;
+    }
+    return kept;
+  };
+  auto generate = [&]() {
+    Box_Keeper ui;
+    // The VTP1 lines' texture variants drawn from the same sequence at each generation.
+    uint32_t draw = 0;
+    Vtp1_Set_Random([&draw] { return static_cast<double>(draw++ % 97) / 97; });
+    Generation_Command(port_);
+    Vtp1_Set_Random(nullptr);
+    Outcome out;
+    for (const fs::directory_entry& e : fs::directory_iterator(app_.File("Out"))) {
+      if (e.path().filename() == ".keep") continue;
+      out.outputs[e.path().filename().string()] = undated(test::Read_File(e.path().string()));
+    }
+    out.prompts = ui.prompts;
+    fs::remove_all(app_.File("Out"));
+    fs::create_directories(app_.File("Out"));
+    return out;
+  };
+
+  make(0, nullptr, nullptr);
+  const Outcome without = generate();
+  // Every generator that takes objects wrote them.
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : without.outputs) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Lake_3.bgl", "Lake_5.bgl", "Lake_7.bgl", "Lake_8.bgl", "Lake_9.bgl",
+                                            "Lake_9001.bgl"}));
+  for (const auto& [name, bytes] : without.outputs) EXPECT_GT(bytes.size(), 100u) << name;
+
+  struct Case {
+    const char* name;
+    std::size_t kind;  // of the bad object, in good
+    std::size_t at;    // where it sits among the good ones
+    std::function<void(T_Object&)> spoil;
+  } cases[] = {
+      {"lake of altitude 2147483647", 0, 3, [](T_Object& o) { o.Attr.Alti = 2147483647; }},
+      {"lake of altitude 1,000,000", 0, 0, [](T_Object& o) { o.Attr.Alti = 1e6; }},
+      {"VTP1 polygon of altitude -1,000,000", 1, 7, [](T_Object& o) { o.Attr.Alti = -1e6; }},
+      {"VTP2 polygon of altitude -1,000,000", 2, 2, [](T_Object& o) { o.Attr.Alti = -1e6; }},
+      {"coastline of coast altitude 1e300", 3, 4, [](T_Object& o) { o.Attr.Alt_Coast = 1e300; }},
+      {"wide line of width -32768", 4, 5, [](T_Object& o) { o.Attr.Largeur = -32768; }},
+      {"lit line of width -32768", 5, 1, [](T_Object& o) { o.Attr.Largeur = -32768; }},
+      {"VTP1 line of width -32768", 6, 6, [](T_Object& o) { o.Attr.Largeur = -32768; }},
+      {"VTP1 line of width -1", 6, 3, [](T_Object& o) { o.Attr.Largeur = -1; }},
+      {"lake with a vertex at x 3e9", 0, 3, [](T_Object& o) { St.Points[o.Last_Point].X = 3e9; }},
+      {"coastline with a vertex at y -1e12", 3, 2, [](T_Object& o) { St.Points[o.First_Point].Y = -1e12; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    make(c.at, &good[c.kind], c.spoil);
+    const Outcome with = generate();
+    // Named once, before anything else is said; then all goes as without it.
+    ASSERT_FALSE(with.prompts.empty());
+    EXPECT_EQ(with.prompts[0], "(145) Objets laissés de côté : une de leurs valeurs (altitude, largeur ou sommet) "
+                               "dépasse ce que les générateurs peuvent écrire. Les autres objets sont générés. "
+                               "Objet(s) :\r\n#99 " + std::string(good[c.kind].text));
+    EXPECT_EQ(std::vector<std::string>(with.prompts.begin() + 1, with.prompts.end()), without.prompts);
+    EXPECT_EQ(with.outputs.size(), without.outputs.size());
+    for (const auto& [name, bytes] : without.outputs) {
+      auto found = with.outputs.find(name);
+      ASSERT_NE(found, with.outputs.end()) << name << " not written";
+      EXPECT_TRUE(found->second == bytes) << name << " differs from the generation without the object";
     }
   }
 }

@@ -888,7 +888,8 @@ TEST_F(Vtp1_Lines, LineBackOntoAnEarlierPointIsTiled) {
   std::printf("%d samples along lines that go back over themselves, %d in no tile\n", samples, lost);
 }
 
-// A line the geometry cannot cut (here a point of no position) is left out alone; the box
+// A line the geometry cannot cut (here a point a billion pixels away, which a bitmap could
+// still hold, so the generation does not leave the object out before) is left out alone; the box
 // names it, then says at which vertex (its place in the drawn line and its map pixel) and
 // why, in the user's language. The lines before and after it are written.
 TEST_F(Vtp1_Lines, LineThatCannotBeCutIsLeftOutAlone) {
@@ -907,7 +908,7 @@ TEST_F(Vtp1_Lines, LineThatCannotBeCutIsLeftOutAlone) {
     bad.Text = "Chemin creux";
     b.Text = "Route B";
     test::Add_Object({{210, 250}, {210 + 2.6 * Tile_Px(4, 100), 250}}, a);
-    const int32_t o = test::Add_Object({{200, 440}, {210, 450}, {std::nan(""), 450}, {900, 520}}, bad);
+    const int32_t o = test::Add_Object({{200, 440}, {210, 450}, {1e9, 450}, {900, 520}}, bad);
     test::Add_Object({{210, 650}, {210 + 1.2 * Tile_Px(4, 100), 650}}, b);
     ui_.Answer(IDOK);
     const std::size_t before = ui_.boxes.size();
@@ -1115,7 +1116,7 @@ TEST_F(Vtp1_Lines, MoreThan127TexturesAreRefusedAsSoonAsCertain) {
     }
     T_Obj_Attr bad = Band(1200);
     bad.Text = "Chemin creux";
-    test::Add_Object({{3000, 450}, {std::nan(""), 450}, {3900, 520}}, bad);
+    test::Add_Object({{3000, 450}, {1e9, 450}, {3900, 520}}, bad);
     ui_.Answer(IDOK);
     // Only the second run draws texture columns: a refused source draws none.
     int draws = 0;
