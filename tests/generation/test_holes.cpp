@@ -18,7 +18,7 @@ using test::Ring;
 
 Ring Rect(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
 
-Ring Circle(double cx, double cy, double r, int n) {
+Ring Round_Ring(double cx, double cy, double r, int n) {
   Ring ring;
   for (int i = 0; i < n; ++i) {
     double a = 2 * 3.14159265358979 * i / n;
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {1, 1, 1, 1, 1}},
         // The outer ring is long enough for its edges to be indexed by x.
         Rank_Case{"long_outer_ring",
-                  {Circle(1500, 1500, 1000, 200), Rect(900, 1400, 1100, 1600), Rect(1700, 1000, 2000, 2000),
+                  {Round_Ring(1500, 1500, 1000, 200), Rect(900, 1400, 1100, 1600), Rect(1700, 1000, 2000, 2000),
                    Rect(1750, 1400, 1900, 1600)},
                   {4, 1, 3, 2},
                   {1, 1, 1, 1}},
@@ -457,12 +457,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Nesting_Case{"rectangles_in_a_lake", 8, 100, 1, 6000, true, true}),
     [](const ::testing::TestParamInfo<Nesting_Case>& info) { return std::string(info.param.name); });
 
-struct Refusal_Case {
+struct Hole_Refusal_Case {
   const char* name;
   std::vector<Ring> rings;
 };
 
-class HoleRefusals : public ::testing::TestWithParam<Refusal_Case> {};
+class HoleRefusals : public ::testing::TestWithParam<Hole_Refusal_Case> {};
 
 TEST_P(HoleRefusals, CrossingOrTouchingRingsGiveCode4AndWriteNothing) {
   Gs = Gen_State{};
@@ -477,11 +477,11 @@ TEST_P(HoleRefusals, CrossingOrTouchingRingsGiveCode4AndWriteNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HoleRefusals,
-    ::testing::Values(Refusal_Case{"edges_cross", {Rect(0, 0, 100, 100), Rect(50, 50, 150, 150)}},
-                      Refusal_Case{"vertex_on_an_edge", {Rect(0, 0, 100, 100), {{100, 50}, {200, 0}, {200, 100}}}},
-                      Refusal_Case{"nested_and_touching", {Rect(0, 0, 1000, 1000), Rect(0, 100, 200, 200)}},
-                      Refusal_Case{"long_rings_crossing", {Circle(500, 500, 300, 120), Circle(750, 500, 300, 120)}}),
-    [](const ::testing::TestParamInfo<Refusal_Case>& info) { return std::string(info.param.name); });
+    ::testing::Values(Hole_Refusal_Case{"edges_cross", {Rect(0, 0, 100, 100), Rect(50, 50, 150, 150)}},
+                      Hole_Refusal_Case{"vertex_on_an_edge", {Rect(0, 0, 100, 100), {{100, 50}, {200, 0}, {200, 100}}}},
+                      Hole_Refusal_Case{"nested_and_touching", {Rect(0, 0, 1000, 1000), Rect(0, 100, 200, 200)}},
+                      Hole_Refusal_Case{"long_rings_crossing", {Round_Ring(500, 500, 300, 120), Round_Ring(750, 500, 300, 120)}}),
+    [](const ::testing::TestParamInfo<Hole_Refusal_Case>& info) { return std::string(info.param.name); });
 
 TEST(Holes, RingsWithANestingCodeAreLeftAlone) {
   Gs = Gen_State{};

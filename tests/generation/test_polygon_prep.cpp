@@ -30,7 +30,7 @@ class PolygonPrep : public ::testing::Test {
 };
 
 // A clockwise square inside the LOD13 cell 100..200 x 100..200.
-const Ring Square{{110, 110}, {190, 110}, {190, 190}, {110, 190}};
+const Ring Clean_Square{{110, 110}, {190, 110}, {190, 190}, {110, 190}};
 
 struct Clean_Case {
   const char* name;
@@ -51,22 +51,22 @@ TEST_P(PolygonCleaning, GivesTheCleanClockwiseRing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PolygonCleaning,
     ::testing::Values(
-        Clean_Case{"clockwise_kept", Square, Square},
+        Clean_Case{"clockwise_kept", Clean_Square, Clean_Square},
         Clean_Case{"counter_clockwise_reversed",
                    {{110, 110}, {110, 190}, {190, 190}, {190, 110}},
                    {{190, 110}, {190, 190}, {110, 190}, {110, 110}}},
-        Clean_Case{"first_point_repeated_at_end", {{110, 110}, {190, 110}, {190, 190}, {110, 190}, {110, 110}}, Square},
+        Clean_Case{"first_point_repeated_at_end", {{110, 110}, {190, 110}, {190, 190}, {110, 190}, {110, 110}}, Clean_Square},
         // The closing point given twice: both copies go, not only the last one.
         Clean_Case{"closing_point_doubled",
                    {{110, 110}, {190, 110}, {190, 190}, {110, 190}, {110, 110}, {110, 110}},
-                   Square},
+                   Clean_Square},
         Clean_Case{"repeats_inside_the_ring",
                    {{110, 110}, {190, 110}, {190, 110}, {190, 110}, {190, 190}, {110, 190}},
-                   Square},
-        Clean_Case{"collinear_middle_removed", {{110, 110}, {150, 110}, {190, 110}, {190, 190}, {110, 190}}, Square},
+                   Clean_Square},
+        Clean_Case{"collinear_middle_removed", {{110, 110}, {150, 110}, {190, 110}, {190, 190}, {110, 190}}, Clean_Square},
         Clean_Case{"collinear_on_vertical_edge_removed",
                    {{110, 110}, {190, 110}, {190, 150}, {190, 190}, {110, 190}},
-                   Square},
+                   Clean_Square},
         Clean_Case{"first_point_never_removed",
                    {{150, 110}, {190, 110}, {190, 190}, {110, 190}, {110, 110}},
                    {{150, 110}, {190, 110}, {190, 190}, {110, 190}, {110, 110}}},
@@ -80,12 +80,12 @@ TEST_F(PolygonPrep, SelectsThePolygonsOfTheModeOnly) {
   coast.Surf_Shore = 3;
   T_Obj_Attr shore = New_Object_Attr();
   shore.Surf_Shore = 1;
-  int32_t lwm = test::Add_Polygon(Square, 0);
-  int32_t vtp2 = test::Add_Polygon(Square, 1);
-  int32_t vtp1 = test::Add_Polygon(Square, 2);
-  test::Add_Object(Square, line);
-  test::Add_Object(Square, coast);
-  int32_t with_shore = test::Add_Object(Square, shore);
+  int32_t lwm = test::Add_Polygon(Clean_Square, 0);
+  int32_t vtp2 = test::Add_Polygon(Clean_Square, 1);
+  int32_t vtp1 = test::Add_Polygon(Clean_Square, 2);
+  test::Add_Object(Clean_Square, line);
+  test::Add_Object(Clean_Square, coast);
+  int32_t with_shore = test::Add_Object(Clean_Square, shore);
   test::Add_Polygon({{110, 110}}, 0);  // a single point
   struct {
     int16_t mode;
@@ -107,7 +107,7 @@ TEST_F(PolygonPrep, SelectsThePolygonsOfTheModeOnly) {
 TEST_F(PolygonPrep, FigureEightIsRefusedWithTheRoundedCrossingPixel) {
   // The diagonals meet at (150.5, 149.5): both halves round to the even 150.
   test::Add_Polygon({{100, 99}, {201, 200}, {201, 99}, {100, 200}});
-  test::Add_Polygon(Square, 0, "A");
+  test::Add_Polygon(Clean_Square, 0, "A");
   ui_.Answer(IDOK);
   Poly_Prepare(0);
   ASSERT_EQ(ui_.boxes.size(), 1u);
@@ -174,7 +174,7 @@ void Set_Codes(const std::vector<std::string>& codes) {
 }
 
 TEST_F(PolygonPrep, NestingCodesGroupByTheirFirstThreeCharacters) {
-  test::Fill_Work_A({Square, Square, Square, Square, Square});
+  test::Fill_Work_A({Clean_Square, Clean_Square, Clean_Square, Clean_Square, Clean_Square});
   Set_Codes({"ABC1", "ABC3", "XYZ", "ABC2", ""});
   Name_Groups_Build();
   EXPECT_EQ(Gs.Has_Named_Rings, 1);
@@ -190,7 +190,7 @@ TEST_F(PolygonPrep, NestingCodesGroupByTheirFirstThreeCharacters) {
 TEST_F(PolygonPrep, EqualNestingCodesTakeTheExchangeSortOrder) {
   // The pass from ring 1 swaps with the larger code of ring 3, which moves ring 1 behind
   // ring 2: ring 2 ranks first.
-  test::Fill_Work_A({Square, Square, Square});
+  test::Fill_Work_A({Clean_Square, Clean_Square, Clean_Square});
   Set_Codes({"AB1", "AB1", "ZZ"});
   Name_Groups_Build();
   EXPECT_EQ(Gs.Work_Objects[2].Work_A, 1);
@@ -217,7 +217,7 @@ TEST_F(PolygonPrep, MeetingRingsWithoutCodeAreNamedAndLeftOut) {
        {"1/2 (X 110, Y 250)"},
        {3}},
       {"crossing squares",
-       {Square, {{150, 150}, {250, 150}, {250, 250}, {150, 250}}, far_lake},
+       {Clean_Square, {{150, 150}, {250, 150}, {250, 250}, {150, 250}}, far_lake},
        {"1/2 (X 190, Y 150)"},
        {3}},
       {"a chain of three",
@@ -262,7 +262,7 @@ TEST_F(PolygonPrep, MeetingRingsWithoutCodeAreNamedAndLeftOut) {
 }
 
 TEST_F(PolygonPrep, CrossingRingsWithCodesAreNotTestedAgainstEachOther) {
-  test::Add_Polygon(Square, 0, "AAA");
+  test::Add_Polygon(Clean_Square, 0, "AAA");
   test::Add_Polygon({{150, 150}, {190, 150}, {190, 190}, {150, 190}}, 0, "AAB");
   Poly_Prepare(0);
   EXPECT_EQ(Gs.Has_Named_Rings, 1);

@@ -44,7 +44,7 @@ namespace fs = std::filesystem;
 #endif
 constexpr int Scene_Divisor = VX_SCENE_TEST_DIVISOR;
 constexpr double Scene_Scale = 1.0 / Scene_Divisor;
-constexpr double Pi = 3.14159265358979323846;
+constexpr double Scene_Pi = 3.14159265358979323846;
 
 using Pts = test::Ring;
 
@@ -174,14 +174,14 @@ TEST_F(RealisticScene, TheRegionIsDrawnAsAUserDrawsIt) {
       if (i + 1 < l.size()) {
         const double a1 = std::atan2(l[i].second - l[i - 1].second, l[i].first - l[i - 1].first);
         const double a2 = std::atan2(l[i + 1].second - l[i].second, l[i + 1].first - l[i].first);
-        widest_turn = std::max(widest_turn, std::abs(std::remainder(a2 - a1, 2 * Pi)));
+        widest_turn = std::max(widest_turn, std::abs(std::remainder(a2 - a1, 2 * Scene_Pi)));
       }
     }
     const int16_t w = St.Objects[o].Attr.Largeur;
     EXPECT_TRUE(w >= 4 && w <= 150) << St.Objects[o].Attr.Text;
   }
-  EXPECT_LE(widest_turn * 180 / Pi, 14.2);
-  EXPECT_GE(widest_turn * 180 / Pi, 12);  // they do turn
+  EXPECT_LE(widest_turn * 180 / Scene_Pi, 14.2);
+  EXPECT_GE(widest_turn * 180 / Scene_Pi, 12);  // they do turn
 
   // Rings: simple, and apart from one another (an island inside its lake).
   std::vector<int32_t> rings = scene_.lakes;
@@ -251,7 +251,7 @@ TEST_F(RealisticScene, TheRegionIsDrawnAsAUserDrawsIt) {
       if (i + 1 == l.size()) continue;
       const double a1 = std::atan2(l[i].second - l[i - 1].second, l[i].first - l[i - 1].first);
       const double a2 = std::atan2(l[i + 1].second - l[i].second, l[i + 1].first - l[i].first);
-      const double turn = std::abs(std::remainder(a2 - a1, 2 * Pi)) * 180 / Pi;
+      const double turn = std::abs(std::remainder(a2 - a1, 2 * Scene_Pi)) * 180 / Scene_Pi;
       sharpest = std::max(sharpest, turn);
       gentlest = std::min(gentlest, turn);
     }
@@ -463,7 +463,7 @@ std::map<int32_t, int32_t> Object_Index() {
 double Metres_To_Segment(const T_Work_Point& v, const std::pair<double, double>& a, const std::pair<double, double>& b) {
   double lat = 0, lon = 0;
   Pixel_To_LatLon(v.X, v.Y, lat, lon);
-  const double mx = Deg_Per_Px * 111319.444 * std::cos(lat * Pi / 180), my = Deg_Per_Px * 111164.75;
+  const double mx = Deg_Per_Px * 111319.444 * std::cos(lat * Scene_Pi / 180), my = Deg_Per_Px * 111164.75;
   const double ax = (a.first - v.X) * mx, ay = (a.second - v.Y) * my, bx = (b.first - v.X) * mx, by = (b.second - v.Y) * my;
   const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
   const double t = len2 > 0 ? std::clamp(-(ax * dx + ay * dy) / len2, 0.0, 1.0) : 0;
@@ -857,7 +857,7 @@ TEST_F(RealisticScene, EveryGeneratorWritesEveryObject) {
       const Pts l = Object_Points(o);
       double lat0, lon0;
       Pixel_To_LatLon(l[0].first, l[0].second, lat0, lon0);
-      const double mx = Deg_Per_Px * 111319.444 * std::cos(lat0 * Pi / 180), my = Deg_Per_Px * 111164.75;
+      const double mx = Deg_Per_Px * 111319.444 * std::cos(lat0 * Scene_Pi / 180), my = Deg_Per_Px * 111164.75;
       Pts m = l;
       for (auto& [x, y] : m) x *= mx, y *= my;
       const double want = Length(m, false) * a.Largeur;
@@ -906,7 +906,7 @@ TEST_F(RealisticScene, EveryGeneratorWritesEveryObject) {
           ASSERT_GE(v.size(), 3u) << line;
           rlat = v[1];
           rlon = v[2];
-          c = std::cos(rlat * Pi / 180);
+          c = std::cos(rlat * Scene_Pi / 180);
         } else if (line.starts_with("RRStart( 2 2 ") || line.starts_with("RoadCont( ")) {
           const std::vector<double> v = Numbers_After(line, line.find('(') + 1);
           ASSERT_GE(v.size(), 3u) << line;
@@ -924,7 +924,7 @@ TEST_F(RealisticScene, EveryGeneratorWritesEveryObject) {
       for (const auto& [x, y] : Object_Points(o)) {
         double lat, lon;
         Pixel_To_LatLon(x, y, lat, lon);
-        const double c = std::cos(lat * Pi / 180);
+        const double c = std::cos(lat * Scene_Pi / 180);
         bool near = false;
         for (int di = -1; di <= 1 && !near; ++di)
           for (int dj = -1; dj <= 1 && !near; ++dj) {

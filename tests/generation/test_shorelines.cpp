@@ -181,7 +181,7 @@ TEST_F(Shorelines, Cut_At_Lod8_Lines) {
   }
 }
 
-std::vector<std::string> Lines_Of(const std::string& text) {
+std::vector<std::string> Source_Lines_Of(const std::string& text) {
   std::vector<std::string> out;
   for (std::size_t p = 0; p < text.size();) {
     std::size_t e = text.find("\r\n", p);
@@ -193,7 +193,7 @@ std::vector<std::string> Lines_Of(const std::string& text) {
 
 // The lines between the first "VTPDataArea" and the first data mark after it.
 std::vector<std::string> Data_Area(const std::string& text) {
-  std::vector<std::string> all = Lines_Of(text), out;
+  std::vector<std::string> all = Source_Lines_Of(text), out;
   bool in = false;
   for (const std::string& l : all) {
     if (l.rfind("        VTPDataArea", 0) == 0) in = true;
@@ -302,7 +302,7 @@ TEST_F(Shorelines, Selection_And_Orientation) {
   Shorelines_Generate();
   const std::string text = test::Read_File(app_.File("Vexmoria$_Lines.ASM"));
   std::vector<std::string> firsts;
-  for (const std::string& l : Lines_Of(text))
+  for (const std::string& l : Source_Lines_Of(text))
     if (l.find("VTPPolyMethod2") != std::string::npos) firsts.push_back(l);
   // Closed polygon and open polygon drawn back to its start 6 positions (4 + 2); coastline
   // and reversed line 3 + 2 each.
@@ -345,7 +345,7 @@ TEST_F(Shorelines, Line_Across_The_Date_Line_Is_Cut_There_And_Named) {
     EXPECT_EQ(text.find("Cellv_768_"), std::string::npos) << language;
     // Both stretches inside the world are written: the one going out and the one coming back.
     int pieces = 0;
-    for (const std::string& l : Lines_Of(text)) pieces += l.find("VTPPolyMethod2") != std::string::npos;
+    for (const std::string& l : Source_Lines_Of(text)) pieces += l.find("VTPPolyMethod2") != std::string::npos;
     EXPECT_EQ(pieces, 2) << language;
   }
 }

@@ -22,12 +22,12 @@ namespace {
 
 using test::Pt;
 using test::Ring;
-constexpr double Pi = 3.14159265358979;
+constexpr double Line_Pi = 3.14159265358979;
 constexpr double Lod13_H = 0.010986328125, Lod13_W = 0.0146484375;
 
 // Metres per pixel of the test map, along y and x, and a tile's length in pixels.
 double Mpp_Y() { return 111164.75 * Lod13_H / 100; }
-double Mpp_X() { return 111319.444 * std::cos(45 * Pi / 180) * Lod13_W / 100; }
+double Mpp_X() { return 111319.444 * std::cos(45 * Line_Pi / 180) * Lod13_W / 100; }
 double Tile_Px(int subdiv, int width) { return subdiv * width / ((Mpp_Y() + Mpp_X()) / 2); }
 
 // The test map has about 11 metres per pixel: a band of 100 m is some 9 pixels wide.
@@ -91,9 +91,9 @@ TEST_F(Vtp1_Lines, AnglePartsBringEveryDirectionOntoPlusY) {
     double dx, dy, a1, a2;
   };
   const double t = std::atan(0.5);
-  const std::vector<Case> cases = {{0, 0, 0, 0},          {0, 3, 0, 0},           {0, -1, Pi / 2, Pi / 2},
-                                   {1, 0, Pi / 2, 0},     {-2, 0, -Pi / 2, 0},    {2, 1, Pi / 2 - t, 0},
-                                   {2, -1, t, Pi / 2},    {-2, 1, t - Pi / 2, 0}, {-2, -1, -t, -Pi / 2}};
+  const std::vector<Case> cases = {{0, 0, 0, 0},          {0, 3, 0, 0},           {0, -1, Line_Pi / 2, Line_Pi / 2},
+                                   {1, 0, Line_Pi / 2, 0},     {-2, 0, -Line_Pi / 2, 0},    {2, 1, Line_Pi / 2 - t, 0},
+                                   {2, -1, t, Line_Pi / 2},    {-2, 1, t - Line_Pi / 2, 0}, {-2, -1, -t, -Line_Pi / 2}};
   for (const Case& c : cases) {
     double a1 = 9, a2 = 9;
     Vector_Angle_Parts(c.dx, c.dy, a1, a2);
@@ -119,7 +119,7 @@ TEST_F(Vtp1_Lines, BandOffsetsLieLeftAndRightOfTravel) {
     double w;
     T_Work_Point left, right;
   };
-  const double dy = 10 / Mpp_Y(), dx = 10 / (111319.444 * std::cos((45 - Lod13_H) * Pi / 180) * Lod13_W / 100);
+  const double dy = 10 / Mpp_Y(), dx = 10 / (111319.444 * std::cos((45 - Lod13_H) * Line_Pi / 180) * Lod13_W / 100);
   const std::vector<Case> cases = {
       {"no width", {100, 100}, {300, 100}, 1, 0, {300, 100}, {300, 100}},
       {"eastward: left is north", {100, 100}, {300, 100}, 0, 20, {100, 100 - dy}, {100, 100 + dy}},
@@ -342,7 +342,7 @@ TEST_F(Vtp1_Lines, RandomLinesKeepTheBandAreaAndEveryPieceInOneCell) {
       const double l = len(g);
       Pt next{pts.back().first + l * std::cos(heading), pts.back().second + l * std::sin(heading)};
       if (next.first < 300 || next.first > 6100 || next.second < 300 || next.second > 6100) {
-        heading += Pi;  // stay on the map, inside the grid's cell lines
+        heading += Line_Pi;  // stay on the map, inside the grid's cell lines
         next = {pts.back().first + l * std::cos(heading), pts.back().second + l * std::sin(heading)};
       }
       pts.push_back(next);
@@ -501,7 +501,7 @@ TEST_F(Vtp1_Lines, JoinsAreMitredUnlessTheMitreOutrunsTheSegment) {
   };
   for (const Case& c : cases) {
     test::Reset_Project();
-    const double t = c.turn_degrees * Pi / 180;
+    const double t = c.turn_degrees * Line_Pi / 180;
     const Pt corner{2000 + c.length, 3000};
     test::Add_Object({{2000, 3000}, corner, {corner.first + c.length * std::cos(t), 3000 + c.length * std::sin(t)}},
                      Band(4101, 100));
@@ -522,7 +522,7 @@ TEST_F(Vtp1_Lines, JoinsAreMitredUnlessTheMitreOutrunsTheSegment) {
 void Local_Metres(const T_Work_Point& p, double& mx, double& my) {
   double lat = 0, lon = 0;
   Pixel_To_LatLon(p.X, p.Y, lat, lon);
-  mx = 111319.444 * std::cos(lat * Pi / 180) * std::fabs((St.Cal_SE_Lon - St.Cal_NW_Lon) / (St.Cal_SE_X - St.Cal_NW_X));
+  mx = 111319.444 * std::cos(lat * Line_Pi / 180) * std::fabs((St.Cal_SE_Lon - St.Cal_NW_Lon) / (St.Cal_SE_X - St.Cal_NW_X));
   my = 111164.75 * std::fabs((St.Cal_SE_Lat - St.Cal_NW_Lat) / (St.Cal_SE_Y - St.Cal_NW_Y));
 }
 
@@ -553,7 +553,7 @@ TEST_F(Vtp1_Lines, JoinCornersLieWhereTheMitreLimitPutsThem) {
     for (int side : {1, -1}) {  // turning one way and the other
       test::Reset_Project();
       Vtp1_Release();
-      const double t = side * c.turn_degrees * Pi / 180;
+      const double t = side * c.turn_degrees * Line_Pi / 180;
       const T_Work_Point a{2000, 3000}, v{2000 + length, 3000},
           e{v.X + length * std::cos(t), v.Y + length * std::sin(t)};
       test::Add_Object({{a.X, a.Y}, {v.X, v.Y}, {e.X, e.Y}}, Band(4101, static_cast<int16_t>(width)));
@@ -700,7 +700,7 @@ int Join_Gaps(int32_t l, const std::vector<T_Work_Point>& P, double half_width, 
     }
     const double r = 0.5 * std::min({half_width * bevel, la / 4, lc / 4});
     for (int k = 0; k < 16; ++k) {
-      const double phi = k * Pi / 8;
+      const double phi = k * Line_Pi / 8;
       const T_Work_Point p{v.X + r * std::cos(phi) / mx, v.Y + r * std::sin(phi) / my};
       if (!inside(p) && gaps++ == 0)
         where = "vertex " + std::to_string(b + 1) + ", direction " + std::to_string(k * 22.5) + " degrees";
@@ -737,15 +737,15 @@ TEST_F(Vtp1_Lines, RandomMeandersCutWithoutFailureAndTilesCoverEachSegment) {
         a.Land_On_Right = static_cast<int16_t>(g() % 2);
         a.Effil_Deb = g() % 4 == 0 ? 1 : 0;
         a.Effil_Fin = g() % 4 == 0 ? 1 : 0;
-        const double max_turn = max_turns[g() % 4] * Pi / 180;
+        const double max_turn = max_turns[g() % 4] * Line_Pi / 180;
         const bool long_segments = g() % 2 == 0;
         long_lines += long_segments ? 1 : 0;
         std::vector<T_Work_Point> pts{{pick(8000, 12000), pick(8000, 12000)}};
-        double heading = pick(0, 2 * Pi);
+        double heading = pick(0, 2 * Line_Pi);
         for (int v = 1; v < n; ++v) {
           if (v > 1) {
             const double turn = pick(-max_turn, max_turn);
-            sharp_turns += std::fabs(turn) > 150 * Pi / 180 ? 1 : 0;
+            sharp_turns += std::fabs(turn) > 150 * Line_Pi / 180 ? 1 : 0;
             heading += turn;
           }
           // Long: 10 to 40 band widths (some 8 to 11 metres per pixel).

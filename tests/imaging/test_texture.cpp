@@ -14,11 +14,11 @@
 namespace vx::test {
 namespace {
 
-struct Rgb {
+struct Texel {
   int r, g, b;
-  bool operator==(const Rgb&) const = default;
+  bool operator==(const Texel&) const = default;
 };
-std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+std::ostream& operator<<(std::ostream& os, const Texel& c) { return os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
 
 // Every pointer shape set, in order.
 class Pointer_Log final : public Ui_Port {
@@ -105,7 +105,7 @@ class Texture : public ::testing::Test {
   std::string Src() const { return app.File("src.bmp"); }
   std::string Dest() const { return app.File("Temp/$Preview$.bmp"); }
   Bytes Out() const { return Get_File(Dest()); }
-  Rgb Pixel(int x, int row) const {
+  Texel Pixel(int x, int row) const {
     const Bytes out = Out();
     const uint64_t row_len = Bmp_Stride(Get_U32_Le(&out[18]), 24);
     const uint8_t* p = &out[54 + row * row_len + 3 * x];
@@ -238,16 +238,16 @@ TEST_F(Texture, Raw_R8_Uses_The_Palette) {
   ASSERT_EQ(out.size(), 196662u);
   EXPECT_EQ(Get_I32_Le(&out[38]), 0);  // R8: 0 pixels per metre
   EXPECT_EQ(Get_I32_Le(&out[42]), 0);
-  EXPECT_EQ(Pixel(0, 0), (Rgb{255 - 200, (2 * 200) & 255, 200}));
+  EXPECT_EQ(Pixel(0, 0), (Texel{255 - 200, (2 * 200) & 255, 200}));
   const int i = 256 * 7 + 9;  // byte i -> row i / 256, column i % 256
   const int b = static_cast<uint8_t>(i * 13 + 200);
-  EXPECT_EQ(Pixel(9, 7), (Rgb{255 - b, (2 * b) & 255, b}));
+  EXPECT_EQ(Pixel(9, 7), (Texel{255 - b, (2 * b) & 255, b}));
 }
 
 TEST_F(Texture, Compressed_R8) {
   std::string d;
   ASSERT_EQ(Convert(Compressed_R8(17), d), 0);
-  EXPECT_EQ(Pixel(255, 255), (Rgb{255 - 17, 34, 17}));
+  EXPECT_EQ(Pixel(255, 255), (Texel{255 - 17, 34, 17}));
 }
 
 TEST_F(Texture, Bmp8_Colours_And_Row_Order) {
@@ -257,7 +257,7 @@ TEST_F(Texture, Bmp8_Colours_And_Row_Order) {
   for (int row = 0; row < 3; ++row)
     for (int x = 0; x < 5; ++x) {
       const int idx = Pattern(row, x);
-      EXPECT_EQ(Pixel(x, row), (Rgb{(idx * 7) & 255, 255 - idx, idx}));
+      EXPECT_EQ(Pixel(x, row), (Texel{(idx * 7) & 255, 255 - idx, idx}));
     }
 }
 
@@ -268,10 +268,10 @@ TEST_F(Texture, Bmp8_With_Few_Colours_Reads_The_Rest_As_Black) {
   s.Pixels = {0, 1, 2, 255};
   std::string d;
   ASSERT_EQ(Convert(Make_Bmp(s), d), 0);
-  EXPECT_EQ(Pixel(0, 0), (Rgb{0, 255, 0}));
-  EXPECT_EQ(Pixel(1, 0), (Rgb{7, 254, 1}));
-  EXPECT_EQ(Pixel(2, 0), (Rgb{0, 0, 0}));
-  EXPECT_EQ(Pixel(3, 0), (Rgb{0, 0, 0}));
+  EXPECT_EQ(Pixel(0, 0), (Texel{0, 255, 0}));
+  EXPECT_EQ(Pixel(1, 0), (Texel{7, 254, 1}));
+  EXPECT_EQ(Pixel(2, 0), (Texel{0, 0, 0}));
+  EXPECT_EQ(Pixel(3, 0), (Texel{0, 0, 0}));
 }
 
 TEST_F(Texture, Layout_4_Blends_Over_The_Blend_Colour) {
@@ -285,11 +285,11 @@ TEST_F(Texture, Layout_4_Blends_Over_The_Blend_Colour) {
                     }()),
                     d),
             0);
-  EXPECT_EQ(Pixel(0, 0), (Rgb{0, 0, 240}));    // alpha 15, blue 15
-  EXPECT_EQ(Pixel(1, 0), (Rgb{0, 144, 245}));  // alpha 0: the blend colour
-  EXPECT_EQ(Pixel(2, 0), (Rgb{240, 0, 0}));
+  EXPECT_EQ(Pixel(0, 0), (Texel{0, 0, 240}));    // alpha 15, blue 15
+  EXPECT_EQ(Pixel(1, 0), (Texel{0, 144, 245}));  // alpha 0: the blend colour
+  EXPECT_EQ(Pixel(2, 0), (Texel{240, 0, 0}));
   const double a = 8 / 15.0;  // alpha 8, red 15, blue 15
-  EXPECT_EQ(Pixel(3, 0), (Rgb{Round_Sym(240 * a), Round_Sym((1 - a) * 144), Round_Sym(240 * a + (1 - a) * 245)}));
+  EXPECT_EQ(Pixel(3, 0), (Texel{Round_Sym(240 * a), Round_Sym((1 - a) * 144), Round_Sym(240 * a + (1 - a) * 245)}));
 }
 
 TEST_F(Texture, Layouts_5_And_6) {
@@ -299,20 +299,20 @@ TEST_F(Texture, Layouts_5_And_6) {
   s.Pixels = Pixels16({0x7C00, 0x03FF}, 2, 1);
   ASSERT_EQ(Convert(Make_Bmp(s), d), 0);
   EXPECT_EQ(d, "Bmp 16 Bits 2x1 5-5-5");
-  EXPECT_EQ(Pixel(0, 0), (Rgb{248, 0, 0}));
-  EXPECT_EQ(Pixel(1, 0), (Rgb{0, 248, 248}));
+  EXPECT_EQ(Pixel(0, 0), (Texel{248, 0, 0}));
+  EXPECT_EQ(Pixel(1, 0), (Texel{0, 248, 248}));
   s.Compression = 3;
   s.Extra = Masks(0xF800, 0x7E0, 0x1F);
   s.Pixels = Pixels16({0xF800, 0x07FF}, 2, 1);
   ASSERT_EQ(Convert(Make_Bmp(s), d), 0);
-  EXPECT_EQ(Pixel(0, 0), (Rgb{248, 0, 0}));
-  EXPECT_EQ(Pixel(1, 0), (Rgb{0, 252, 248}));
+  EXPECT_EQ(Pixel(0, 0), (Texel{248, 0, 0}));
+  EXPECT_EQ(Pixel(1, 0), (Texel{0, 252, 248}));
   // 5-5-5 bit fields decode as 5-5-5: 0x7C00 is full red, not red 124 and green 128.
   s.Extra = Masks(0x7C00, 0x3E0, 0x1F);
   s.Pixels = Pixels16({0x7C00, 0x03E0}, 2, 1);
   ASSERT_EQ(Convert(Make_Bmp(s), d), 0);
-  EXPECT_EQ(Pixel(0, 0), (Rgb{248, 0, 0}));
-  EXPECT_EQ(Pixel(1, 0), (Rgb{0, 248, 0}));
+  EXPECT_EQ(Pixel(0, 0), (Texel{248, 0, 0}));
+  EXPECT_EQ(Pixel(1, 0), (Texel{0, 248, 0}));
 }
 
 TEST_F(Texture, Bmp32_Alpha) {
@@ -321,10 +321,10 @@ TEST_F(Texture, Bmp32_Alpha) {
   s.Pixels = {10, 20, 30, 255, 10, 20, 30, 0, 100, 50, 200, 128};
   std::string d;
   ASSERT_EQ(Convert(Make_Bmp(s), d), 0);
-  EXPECT_EQ(Pixel(0, 0), (Rgb{30, 20, 10}));
-  EXPECT_EQ(Pixel(1, 0), (Rgb{0, 144, 245}));
+  EXPECT_EQ(Pixel(0, 0), (Texel{30, 20, 10}));
+  EXPECT_EQ(Pixel(1, 0), (Texel{0, 144, 245}));
   auto blend = [](int c, int k) { return Round_Sym(c * 128 / 255.0 + (127 / 255.0) * k); };
-  EXPECT_EQ(Pixel(2, 0), (Rgb{blend(200, 0), blend(50, 144), blend(100, 245)}));
+  EXPECT_EQ(Pixel(2, 0), (Texel{blend(200, 0), blend(50, 144), blend(100, 245)}));
 }
 
 TEST_F(Texture, Bmp32_Alpha_128_Every_Channel_Value) {
@@ -335,7 +335,7 @@ TEST_F(Texture, Bmp32_Alpha_128_Every_Channel_Value) {
   std::string d;
   ASSERT_EQ(Convert(Make_Bmp(s), d), 0);
   auto blend = [](int c, int k) { return Round_Sym(c * 128 / 255.0 + (127 / 255.0) * k); };
-  for (int c = 0; c < 256; ++c) ASSERT_EQ(Pixel(c, 0), (Rgb{blend(c, 0), blend(c, 144), blend(c, 245)})) << c;
+  for (int c = 0; c < 256; ++c) ASSERT_EQ(Pixel(c, 0), (Texel{blend(c, 0), blend(c, 144), blend(c, 245)})) << c;
 }
 
 TEST_F(Texture, Bmp24_Is_Copied_As_It_Is) {
@@ -467,7 +467,7 @@ TEST(Pixel16_Decode, Table) {
     uint8_t r = 1, g = 1, b = 1, a = 1;
     Pixel16_Decode(row.layout, row.mr, row.mg, row.mb, static_cast<uint8_t>(row.v >> 8), static_cast<uint8_t>(row.v),
                    r, g, b, a);
-    EXPECT_EQ((Rgb{r, g, b}), (Rgb{row.r, row.g, row.b})) << std::hex << row.v << " layout " << row.layout;
+    EXPECT_EQ((Texel{r, g, b}), (Texel{row.r, row.g, row.b})) << std::hex << row.v << " layout " << row.layout;
     EXPECT_EQ(a, row.a) << std::hex << row.v;
   }
 }
