@@ -129,10 +129,10 @@ std::vector<Shape> Shapes() {
 }
 
 // The zooms and views of the checks: below 1 on each level of the simplified copies, 1, above.
-struct View {
+struct Small_View {
   double zoom, left, top;
 };
-const View Views[] = {{0.9, 250, 200},   {0.5, 150, 120},  {0.37, 90, 60},    {0.13, -100, -60}, {0.13, 700, 650},
+const Small_View Small_Views[] = {{0.9, 250, 200},   {0.5, 150, 120},  {0.37, 90, 60},    {0.13, -100, -60}, {0.13, 700, 650},
                       {0.05, -900, -700}, {0.05, 200, 150}, {0.021, -2000, -1500}, {1, 300, 280},  {2.3, 420, 380}};
 
 TEST(Small_Zoom_Picture_Test, EachShapeAloneLooksTheSameAndIsTheSameFromZoomOne) {
@@ -142,7 +142,7 @@ TEST(Small_Zoom_Picture_Test, EachShapeAloneLooksTheSameAndIsTheSameFromZoomOne)
       T_Obj_Attr a = New_Object_Attr();
       a.Surf_Shore = kind;
       Object_Make(shape.v, a);
-      for (const View& v : Views) {
+      for (const Small_View& v : Small_Views) {
         test::View_Place(W, H, v.zoom, v.left, v.top);
         Expect_Layers_Look_The_Same(W, H, true, Shape_Share, shape.name);
       }
@@ -167,7 +167,7 @@ TEST(Small_Zoom_Picture_Test, CrossingObjectsLookTheSame) {
     Object_Make(v, a);
     if (o % 13 == 4) Object_Make({{start(rng), start(rng)}}, a);
   }
-  for (const View& v : Views) {
+  for (const Small_View& v : Small_Views) {
     test::View_Place(W, H, v.zoom, v.left, v.top);
     Expect_Layers_Look_The_Same(W, H, false, 0.1, "crossing objects");
   }
@@ -180,10 +180,10 @@ TEST(Small_Zoom_Picture_Test, RealisticRegionLooksTheSame) {
   scene::Scene_Make({0.01});
   constexpr int32_t w = 400, h = 300;
   const double whole = static_cast<double>(h) / scene::Map_Side;
-  const View views[] = {{whole, 0, 0},         {whole * 1.37, 3000, 2000}, {0.06, 6000, 5000},
+  const Small_View views[] = {{whole, 0, 0},         {whole * 1.37, 3000, 2000}, {0.06, 6000, 5000},
                         {0.2, 9000, 9000},     {0.6, 400, 300},            {0.6, 19700, 19800},
                         {1, 10000, 10000}};
-  for (const View& v : views) {
+  for (const Small_View& v : views) {
     test::View_Place(w, h, v.zoom, v.left, v.top);
     Expect_Layers_Look_The_Same(w, h, false, Dense_Share, "realistic region");
   }
