@@ -40,23 +40,7 @@ void Refill(Arr1<T>& arr, int32_t& count, int32_t& cap, const std::vector<T>& el
   cap = new_cap;
 }
 
-// Keeps every prompt shown and answers OK, for reads that may or may not show one.
-class Box_Keeper final : public Ui_Port {
- public:
-  Box_Keeper() : previous_(Set_Ui(this)) {}
-  ~Box_Keeper() override { Set_Ui(previous_); }
-  int Message_Box(const std::string& prompt, int, const std::string&) override {
-    prompts.push_back(prompt);
-    return IDOK;
-  }
-  bool File_Dialog(File_Dialog_Request&) override { return false; }
-  void Pump_Events() override {}
-  void Set_Screen_Pointer(int) override {}
-  std::vector<std::string> prompts;
-
- private:
-  Ui_Port* previous_;
-};
+using test::Box_Keeper;
 
 class Project_Read_Test : public ::testing::Test {
  protected:

@@ -2,10 +2,6 @@
 // there whole, and a save reported as failed never takes the file's place.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -15,42 +11,17 @@
 
 #include "core/ref_file.h"
 #include "tests/core/racing_preset_text.h"
+#include "tests/support/save_racers.h"
 
 namespace vx {
 namespace {
 
-struct Racer {
-  pid_t pid = -1;
-  std::string log;
-};
+using test::Racer;
+using test::Saves_Reported_Done;
 
 Racer Start_Racer(const std::string& path, const std::string& tag, int count, const std::string& log)
 {
-  Racer r;
-  r.log = log;
-  r.pid = ::fork();
-  if (r.pid == 0) {
-    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) ::_exit(3);
-    ::dup2(fd, 1);
-    const std::string n = std::to_string(count);
-    ::execl(VX_PRESET_RACER, VX_PRESET_RACER, path.c_str(), tag.c_str(), n.c_str(), static_cast<char*>(nullptr));
-    ::_exit(4);
-  }
-  return r;
-}
-
-std::set<std::string> Saves_Reported_Done(const Racer& r, int& reported)
-{
-  std::ifstream in(r.log);
-  std::set<std::string> done;
-  std::string tag, seq, result;
-  reported = 0;
-  while (in >> tag >> seq >> result) {
-    ++reported;
-    if (result == "ok") done.insert(tag + " " + seq);
-  }
-  return done;
+  return test::Start_Racer({VX_PRESET_RACER, path, tag, std::to_string(count)}, log);
 }
 
 TEST(Racing_Presets, TwoWritersOfOnePresetLoseNothingReportedSaved)
@@ -67,19 +38,15 @@ TEST(Racing_Presets, TwoWritersOfOnePresetLoseNothingReportedSaved)
   // What the preset held, read as a third program would while both write.
   std::vector<std::string> seen;
   int torn = 0;
-  bool a_running = true, b_running = true;
-  while (a_running || b_running) {
-    int status;
-    if (a_running && ::waitpid(a.pid, &status, WNOHANG) == a.pid) a_running = false;
-    if (b_running && ::waitpid(b.pid, &status, WNOHANG) == b.pid) b_running = false;
-    if (!std::filesystem::exists(path)) continue;
+  test::While_Racing(a, b, [&] {
+    if (!std::filesystem::exists(path)) return;
     T_Obj_Attr attr;
     std::string name;
     if (Ref_File_Parse(path, attr, name) != Ref_Fault::None || attr.Text != test::Racing_Preset_Text(name))
       ++torn;
     else
       seen.push_back(name);
-  }
+  });
   int reported_a = 0, reported_b = 0;
   std::set<std::string> done = Saves_Reported_Done(a, reported_a);
   done.merge(Saves_Reported_Done(b, reported_b));

@@ -100,4 +100,17 @@ class Frm_Test : public ::testing::Test {
   std::unique_ptr<Frm> frm;
 };
 
+// Tiles only: no editing mode draws over them.
+inline void Tiles_Only() {
+  St.Mode_Objects = St.Mode_Excl = St.Mode_Lod_Areas = St.Mode_Lod8_Cells = 0;
+  St.Mode_LC = St.Mode_WC = St.Mode_Images = St.Mode_Alt_Points = 0;
+}
+
+// The view at `zoom` with map point (left, top) at the picture's top-left corner.
+inline void Tile_View_At(double zoom, double left, double top) {
+  St.Zoom = zoom;
+  St.Scroll_X = St.Map_Width / 2.0 - St.View_Centre_X / zoom - left;
+  St.Scroll_Y = St.Map_Height / 2.0 - St.View_Centre_Y / zoom - top;
+}
+
 }  // namespace vx::test

@@ -607,19 +607,6 @@ TEST_F(Commands_Test, OpenMakesTheObjectIndexWhileItsProgressShows) {
   EXPECT_GT(watch.index_bytes.back(), 0u) << "the index was not there when the last progress frame went";
 }
 
-// Tiles only: no editing mode draws over them.
-void No_Mode() {
-  St.Mode_Objects = St.Mode_Excl = St.Mode_Lod_Areas = St.Mode_Lod8_Cells = 0;
-  St.Mode_LC = St.Mode_WC = St.Mode_Images = St.Mode_Alt_Points = 0;
-}
-
-// The view at `zoom` with map point (left, top) at the picture's top-left corner.
-void View_At(double zoom, double left, double top) {
-  St.Zoom = zoom;
-  St.Scroll_X = St.Map_Width / 2.0 - St.View_Centre_X / zoom - left;
-  St.Scroll_Y = St.Map_Height / 2.0 - St.View_Centre_Y / zoom - top;
-}
-
 TEST_F(Commands_Test, TileLoadingShowsItsProgress) {
   ASSERT_TRUE(Start());
   St.Tiles_Across = 3;
@@ -632,7 +619,7 @@ TEST_F(Commands_Test, TileLoadingShowsItsProgress) {
   auto load = [&](double zoom) {
     test::Recording_Progress rec;
     Progress_Owner* before = Set_Main_Progress(&rec);
-    View_At(zoom, 0, 0);
+    test::Tile_View_At(zoom, 0, 0);
     frm->Map_Tiles_Load();
     Set_Main_Progress(before);
     return rec.log;
@@ -680,7 +667,7 @@ TEST_F(Commands_Test, AMissingTileShowsBlankAndIsSaidOnce) {
 // before a view draws it: drawn blank, said once, and the tiles around it still drawn.
 TEST_F(Commands_Test, ATileThatBecameUnreadableShowsBlankAndIsSaidOnce) {
   Open_Demo();
-  No_Mode();
+  test::Tiles_Only();
   const QRgb back = Win_Color(frm->Pic->Back_Color()).rgb();
   const QImage map = Bmp_Image_Load(std::filesystem::path(demo).parent_path().string() + "/Demo_Map.bmp");
   ASSERT_LT(frm->Pic->Scale_Width(), 2000);
@@ -689,7 +676,7 @@ TEST_F(Commands_Test, ATileThatBecameUnreadableShowsBlankAndIsSaidOnce) {
     for (int32_t level : {0, 3}) {
       // Tile 0 alone in view: its part left of map column 1000 at the picture's right.
       const double zoom = level == 0 ? 1 : 0.125;
-      View_At(zoom, level == 0 ? 0 : 1000 - frm->Pic->Scale_Width() / zoom, 0);
+      test::Tile_View_At(zoom, level == 0 ? 0 : 1000 - frm->Pic->Scale_Width() / zoom, 0);
       frm->Map_Tiles_Load();
       frm->Map_Redraw();
       const std::size_t boxes = ui.boxes.size();
@@ -701,7 +688,7 @@ TEST_F(Commands_Test, ATileThatBecameUnreadableShowsBlankAndIsSaidOnce) {
       if (damage == Cut_Short) std::filesystem::resize_file(file, keep.size() / 2);
       if (damage == Zeroed) std::ofstream(file, std::ios::binary) << std::string(keep.size(), '\0');
       if (damage == Removed) std::filesystem::remove(file);
-      View_At(zoom, 1990, 0);  // the last columns of tile 0, then tile 1
+      test::Tile_View_At(zoom, 1990, 0);  // the last columns of tile 0, then tile 1
       if (level == 0) ui.Answer(IDOK);
       frm->Map_Redraw();
       const QImage& pic = frm->Pic->Image();
@@ -714,7 +701,7 @@ TEST_F(Commands_Test, ATileThatBecameUnreadableShowsBlankAndIsSaidOnce) {
         for (int x = 10; x < 100; ++x) drawn += pic.pixel(x, 5) != back;
         EXPECT_EQ(drawn, 0) << damage;
         EXPECT_EQ(pic.pixel(2, 5), map.pixel(1992, 5));
-        View_At(1, 1995, 0);
+        test::Tile_View_At(1, 1995, 0);
         frm->Map_Redraw();
         EXPECT_EQ(ui.boxes.size(), boxes + 1) << "said once";
       } else {
@@ -732,13 +719,13 @@ TEST_F(Commands_Test, ATileThatBecameUnreadableShowsBlankAndIsSaidOnce) {
 
 TEST_F(Commands_Test, AtZoomOneEveryPixelIsTheMapsOwn) {
   Open_Demo();  // 2100 x 1300: a full tile and one 100 pixels wide
-  No_Mode();
+  test::Tiles_Only();
   const QImage map = Bmp_Image_Load(std::filesystem::path(demo).parent_path().string() + "/Demo_Map.bmp");
   ASSERT_EQ(map.size(), QSize(2100, 1300));
   const QRgb back = Win_Color(frm->Pic->Back_Color()).rgb();
   for (double left : {0.0, 1500.0, 1987.0, -13.0})
     for (double top : {0.0, 555.0}) {
-      View_At(1, left, top);
+      test::Tile_View_At(1, left, top);
       frm->Map_Redraw();
       const QImage& pic = frm->Pic->Image();
       int wrong = 0;
@@ -755,7 +742,7 @@ TEST_F(Commands_Test, AtZoomOneEveryPixelIsTheMapsOwn) {
 
 TEST_F(Commands_Test, ReducedZoomsAreDrawnFromTheTilesReducedCopies) {
   Open_Demo();
-  No_Mode();
+  test::Tiles_Only();
   ASSERT_EQ(frm->WPic.Count(), 2);
   // Each copy is held as large as the part of the map it carries: 2000 and 100 by 1300.
   const QSize quarter[] = {QSize(500, 325), QSize(25, 325)};
@@ -783,9 +770,9 @@ TEST_F(Commands_Test, ReducedZoomsAreDrawnFromTheTilesReducedCopies) {
       for (int x = 0; x < 525; ++x) n += pic.pixel(x, y) == mark;
     return n;
   };
-  View_At(0.25, 0, 0);
+  test::Tile_View_At(0.25, 0, 0);
   EXPECT_EQ(marked(), 525 * 325);
-  View_At(0.25 * 1.15, 0, 0);  // copy 1 serves from 1/4 up to 1/2
+  test::Tile_View_At(0.25 * 1.15, 0, 0);  // copy 1 serves from 1/4 up to 1/2
   EXPECT_EQ(marked(), 0);
   // The zoom of copy 3, which both tiles lack from here: drawn from copy 2.
   const std::uintmax_t two = (1078 + 1000 * 1000) + (1078 + 500 * 500);
@@ -793,21 +780,21 @@ TEST_F(Commands_Test, ReducedZoomsAreDrawnFromTheTilesReducedCopies) {
   frm->Map_Tiles_Load();
   mark_copy_2(0);
   mark_copy_2(1);
-  View_At(0.125, 0, 0);
+  test::Tile_View_At(0.125, 0, 0);
   EXPECT_EQ(marked(), 262 * 162);  // 250 + 12.5 rounded to even, 162.5 likewise
   // A tile without copies is drawn from the tile itself.
   std::filesystem::remove(Map_Tile_Copies_File(Tile_Suffix_Of(0, 0)));
   frm->Map_Tiles_Load();
   EXPECT_EQ(frm->WPic.Get(0, 2).Level, 0);
   mark_copy_2(1);
-  View_At(0.25, 0, 0);
+  test::Tile_View_At(0.25, 0, 0);
   EXPECT_EQ(marked(), 25 * 325);  // only the second tile, 100 map pixels wide
 }
 
 // Tiles held only as large as the map part they carry draw every view as the whole tiles do.
 TEST_F(Commands_Test, TilesHeldAsTheirMapPartDrawAsWholeTiles) {
   Open_Demo();  // 2100 x 1300 in two 2000 x 2000 tiles
-  No_Mode();
+  test::Tiles_Only();
   ASSERT_EQ(frm->WPic.Count(), 2);
   EXPECT_EQ(frm->WPic.Get(0, 0).Img.size(), QSize(2000, 1300));
   EXPECT_EQ(frm->WPic.Get(1, 0).Img.size(), QSize(100, 1300));
@@ -820,7 +807,7 @@ TEST_F(Commands_Test, TilesHeldAsTheirMapPartDrawAsWholeTiles) {
   auto draw_all = [&] {
     std::vector<QImage> out;
     for (const View& v : views) {
-      View_At(v.zoom, v.left, v.top);
+      test::Tile_View_At(v.zoom, v.left, v.top);
       frm->Map_Redraw();
       out.push_back(frm->Pic->Image().copy());
     }
@@ -853,8 +840,8 @@ TEST_F(Commands_Test, MissingOrDamagedCopiesAreLeftOut) {
   EXPECT_EQ(frm->WPic.Get(1, 8).Level, 0);
   EXPECT_FALSE(frm->WPic.Get(1, 0).Img.isNull());
   // The whole map still shows at zoom 1/8 (copy 3), and nothing is said.
-  No_Mode();
-  View_At(0.125, 0, 0);
+  test::Tiles_Only();
+  test::Tile_View_At(0.125, 0, 0);
   frm->Map_Redraw();
   const QRgb back = Win_Color(frm->Pic->Back_Color()).rgb();
   EXPECT_NE(frm->Pic->Image().pixel(100, 100), back);
@@ -864,7 +851,7 @@ TEST_F(Commands_Test, MissingOrDamagedCopiesAreLeftOut) {
 
 TEST_F(Commands_Test, AViewDrawnAgainGivesTheSamePicture) {
   Open_Demo();  // in LOD-area mode: the grid and the objects over the tiles
-  View_At(0.3, 100, 50);
+  test::Tile_View_At(0.3, 100, 50);
   frm->Map_Redraw();
   const QImage first = frm->Pic->Image().copy();
   // The second redraw draws the tiles again and keeps them; the next ones reuse them.
@@ -872,10 +859,10 @@ TEST_F(Commands_Test, AViewDrawnAgainGivesTheSamePicture) {
     frm->Map_Redraw();
     EXPECT_EQ(frm->Pic->Image(), first) << i;
   }
-  View_At(0.3, 101, 50);
+  test::Tile_View_At(0.3, 101, 50);
   frm->Map_Redraw();
   EXPECT_NE(frm->Pic->Image(), first);
-  View_At(0.3, 100, 50);
+  test::Tile_View_At(0.3, 100, 50);
   frm->Map_Redraw();
   EXPECT_EQ(frm->Pic->Image(), first);
   // A kept picture of a tile's copy that changed is not used again.

@@ -18,19 +18,6 @@ namespace {
 
 using test::Frm_Test;
 
-// Tiles only: no editing mode draws over them.
-void Tiles_Only() {
-  St.Mode_Objects = St.Mode_Excl = St.Mode_Lod_Areas = St.Mode_Lod8_Cells = 0;
-  St.Mode_LC = St.Mode_WC = St.Mode_Images = St.Mode_Alt_Points = 0;
-}
-
-// The view at `zoom` with map point (left, top) at the picture's top-left corner.
-void Tile_View_At(double zoom, double left, double top) {
-  St.Zoom = zoom;
-  St.Scroll_X = St.Map_Width / 2.0 - St.View_Centre_X / zoom - left;
-  St.Scroll_Y = St.Map_Height / 2.0 - St.View_Centre_Y / zoom - top;
-}
-
 // What the process holds in memory now.
 std::size_t Resident_Bytes() {
   std::ifstream statm("/proc/self/statm");
@@ -58,7 +45,7 @@ class Tile_Pictures_Test : public Frm_Test {
     St.Tile_Count = static_cast<int16_t>(St.Tiles_Across * St.Tiles_Down);
     frm->Pic->resize(400, 300);
     ASSERT_EQ(frm->Pic->Scale_Width(), 400);
-    Tiles_Only();
+    test::Tiles_Only();
   }
 
   // The tiles a view of the present zoom and scroll draws.
@@ -106,7 +93,7 @@ TEST_F(Tile_Pictures_Test, AnOpenReadsOnlyTheTilesInView) {
                         {0.3, 100, 100},   {0.3, -500, -200},  {400.0 / 2100, 0, 0}, {0.05, 0, 0},
                         {1, -1000, -1000}, {1, 3000, 0}};
   for (const View& v : views) {
-    Tile_View_At(v.zoom, v.left, v.top);
+    test::Tile_View_At(v.zoom, v.left, v.top);
     frm->Map_Tiles_Load();
     const std::set<int32_t> shown = In_View();
     EXPECT_EQ(frm->WPic.Reads(), static_cast<int64_t>(shown.size())) << v.zoom << " " << v.left;
@@ -117,10 +104,10 @@ TEST_F(Tile_Pictures_Test, AnOpenReadsOnlyTheTilesInView) {
     EXPECT_TRUE(ui.boxes.empty());
   }
   // A step to the right reads the column of tiles that comes into view, and only it.
-  Tile_View_At(1, 0, 0);
+  test::Tile_View_At(1, 0, 0);
   frm->Map_Tiles_Load();
   const std::set<int32_t> before = In_View();
-  Tile_View_At(1, 250, 0);
+  test::Tile_View_At(1, 250, 0);
   frm->Map_Redraw();
   std::set<int32_t> now = In_View(), added;
   for (int32_t k : now)
@@ -142,7 +129,7 @@ TEST_F(Tile_Pictures_Test, TheCacheStaysWithinItsBoundAcrossTheWholeMap) {
     const double step_x = 170 / zoom, step_y = 130 / zoom;
     for (double top = -100; top < 1300; top += step_y)
       for (double left = -100; left < 2100; left += step_x) {
-        Tile_View_At(zoom, left, top);
+        test::Tile_View_At(zoom, left, top);
         frm->Map_Redraw();
         EXPECT_LE(frm->WPic.Bytes(), bound) << zoom << " " << left << " " << top;
         most = std::max(most, frm->WPic.Bytes());
@@ -163,7 +150,7 @@ TEST_F(Tile_Pictures_Test, ATileLetGoAndDrawnAgainIsTheSame) {
   Open_Demo_In_Tiles(250);
   frm->WPic.Set_Bound(600 * 1000);
   for (double zoom : {1.0, 0.7, 0.4, 0.2, 0.11}) {
-    Tile_View_At(zoom, 230, 180);
+    test::Tile_View_At(zoom, 230, 180);
     frm->Map_Tiles_Load();
     frm->Map_Redraw();
     const QImage first = frm->Pic->Image().copy();
@@ -171,13 +158,13 @@ TEST_F(Tile_Pictures_Test, ATileLetGoAndDrawnAgainIsTheSame) {
     // Far away, until none of this view's pictures is held.
     for (double top : {700.0, 1000.0})
       for (double left : {1800.0, 1400.0, 1000.0}) {
-        Tile_View_At(1, left, top);
+        test::Tile_View_At(1, left, top);
         frm->Map_Redraw();
       }
     const int32_t level = Tile_Level_Of_Zoom(zoom);
     for (int32_t k : shown) ASSERT_FALSE(frm->WPic.Held(k, level)) << zoom << " tile " << k;
     const int64_t reads = frm->WPic.Reads();
-    Tile_View_At(zoom, 230, 180);
+    test::Tile_View_At(zoom, 230, 180);
     frm->Map_Redraw();
     EXPECT_EQ(frm->WPic.Reads(), reads + static_cast<int64_t>(shown.size()));
     EXPECT_TRUE(frm->Pic->Image() == first) << zoom;
@@ -226,12 +213,12 @@ TEST_F(Tile_Pictures_Test, CloseGivesTheMapsMemoryBack) {
   St.Map_Width = St.Map_Height = 4000;
   St.Tiles_Across = St.Tiles_Down = 2;
   St.Tile_Count = 4;
-  Tiles_Only();
+  test::Tiles_Only();
   const std::size_t before = Resident_Bytes();
   frm->Map_Tiles_Load();
   for (double left : {0.0, 2000.0})
     for (double top : {0.0, 2000.0}) {
-      Tile_View_At(1, left, top);
+      test::Tile_View_At(1, left, top);
       frm->Map_Redraw();
     }
   const std::size_t tiles = 4 * std::size_t{2000} * 6000;

@@ -13,6 +13,7 @@
 #include "generation/generation_command.h"
 #include "generation/vtp1_line_geometry.h"
 #include "platform/files.h"
+#include "tests/support/scripted_ui.h"
 #include "tests/generation/gen_test_util.h"
 
 namespace vx {
@@ -161,22 +162,7 @@ TEST_F(GenerationCommand, AnObjectNoGeneratorCanWriteIsLeftOutAndNamed) {
     std::vector<std::string> prompts;
   };
   // Every box of the generation answered OK and kept: those of the tools' stand-ins too.
-  class Box_Keeper final : public Ui_Port {
-   public:
-    Box_Keeper() : previous_(Set_Ui(this)) {}
-    ~Box_Keeper() override { Set_Ui(previous_); }
-    int Message_Box(const std::string& prompt, int, const std::string&) override {
-      prompts.push_back(prompt);
-      return IDOK;
-    }
-    bool File_Dialog(File_Dialog_Request&) override { return false; }
-    void Pump_Events() override {}
-    void Set_Screen_Pointer(int) override {}
-    std::vector<std::string> prompts;
-
-   private:
-    Ui_Port* previous_;
-  };
+  using test::Box_Keeper;
   // The sources without the line that dates them.
   auto undated = [](const std::string& bytes) {
     std::string kept;

@@ -4,6 +4,7 @@
 #include "platform/profile.h"
 
 #include "test_support.h"
+#include "tests/support/save_racers.h"
 
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -20,49 +21,16 @@ namespace {
 using test::Read_Text;
 using test::Temp_Dir;
 
-// A running vx_save_racer whose output goes to a file.
-struct Racer {
-  pid_t pid = -1;
-  std::string log;
-};
+using test::Racer;
+using test::Saves_Reported_Done;
 
 Racer Start_Racer(const std::string& mode, const std::string& path, const std::string& tag, int count,
                   const std::string& log)
 {
-  Racer r;
-  r.log = log;
-  r.pid = ::fork();
-  if (r.pid == 0) {
-    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) ::_exit(3);
-    ::dup2(fd, 1);
-    const std::string n = std::to_string(count);
-    ::execl(VX_SAVE_RACER, VX_SAVE_RACER, mode.c_str(), path.c_str(), tag.c_str(), n.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(4);
-  }
-  return r;
+  return test::Start_Racer({VX_SAVE_RACER, mode, path, tag, std::to_string(count)}, log);
 }
 
-bool Finished(const Racer& r)
-{
-  int status = 0;
-  return ::waitpid(r.pid, &status, 0) == r.pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// "tag seq" of every save its writer reported as done, and the number of saves reported.
-std::set<std::string> Saves_Reported_Done(const Racer& r, int& reported)
-{
-  std::set<std::string> done;
-  std::istringstream in(Read_Text(r.log));
-  std::string tag, seq, result;
-  reported = 0;
-  while (in >> tag >> seq >> result) {
-    ++reported;
-    if (result == "ok") done.insert(tag + " " + seq);
-  }
-  return done;
-}
+bool Finished(const Racer& r) { return test::Racer_Finished(r); }
 
 // The writer and number of a whole save text, empty when it is not whole.
 std::string Whole_Text_Id(const std::string& text)
@@ -90,17 +58,13 @@ TEST(Racing_Saves, TwoWritersOfOneFileLoseNothingReportedSaved)
   // What the file held, read as a third program would while both write.
   std::vector<std::string> seen;
   int torn = 0;
-  bool a_running = true, b_running = true;
-  while (a_running || b_running) {
-    int status;
-    if (a_running && ::waitpid(a.pid, &status, WNOHANG) == a.pid) a_running = false;
-    if (b_running && ::waitpid(b.pid, &status, WNOHANG) == b.pid) b_running = false;
+  test::While_Racing(a, b, [&] {
     const std::string text = Read_Text(path);
-    if (text.empty()) continue;
+    if (text.empty()) return;
     const std::string id = Whole_Text_Id(text);
     if (id.empty()) ++torn;
     else seen.push_back(id);
-  }
+  });
   int reported_a = 0, reported_b = 0;
   std::set<std::string> done = Saves_Reported_Done(a, reported_a);
   done.merge(Saves_Reported_Done(b, reported_b));

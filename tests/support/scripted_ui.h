@@ -74,4 +74,22 @@ class Recording_Progress final : public Progress_Owner {
   std::string title, percent, count;
 };
 
+// Keeps every prompt shown and answers OK, for runs that may or may not show one.
+class Box_Keeper final : public Ui_Port {
+ public:
+  Box_Keeper() : previous_(Set_Ui(this)) {}
+  ~Box_Keeper() override { Set_Ui(previous_); }
+  int Message_Box(const std::string& prompt, int, const std::string&) override {
+    prompts.push_back(prompt);
+    return IDOK;
+  }
+  bool File_Dialog(File_Dialog_Request&) override { return false; }
+  void Pump_Events() override {}
+  void Set_Screen_Pointer(int) override {}
+  std::vector<std::string> prompts;
+
+ private:
+  Ui_Port* previous_;
+};
+
 }  // namespace vx::test
