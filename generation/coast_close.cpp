@@ -262,10 +262,11 @@ struct Exit {
   T_Work_Point R;
 };
 
-Exit Coast_Exit_Point(const Corners& c, const Lod13_List& lp, int32_t f, int32_t l) {
+// The first exit not blocked on an edge from `from` on.
+Exit Coast_Exit_Point(const Corners& c, const Lod13_List& lp, int32_t f, int32_t l, int from) {
   const T_Work_Point pl = Gs.Work_Points[l];
   const T_Lod13_Point& ql = lp[static_cast<std::size_t>(l)];
-  for (int s = 1; s <= 4; ++s) {
+  for (int s = from; s <= 4; ++s) {
     T_Work_Point w;
     if (s == 1 || s == 3) {
       if (!On_Meridian(ql)) continue;
@@ -333,10 +334,38 @@ bool Coast_Walk_Corners(const Exit& exit, const Corners& c, const Lod13_List& lp
 }
 
 // The box of P(f..l), the exit from P(l) and the walk back to P(f); false when either fails.
+// Of the exits not blocked, the one whose walk encloses the least water: the water reaches
+// from the coast to the box the shortest way, whichever way the coastline was drawn (a fixed
+// order of the edges would give a mirror image of a coastline other water).
 bool Walk_Round_Box(const Lod13_List& lp, int32_t f, int32_t l, Exit& exit, std::vector<T_Work_Point>& walk) {
   const Corners c = Box(lp, f, l);
-  exit = Coast_Exit_Point(c, lp, f, l);
-  return exit.Found && Coast_Walk_Corners(exit, c, lp, f, l, walk);
+  std::vector<T_Work_Point> w;
+  double best = 0;
+  bool found = false;
+  for (int from = 1; from <= 4;) {
+    const Exit e = Coast_Exit_Point(c, lp, f, l, from);
+    if (!e.Found) break;
+    from = e.Edge + 1;
+    if (!Coast_Walk_Corners(e, c, lp, f, l, w)) continue;
+    // Twice the area of piece, exit point and walk, by the shoelace formula.
+    double a = 0;
+    const T_Work_Point* prev = &w.back();
+    auto add = [&](const T_Work_Point& q) {
+      a += prev->X * q.Y - q.X * prev->Y;
+      prev = &q;
+    };
+    for (int32_t p = f; p <= l; ++p) add(Gs.Work_Points[p]);
+    add(e.R);
+    for (const T_Work_Point& q : w) add(q);
+    a = std::abs(a);
+    if (!found || a < best) {
+      found = true;
+      best = a;
+      exit = e;
+      walk = w;
+    }
+  }
+  return found;
 }
 
 // The innermost point on a cell line within the stray band of the end (the last point when

@@ -326,6 +326,9 @@ TEST_F(Coast_Properties, Mirror_Images_Give_Mirror_Water) {
       {"end short of a line, land on its left",
        {{3050, 3280}, {3050, 3050}, {3250, 3050}, {3240, 3170}, {3252, 3198.5}},
        0},
+      // A coast bulging south across two meridians inside a row: walked round its box.
+      {"bulge between two meridians", {{3020, 3250}, {3150, 3290}, {3280, 3250}}, 0},
+      {"bulge between two meridians, land on its right", {{3020, 3250}, {3150, 3290}, {3280, 3250}}, 1},
   };
   for (const Case& c : cases) {
     Water first;
