@@ -104,25 +104,103 @@ void Snap(Lod13_List& lp, int32_t f, int32_t l) {
   }
 }
 
-// The line of both ends must be a cell line: two ends that only happen to lie at one height
-// inside a row (on two meridians) are walked round the box, as they are a little apart.
-int32_t Coast_Closes_On_Line(const Lod13_List& lp, int32_t f, int32_t l) {
-  if (l - f + 1 < 3) return 0;
-  const T_Work_Point pf = Gs.Work_Points[f], pl = Gs.Work_Points[l];
+// How far off a cell line a point may stray and still count as on it: a digitised line meant
+// to follow a cell line, or to end on it, lies a pixel or two off it, never on it. Up to 2 px,
+// and never more than a thirty-second of a cell on small maps.
+constexpr double Stray_Px = 2;
+
+// The pixel height and width of the cell of q.
+void Cell_Size(const T_Lod13_Point& q, double& h, double& w) {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  Cell_Pos_To_Pixel(q.Col8, q.Row8, q.Col13, q.Row13, 0, 0, x0, y0);
+  Cell_Pos_To_Pixel(q.Col8, q.Row8, q.Col13, q.Row13, 255, 255, x1, y1);
+  h = std::abs(y1 - y0);
+  w = std::abs(x1 - x0);
+}
+
+// The parallel (horizontal) or meridian of q's cell border within `band` of p, if any, in c.
+bool Border_Line_Near(const T_Lod13_Point& q, const T_Work_Point& p, bool horizontal, double band, double& c) {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  Cell_Pos_To_Pixel(q.Col8, q.Row8, q.Col13, q.Row13, 0, 0, x0, y0);
+  Cell_Pos_To_Pixel(q.Col8, q.Row8, q.Col13, q.Row13, 255, 255, x1, y1);
+  const double v = horizontal ? p.Y : p.X, a = horizontal ? y0 : x0, b = horizontal ? y1 : x1;
+  const double da = std::abs(v - a), db = std::abs(v - b);
+  if (std::min(da, db) > band) return false;
+  c = da <= db ? a : b;
+  return true;
+}
+
+// The closing along a cell line (a parallel when `horizontal`, else a meridian) within the
+// stray band of both ends. Every other point lies on the water side of that line or within the
+// band of it; points within the band on the land side count as on the line, as the ends do.
+// The piece, split at its points on the line, gives one ring per stretch between them that
+// has its water on its right (north of a parallel when it runs east, as a piece closed on its
+// line has), closed by its own stretch of the line; a stretch within the band that does not is
+// taken onto the line and dropped (it adds no water). Rings on one side of the line may not
+// overlap. False when the piece does not close so: two ends that only happen to lie at one
+// height inside a row are walked round the box, as they are a little apart.
+bool Closes_On_Line_With_Strays(const Lod13_List& lp, int32_t f, int32_t l, bool horizontal,
+                                std::vector<std::vector<T_Work_Point>>& rings) {
+  rings.clear();
+  if (l - f + 1 < 3) return false;
   const T_Lod13_Point &qf = lp[static_cast<std::size_t>(f)], &ql = lp[static_cast<std::size_t>(l)];
-  if (Compare_Y_Tol(pf.Y, pl.Y) == 0 && On_Parallel(qf) && On_Parallel(ql)) {
-    const int16_t want = Compare_X_Tol(pf.X, pl.X) == -1 ? -1 : 1;
-    for (int32_t p = f + 1; p <= l - 1; ++p)
-      if (Compare_Y_Tol(Gs.Work_Points[p].Y, pf.Y) != want) return 0;
-    return 1;
+  double h = 0, w = 0;
+  Cell_Size(qf, h, w);
+  const double band = std::min(Stray_Px, (horizontal ? h : w) / 32);
+  double c = 0, cl = 0;
+  if (!Border_Line_Near(qf, Gs.Work_Points[f], horizontal, band, c) ||
+      !Border_Line_Near(ql, Gs.Work_Points[l], horizontal, band, cl) ||
+      (horizontal ? Compare_Y_Tol(c, cl) : Compare_X_Tol(c, cl)) != 0)
+    return false;
+  auto across = [&](const T_Work_Point& p) { return horizontal ? Compare_Y_Tol(p.Y, c) : Compare_X_Tol(p.X, c); };
+  // The side of the water of a stretch from a to b: north (-1) of a parallel when it runs
+  // east, else south; east (+1) of a meridian when it runs south, else west.
+  auto water_side = [&](const T_Work_Point& a, const T_Work_Point& b) -> int16_t {
+    if (horizontal) return Compare_X_Tol(a.X, b.X) == -1 ? -1 : 1;
+    return Compare_Y_Tol(a.Y, b.Y) == -1 ? 1 : -1;
+  };
+  auto onto_line = [&](T_Work_Point p) {
+    (horizontal ? p.Y : p.X) = c;
+    return p;
+  };
+  auto within_band = [&](const T_Work_Point& p) { return std::abs((horizontal ? p.Y : p.X) - c) <= band; };
+  const int16_t side = water_side(onto_line(Gs.Work_Points[f]), onto_line(Gs.Work_Points[l]));
+  std::vector<T_Work_Point> pts;
+  std::vector<char> on;
+  for (int32_t p = f; p <= l; ++p) {
+    const T_Work_Point q = Gs.Work_Points[p];
+    const int16_t a = across(q);
+    const bool to_line = p == f || p == l || a == 0 || (a != side && within_band(q));
+    if (!to_line && a != side) return false;
+    pts.push_back(to_line ? onto_line(q) : q);
+    on.push_back(to_line);
   }
-  if (Compare_X_Tol(pf.X, pl.X) == 0 && On_Meridian(qf) && On_Meridian(ql)) {
-    const int16_t want = Compare_Y_Tol(pf.Y, pl.Y) == -1 ? 1 : -1;
-    for (int32_t p = f + 1; p <= l - 1; ++p)
-      if (Compare_X_Tol(Gs.Work_Points[p].X, pf.X) != want) return 0;
-    return 1;
+  struct Chord {
+    int16_t side;
+    double lo, hi;
+  };
+  std::vector<Chord> chords;
+  for (std::size_t a = 0; a + 1 < pts.size();) {
+    std::size_t b = a + 1;
+    while (!on[b]) ++b;
+    const int16_t s = water_side(pts[a], pts[b]);
+    bool water = b > a + 1, flat = true;
+    for (std::size_t i = a + 1; i < b; ++i) {
+      water = water && across(pts[i]) == s;
+      flat = flat && within_band(pts[i]);
+    }
+    if (!water && !flat) return false;
+    if (water) {
+      const double u0 = horizontal ? pts[a].X : pts[a].Y, u1 = horizontal ? pts[b].X : pts[b].Y;
+      const Chord ch{s, std::min(u0, u1), std::max(u0, u1)};
+      for (const Chord& o : chords)
+        if (o.side == ch.side && o.lo < ch.hi && ch.lo < o.hi) return false;
+      chords.push_back(ch);
+      rings.emplace_back(pts.begin() + static_cast<std::ptrdiff_t>(a), pts.begin() + static_cast<std::ptrdiff_t>(b) + 1);
+    }
+    a = b;
   }
-  return 0;
+  return true;
 }
 
 using Corners = std::array<T_Lod13_Point, 6>;  // C(1)..C(5)
@@ -130,10 +208,27 @@ using Corners = std::array<T_Lod13_Point, 6>;  // C(1)..C(5)
 auto Col_Key(const T_Lod13_Point& p) { return std::array<int16_t, 3>{p.Col8, p.Col13, p.Pos_U}; }
 auto Row_Key(const T_Lod13_Point& p) { return std::array<int16_t, 3>{p.Row8, p.Row13, p.Pos_V}; }
 
+// q with a position within the stray band of its cell's border taken onto that border.
+T_Lod13_Point Strays_On_Border(T_Lod13_Point q) {
+  double h = 0, w = 0;
+  Cell_Size(q, h, w);
+  auto onto = [](int16_t& pos, double size) {
+    const int16_t units = static_cast<int16_t>(std::floor(std::min(Stray_Px, size / 32) * 255 / size));
+    if (pos <= units) pos = 0;
+    else if (pos >= 255 - units) pos = 255;
+  };
+  onto(q.Pos_U, w);
+  onto(q.Pos_V, h);
+  return q;
+}
+
+// The box round the cells the piece occupies, a point within the stray band outside a cell
+// line counting as on it: a stretch along a cell line straying a pixel across it does not
+// widen the box by a row.
 Corners Box(const Lod13_List& lp, int32_t f, int32_t l) {
-  T_Lod13_Point west = lp[static_cast<std::size_t>(f)], east = west, north = west, south = west;
+  T_Lod13_Point west = Strays_On_Border(lp[static_cast<std::size_t>(f)]), east = west, north = west, south = west;
   for (int32_t p = f + 1; p <= l; ++p) {
-    const T_Lod13_Point& q = lp[static_cast<std::size_t>(p)];
+    const T_Lod13_Point q = Strays_On_Border(lp[static_cast<std::size_t>(p)]);
     if (Col_Key(q) < Col_Key(west)) west = q;
     if (Col_Key(q) > Col_Key(east)) east = q;
     if (Row_Key(q) < Row_Key(north)) north = q;
@@ -167,10 +262,11 @@ struct Exit {
   T_Work_Point R;
 };
 
-Exit Coast_Exit_Point(const Corners& c, const Lod13_List& lp, int32_t f, int32_t l) {
+// The first exit not blocked on an edge from `from` on.
+Exit Coast_Exit_Point(const Corners& c, const Lod13_List& lp, int32_t f, int32_t l, int from) {
   const T_Work_Point pl = Gs.Work_Points[l];
   const T_Lod13_Point& ql = lp[static_cast<std::size_t>(l)];
-  for (int s = 1; s <= 4; ++s) {
+  for (int s = from; s <= 4; ++s) {
     T_Work_Point w;
     if (s == 1 || s == 3) {
       if (!On_Meridian(ql)) continue;
@@ -238,30 +334,62 @@ bool Coast_Walk_Corners(const Exit& exit, const Corners& c, const Lod13_List& lp
 }
 
 // The box of P(f..l), the exit from P(l) and the walk back to P(f); false when either fails.
+// Of the exits not blocked, the one whose walk encloses the least water: the water reaches
+// from the coast to the box the shortest way, whichever way the coastline was drawn (a fixed
+// order of the edges would give a mirror image of a coastline other water).
 bool Walk_Round_Box(const Lod13_List& lp, int32_t f, int32_t l, Exit& exit, std::vector<T_Work_Point>& walk) {
   const Corners c = Box(lp, f, l);
-  exit = Coast_Exit_Point(c, lp, f, l);
-  return exit.Found && Coast_Walk_Corners(exit, c, lp, f, l, walk);
-}
-
-// Both points on one meridian, or both on one parallel, of the grid.
-bool Same_Border_Line(const Lod13_List& lp, int32_t a, int32_t b) {
-  const T_Lod13_Point &p = lp[static_cast<std::size_t>(a)], &q = lp[static_cast<std::size_t>(b)];
-  return (On_Meridian(p) && On_Meridian(q) && Compare_X_Tol(p.X, q.X) == 0) ||
-         (On_Parallel(p) && On_Parallel(q) && Compare_Y_Tol(p.Y, q.Y) == 0);
-}
-
-// The first start in f..f2 and end in l..l2 (inward) between which the piece closes on the
-// line of both; the end stretches along cell lines lie in f..f2 and l2..l.
-bool Closes_On_Line_Within(const Lod13_List& lp, int32_t f, int32_t f2, int32_t l2, int32_t l, int32_t& fs,
-                           int32_t& ls) {
-  for (fs = f; fs <= f2; ++fs)
-    for (ls = l; ls >= l2; --ls) {
-      const T_Work_Point &a = Gs.Work_Points[fs], &b = Gs.Work_Points[ls];
-      if (Compare_X_Tol(a.X, b.X) != 0 && Compare_Y_Tol(a.Y, b.Y) != 0) continue;
-      if (Coast_Closes_On_Line(lp, fs, ls) == 1) return true;
+  std::vector<T_Work_Point> w;
+  double best = 0;
+  bool found = false;
+  for (int from = 1; from <= 4;) {
+    const Exit e = Coast_Exit_Point(c, lp, f, l, from);
+    if (!e.Found) break;
+    from = e.Edge + 1;
+    if (!Coast_Walk_Corners(e, c, lp, f, l, w)) continue;
+    // Twice the area of piece, exit point and walk, by the shoelace formula.
+    double a = 0;
+    const T_Work_Point* prev = &w.back();
+    auto add = [&](const T_Work_Point& q) {
+      a += prev->X * q.Y - q.X * prev->Y;
+      prev = &q;
+    };
+    for (int32_t p = f; p <= l; ++p) add(Gs.Work_Points[p]);
+    add(e.R);
+    for (const T_Work_Point& q : w) add(q);
+    a = std::abs(a);
+    if (!found || a < best) {
+      found = true;
+      best = a;
+      exit = e;
+      walk = w;
     }
-  return false;
+  }
+  return found;
+}
+
+// The innermost point on a cell line within the stray band of the end (the last point when
+// `last`, else the first) up to which the piece runs within that band; the end itself when
+// it leaves the line at once. Two points at least are left between it and the other end.
+int32_t Stretch_End(const Lod13_List& lp, int32_t f, int32_t l, bool last) {
+  const int32_t e = last ? l : f, step = last ? -1 : 1;
+  const T_Lod13_Point& q = lp[static_cast<std::size_t>(e)];
+  double h = 0, w = 0;
+  Cell_Size(q, h, w);
+  int32_t best = e;
+  for (int horizontal = 0; horizontal < 2; ++horizontal) {
+    const double band = std::min(Stray_Px, (horizontal ? h : w) / 32);
+    double c = 0;
+    if (!Border_Line_Near(q, Gs.Work_Points[e], horizontal != 0, band, c)) continue;
+    int32_t on = e;
+    for (int32_t j = e + step; last ? j - f >= 2 : l - j >= 2; j += step) {
+      const T_Work_Point& p = Gs.Work_Points[j];
+      if (std::abs((horizontal ? p.Y : p.X) - c) > band) break;
+      if ((horizontal ? Compare_Y_Tol(p.Y, c) : Compare_X_Tol(p.X, c)) == 0) on = j;
+    }
+    if (last ? on < best : on > best) best = on;
+  }
+  return best;
 }
 
 }  // namespace
@@ -279,13 +407,15 @@ int16_t Compare_Y_Tol(double a, double b) { return a < b - Y_Tol ? -1 : a > b + 
 
 void Coast_Close_Pieces() {
   Lod13_List lp(static_cast<std::size_t>(Gs.Work_Point_Count) + 1);
-  std::vector<T_Work_Point> poly, walk, walk2;
+  std::vector<T_Work_Point> poly, walk;
+  std::vector<std::vector<T_Work_Point>> rings;
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
     const T_Work_Object& o = Gs.Work_Objects[k];
     int32_t f = o.First_Point, l = o.Last_Point;
     Snap(lp, f, l);
-    if (Coast_Closes_On_Line(lp, f, l) == 1) {
-      Work_B_Append_Range(k, f, l);
+    if (Closes_On_Line_With_Strays(lp, f, l, true, rings) || Closes_On_Line_With_Strays(lp, f, l, false, rings)) {
+      for (const std::vector<T_Work_Point>& r : rings)
+        Work_B_Append_Points(k, r.data(), static_cast<int32_t>(r.size()));
       continue;
     }
     // A piece that cannot be closed is left out alone, named.
@@ -293,35 +423,16 @@ void Coast_Close_Pieces() {
       Coast_Piece_Fail(k);
       continue;
     }
-    // Snapping can bring the point next to an end onto that end's border line: the piece
-    // then runs along a cell line at that end. Such a stretch adds no area; the piece
-    // without it ends (or starts) on the same line, and may end on the line of its other
-    // end, as the same coastline a little off that line does: it then closes on that line
-    // rather than the long way round the box.
-    int32_t f2 = f, l2 = l;
-    while (l2 - f2 >= 2 && Same_Border_Line(lp, l2 - 1, l2)) --l2;
-    while (l2 - f2 >= 2 && Same_Border_Line(lp, f2, f2 + 1)) ++f2;
-    const bool stretch = f2 != f || l2 != l;
-    if (stretch) {
-      int32_t fs = 0, ls = 0;
-      if (Closes_On_Line_Within(lp, f, f2, l2, l, fs, ls)) {
-        Work_B_Append_Range(k, fs, ls);
-        continue;
-      }
-    }
-    // The stretch may also block the exit or entry, which then runs along that line, and
-    // send the walk further round the box than the same coastline a little off the line
-    // goes: the piece without it is walked when it passes fewer corners, or as many from
-    // an exit tried before.
-    Exit exit, exit2;
-    const bool whole = Walk_Round_Box(lp, f, l, exit, walk);
-    if (stretch && Walk_Round_Box(lp, f2, l2, exit2, walk2) &&
-        (!whole || std::pair(walk2.size(), exit2.Edge) < std::pair(walk.size(), exit.Edge))) {
-      exit = exit2;
-      walk.swap(walk2);
+    // A piece that runs along the cell line of an end, within the stray band of it, before
+    // leaving it, would block its own exit or entry along that line and send the walk
+    // further round the box than the same coastline a pixel off the line goes: it is walked
+    // from where it leaves the line, when it can be.
+    const int32_t l2 = Stretch_End(lp, f, l, true), f2 = Stretch_End(lp, f, l2, false);
+    Exit exit;
+    if ((f2 != f || l2 != l) && Walk_Round_Box(lp, f2, l2, exit, walk)) {
       f = f2;
       l = l2;
-    } else if (!whole) {
+    } else if (!Walk_Round_Box(lp, f, l, exit, walk)) {
       Coast_Piece_Fail(k);
       continue;
     }

@@ -174,15 +174,20 @@ TEST_F(Coast, Closing_Walk_Cases) {
     Ring polygon;
   } cases[] = {
       {"closes on its own parallel", {{100, 200}, {200, 160}, {300, 200}}, {{100, 200}, {200, 160}, {300, 200}}},
-      // Ends on two meridians at one height inside a row lie on no one cell line: walked.
-      {"ends at one height on two meridians",
-       {{100, 250}, {200, 210}, {300, 250}},
-       {{100, 250}, {200, 210}, {300, 250}, {300, 100}, {400, 100}, {400, 400}, {100, 400}}},
-      {"bulging south: exit north, NE, SE, entry south",
-       {{100, 250}, {200, 290}, {300, 250}},
-       {{100, 250}, {200, 290}, {300, 250}, {300, 100}, {400, 100}, {400, 400}, {100, 400}}},
-      {"end on a cell corner leaves north", {{150, 200}, {200, 300}, {300, 300}},
-       {{150, 200}, {200, 300}, {300, 300}, {300, 100}, {400, 100}, {400, 400}, {0, 400}, {0, 200}}},
+      // Ends on two meridians at one height inside a row lie on no one cell line: walked. Of
+      // the exits, the one enclosing the least water is taken, whichever way the coast runs.
+      {"ends at one height on two meridians", {{100, 250}, {200, 210}, {300, 250}},
+       {{100, 250}, {200, 210}, {300, 250}, {300, 400}, {100, 400}}},
+      {"bulging south: exit south, entry south", {{100, 250}, {200, 290}, {300, 250}},
+       {{100, 250}, {200, 290}, {300, 250}, {300, 400}, {100, 400}}},
+      {"bulging south, water to the north: exit north, entry north", {{300, 250}, {200, 290}, {100, 250}},
+       {{300, 250}, {200, 290}, {100, 250}, {100, 100}, {300, 100}}},
+      {"end on a cell corner leaves south, to the water", {{150, 200}, {200, 300}, {300, 300}},
+       {{150, 200}, {200, 300}, {300, 300}, {300, 400}, {0, 400}, {0, 200}}},
+      // East of its end lies its start: the only exit is west, then round NW and NE.
+      {"a U with the water outside: exit west, NW, NE, entry east",
+       {{250, 300}, {250, 220}, {150, 220}, {150, 300}},
+       {{250, 300}, {250, 220}, {150, 220}, {150, 300}, {0, 300}, {0, 100}, {400, 100}, {400, 300}}},
   };
   for (const Case& c : cases) {
     Set_A({c.piece});
@@ -281,8 +286,7 @@ TEST_F(Coast, A_Piece_That_Cannot_Be_Closed_Is_Left_Out_Alone) {
   Coast_Close_Pieces();
   ASSERT_EQ(Gs.Work_Object_Count, 2);
   for (int32_t k = 1; k <= 2; ++k)
-    Expect_Ring_Near(test::Work_A_Ring(k),
-                     {{100, 250}, {200, 290}, {300, 250}, {300, 100}, {400, 100}, {400, 400}, {100, 400}}, 0.5,
+    Expect_Ring_Near(test::Work_A_Ring(k), {{100, 250}, {200, 290}, {300, 250}, {300, 400}, {100, 400}}, 0.5,
                      "closed");
   EXPECT_EQ(Gs.Work_Objects[1].Object_Id, 1);
   EXPECT_EQ(Gs.Work_Objects[2].Object_Id, 3);

@@ -326,6 +326,9 @@ TEST_F(Coast_Properties, Mirror_Images_Give_Mirror_Water) {
       {"end short of a line, land on its left",
        {{3050, 3280}, {3050, 3050}, {3250, 3050}, {3240, 3170}, {3252, 3198.5}},
        0},
+      // A coast bulging south across two meridians inside a row: walked round its box.
+      {"bulge between two meridians", {{3020, 3250}, {3150, 3290}, {3280, 3250}}, 0},
+      {"bulge between two meridians, land on its right", {{3020, 3250}, {3150, 3290}, {3280, 3250}}, 1},
   };
   for (const Case& c : cases) {
     Water first;
@@ -350,6 +353,56 @@ TEST_F(Coast_Properties, Mirror_Images_Give_Mirror_Water) {
       EXPECT_NEAR(w.cy, at.second, unit) << what;
     }
   }
+}
+
+
+// Coastlines drawn as a digitised map gives them near a cell line, each with the same
+// coastline moved by up to 1.5 px: the water changes by at most 2 px times the length of the
+// sides that moved.
+TEST_F(Coast_Properties, Points_Near_A_Cell_Line_Move_The_Water_Little) {
+  // A U over the parallel y = 3200 whose last points lie within 0.2 px of it on alternate sides,
+  // its end 40 px past it.
+  auto wiggle = [](double a, double b) -> Ring {
+    return {{3150, 3240}, {3170, 3150}, {3170, 2950}, {3430, 2950}, {3430, 3150}, {3440, 3200 + a}, {3460, 3200 + b},
+            {3480, 3240}};
+  };
+  // A coast lying 2,700 px along the parallel y = 3200, `off` px south of it, leaving it
+  // southward or northward.
+  auto along = [](double off, double leave) -> Ring {
+    Ring r{{2050, 3350}, {2080, 3200 + off}};
+    for (double x = 2300; x < 4750; x += 230) r.push_back({x, 3200 + off});
+    r.push_back({4760, 3200 + off});
+    r.push_back({4790, 3200 + leave});
+    return r;
+  };
+  // A coast that comes down a meridian 0.1 px off it and leaves it; the same a pixel off.
+  auto down = [](double off) -> Ring {
+    return {{3250, 3390}, {3200 + off, 3397}, {3200 - off, 3426}, {3200 + off, 3455}, {3185, 3417},
+            {2770, 3420}, {2770, 2930}, {3199.9, 2933}, {3200.1, 2951}, {3220, 2969}};
+  };
+  struct Case {
+    const char* name;
+    Ring line, moved;
+  } cases[] = {
+      {"an end wiggling across a parallel, its points 1.5 px off", wiggle(0.15, -0.12), wiggle(1.5, -1.5)},
+      {"an end wiggling across a parallel, its points on one side", wiggle(0.15, -0.12), wiggle(1.4, 1.2)},
+      {"a coast along a parallel, 0.3 px then 1 px north of it", along(-0.3, 150), along(-1, 150)},
+      {"a coast along a parallel, 0.3 px then 1 px south of it", along(0.3, -150), along(1, -150)},
+      {"a coast along a parallel, from one side to the other", along(0.3, -150), along(-1.2, -150)},
+      {"a coast down a meridian, a pixel off it", down(0.1), down(1.2)},
+  };
+  for (const Case& c : cases)
+    for (int16_t right = 0; right < 2; ++right) {
+      double length = 0;
+      for (std::size_t i = 0; i + 1 < c.line.size(); ++i)
+        if (c.line[i] != c.moved[i] || c.line[i + 1] != c.moved[i + 1])
+          length += std::hypot(c.line[i + 1].first - c.line[i].first, c.line[i + 1].second - c.line[i].second);
+      const Water w = Run({{c.line, right}}), v = Run({{c.moved, right}});
+      EXPECT_EQ(w.messages + v.messages, 0u) << c.name << ", land on the right " << right;
+      EXPECT_GT(w.Area(), 0) << c.name << ", land on the right " << right;
+      EXPECT_LE(std::abs(v.Area() - w.Area()), 2 * length)
+          << c.name << ", land on the right " << right << ": water " << w.Area() << " then " << v.Area();
+    }
 }
 
 }  // namespace
