@@ -1,8 +1,11 @@
 // How soon a cancelled open ends: the project read and the map cut each run on a thread of
 // their own, as the window runs them, and are stopped part-way; the time from the stop to
 // the end of the work is what the user waits after Cancel. The project is the benchmarks'
-// large one (about 41 MB of text); the map 12000 x 8000 pixels of 24 bits (288 MB).
+// large one (about 41 MB of text); the map 12000 x 8000 pixels of 24 bits (288 MB), cut from
+// the page cache and, as on a first open, from the disk.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -159,6 +162,31 @@ void BM_Cut_Stop(benchmark::State& state) {
   Report(state, ms);
 }
 BENCHMARK(BM_Cut_Stop)->Iterations(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with the map's pages dropped from the page cache before each cut, as on a first
+// open: each band is then read from the disk, where a stop waits for the read under way.
+void BM_Cut_Stop_Cold(benchmark::State& state) {
+  St.App_Dir = Folder().path;
+  St.Tile_Size = 2000;
+  const std::string map = Large_Map();
+  std::vector<double> ms;
+  for (auto _ : state) {
+    if (int fd = ::open(map.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+      ::fdatasync(fd);
+      ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+      ::close(fd);
+    }
+    const auto after = std::chrono::milliseconds(100 + 100 * (ms.size() % 6));
+    ms.push_back(Stop_Latency_Ms(after, [&](std::atomic<bool>& stop) {
+      Stop_Owner owner(stop);
+      int16_t err = 0;
+      Map_Bmp_Import(owner, map, err);
+    }));
+    Tiles_Cut_Delete();
+  }
+  Report(state, ms);
+}
+BENCHMARK(BM_Cut_Stop_Cold)->Iterations(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vx
