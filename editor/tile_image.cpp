@@ -49,10 +49,11 @@ QImage New_Image(int32_t width, int32_t rows, QImage::Format format, bool mapped
 }
 
 // Where the rows of an edge tile's picture are read, a piece at a time, kept from one load to
-// the next until the map goes.
+// the next until the map goes. One per thread: the open reads tiles off the window's thread,
+// and its thread's goes when the thread does.
 constexpr uint64_t Rows_Read_Bytes = 512 * 1024;
 std::vector<uint8_t>& Rows_Read() {
-  static std::vector<uint8_t> rows;
+  thread_local std::vector<uint8_t> rows;
   return rows;
 }
 
