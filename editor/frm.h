@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/tile_pictures.h"
+#include "setup/tile_pictures.h"
 #include "map/map_surface.h"
 
 class QAction;

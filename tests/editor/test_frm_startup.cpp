@@ -18,7 +18,7 @@
 #include "core/project_file.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "editor/tile_image.h"
+#include "setup/tile_image.h"
 #include "platform/qt/picture_box.h"
 #include "platform/qt/qt_ui.h"
 #include "setup/frm_pgen.h"

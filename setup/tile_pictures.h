@@ -19,9 +19,15 @@ class Tile_Pictures {
   // while the open's whole-map view needs only the small copies.
   static constexpr std::size_t Default_Bound = std::size_t{192} << 20;
 
+  // A grid of tiles over a map.
+  struct Grid {
+    int32_t Tile_Size = 0, Across = 1, Down = 1, Map_Width = 0, Map_Height = 0;
+  };
   // The tiles of the open project's grid (the state block's tile grid and map size), none read
   // yet; what was held goes.
   void Reset(int32_t count);
+  // The same for another grid (the map of a project being set up).
+  void Reset(int32_t count, const Grid& grid);
   // No tile, nothing held, and the memory given back to the system.
   void Release();
   int32_t Count() const;
@@ -65,7 +71,7 @@ class Tile_Pictures {
     int64_t Key;
     QImage Img;
   };
-  void Reset_Locked(int32_t count);
+  void Reset_Locked(int32_t count, const Grid& grid);
   Tile& Look(int32_t k);
   void Failed(int32_t k, Tile& t);
   int32_t Level_Of(const Tile& t, int32_t level) const;

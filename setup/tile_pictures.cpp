@@ -1,11 +1,11 @@
-#include "editor/tile_pictures.h"
+#include "setup/tile_pictures.h"
 
 #include <malloc.h>
 
 #include <algorithm>
 
 #include "core/state.h"
-#include "editor/tile_image.h"
+#include "setup/tile_image.h"
 #include "imaging/map_import.h"
 
 namespace vx {
@@ -17,11 +17,15 @@ int64_t Key_Of(int32_t k, int32_t level) { return static_cast<int64_t>(k) * 64 +
 }  // namespace
 
 void Tile_Pictures::Reset(int32_t count) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Reset_Locked(count);
+  Reset(count, Grid{St.Tile_Size, St.Tiles_Across, St.Tiles_Down, St.Map_Width, St.Map_Height});
 }
 
-void Tile_Pictures::Reset_Locked(int32_t count) {
+void Tile_Pictures::Reset(int32_t count, const Grid& grid) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Reset_Locked(count, grid);
+}
+
+void Tile_Pictures::Reset_Locked(int32_t count, const Grid& grid) {
   recent_.clear();
   held_.clear();
   bytes_ = 0;
@@ -29,17 +33,17 @@ void Tile_Pictures::Reset_Locked(int32_t count) {
   unreadable_.clear();
   said_ = false;
   tiles_.assign(static_cast<std::size_t>(std::max<int32_t>(count, 0)), Tile{});
-  tile_size_ = St.Tile_Size;
-  across_ = std::max<int32_t>(St.Tiles_Across, 1);
-  down_ = std::max<int32_t>(St.Tiles_Down, 1);
-  map_width_ = St.Map_Width;
-  map_height_ = St.Map_Height;
+  tile_size_ = grid.Tile_Size;
+  across_ = std::max<int32_t>(grid.Across, 1);
+  down_ = std::max<int32_t>(grid.Down, 1);
+  map_width_ = grid.Map_Width;
+  map_height_ = grid.Map_Height;
   levels_ = tile_size_ > 0 ? Tile_Level_Count(tile_size_) : 0;
 }
 
 void Tile_Pictures::Release() {
   std::lock_guard<std::mutex> lock(mutex_);
-  Reset_Locked(0);
+  Reset_Locked(0, Grid{});
   std::vector<Tile>().swap(tiles_);
   Bmp_Read_Memory_Release();
   // The pictures were their own mappings; what else the map took goes back too.
