@@ -144,34 +144,19 @@ class Stop_Owner final : public Progress_Owner {
   std::atomic<bool>& stop_;
 };
 
-// The map cut, stopped 100 ms to 600 ms into it; its tiles removed after each.
-void BM_Cut_Stop(benchmark::State& state) {
+// The map cut, stopped 100 ms to 600 ms into it; its tiles removed after each. `cold`: the
+// map's pages dropped from the page cache before each cut, as on a first open, so that each
+// band is read from the disk and a stop waits for the read under way.
+void Cut_Stop(benchmark::State& state, bool cold) {
   St.App_Dir = Folder().path;
   St.Tile_Size = 2000;
   const std::string map = Large_Map();
   std::vector<double> ms;
   for (auto _ : state) {
-    const auto after = std::chrono::milliseconds(100 + 100 * (ms.size() % 6));
-    ms.push_back(Stop_Latency_Ms(after, [&](std::atomic<bool>& stop) {
-      Stop_Owner owner(stop);
-      int16_t err = 0;
-      Map_Bmp_Import(owner, map, err);
-    }));
-    Tiles_Cut_Delete();
-  }
-  Report(state, ms);
-}
-BENCHMARK(BM_Cut_Stop)->Iterations(12)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same with the map's pages dropped from the page cache before each cut, as on a first
-// open: each band is then read from the disk, where a stop waits for the read under way.
-void BM_Cut_Stop_Cold(benchmark::State& state) {
-  St.App_Dir = Folder().path;
-  St.Tile_Size = 2000;
-  const std::string map = Large_Map();
-  std::vector<double> ms;
-  for (auto _ : state) {
-    if (int fd = ::open(map.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+    // A cut that ended before its stop kept its tiles: the next open would take them, not cut.
+    std::error_code ec;
+    std::filesystem::remove_all(Folder().path + "/Temp/Tiles", ec);
+    if (int fd = cold ? ::open(map.c_str(), O_RDONLY | O_CLOEXEC) : -1; fd >= 0) {
       ::fdatasync(fd);
       ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
       ::close(fd);
@@ -186,6 +171,9 @@ void BM_Cut_Stop_Cold(benchmark::State& state) {
   }
   Report(state, ms);
 }
+void BM_Cut_Stop(benchmark::State& state) { Cut_Stop(state, false); }
+void BM_Cut_Stop_Cold(benchmark::State& state) { Cut_Stop(state, true); }
+BENCHMARK(BM_Cut_Stop)->Iterations(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cut_Stop_Cold)->Iterations(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

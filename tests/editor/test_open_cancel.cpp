@@ -89,6 +89,13 @@ class Open_Cancel_Test : public test::Frm_Test {
     timer.stop();
   }
 
+  // The window's close box pressed, as the window system sends it.
+  void Press_Close_Box() {
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    QApplication::instance()->notify(frm.get(), &close);
+  }
+
   // What a cancelled open leaves: no project, and nothing of the one it was opening.
   void Expect_No_Project(const std::string& opened) {
     EXPECT_EQ(St.Project_Is_Open, 0);
@@ -233,9 +240,7 @@ TEST_F(Open_Cancel_Test, TheCloseBoxDuringAnOpenCancelsItAndClosesTheWindow) {
     During([&] { frm->Mnu_File_Open_Click(); },
            [&] {
              if (phase != 0 || !Held()) return;
-             QCloseEvent close;
-             QSpontaneKeyEvent::setSpontaneous(&close);
-             QApplication::instance()->notify(frm.get(), &close);
+             Press_Close_Box();
              phase = 1;
            });
     ASSERT_EQ(phase, 1);
@@ -288,9 +293,7 @@ TEST_F(Open_Cancel_Test, TheWindowAnswersWhileTheTilesLoadAndCancelOrCloseLeaves
                  if (ui.boxes.size() == boxes) return;
                  answered = click.elapsed();
                  if (close_box) {
-                   QCloseEvent close;
-                   QSpontaneKeyEvent::setSpontaneous(&close);
-                   QApplication::instance()->notify(frm.get(), &close);
+                   Press_Close_Box();
                  } else {
                    QTest::mouseClick(frm->Cmd_Open_Cancel, Qt::LeftButton);
                  }
