@@ -1,8 +1,11 @@
 // How soon a cancelled open ends: the project read and the map cut each run on a thread of
 // their own, as the window runs them, and are stopped part-way; the time from the stop to
 // the end of the work is what the user waits after Cancel. The project is the benchmarks'
-// large one (about 41 MB of text); the map 12000 x 8000 pixels of 24 bits (288 MB).
+// large one (about 41 MB of text); the map 12000 x 8000 pixels of 24 bits (288 MB), cut from
+// the page cache and, as on a first open, from the disk.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -141,13 +144,23 @@ class Stop_Owner final : public Progress_Owner {
   std::atomic<bool>& stop_;
 };
 
-// The map cut, stopped 100 ms to 600 ms into it; its tiles removed after each.
-void BM_Cut_Stop(benchmark::State& state) {
+// The map cut, stopped 100 ms to 600 ms into it; its tiles removed after each. `cold`: the
+// map's pages dropped from the page cache before each cut, as on a first open, so that each
+// band is read from the disk and a stop waits for the read under way.
+void Cut_Stop(benchmark::State& state, bool cold) {
   St.App_Dir = Folder().path;
   St.Tile_Size = 2000;
   const std::string map = Large_Map();
   std::vector<double> ms;
   for (auto _ : state) {
+    // A cut that ended before its stop kept its tiles: the next open would take them, not cut.
+    std::error_code ec;
+    std::filesystem::remove_all(Folder().path + "/Temp/Tiles", ec);
+    if (int fd = cold ? ::open(map.c_str(), O_RDONLY | O_CLOEXEC) : -1; fd >= 0) {
+      ::fdatasync(fd);
+      ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+      ::close(fd);
+    }
     const auto after = std::chrono::milliseconds(100 + 100 * (ms.size() % 6));
     ms.push_back(Stop_Latency_Ms(after, [&](std::atomic<bool>& stop) {
       Stop_Owner owner(stop);
@@ -158,7 +171,10 @@ void BM_Cut_Stop(benchmark::State& state) {
   }
   Report(state, ms);
 }
+void BM_Cut_Stop(benchmark::State& state) { Cut_Stop(state, false); }
+void BM_Cut_Stop_Cold(benchmark::State& state) { Cut_Stop(state, true); }
 BENCHMARK(BM_Cut_Stop)->Iterations(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Cut_Stop_Cold)->Iterations(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vx

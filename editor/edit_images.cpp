@@ -10,10 +10,12 @@
 #include "core/state.h"
 #include "core/utils.h"
 #include "editor/frm.h"
+#include "editor/imaging_calls.h"
+#include "imaging/texture.h"
 #include "map/layer_images.h"
 #include "map/layer_objects.h"
 #include "map/object_edit.h"
-#include "editor/tile_image.h"
+#include "setup/tile_image.h"
 #include "map/view.h"
 #include "platform/qt/picture_box.h"
 #include "platform/ui/ui.h"
@@ -225,6 +227,19 @@ void Frm::Image_Move() {
   const T_Placed_Image& im = St.Images[St.Sel_Image];
   Handle_Test_At(St.Mouse_View_X, St.Mouse_View_Y, im.X1, im.Y1, im.X2, im.Y2);
   Pic->Set_Mouse_Pointer(St.Image_Pointer);
+}
+
+bool Image_Preview_Load(Frm& frm, int32_t image_index, const std::string& texture_file) {
+  if (image_index < 1) return false;
+  if (frm.WPicIma.size() < static_cast<std::size_t>(image_index)) frm.WPicIma.resize(static_cast<std::size_t>(image_index));
+  QImage& slot = frm.WPicIma[static_cast<std::size_t>(image_index - 1)];
+  slot = QImage();
+  std::string description;
+  int16_t err = 0;
+  Texture_To_Bmp24(texture_file, St.Palette.data(), St.Tmp_Preview_File, description, err);
+  if (err != 0) return false;
+  slot = Bmp_Image_Load(St.Tmp_Preview_File);
+  return !slot.isNull();
 }
 
 }  // namespace vx

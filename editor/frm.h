@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/tile_pictures.h"
+#include "setup/tile_pictures.h"
 #include "map/map_surface.h"
 
 class QAction;
@@ -27,6 +27,7 @@ namespace vx {
 
 class Job;
 class Open_Session;
+class Progress_Owner;
 class Overlay_Circle;
 class Overlay_Line;
 class Picture_Box;
@@ -162,6 +163,17 @@ class Frm : public QMainWindow {
   void Map_Tiles_Draw();
   // A new map's tiles: those the view shows are read, the others when a view draws them.
   void Map_Tiles_Load();
+  // The open's tile loading: read as a job of the open, off the window's thread.
+  void Map_Tiles_Load(Open_Session& open);
+  struct Tiles_Wanted {
+    std::vector<int32_t> Tiles;
+    int32_t Level = 0;
+    bool Us = false;
+  };
+  // The grid's pictures made anew, none read, and the tiles the view shows now.
+  Tiles_Wanted Map_Tiles_Begin();
+  void Map_Tiles_Read(const Tiles_Wanted& wanted, Progress_Owner& pr);
+  static void Map_Tiles_Loading_Shown(Progress_Owner& pr, bool us);
   void Tile_Grid_Check();
   void Map_Size_Check();
   void Map_Tiles_Delete();

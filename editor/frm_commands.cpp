@@ -50,8 +50,8 @@ bool Path_Exists(const std::string& path) {
 // A project's open: its file is read and its map cut off the window's thread, as jobs that
 // the window waits for while it keeps painting. The progress frame shows their reports a few
 // times a second, with a Cancel that ends the open; the window's close box does the same and
-// then closes it. Input elsewhere is refused. The steps run on the window's thread (tile
-// loading) report here as well, letting events run at each step.
+// then closes it. Input elsewhere is refused. What the window's thread itself shows between
+// the jobs goes straight to the frame.
 class Open_Session final : public Progress_Owner {
  public:
   explicit Open_Session(Frm& frm)
@@ -520,7 +520,7 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
   Tile_Grid_Check();
   Map_Size_Check();
   View_Reset();
-  Map_Tiles_Load();
+  Map_Tiles_Load(open);
   if (open.Cancelled()) return Open_End::Taken_Not_Shown;
   MRU_Update(path, 1);
   setWindowTitle(To_Q(Caption_Project_Open(path)));
@@ -529,6 +529,17 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
   St.Map_Displayed = 1;
   St.Mode_Lod_Areas = 1;
   return Open_End::Shown;
+}
+
+void Frm::Map_Tiles_Load(Open_Session& open) {
+  const Tiles_Wanted wanted = Map_Tiles_Begin();
+  Map_Tiles_Loading_Shown(open, wanted.Us);
+  open.Repaint();
+  Hourglass hourglass;
+  open.Run("tiles", [&](Progress_Owner& pr) {
+    Map_Tiles_Loading_Shown(pr, wanted.Us);
+    Map_Tiles_Read(wanted, pr);
+  });
 }
 
 // An open that failed or was cancelled once the project was read: no half-open project is

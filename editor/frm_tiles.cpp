@@ -4,7 +4,7 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "editor/frm.h"
-#include "editor/tile_image.h"
+#include "setup/tile_image.h"
 #include "editor/imaging_calls.h"
 #include "imaging/map_import.h"
 #include "map/redraw.h"
@@ -14,20 +14,25 @@
 
 namespace vx {
 
-void Frm::Map_Tiles_Load() {
-  Progress_Owner& pr = Main_Progress();
-  pr.Set_Title(St.Language == "US" ? " Image Map loading" : "Chargement de la carte");
+void Frm::Map_Tiles_Loading_Shown(Progress_Owner& pr, bool us) {
+  pr.Set_Title(us ? " Image Map loading" : "Chargement de la carte");
   pr.Set_Percent("0%");
   pr.Set_Count("1");
-  pr.Set_Frame_Visible(true);
-  pr.Repaint();
-  Hourglass hourglass;
+}
 
+Frm::Tiles_Wanted Frm::Map_Tiles_Begin() {
   WPic.Reset(St.Tile_Count);
   // The tiles the view shows now are read; the others when a view first draws them.
-  const std::vector<Tile_Piece> pieces = Tile_Pieces(Pic->Scale_Width(), Pic->Scale_Height());
-  const int32_t level = Tile_Level_Of_Zoom(St.Zoom);
-  const auto n = static_cast<int32_t>(pieces.size());
+  Tiles_Wanted wanted;
+  for (const Tile_Piece& p : Tile_Pieces(Pic->Scale_Width(), Pic->Scale_Height())) wanted.Tiles.push_back(p.K);
+  wanted.Level = Tile_Level_Of_Zoom(St.Zoom);
+  wanted.Us = St.Language == "US";
+  return wanted;
+}
+
+// On any thread: it touches only the tile pictures, which have their own lock.
+void Frm::Map_Tiles_Read(const Tiles_Wanted& wanted, Progress_Owner& pr) {
+  const auto n = static_cast<int32_t>(wanted.Tiles.size());
   for (int32_t i = 0; i < n; ++i) {
     if (i > 0) {
       pr.Set_Count(" " + std::to_string(i + 1));
@@ -36,8 +41,17 @@ void Frm::Map_Tiles_Load() {
     }
     // A cancelled open takes its tiles away again: none more is read.
     if (pr.Stop_Asked()) break;
-    WPic.Get(pieces[static_cast<std::size_t>(i)].K, level);
+    WPic.Get(wanted.Tiles[static_cast<std::size_t>(i)], wanted.Level);
   }
+}
+
+void Frm::Map_Tiles_Load() {
+  Progress_Owner& pr = Main_Progress();
+  Map_Tiles_Loading_Shown(pr, St.Language == "US");
+  pr.Set_Frame_Visible(true);
+  pr.Repaint();
+  Hourglass hourglass;
+  Map_Tiles_Read(Map_Tiles_Begin(), pr);
   pr.Set_Frame_Visible(false);
 }
 

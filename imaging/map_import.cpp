@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <ctime>
 #include <limits>
 #include <memory>
@@ -380,19 +381,20 @@ class Row_Reader {
 
 // A band of the map's stored rows as the cutter takes it: rows [first, first + count) of the
 // file's order, bytes [from, from + len) of each, `pitch` bytes apart. Null when they cannot be
-// had.
+// had, or when `stop` (looked at between pieces of a long read) said to stop.
 class Row_Source {
  public:
   virtual ~Row_Source() = default;
-  virtual const uint8_t* Band(int64_t first, int64_t count, std::size_t from, std::size_t len,
-                              std::size_t& pitch) = 0;
+  virtual const uint8_t* Band(int64_t first, int64_t count, std::size_t from, std::size_t len, std::size_t& pitch,
+                              const std::function<bool()>& stop) = 0;
 };
 
 // The pixels already in memory (the cutters' own callers).
 class Block_Rows final : public Row_Source {
  public:
   Block_Rows(const uint8_t* pixels, std::size_t stride) : pixels_(pixels), stride_(stride) {}
-  const uint8_t* Band(int64_t first, int64_t, std::size_t from, std::size_t, std::size_t& pitch) override {
+  const uint8_t* Band(int64_t first, int64_t, std::size_t from, std::size_t, std::size_t& pitch,
+                      const std::function<bool()>&) override {
     pitch = stride_;
     return pixels_ + static_cast<std::size_t>(first) * stride_ + from;
   }
@@ -402,23 +404,39 @@ class Block_Rows final : public Row_Source {
   std::size_t stride_;
 };
 
-// The map file itself, mapped: each band's pages are read in at once, in one sequential read
-// by the kernel, as the band begins, and dropped from the program's memory once its tiles are
-// written, so that the map is never held whole. The tiles are written straight from the
-// mapped rows.
+// The map file itself, mapped: each band's pages are read in as the band begins, in sequential
+// reads by the kernel, and dropped from the program's memory once its tiles are written, so
+// that the map is never held whole. The tiles are written straight from the mapped rows.
+// A band (up to Band_Bytes) is read a few megabytes at a time, the stop looked at between, so
+// that a Cancel acts at once rather than after the whole band.
+// The most bytes of a band read between two looks at the stop.
+constexpr std::size_t Read_Piece_Bytes = std::size_t{4} << 20;
+
 class File_Rows final : public Row_Source {
  public:
   File_Rows(Mapped_File& map, uint64_t offset, std::size_t stride) : map_(map), offset_(offset), stride_(stride) {}
-  const uint8_t* Band(int64_t first, int64_t count, std::size_t from, std::size_t len, std::size_t& pitch) override {
+  const uint8_t* Band(int64_t first, int64_t count, std::size_t from, std::size_t len, std::size_t& pitch,
+                      const std::function<bool()>& stop) override {
     Release();
     pitch = stride_;
     band_at_ = static_cast<std::size_t>(offset_ + static_cast<uint64_t>(first) * stride_);
     band_len_ = static_cast<std::size_t>(count) * stride_;
     if (from == 0 && len == stride_) {
-      map_.Populate(band_at_, band_len_);
+      for (std::size_t done = 0; done < band_len_; done += Read_Piece_Bytes) {
+        if (done > 0 && stop && stop()) return nullptr;
+        map_.Populate(band_at_ + done, std::min(Read_Piece_Bytes, band_len_ - done));
+      }
     } else {
       // A group of columns of a very wide map: each row's part of the group.
-      for (int64_t i = 0; i < count; ++i) map_.Populate(band_at_ + static_cast<std::size_t>(i) * stride_ + from, len);
+      std::size_t since_look = 0;
+      for (int64_t i = 0; i < count; ++i) {
+        if (since_look >= Read_Piece_Bytes) {
+          if (stop && stop()) return nullptr;
+          since_look = 0;
+        }
+        map_.Populate(band_at_ + static_cast<std::size_t>(i) * stride_ + from, len);
+        since_look += len;
+      }
     }
     if (band_at_ + band_len_ > map_.Size()) return nullptr;
     return map_.Bytes().data() + band_at_ + from;
@@ -513,7 +531,9 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
         owner.Repaint();
         if (c == c0) {
           if (c == 0 && wanted) wanted(r * ts, h);
-          band = source.Band(first_stored, h, from, len, pitch);
+          bool stopped = false;
+          band = source.Band(first_stored, h, from, len, pitch, [&] { return stopped = owner.Stop_Asked(); });
+          if (stopped) return false;
           if (!band) {
             tile_write_failure = {};  // the map could not be read: not a fault of the folder
             return false;

@@ -289,10 +289,9 @@ void Frm_CadBmp::Tiles_Load() {
   e.Tiles_Across = static_cast<int16_t>(std::clamp<int32_t>(across, 0, INT16_MAX));
   e.Tiles_Down = static_cast<int16_t>(std::clamp<int32_t>(down, 0, INT16_MAX));
   e.Tile_Count = static_cast<int16_t>(std::clamp<int64_t>(static_cast<int64_t>(across) * down, 0, INT16_MAX));
-  // A tile that cannot be loaded stays an empty picture: its part of the view stays blank.
-  WPic.assign(static_cast<std::size_t>(std::max<int16_t>(e.Tile_Count, 1)), QImage());
-  for (int16_t k = 0; k < e.Tile_Count; ++k)
-    WPic[static_cast<std::size_t>(k)] = QImage(To_Q(Map_Tile_File(e.Tiles_Across, e.Tiles_Down, k)));
+  // The tiles are read as the view first shows them, a few at a time however large the map; a
+  // tile that cannot be read leaves its part of the view blank.
+  WPic.Reset(e.Tile_Count, {St.Tile_Size, e.Tiles_Across, e.Tiles_Down, e.Map_Width, e.Map_Height});
 }
 
 void Frm_CadBmp::View_Origin(int32_t& left, int32_t& top) const {
@@ -324,12 +323,14 @@ void Frm_CadBmp::Cal_View_Draw(int32_t w, int32_t h, double off_x, double off_y)
         if (left > c0 + ts - 1 || left + cols - 1 < c0) continue;
         const int64_t sr0 = std::max<int64_t>(top - r0, 0), sr1 = std::min<int64_t>(top + rows - 1 - r0, ts - 1);
         const int64_t sc0 = std::max<int64_t>(left - c0, 0), sc1 = std::min<int64_t>(left + cols - 1 - c0, ts - 1);
-        const auto k = static_cast<std::size_t>((j - 1) * e.Tiles_Across + i - 1);
-        if (k >= WPic.size()) continue;
+        const auto k = static_cast<int32_t>((j - 1) * e.Tiles_Across + i - 1);
+        if (k >= WPic.Count()) continue;
+        const QImage tile = WPic.Get(k, 0).Img;
+        if (tile.isNull()) continue;
         const auto bw = static_cast<int32_t>(sc1 - sc0 + 1), bh = static_cast<int32_t>(sr1 - sr0 + 1);
         Blit_Rect dest{static_cast<int32_t>(sc0 + c0 - left), static_cast<int32_t>(sr0 + r0 - top), bw, bh};
         Blit_Rect from{static_cast<int32_t>(sc0), static_cast<int32_t>(sr0), bw, bh};
-        Pic->Stretch_Blt(dest, WPic[k], from);
+        Pic->Stretch_Blt(dest, tile, from);
       }
     }
   }
@@ -476,7 +477,7 @@ void Frm_CadBmp::Cmd_Help_Click() {}
 void Frm_CadBmp::Form_Unload() {
   if (unloaded_) return;
   unloaded_ = true;
-  WPic.clear();
+  WPic.Release();
   Pic->Set_Empty_Picture();
   if (St.Map_Not_Calibrated == 1) {
     // Without OK the window leaves the points and their degrees as they were when it opened,

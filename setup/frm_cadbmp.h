@@ -1,6 +1,6 @@
 #pragma once
 // The map calibration: the map at full resolution (one bitmap pixel per screen pixel) over
-// its tile files, the NW and SE reference points fixed by a click and given their degrees
+// its tile files (only those in view read, as the main window reads them), the NW and SE reference points fixed by a click and given their degrees
 // in either notation. Works on the points of Project_Params_Edit; OK writes the derived
 // calibration into the committed state and clears Map_Not_Calibrated.
 #include <QDialog>
@@ -11,6 +11,7 @@
 
 #include "core/records.h"
 #include "setup/coord_box.h"
+#include "setup/tile_pictures.h"
 
 class QLabel;
 class QLineEdit;
@@ -56,7 +57,7 @@ class Frm_CadBmp : public QDialog {
   Picture_Box* Pic;
   QScrollBar* HScroll;
   QScrollBar* VScroll;
-  std::vector<QImage> WPic;  // one tile each, loaded when the window opens
+  Tile_Pictures WPic;  // the map's tiles, each read when the view first shows it
   Overlay_Line* L1NW;
   Overlay_Line* L2NW;
   Overlay_Circle* RdNW;

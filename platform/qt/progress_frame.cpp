@@ -1,6 +1,7 @@
 #include "platform/qt/progress_frame.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QWidget>
 
 #include "platform/qt/qt_text.h"
@@ -37,7 +38,11 @@ void Progress_Frame::Set_Count(const std::string& text) { Set_Label(count_, text
 // painting every control again.
 void Progress_Frame::Repaint() {
   if (!frame_ || !frame_->window()->isVisible()) return;
-  if (shown_anew_) {
+  // A frame placed by a layout takes its labels' new texts now: an operation on the window's
+  // thread handles no event between its steps, and the labels would keep their old widths.
+  QLayout* layout = frame_->layout();
+  const bool relaid = layout && layout->activate();
+  if (shown_anew_ || relaid) {
     frame_->repaint();
   } else {
     for (QLabel* l : changed_)

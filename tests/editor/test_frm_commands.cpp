@@ -10,7 +10,7 @@
 #include "core/project_file.h"
 #include "core/settings.h"
 #include "editor/imaging_calls.h"
-#include "editor/tile_image.h"
+#include "setup/tile_image.h"
 #include "map/object_index.h"
 #include "map/view.h"
 #include "imaging/map_import.h"

@@ -18,7 +18,7 @@
 #include "core/project_file.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "editor/tile_image.h"
+#include "setup/tile_image.h"
 #include "platform/qt/picture_box.h"
 #include "platform/qt/qt_ui.h"
 #include "setup/frm_pgen.h"
@@ -569,8 +569,8 @@ TEST_F(Frm_Test, CommandLineOpenShowsTheWindowThenItsProgress) {
     else if (p.title == "Chargement de la carte") load_counts.push_back(p.count);
     else ADD_FAILURE() << "unexpected title " << p.title;
   }
-  // Read and cut off the window's thread, the demo shows where each starts and ends; the
-  // tiles are loaded on the window's thread, each shown.
+  // Read, cut and tiles loaded off the window's thread, the demo shows where each starts and
+  // ends.
   ASSERT_GE(read_percents.size(), 2u) << "the reading moves";
   EXPECT_TRUE(std::is_sorted(read_percents.begin(), read_percents.end()));
   EXPECT_EQ(read_percents.front(), 0);
@@ -578,13 +578,15 @@ TEST_F(Frm_Test, CommandLineOpenShowsTheWindowThenItsProgress) {
   ASSERT_FALSE(cut_counts.empty());
   EXPECT_TRUE(std::is_sorted(cut_counts.begin(), cut_counts.end()));
   EXPECT_EQ(cut_counts.back(), " 2");
-  // Only the tiles in view are loaded: one count each.
+  // Only the tiles in view are loaded, counted from the first to the last.
   const std::size_t in_view = Tile_Pieces(frm->Pic->Scale_Width(), frm->Pic->Scale_Height()).size();
   ASSERT_GE(in_view, 1u);
-  std::vector<std::string> want = {"1"};
-  for (std::size_t i = 2; i <= in_view; ++i) want.push_back(" " + std::to_string(i));
   load_counts.erase(std::unique(load_counts.begin(), load_counts.end()), load_counts.end());
-  EXPECT_EQ(load_counts, want);
+  ASSERT_FALSE(load_counts.empty());
+  EXPECT_EQ(load_counts.front(), "1");
+  EXPECT_EQ(load_counts.back(), in_view == 1 ? "1" : " " + std::to_string(in_view));
+  for (std::size_t i = 1; i < load_counts.size(); ++i)
+    EXPECT_LT(std::stoi(load_counts[i - 1]), std::stoi(load_counts[i])) << "counted back";
 }
 
 // Opened from the menu, the window is drawn while the project is read: the reading's

@@ -89,6 +89,13 @@ class Open_Cancel_Test : public test::Frm_Test {
     timer.stop();
   }
 
+  // The window's close box pressed, as the window system sends it.
+  void Press_Close_Box() {
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    QApplication::instance()->notify(frm.get(), &close);
+  }
+
   // What a cancelled open leaves: no project, and nothing of the one it was opening.
   void Expect_No_Project(const std::string& opened) {
     EXPECT_EQ(St.Project_Is_Open, 0);
@@ -217,7 +224,7 @@ TEST_F(Open_Cancel_Test, CancelDuringTheCutLeavesNoHalfOpenProjectAndNoTiles) {
 // The close box during an open cancels it and then closes the window as the program's own
 // close does: no question (no project is open by then), no tiles left.
 TEST_F(Open_Cancel_Test, TheCloseBoxDuringAnOpenCancelsItAndClosesTheWindow) {
-  for (const std::string step : {"read", "cut"}) {
+  for (const std::string step : {"read", "cut", "tiles"}) {
     SCOPED_TRACE(step);
     {
       std::lock_guard<std::mutex> lock(m_);
@@ -233,9 +240,7 @@ TEST_F(Open_Cancel_Test, TheCloseBoxDuringAnOpenCancelsItAndClosesTheWindow) {
     During([&] { frm->Mnu_File_Open_Click(); },
            [&] {
              if (phase != 0 || !Held()) return;
-             QCloseEvent close;
-             QSpontaneKeyEvent::setSpontaneous(&close);
-             QApplication::instance()->notify(frm.get(), &close);
+             Press_Close_Box();
              phase = 1;
            });
     ASSERT_EQ(phase, 1);
@@ -248,69 +253,67 @@ TEST_F(Open_Cancel_Test, TheCloseBoxDuringAnOpenCancelsItAndClosesTheWindow) {
   }
 }
 
-// The event pump of the window's own steps (the tiles' loading): at the first pump that shows
-// the loading, `act` runs from inside it, as the user's click or close box would.
-class Pumping_Ui final : public Ui_Port {
- public:
-  Pumping_Ui(Frm& frm, std::function<void()> act) : frm_(frm), act_(std::move(act)), previous_(Set_Ui(this)) {}
-  ~Pumping_Ui() override { Set_Ui(previous_); }
-  int Message_Box(const std::string& prompt, int, const std::string&) override {
-    ADD_FAILURE() << "unexpected box: " << prompt;
-    return IDOK;
-  }
-  bool File_Dialog(File_Dialog_Request&) override { return false; }
-  void Set_Screen_Pointer(int) override {}
-  void Pump_Events() override {
-    if (acted > 0) loaded_after.push_back(Loaded());
-    if (act_ && frm_.LTex2500->text() == "Chargement de la carte") {
-      QTimer::singleShot(0, act_);
-      act_ = nullptr;
-      ++acted;
-    }
-    qt_.Pump_Events();
-  }
-  int Loaded() const { return static_cast<int>(frm_.WPic.Reads()); }
-  int acted = 0;
-  std::vector<int> loaded_after;  // tiles loaded at each pump after the act
-
- private:
-  Frm& frm_;
-  std::function<void()> act_;
-  Qt_Ui qt_;
-  Ui_Port* previous_;
-};
-
-// While the tiles are loaded on the window's thread, its Cancel and its close box still end
-// the open at the next tile, with no project left half open.
-TEST_F(Open_Cancel_Test, CancelOrCloseWhileTheTilesLoadLeavesNoProject) {
+// While the tiles of the first view are loaded, the window answers as during the rest of the
+// open: a click on the map is refused with how to stop, and Cancel or the close box end the
+// open before another tile is read, with no project left half open.
+TEST_F(Open_Cancel_Test, TheWindowAnswersWhileTheTilesLoadAndCancelOrCloseLeavesNoProject) {
   for (const bool close_box : {false, true}) {
     SCOPED_TRACE(close_box ? "close box" : "Cancel");
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      held_ = stopped_ = false;
+    }
     const std::string demo = Demo_Copy();
     ASSERT_TRUE(Start());
     St.Language = "FR";
     frm->Apply_Language_Captions();
     frm->show();
-    std::vector<int> loaded_after;
-    {
-      Pumping_Ui pumping(*frm, [&] {
-        if (close_box) {
-          QCloseEvent close;
-          QSpontaneKeyEvent::setSpontaneous(&close);
-          QApplication::instance()->notify(frm.get(), &close);
-        } else {
-          QTest::mouseClick(frm->Cmd_Open_Cancel, Qt::LeftButton);
-        }
-      });
-      St.Project_File = demo;
-      frm->Project_Open(demo);
-      ASSERT_EQ(pumping.acted, 1) << "the tiles' loading never showed";
-      loaded_after = pumping.loaded_after;
-    }
-    // Asked before the first tile: none is loaded after.
-    EXPECT_EQ(std::count(loaded_after.begin(), loaded_after.end(), 0), static_cast<long>(loaded_after.size()));
+    Hold("tiles");
+    ui.Answer_File(demo);
+    ui.Answer(IDOK);  // the refusal of the click
+    const int64_t reads_before = frm->WPic.Reads_Ever();
+    const std::size_t boxes = ui.boxes.size();
+    int phase = 0;
+    QElapsedTimer click;
+    qint64 answered = -1;
+    QString title;
+    bool cut_done = false;
+    During([&] { frm->Mnu_File_Open_Click(); },
+           [&] {
+             switch (phase) {
+               case 0:
+                 if (!Held()) return;
+                 title = frm->LTex2500->text();
+                 cut_done = Tile_Files() > 0 && St.Project_Is_Open == 1;
+                 click.start();
+                 QTest::mouseClick(frm->Pic, Qt::LeftButton, {}, QPoint(40, 40));
+                 phase = 1;
+                 return;
+               case 1:
+                 if (ui.boxes.size() == boxes) return;
+                 answered = click.elapsed();
+                 if (close_box) {
+                   Press_Close_Box();
+                 } else {
+                   QTest::mouseClick(frm->Cmd_Open_Cancel, Qt::LeftButton);
+                 }
+                 phase = 2;
+                 return;
+               default:
+                 return;
+             }
+           });
+    ASSERT_EQ(phase, 2) << "the window did not answer while the tiles loaded";
+    EXPECT_TRUE(cut_done) << "held before the map was cut";
+    EXPECT_EQ(title, "Chargement de la carte");
+    EXPECT_TRUE(Stopped()) << "the tiles' loading was not stopped";
+    EXPECT_GE(answered, 0);
+    EXPECT_LT(answered, 500) << "the click was answered after " << answered << " ms";
+    ASSERT_EQ(ui.boxes.size(), boxes + 1);
+    EXPECT_EQ(ui.boxes[boxes].Prompt.rfind("(283) ", 0), 0u) << ui.boxes[boxes].Prompt;
+    EXPECT_EQ(frm->WPic.Reads_Ever(), reads_before) << "tiles were read after the stop";
     EXPECT_EQ(frm->isVisible(), !close_box);
     Expect_No_Project(demo);
-    EXPECT_TRUE(ui.boxes.empty());
     frm.reset();
   }
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <array>
 #include <cstddef>
@@ -61,9 +62,32 @@ class Recording_Owner final : public Progress_Owner {
   // Asked for a stop: the percentage shown at each ask, and the answer of `stop` (ask number).
   bool Stop_Asked() override {
     percent_at_ask.push_back(percents.empty() ? "" : percents.back());
+    if (!watched.empty()) mapped_at_ask.push_back(Mapped_Resident(watched));
     return stop && stop(static_cast<int>(percent_at_ask.size()));
   }
+  // The bytes of `path`'s mappings in memory now (from /proc/self/smaps).
+  static std::size_t Mapped_Resident(const std::string& path) {
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool in = false;
+    std::size_t kb = 0;
+    while (std::getline(smaps, line)) {
+      // A mapping's first line begins with its address range ("7f00-7f10 r--p ..."); its fields
+      // begin with a name and a colon ("Rss:   12 kB").
+      const std::size_t space = line.find(' ');
+      const bool header = space != std::string::npos && line.find('-') < space;
+      if (header) {
+        in = line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0;
+      } else if (in && line.rfind("Rss:", 0) == 0) {
+        kb += std::stoul(line.substr(4));
+      }
+    }
+    return kb * 1024;
+  }
   std::vector<std::string> events, percents, percent_at_ask;
+  // When set, the resident bytes of that file's mapping at each ask.
+  std::string watched;
+  std::vector<std::size_t> mapped_at_ask;
   std::function<bool(int ask)> stop;
   std::vector<std::vector<std::string>> files_at_repaint;
   std::vector<int> pointer_at_repaint;
@@ -854,6 +878,42 @@ TEST_F(Map_Import, AStopIsLookedAtEveryFewMegabytesAndEndsTheCut) {
     Tiles_Cut_Delete();
     EXPECT_TRUE(Temp_Files().empty()) << stop_at;
   }
+}
+
+// A stop asked while a band of the map is read ends the cut there: a band (here one tile row
+// of 12 MB) is read a few megabytes at a time with a look at the stop between, not whole
+// before the first look.
+TEST_F(Map_Import, AStopAskedWhileABandIsReadEndsTheCutBeforeTheBandIsWhole) {
+  const Bytes map = Make_Map(2000, 2000, 24);
+  const std::size_t band = map.size() - 54;
+  owner.watched = Map_Path();
+  ASSERT_EQ(Import(map), 0);
+  Tiles_Cut_Delete();
+  // The first asks come while the band's pages are taken in: a few megabytes between two.
+  const std::vector<std::size_t> seen = owner.mapped_at_ask;
+  ASSERT_GE(seen.size(), 3u);
+  int during = 0;
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    if (seen[i] > seen[i - 1]) {
+      EXPECT_LE(seen[i] - seen[i - 1], std::size_t{6} << 20) << "a long read with no look at a stop, ask " << i + 1;
+    }
+    if (seen[i] > (std::size_t{1} << 20) && seen[i] + (std::size_t{1} << 20) < band && !during)
+      during = static_cast<int>(i) + 1;
+  }
+  ASSERT_GT(during, 0) << "no look at a stop while the band is read";
+
+  // Stopped there, the cut ends with the band read in part and nothing more taken.
+  owner.percent_at_ask.clear();
+  owner.mapped_at_ask.clear();
+  owner.events.clear();
+  owner.percents.clear();
+  owner.stop = [&](int ask) { return ask >= during; };
+  EXPECT_EQ(Import(map), 1);
+  ASSERT_EQ(owner.mapped_at_ask.size(), static_cast<std::size_t>(during)) << "asked again after the stop";
+  EXPECT_LT(owner.mapped_at_ask.back() + (std::size_t{1} << 20), band);
+  EXPECT_EQ(owner.events.back(), "frame hidden");
+  for (const std::string& p : owner.percents) EXPECT_EQ(p, "0%") << "rows taken after the stop";
+  EXPECT_TRUE(Temp_Files().empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -149,7 +150,7 @@ TEST_F(CadBmpTest, TileCountsFromTheMapSize) {
     EXPECT_EQ(St.Project_Params_Edit.Tiles_Across, c.across) << c.w << "x" << c.h;
     EXPECT_EQ(St.Project_Params_Edit.Tiles_Down, c.down) << c.w << "x" << c.h;
     EXPECT_EQ(St.Project_Params_Edit.Tile_Count, c.count) << c.w << "x" << c.h;
-    EXPECT_EQ(d.WPic.size(), static_cast<std::size_t>(c.count));
+    EXPECT_EQ(d.WPic.Count(), c.count);
   }
 }
 
@@ -246,6 +247,57 @@ TEST_F(CadBmpTest, TheViewGrowsWithTheWindow) {
   Click_At(d, W + 250, H + 150);
   EXPECT_EQ(St.Project_Params_Edit.Cal_NW_X, left2 + W + 250);
   EXPECT_EQ(St.Project_Params_Edit.Cal_NW_Y, top2 + H + 150);
+}
+
+// On a map of many tiles the window reads only those its view shows, as the main window does:
+// at opening the few at the map's top-left corner, on a scroll those it brings into view, none
+// again while held; the view shows the map's own pixels throughout, and closing lets the
+// pictures go.
+TEST_F(CadBmpTest, OnlyTheTilesInViewAreRead) {
+  Map(3000, 2400, 250);  // 12 x 10 tiles
+  Frm_CadBmp d;
+  ASSERT_EQ(d.WPic.Count(), 120);
+  // The tiles that the view with (left, top) at its corner meets.
+  auto in_view = [&](int32_t left, int32_t top) {
+    std::set<int32_t> k;
+    for (int32_t r = top / 250; r <= (top + H - 1) / 250; ++r)
+      for (int32_t c = left / 250; c <= (left + W - 1) / 250; ++c) k.insert(r * 12 + c);
+    return k;
+  };
+  auto held = [&] {
+    std::set<int32_t> k;
+    for (int32_t t = 0; t < d.WPic.Count(); ++t)
+      if (d.WPic.Held(t, 0)) k.insert(t);
+    return k;
+  };
+  const std::set<int32_t> corner = in_view(0, 0);
+  EXPECT_EQ(corner.size(), 12u);
+  EXPECT_EQ(d.WPic.Reads(), 12);
+  EXPECT_EQ(held(), corner);
+  Expect_View_At(d, 0, 0, 3000, 2400);
+
+  // Each scroll reads the tiles it brings into view and none that is held: round the map's
+  // corners and back over views seen before.
+  std::set<int32_t> seen = corner;
+  const std::pair<QScrollBar*, int> moves[] = {{d.HScroll, Frm_CadBmp::Scroll_Max}, {d.VScroll, Frm_CadBmp::Scroll_Max},
+                                              {d.HScroll, 0}, {d.VScroll, 0}, {d.HScroll, Frm_CadBmp::Scroll_Max},
+                                              {d.VScroll, Frm_CadBmp::Scroll_Max}};
+  for (const auto& [bar, value] : moves) {
+    bar->setValue(value);
+    int32_t left = 0, top = 0;
+    d.View_Origin(left, top);
+    ASSERT_TRUE(left == 0 || left == 3000 - W) << left;
+    ASSERT_TRUE(top == 0 || top == 2400 - H) << top;
+    Expect_View_At(d, left, top, 3000, 2400);
+    for (int32_t k : in_view(left, top)) seen.insert(k);
+    EXPECT_EQ(d.WPic.Reads(), static_cast<int64_t>(seen.size())) << left << " " << top;
+    EXPECT_EQ(held(), seen) << left << " " << top;
+  }
+  EXPECT_EQ(seen.size(), 48u);
+
+  d.Cmd_Cancel->click();
+  EXPECT_EQ(d.WPic.Count(), 0);
+  EXPECT_EQ(d.WPic.Bytes(), 0u);
 }
 
 TEST_F(CadBmpTest, TwelveTilesAcrossAreTwelveFiles) {
@@ -590,7 +642,8 @@ TEST_F(CadBmpTest, OkDerivesTheCalibrationFromTheEditedPoints) {
   EXPECT_EQ(e.Cal_NW_Set, 1);
   EXPECT_EQ(e.Cal_SE_Set, 1);
   EXPECT_EQ(St.Cal_SE_X, 0) << "the committed points wait for the project dialog";
-  EXPECT_TRUE(d.WPic.empty()) << "closing releases the tiles";
+  EXPECT_EQ(d.WPic.Count(), 0) << "closing releases the tiles";
+  EXPECT_EQ(d.WPic.Bytes(), 0u) << "closing releases the tiles";
 }
 
 // A map whose east or west edge lies past 180° is accepted, and OK says so: generation

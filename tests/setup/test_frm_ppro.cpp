@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/calibration.h"
@@ -21,6 +22,7 @@
 #include "core/state.h"
 #include "imaging/map_import.h"
 #include "platform/qt/picture_box.h"
+#include "platform/qt/progress_frame.h"
 #include "setup/frm_cadbmp.h"
 #include "setup/frm_ppro.h"
 #include "tests/setup/map_fixtures.h"
@@ -489,6 +491,31 @@ TEST_F(PProTest, ConfirmedCalibrationEnablesNextAndIsShown) {
     EXPECT_TRUE(d.Fram_Creat_2500->isHidden());
   }
   EXPECT_EQ(calibrations, 2);
+}
+
+// The cut runs on the dialog's thread: its frame shows the tile count and the percentage whole
+// at each step, though no event is handled between the steps to lay the frame out again.
+TEST_F(PProTest, TheCutsFrameShowsItsCountAndPercentageWhole) {
+  Frm_PPro d;
+  d.show();
+  QApplication::processEvents();
+  Progress_Owner& p = d.Progress();
+  // As the import shows its frame, then its first tile and a later percentage.
+  p.Set_Title("Création de 100 .bmp temporaires");
+  p.Set_Percent("0%");
+  p.Set_Count("");
+  p.Set_Frame_Visible(true);
+  for (const auto& [count, percent] : std::vector<std::pair<std::string, std::string>>{
+           {" 1", "0%"}, {" 57", "70%"}, {" 100", "100%"}}) {
+    p.Set_Count(count);
+    p.Set_Percent(percent);
+    p.Repaint();
+    for (QLabel* l : {d.LNbTex, d.LPourCent, d.LTex2500}) {
+      EXPECT_GE(l->width(), l->sizeHint().width()) << l->objectName().toStdString() << " at " << count;
+      EXPECT_TRUE(d.Fram_Creat_2500->rect().contains(l->geometry())) << l->objectName().toStdString();
+    }
+  }
+  p.Set_Frame_Visible(false);
 }
 
 TEST_F(PProTest, CancelledCalibrationLeavesNextDisabled) {

@@ -1,4 +1,4 @@
-#include "editor/tile_image.h"
+#include "setup/tile_image.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -10,11 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/state.h"
-#include "editor/frm.h"
 #include "imaging/bmp_format.h"
 #include "platform/files.h"
-#include "imaging/texture.h"
 
 namespace vx {
 
@@ -49,10 +46,11 @@ QImage New_Image(int32_t width, int32_t rows, QImage::Format format, bool mapped
 }
 
 // Where the rows of an edge tile's picture are read, a piece at a time, kept from one load to
-// the next until the map goes.
+// the next until the map goes. One per thread: the open reads tiles off the window's thread,
+// and its thread's goes when the thread does.
 constexpr uint64_t Rows_Read_Bytes = 512 * 1024;
 std::vector<uint8_t>& Rows_Read() {
-  static std::vector<uint8_t> rows;
+  thread_local std::vector<uint8_t> rows;
   return rows;
 }
 
@@ -187,19 +185,6 @@ std::vector<QImage> Bmp_Images_Load(const std::string& path) {
     at += found.Size;
   }
   return images;
-}
-
-bool Image_Preview_Load(Frm& frm, int32_t image_index, const std::string& texture_file) {
-  if (image_index < 1) return false;
-  if (frm.WPicIma.size() < static_cast<std::size_t>(image_index)) frm.WPicIma.resize(static_cast<std::size_t>(image_index));
-  QImage& slot = frm.WPicIma[static_cast<std::size_t>(image_index - 1)];
-  slot = QImage();
-  std::string description;
-  int16_t err = 0;
-  Texture_To_Bmp24(texture_file, St.Palette.data(), St.Tmp_Preview_File, description, err);
-  if (err != 0) return false;
-  slot = Bmp_Image_Load(St.Tmp_Preview_File);
-  return !slot.isNull();
 }
 
 }  // namespace vx

@@ -1,10 +1,12 @@
 #pragma once
-// The map tiles of the main view as pictures: each read from its file when a view first
-// draws it, and kept in a cache of the recently drawn ones, bounded in bytes.
+// The map tiles of a view as pictures: each read from its file when a view first draws it,
+// and kept in a cache of the recently drawn ones, bounded in bytes. Any thread may use it (the
+// open reads the first view's tiles off the window's thread); a picture is read under its lock.
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,12 +19,18 @@ class Tile_Pictures {
   // while the open's whole-map view needs only the small copies.
   static constexpr std::size_t Default_Bound = std::size_t{192} << 20;
 
+  // A grid of tiles over a map.
+  struct Grid {
+    int32_t Tile_Size = 0, Across = 1, Down = 1, Map_Width = 0, Map_Height = 0;
+  };
   // The tiles of the open project's grid (the state block's tile grid and map size), none read
   // yet; what was held goes.
   void Reset(int32_t count);
+  // The same for another grid (the map of a project being set up).
+  void Reset(int32_t count, const Grid& grid);
   // No tile, nothing held, and the memory given back to the system.
   void Release();
-  int32_t Count() const { return static_cast<int32_t>(tiles_.size()); }
+  int32_t Count() const;
 
   struct Picture {
     QImage Img;         // null when the tile cannot be read
@@ -40,12 +48,13 @@ class Tile_Pictures {
   // lets it go or the next Reset (for tests of the drawing).
   void Put(int32_t k, int32_t level, QImage img);
 
-  std::size_t Bytes() const { return bytes_; }
-  std::size_t Bound() const { return bound_; }
+  std::size_t Bytes() const;
+  std::size_t Bound() const;
   // The bound applies from the next picture read; one picture is held whatever its size.
-  void Set_Bound(std::size_t bytes) { bound_ = bytes; }
-  // Pictures read from files since the last Reset.
-  int64_t Reads() const { return reads_; }
+  void Set_Bound(std::size_t bytes);
+  // Pictures read from files since the last Reset; and since the cache was made.
+  int64_t Reads() const;
+  int64_t Reads_Ever() const;
 
   // The file of the first tile that could not be read since the last Reset, given once; empty
   // afterwards and while every tile read.
@@ -62,6 +71,7 @@ class Tile_Pictures {
     int64_t Key;
     QImage Img;
   };
+  void Reset_Locked(int32_t count, const Grid& grid);
   Tile& Look(int32_t k);
   void Failed(int32_t k, Tile& t);
   int32_t Level_Of(const Tile& t, int32_t level) const;
@@ -74,12 +84,13 @@ class Tile_Pictures {
   std::unordered_map<int64_t, std::list<Entry>::iterator> held_;
   std::size_t bytes_ = 0;
   std::size_t bound_ = Default_Bound;
-  int64_t reads_ = 0;
+  int64_t reads_ = 0, reads_ever_ = 0;
   int64_t serials_ = 0;
   // The grid the tiles belong to, as at the Reset.
   int32_t tile_size_ = 0, across_ = 1, down_ = 1, map_width_ = 0, map_height_ = 0, levels_ = 0;
   std::string unreadable_;
   bool said_ = false;
+  mutable std::mutex mutex_;
 };
 
 }  // namespace vx

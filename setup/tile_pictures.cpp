@@ -1,11 +1,11 @@
-#include "editor/tile_pictures.h"
+#include "setup/tile_pictures.h"
 
 #include <malloc.h>
 
 #include <algorithm>
 
 #include "core/state.h"
-#include "editor/tile_image.h"
+#include "setup/tile_image.h"
 #include "imaging/map_import.h"
 
 namespace vx {
@@ -17,6 +17,15 @@ int64_t Key_Of(int32_t k, int32_t level) { return static_cast<int64_t>(k) * 64 +
 }  // namespace
 
 void Tile_Pictures::Reset(int32_t count) {
+  Reset(count, Grid{St.Tile_Size, St.Tiles_Across, St.Tiles_Down, St.Map_Width, St.Map_Height});
+}
+
+void Tile_Pictures::Reset(int32_t count, const Grid& grid) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Reset_Locked(count, grid);
+}
+
+void Tile_Pictures::Reset_Locked(int32_t count, const Grid& grid) {
   recent_.clear();
   held_.clear();
   bytes_ = 0;
@@ -24,16 +33,17 @@ void Tile_Pictures::Reset(int32_t count) {
   unreadable_.clear();
   said_ = false;
   tiles_.assign(static_cast<std::size_t>(std::max<int32_t>(count, 0)), Tile{});
-  tile_size_ = St.Tile_Size;
-  across_ = std::max<int32_t>(St.Tiles_Across, 1);
-  down_ = std::max<int32_t>(St.Tiles_Down, 1);
-  map_width_ = St.Map_Width;
-  map_height_ = St.Map_Height;
+  tile_size_ = grid.Tile_Size;
+  across_ = std::max<int32_t>(grid.Across, 1);
+  down_ = std::max<int32_t>(grid.Down, 1);
+  map_width_ = grid.Map_Width;
+  map_height_ = grid.Map_Height;
   levels_ = tile_size_ > 0 ? Tile_Level_Count(tile_size_) : 0;
 }
 
 void Tile_Pictures::Release() {
-  Reset(0);
+  std::lock_guard<std::mutex> lock(mutex_);
+  Reset_Locked(0, Grid{});
   std::vector<Tile>().swap(tiles_);
   Bmp_Read_Memory_Release();
   // The pictures were their own mappings; what else the map took goes back too.
@@ -92,18 +102,48 @@ int32_t Tile_Pictures::Level_Of(const Tile& t, int32_t level) const {
   return std::clamp<int32_t>(level, 0, static_cast<int32_t>(t.Copy_At.size()));
 }
 
+int32_t Tile_Pictures::Count() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int32_t>(tiles_.size());
+}
+std::size_t Tile_Pictures::Bytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bytes_;
+}
+std::size_t Tile_Pictures::Bound() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bound_;
+}
+void Tile_Pictures::Set_Bound(std::size_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  bound_ = bytes;
+}
+int64_t Tile_Pictures::Reads() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return reads_;
+}
+int64_t Tile_Pictures::Reads_Ever() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return reads_ever_;
+}
+
 int64_t Tile_Pictures::Identity(int32_t k, int32_t level) {
-  if (k < 0 || k >= Count()) return -1;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (k < 0 || k >= static_cast<int32_t>(tiles_.size())) return -1;
   const Tile& t = Look(k);
   if (t.State != 1) return -1;
   return t.Serial * 64 + Level_Of(t, level);
 }
 
-bool Tile_Pictures::Held(int32_t k, int32_t level) const { return held_.count(Key_Of(k, level)) != 0; }
+bool Tile_Pictures::Held(int32_t k, int32_t level) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return held_.count(Key_Of(k, level)) != 0;
+}
 
 Tile_Pictures::Picture Tile_Pictures::Get(int32_t k, int32_t level) {
+  std::lock_guard<std::mutex> lock(mutex_);
   Picture p;
-  if (k < 0 || k >= Count()) return p;
+  if (k < 0 || k >= static_cast<int32_t>(tiles_.size())) return p;
   for (;;) {
     Tile& t = Look(k);
     if (t.State != 1) return p;
@@ -128,6 +168,7 @@ Tile_Pictures::Picture Tile_Pictures::Get(int32_t k, int32_t level) {
     const uint64_t at = p.Level == 0 ? 0 : t.Copy_At[static_cast<std::size_t>(p.Level - 1)];
     if (f.Find(at, found) && found.Bits == t.Bits) {
       ++reads_;
+      ++reads_ever_;
       img = f.Load(found, Carried(k, p.Level), true);
     }
     if (!img.isNull()) {
@@ -147,7 +188,8 @@ Tile_Pictures::Picture Tile_Pictures::Get(int32_t k, int32_t level) {
 }
 
 void Tile_Pictures::Put(int32_t k, int32_t level, QImage img) {
-  if (k < 0 || k >= Count()) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (k < 0 || k >= static_cast<int32_t>(tiles_.size())) return;
   Tile& t = Look(k);
   t.Serial = ++serials_;
   Forget(k, level);
@@ -177,6 +219,7 @@ void Tile_Pictures::Hold(int64_t key, QImage img) {
 }
 
 std::string Tile_Pictures::Unreadable_Unsaid() {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (said_ || unreadable_.empty()) return {};
   said_ = true;
   return unreadable_;

@@ -10,8 +10,6 @@
 
 namespace vx {
 
-class Frm;
-
 // One uncompressed 8-bit or 24-bit bitmap inside a file, its headers checked against the
 // file's length: every row and the colour table lie inside the file.
 struct Bmp_Found {
@@ -61,9 +59,5 @@ void Bmp_Read_Memory_Release();
 // The bitmaps of a file that holds several, each a whole bitmap file after the one before
 // (the reduced copies of a map tile), up to the first that is not such a bitmap.
 std::vector<QImage> Bmp_Images_Load(const std::string& path);
-
-// Builds the preview picture of placed image `image_index` into element image_index - 1 of
-// the window's placed-texture pictures; false when none could be made.
-bool Image_Preview_Load(Frm& frm, int32_t image_index, const std::string& texture_file);
 
 }  // namespace vx
