@@ -283,7 +283,7 @@ TEST_F(Lwm_Plan_Test, Only_Lod8_Cells_Are_Compiled) {
 TEST_F(Lwm_Plan_Test, AnAreaKeyOutsideItsCellIsSaidNotIndexed) {
   Add_Lod8(400, 128, 1);
   Add_Lod_Area(3, 4, 1, 0, -9999);
-  for (const std::pair<int16_t, int16_t> key : {std::pair<int16_t, int16_t>{0, -1}, {-1, 0}, {32, 0}, {0, 32}}) {
+  for (const std::pair<int16_t, int16_t>& key : {std::pair<int16_t, int16_t>{0, -1}, {-1, 0}, {32, 0}, {0, 32}}) {
     SCOPED_TRACE(std::to_string(key.first) + "," + std::to_string(key.second));
     St.Lod_Area_Count = 1;
     Add_Lod_Area(key.first, key.second, 1, 0, -9999);
