@@ -132,13 +132,15 @@ bool Border_Line_Near(const T_Lod13_Point& q, const T_Work_Point& p, bool horizo
 
 // The closing along a cell line (a parallel when `horizontal`, else a meridian) within the
 // stray band of both ends. Every other point lies on the water side of that line or within the
-// band of it; points within the band on the land side count as on the line, as the ends do.
+// band of it; points within the band, on either side, count as on the line, as the ends do.
 // The piece, split at its points on the line, gives one ring per stretch between them that
 // has its water on its right (north of a parallel when it runs east, as a piece closed on its
-// line has), closed by its own stretch of the line; a stretch within the band that does not is
-// taken onto the line and dropped (it adds no water). Rings on one side of the line may not
-// overlap. False when the piece does not close so: two ends that only happen to lie at one
-// height inside a row are walked round the box, as they are a little apart.
+// line has), closed by its own stretch of the line; a stretch within the band is taken onto
+// the line and dropped (it adds no water). Rings on one side of the line may not overlap.
+// False when the piece does not close so: a piece that only runs along the line, with no
+// stretch leaving the band on its water side, has its water beyond the line and is walked
+// round the box, as one lying on the line is; two ends that only happen to lie at one height
+// inside a row are walked round the box too, as they are a little apart.
 bool Closes_On_Line_With_Strays(const Lod13_List& lp, int32_t f, int32_t l, bool horizontal,
                                 std::vector<std::vector<T_Work_Point>>& rings) {
   rings.clear();
@@ -170,7 +172,7 @@ bool Closes_On_Line_With_Strays(const Lod13_List& lp, int32_t f, int32_t l, bool
   for (int32_t p = f; p <= l; ++p) {
     const T_Work_Point q = Gs.Work_Points[p];
     const int16_t a = across(q);
-    const bool to_line = p == f || p == l || a == 0 || (a != side && within_band(q));
+    const bool to_line = p == f || p == l || a == 0 || within_band(q);
     if (!to_line && a != side) return false;
     pts.push_back(to_line ? onto_line(q) : q);
     on.push_back(to_line);
@@ -200,7 +202,7 @@ bool Closes_On_Line_With_Strays(const Lod13_List& lp, int32_t f, int32_t l, bool
     }
     a = b;
   }
-  return true;
+  return !rings.empty();
 }
 
 using Corners = std::array<T_Lod13_Point, 6>;  // C(1)..C(5)

@@ -276,6 +276,32 @@ void Edge_Coastlines(Builder& b, uint64_t seed, const std::vector<std::pair<int3
     std::reverse(s2.begin(), s2.end());
     coast(s2, 1, "Cote double 2");
   }
+  // Ends that hesitate on a parallel: the last points (and on one of the two the first ones)
+  // within 0.2 px of it on alternate sides, the end itself 20 to 60 px past it, as a hand
+  // clicking along a cell line leaves them.
+  for (int16_t right : {0, 1}) {
+    if (!slot(x, y)) return;
+    const double line = Parallel_Near(y + 130), x0 = Hundredth(Meridian_Near(x + 100) + 30), x1 = x0 + 380;
+    test::Ring r{{Hundredth(x0 - 25), Hundredth(line - Uniform(rng, 20, 60))}};
+    if (right == 1) r.insert(r.end(), {{x0 - 18, line - 0.17}, {x0 - 13, line + 0.12}, {x0 - 8, line - 0.08}});
+    r.push_back({Hundredth(x0), line + 0.15});
+    Bulge(rng, x0, x1, line, -110, r);
+    r.insert(r.end(), {{x1 + 8, line + 0.16}, {x1 + 13, line - 0.11}, {x1 + 18, line + 0.19}});
+    r.push_back({Hundredth(x1 + 40), Hundredth(line - Uniform(rng, 20, 60))});
+    coast(r, right, "Cote hesitante " + std::to_string(right + 1));
+  }
+  // A shore running along a parallel for three cells, its points a pixel south of it on
+  // one half and a third of a pixel north on the other, before it turns away.
+  for (int16_t right : {0, 1}) {
+    if (!slot(x, y)) return;
+    const double line = Parallel_Near(y + 160), x0 = Meridian_Near(x + 60) + 25;
+    test::Ring r{{Hundredth(x0), Hundredth(line - 100)}, {Hundredth(x0 + 20), Hundredth(line - 30)}};
+    for (int32_t i = 0; i <= 20; ++i)
+      r.push_back({Hundredth(x0 + 40 + i * 20 + Uniform(rng, -3, 3)), line + (i < 10 ? 1.0 : -0.3)});
+    r.push_back({Hundredth(x0 + 460), Hundredth(line + 40)});
+    r.push_back({Hundredth(x0 + 470), Hundredth(line + 90)});
+    coast(r, right, "Cote le long d'une parallele " + std::to_string(right + 1));
+  }
 }
 
 
