@@ -22,7 +22,7 @@ git -C "$root" worktree add --detach --quiet "$work/before" "$rev"
 build() {  # build TREE OUT
   local tree=$1 out=$2 sources=()
   for s in core/{project_read,project_write,project_paths,ref_file,file_format,numbers,text_records,state,messages,settings,utils}.cpp \
-           platform/{files,profile,registry,process,run_folder,text_file,tool_paths}.cpp platform/ui/ui.cpp; do
+           platform/{files,job_runner,profile,registry,process,run_folder,text_file,tool_paths}.cpp platform/ui/ui.cpp; do
     sources+=("$tree/$s")
   done
   mkdir -p "$out/include/bench"

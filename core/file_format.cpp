@@ -117,7 +117,6 @@ bool Number_Field_Damaged(std::string_view s) {
 
 bool Latitude_Fits(double v) { return v >= -90 && v <= 90; }
 bool Longitude_Fits(double v) { return v >= -180 && v <= 180; }
-bool Pixel_Fits(double v) { return v > -Pixel_Limit && v < Pixel_Limit; }
 bool Altitude_Fits(double v) { return v > -Altitude_Limit && v < Altitude_Limit; }
 
 bool Map_Size_Fits(std::int64_t width, std::int64_t height) {

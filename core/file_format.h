@@ -78,7 +78,7 @@ inline constexpr double Pixel_Limit = 2147483648.0;
 inline constexpr double Altitude_Limit = 100000.0;
 bool Latitude_Fits(double v);
 bool Longitude_Fits(double v);
-bool Pixel_Fits(double v);
+inline bool Pixel_Fits(double v) { return v > -Pixel_Limit && v < Pixel_Limit; }
 bool Altitude_Fits(double v);
 bool Map_Size_Fits(std::int64_t width, std::int64_t height);
 

@@ -44,6 +44,32 @@ std::string Num_Refused_Text(double v);
 // Stops at the first character that cannot continue it; no number gives 0.
 double Val(std::string_view s);
 
+// A field that is wholly a plain decimal, as the writer puts vertices: an optional sign,
+// digits, an optional point and digits, at most 15 digits in all, at least one of them, and
+// no exponent. Reads it from p up to the next blank or `end` and gives the value Val gives (the
+// digits and the power of ten are exact doubles: one division rounds as from_chars does).
+// false, with p anywhere, for every other field: the caller then takes the general way.
+inline bool Plain_Decimal(const char*& p, const char* end, double& out) {
+  static constexpr double pow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  bool neg = false;
+  if (p < end && (*p == '-' || *p == '+')) neg = *p++ == '-';
+  std::uint64_t m = 0;
+  const char* start = p;
+  while (p < end && static_cast<unsigned char>(*p - '0') < 10) m = m * 10 + static_cast<unsigned>(*p++ - '0');
+  std::ptrdiff_t digits = p - start, frac = 0;
+  if (p < end && *p == '.') {
+    const char* point = ++p;
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10) m = m * 10 + static_cast<unsigned>(*p++ - '0');
+    frac = p - point;
+    digits += frac;
+  }
+  if (digits == 0 || digits > 15 || (p < end && *p != ' ')) return false;
+  const double v = static_cast<double>(m) / pow10[frac];
+  out = neg ? -v : v;
+  return true;
+}
+
 // Halves to the even neighbour. false when the value does not fit the destination.
 bool Val_To_I16(std::string_view s, int16_t& out);
 bool Val_To_I32(std::string_view s, int32_t& out);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "core/file_format.h"
@@ -32,6 +33,20 @@ Read_Progress_Sink read_progress_sink;
 constexpr int32_t Point_Spare_Max = 1 << 16;
 
 using Calibration = T_Cal_Derived;
+
+// A vertex line as the writer makes it: the record column, then two plain decimals within
+// the pixel range, and no NUL byte. The general reading gives the same values for it; every
+// other line is left to that reading, which says what is wrong with it.
+bool Plain_Point(std::string_view line, double& x, double& y) {
+  if (line.size() < 4 || std::memchr(line.data(), '\0', 4)) return false;
+  const char* p = line.data() + 4;
+  const char* end = line.data() + line.size();
+  while (p < end && *p == ' ') ++p;
+  if (!Plain_Decimal(p, end, x)) return false;
+  while (p < end && *p == ' ') ++p;
+  if (!Plain_Decimal(p, end, y)) return false;
+  return Pixel_Fits(x) && Pixel_Fits(y) && std::memchr(p, '\0', static_cast<std::size_t>(end - p)) == nullptr;
+}
 
 template <typename T>
 struct Table {
@@ -79,12 +94,17 @@ class Project_Reader {
   // The next non-empty line, its fields searched from column 5 on as Line_Read_Next sets
   // them. The line is a view into the stream's piece until the next one: no field is copied.
   bool Line() {
-    in_line_ = false;
-    if (!f_.Read_Non_Empty_Line(line_)) return Fail(Read_Fault::Damaged);
-    in_line_ = true;
+    if (!Raw_Line()) return false;
     pos_ = 4;
     // What a crash often leaves: no line of the format holds a NUL byte.
     return Check(line_.find('\0') == std::string_view::npos);
+  }
+  // The next non-empty line, not yet looked at.
+  bool Raw_Line() {
+    in_line_ = false;
+    if (!f_.Read_Non_Empty_Line(line_)) return Fail(Read_Fault::Damaged);
+    in_line_ = true;
+    return true;
   }
   // The line where record `code` must stand. One that the file's end cut short is damage.
   bool Code(std::string_view code) {
@@ -245,10 +265,15 @@ bool Project_Reader::Object(Project& p, T_Object& o) {
   for (int32_t k = 1; k <= o.Point_Count; ++k) {
     // A line of many points tells its progress on the way, not only at its end.
     if ((k & 0xFFFF) == 0 && go_on_ && !go_on_(f_.Pos(), f_.Size())) return Fail(Read_Fault::Stopped);
-    if (!Line()) return false;
+    if (!Raw_Line()) return false;
     ++n;
     T_Point& pt = Grow(p.Points, n, last);
-    if (!Nums(pt.X, pt.Y) || !Check(Pixel_Fits(pt.X) && Pixel_Fits(pt.Y))) return false;
+    if (!Plain_Point(line_, pt.X, pt.Y)) {
+      pos_ = 4;
+      if (!Check(line_.find('\0') == std::string_view::npos) || !Nums(pt.X, pt.Y) ||
+          !Check(Pixel_Fits(pt.X) && Pixel_Fits(pt.Y)))
+        return false;
+    }
     if (k == 1) {
       o.First_Point = n;
     } else {

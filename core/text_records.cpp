@@ -137,7 +137,7 @@ bool Text_Stream::Read_Line(std::string_view& line) {
   return false;
 }
 
-bool Text_Stream::Read_Non_Empty_Line(std::string_view& line) {
+bool Text_Stream::Read_Non_Empty_Line_Slow(std::string_view& line) {
   while (Read_Line(line))
     if (!line.empty()) return true;
   return false;

@@ -2,6 +2,7 @@
 // The shared line reader of the project and reference files and of the resource lists.
 // The current line and field live in the state block (Line_Buf, Line_Len, Line_Pos, Field_Buf);
 // the project reader, which reads the most, takes the same fields from views of its lines.
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -52,8 +53,26 @@ class Text_Stream {
   // The next line without its line end, valid until the next call. false at the end of the
   // file, and on a read error or a line longer than max_line (Failed() then).
   bool Read_Line(std::string_view& line);
-  // The next line that is not empty, as Line_Read_Next takes it.
-  bool Read_Non_Empty_Line(std::string_view& line);
+  // The next line that is not empty, as Line_Read_Next takes it. The usual line, whole in
+  // the buffer, not empty and within the limit, is taken here; any other the long way.
+  bool Read_Non_Empty_Line(std::string_view& line) {
+    if (!failed_ && !first_line_ && pos_ < end_) {
+      const char* base = buf_.data() + pos_;
+      if (const void* nl = std::memchr(base, '\n', end_ - pos_)) {
+        std::size_t len = static_cast<std::size_t>(static_cast<const char*>(nl) - base);
+        const std::size_t next = pos_ + len + 1;
+        while (len > 0 && base[len - 1] == '\r') --len;
+        if (len > 0 && len <= max_line_) {
+          pos_ = next;
+          last_cut_ = false;
+          ++lines_;
+          line = std::string_view(base, len);
+          return true;
+        }
+      }
+    }
+    return Read_Non_Empty_Line_Slow(line);
+  }
   bool Failed() const { return failed_; }
   bool Line_Too_Long() const { return too_long_; }
   // The last line taken ended the file without a line end: the file may have been cut in it.
@@ -72,6 +91,7 @@ class Text_Stream {
  private:
   void Scan_Taken();
   bool Read_More();
+  bool Read_Non_Empty_Line_Slow(std::string_view& line);
 
   int fd_ = -1;
   std::uint64_t size_ = 0;

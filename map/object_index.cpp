@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "core/state.h"
@@ -282,6 +283,9 @@ class Object_Index final : public Object_Geometry_Cache {
     Chain_Walk(obj, [&](int32_t p) {
       if (n == most) return;
       const double x = St.Points[p].X, y = St.Points[p].Y;
+      // A read's chains lie in file order: the vertices ahead are asked for while these are
+      // looked at, rather than one after the other as each link is followed.
+      __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&St.Points[p]) + 32 * sizeof(T_Point)));
       if (n % Chain_Block == 0) {
         run = first + n / Chain_Block;
         run->Box = {INFINITY, INFINITY, -INFINITY, -INFINITY};

@@ -328,43 +328,53 @@ File_Stamp Stamp_Of(const struct stat& st)
 
 } // namespace
 
-void Content_Hash::Mix(std::uint64_t word)
+void Content_Hash::Mix(const unsigned char* block)
 {
-  h_ = (h_ ^ word) * 0x100000001B3ull;
-  h_ ^= h_ >> 29;
+  for (int k = 0; k < 4; ++k) {
+    std::uint64_t w;
+    std::memcpy(&w, block + 8 * k, 8);  // the same on every machine this runs on (little-endian)
+    h_[k] = (h_[k] ^ w) * 0x100000001B3ull;
+    h_[k] ^= h_[k] >> 29;
+  }
 }
 
 void Content_Hash::Add(std::string_view bytes)
 {
-  std::size_t i = 0;
-  // Whole words once the word begun by an earlier piece is full.
-  for (; i < bytes.size() && bytes_ % 8 != 0; ++i, ++bytes_) {
-    part_ |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * (bytes_ % 8));
-    if (bytes_ % 8 == 7) {
-      Mix(part_);
-      part_ = 0;
-    }
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t n = bytes.size();
+  // First the block an earlier piece began.
+  if (std::size_t have = bytes_ % Block; have != 0) {
+    const std::size_t take = std::min(n, Block - have);
+    std::memcpy(part_ + have, p, take);
+    p += take, n -= take, bytes_ += take;
+    if (have + take < Block) return;
+    Mix(part_);
   }
-  for (; i + 8 <= bytes.size(); i += 8, bytes_ += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, bytes.data() + i, 8);
-    Mix(w);  // the same on every machine this runs on (little-endian)
-  }
-  for (; i < bytes.size(); ++i, ++bytes_) {
-    part_ |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * (bytes_ % 8));
-    if (bytes_ % 8 == 7) {
-      Mix(part_);
-      part_ = 0;
-    }
-  }
+  for (; n >= Block; p += Block, n -= Block, bytes_ += Block) Mix(p);
+  std::memcpy(part_, p, n);
+  bytes_ += n;
 }
 
 std::uint64_t Content_Hash::Value() const
 {
-  std::uint64_t h = h_ ^ part_ ^ (bytes_ * 0x9E3779B97F4A7C15ull);
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
+  // The block begun counts with its bytes beyond the end as zeros, and the length tells it
+  // from one that holds those zeros.
+  std::uint64_t lanes[4] = {h_[0], h_[1], h_[2], h_[3]};
+  if (const std::size_t have = bytes_ % Block; have != 0) {
+    unsigned char last[Block] = {};
+    std::memcpy(last, part_, have);
+    for (int k = 0; k < 4; ++k) {
+      std::uint64_t w;
+      std::memcpy(&w, last + 8 * k, 8);
+      lanes[k] = (lanes[k] ^ w) * 0x100000001B3ull;
+      lanes[k] ^= lanes[k] >> 29;
+    }
+  }
+  std::uint64_t h = bytes_ * 0x9E3779B97F4A7C15ull;
+  for (std::uint64_t lane : lanes) {
+    h = (h ^ lane) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+  }
   return h;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "core/file_format.h"
 #include "core/numbers.h"
 
 namespace vx {
@@ -92,6 +93,52 @@ TEST(Val, PlainDecimalsReadAsTheCorrectlyRoundedValue) {
   EXPECT_EQ(Val("1.5E2"), 150.0);
   EXPECT_EQ(Val("15D-1"), 1.5);
   EXPECT_EQ(Val("E5"), 0.0);
+}
+
+// What Plain_Decimal takes it reads as a file reader's general way does (the field up to the
+// next blank, not damaged, Val's value to the sign of zero); what it leaves, it leaves whole.
+TEST(Plain_Decimal, TakesOnlyWholePlainFieldsAndReadsThemAsVal) {
+  struct Case {
+    const char* field;
+    bool taken;
+  } cases[] = {
+      {"1200.5", true}, {"800", true}, {"+5", true}, {"-.5", true}, {"5.", true}, {"-0", true},
+      {"123456789012345", true}, {"12345678.9012345", true}, {".000000000000001", true},
+      {"", false}, {"-", false}, {".", false}, {"+.", false}, {"--5", false}, {"5..", false},
+      {"1234567890123456", false}, {"0000000000000001", false}, {"1.5E2", false}, {"15D-1", false},
+      {"12x", false}, {"1\t", false}, {"\t1", false}, {"1.#INF", false}, {"nan", false}, {"1,5", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::string line = std::string(c.field) + "  7";
+    const char* p = line.data();
+    double v = 99;
+    ASSERT_EQ(Plain_Decimal(p, line.data() + line.size(), v), c.taken);
+    if (!c.taken) continue;
+    EXPECT_EQ(p, line.data() + std::strlen(c.field));
+    EXPECT_EQ(v, Val(c.field));
+    EXPECT_EQ(std::signbit(v), std::signbit(Val(c.field)));
+  }
+  // Fields drawn from the characters of numbers and of their damage, at the end of the line
+  // or before a blank.
+  std::mt19937_64 rng(4601);
+  const std::string chars = "0123456789012345678901234567890123456789..--+eEDx\t#";
+  int taken = 0;
+  for (int i = 0; i < 300000; ++i) {
+    std::string field;
+    for (std::size_t n = rng() % 19; n > 0; --n) field += chars[rng() % chars.size()];
+    const std::string line = field + (rng() % 2 ? "" : " 12");
+    const char* p = line.data();
+    double v = 0;
+    if (!Plain_Decimal(p, line.data() + line.size(), v)) continue;
+    ASSERT_FALSE(Number_Field_Damaged(field)) << field;
+    ASSERT_FALSE(Val_Text_Not_Finite(field)) << field;
+    ASSERT_EQ(p, line.data() + field.size()) << field;
+    ASSERT_EQ(v, Val(field)) << field;
+    ASSERT_EQ(std::signbit(v), std::signbit(Val(field))) << field;
+    ++taken;
+  }
+  EXPECT_GT(taken, 10000);  // the drawn fields reach the short way, not only the long one
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <filesystem>
 #include <fstream>
@@ -294,6 +295,8 @@ TEST_F(Project_Read_Test, DamagedNumbersAreRefusedNamingTheLine) {
       {"a vertex line of NUL bytes", vertex, std::string(vertex.size(), '\0')},
       {"a NUL inside a number", vertex, std::string("       11\0" "52  800", 16)},
       {"a NUL after the numbers", vertex, std::string("       1200.5  800\0", 19)},
+      {"a NUL after the numbers and a blank", vertex, std::string("       1200.5  800 \0", 20)},
+      {"a NUL in the record column", vertex, std::string("  \0    1200.5  800", 18)},
       {"1.#INF", vertex, "       1.#INF  800"},
       {"-1.#IND", vertex, "       1200.5 -1.#IND"},
       {"1.#QNAN", vertex, "       1.#QNAN  800"},
@@ -343,6 +346,44 @@ TEST_F(Project_Read_Test, DamagedNumbersAreRefusedNamingTheLine) {
     EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(34)");
     const std::string& prompt = ui.boxes[0].Prompt;
     EXPECT_TRUE(prompt.ends_with("ligne " + line) || prompt.ends_with("line " + line)) << prompt << " / line " << line;
+  }
+}
+
+// A vertex line in any spelling the reader takes gives the numbers Val gives its two fields,
+// whether its numbers are the writer's plain decimals or not, with blanks and a record
+// column of any kind and whatever follows the two fields.
+TEST_F(Project_Read_Test, VertexLinesInEverySpellingReadAsTheirFields) {
+  const std::string text = Sample_Text();
+  struct Case {
+    const char *line, *x, *y;
+  } cases[] = {
+      {"       1200.5  800", "1200.5", "800"},
+      {"      +1200.5  800.", "+1200.5", "800."},
+      {"      -.5 -0", "-.5", "-0"},
+      {"       -0  +.25", "-0", "+.25"},
+      {"       123456789.012345  1234567890.12345", "123456789.012345", "1234567890.12345"},
+      {"       1234567890.123456  .1234567890123456", "1234567890.123456", ".1234567890123456"},
+      {"       00000000000000001.5  8", "00000000000000001.5", "8"},
+      {"       12.5E2  15D-1", "12.5E2", "15D-1"},
+      {"       12.5  8  a third field", "12.5", "8"},
+      {"0300   12.5       8", "12.5", "8"},
+      {"       1200.5x  800", "1200.5x", "800"},
+      {"       1200.5  800\t", "1200.5", "800\t"},
+      {"    2147483647.5 -2147483647.5", "2147483647.5", "-2147483647.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Open_Other_Project();
+    Write(Replace_Once(text, "       1200.5  800", c.line));
+    test::Scripted_Ui ui;
+    Project_Read(path);
+    ASSERT_EQ(St.Project_Read_Failed, 0);
+    ASSERT_GE(St.Points_Used, 1);
+    EXPECT_EQ(St.Points[1].X, Val(c.x));
+    EXPECT_EQ(std::signbit(St.Points[1].X), std::signbit(Val(c.x)));
+    EXPECT_EQ(St.Points[1].Y, Val(c.y));
+    EXPECT_EQ(std::signbit(St.Points[1].Y), std::signbit(Val(c.y)));
+    EXPECT_EQ(St.Points[2].X, -12.25);  // the next line is read from its own start
   }
 }
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "core/state.h"
 #include "core/text_records.h"
 
@@ -25,6 +30,56 @@ std::string Quoted(const std::string& line) {
   St.Line_Pos = 5;
   Line_Next_Quoted_Field();
   return St.Field_Buf;
+}
+
+// A stream's non-empty lines as a reader takes them: empty lines skipped but counted, the
+// CRs before a line feed dropped, the byte-order mark off the first line, the limit on the
+// line without its end, a line over it refused wherever it lies (whole in the buffer or not),
+// and a last line without a line end said to be cut.
+TEST(Text_Stream, NonEmptyLinesWithinTheLimitWhereverTheyLie) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("vx_text_stream_" + std::to_string(::getpid()))).string();
+  struct Taken {
+    std::string line;
+    std::uint64_t number;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<Taken> lines;
+    bool too_long, last_cut;
+  };
+  const std::string many(3u << 20, '\n');  // beyond the first piece: read again further on
+  const std::vector<Case> cases = {
+      {"ends and blanks", "abc\r\n\r\n\n0123456789\r\r\n0123456789\nxyz",
+       {{"abc", 1}, {"0123456789", 4}, {"0123456789", 5}, {"xyz", 6}}, false, true},
+      {"a line over the limit among short ones", "abc\n01234567890\nxyz\n", {{"abc", 1}}, true, false},
+      {"over the limit with CR LF", "abc\r\n01234567890\r\n", {{"abc", 1}}, true, false},
+      {"a byte-order mark", "\xEF\xBB\xBF" "abc\nd\n", {{"abc", 1}, {"d", 2}}, false, false},
+      {"lines past the first piece", "a\n" + many + "b\n" + many + "01234567890\n",
+       {{"a", 1}, {"b", 2 + many.size()}}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+    Text_Stream f;
+    ASSERT_TRUE(f.Open(path, 10));
+    std::vector<Taken> got;
+    std::string_view line;
+    while (f.Read_Non_Empty_Line(line)) {
+      got.push_back({std::string(line), f.Line_Number()});
+      EXPECT_LE(f.Pos(), c.text.size());
+    }
+    ASSERT_EQ(got.size(), c.lines.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].line, c.lines[k].line);
+      EXPECT_EQ(got[k].number, c.lines[k].number);
+    }
+    EXPECT_EQ(f.Failed(), c.too_long);
+    EXPECT_EQ(f.Line_Too_Long(), c.too_long);
+    EXPECT_EQ(f.Last_Line_Cut(), c.last_cut);
+  }
+  std::filesystem::remove(path);
 }
 
 TEST(Line_Fields, BlankSeparatedFields) {

@@ -1,3 +1,4 @@
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
 
@@ -26,6 +27,48 @@ int Entry_Count(const std::string& dir)
   int n = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
   return n;
+}
+
+// The hash of a file's bytes depends on the bytes alone, however a reader's pieces cut them,
+// and tells apart texts that differ in one byte or only in their length (trailing zeros).
+TEST(Content_Hash, DependsOnTheBytesNotOnThePieces)
+{
+  std::mt19937_64 rng(4602);
+  std::string text(5000, '\0');
+  for (char& c : text) c = static_cast<char>(rng());
+  for (std::size_t len : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{31}, std::size_t{32},
+                          std::size_t{33}, std::size_t{64}, std::size_t{95}, std::size_t{5000}}) {
+    SCOPED_TRACE(len);
+    const std::string_view whole(text.data(), len);
+    Content_Hash once;
+    once.Add(whole);
+    EXPECT_EQ(once.Bytes(), len);
+    for (int round = 0; round < 50; ++round) {
+      Content_Hash pieces;
+      for (std::size_t at = 0; at < len;) {
+        const std::size_t n = std::min<std::size_t>(len - at, rng() % 70);
+        pieces.Add(whole.substr(at, n));
+        at += n;
+      }
+      ASSERT_EQ(pieces.Value(), once.Value());
+      ASSERT_EQ(pieces.Bytes(), len);
+    }
+    if (len == 0) continue;
+    for (std::size_t at : {std::size_t{0}, len / 2, len - 1}) {
+      std::string other(whole);
+      other[at] = static_cast<char>(other[at] ^ 1);
+      Content_Hash changed;
+      changed.Add(other);
+      EXPECT_NE(changed.Value(), once.Value()) << "byte " << at;
+    }
+  }
+  Content_Hash three, four;
+  three.Add(std::string_view("ab\0", 3));
+  four.Add(std::string_view("ab\0\0", 4));
+  EXPECT_NE(three.Value(), four.Value());
+  Content_Hash empty, zero;
+  zero.Add(std::string_view("\0", 1));
+  EXPECT_NE(empty.Value(), zero.Value());
 }
 
 TEST(Find_Case_Insensitive, ResolvesEachComponent)
