@@ -405,5 +405,126 @@ TEST_F(Coast_Properties, Points_Near_A_Cell_Line_Move_The_Water_Little) {
     }
 }
 
+// A coastline of one of the shapes digitised maps give near a cell line, in the frame where
+// the line is the parallel y = 3200 and the water side is chosen later; `near` holds the
+// indices of its points within a pixel of that line, `stretch` those lying along it.
+struct Near_Line_Coast {
+  Ring line;
+  std::vector<std::size_t> near, stretch;
+};
+
+// Leaves the parallel y = 3200 southward (or starts 20-60 px south of it, a quarter of the time
+// with one to three points within 0.2 px of it on alternate sides on the way), rises a few
+// cells north in a U and comes back across the line; its last one to three points lie within
+// 0.2 px of the line on alternate sides, and its end 20-60 px south of it.
+Near_Line_Coast Random_Wiggling_End(std::mt19937& rng) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  auto clear = [&](double lo) { return std::floor(lo / 100) * 100 + 20 + unit(rng) * 60; };
+  auto hair = [&](int i) { return (i % 2 == 0 ? 1 : -1) * (0.02 + unit(rng) * 0.18); };
+  Near_Line_Coast c;
+  const double xl = clear(2900 + unit(rng) * 200), xr = clear(xl + 300 + unit(rng) * 400);
+  const double yt = clear(2750 + unit(rng) * 250);
+  const double side0 = unit(rng) < 0.5 ? -1 : 1, side1 = unit(rng) < 0.5 ? -1 : 1;
+  auto wiggles = [&](double x, double dir, Ring& out) {
+    const int n = 1 + static_cast<int>(unit(rng) * 3);
+    const int first = static_cast<int>(unit(rng) * 2);
+    for (int i = 0; i < n; ++i) {
+      x += dir * (4 + unit(rng) * 26);
+      c.near.push_back(out.size());
+      out.push_back({x, 3200 + hair(first + i)});
+    }
+    return x;
+  };
+  Ring& r = c.line;
+  double x = xl - side0 * (5 + unit(rng) * 30);
+  r.push_back({x, 3200 + 20 + unit(rng) * 40});
+  if (unit(rng) < 0.25) x = wiggles(x, side0, r);
+  // Up the west leg, across, down the east leg: points 10 px or more from every cell line.
+  auto leg = [&](double x0, double y0, double x1, double y1) {
+    const int n = 1 + static_cast<int>(std::hypot(x1 - x0, y1 - y0) / (20 + unit(rng) * 40));
+    for (int i = 0; i < n; ++i) {
+      const double f = static_cast<double>(i) / n;
+      Pt p{x0 + (x1 - x0) * f, y0 + (y1 - y0) * f};
+      (x0 == x1 ? p.first : p.second) += (unit(rng) - 0.5) * 20;
+      auto off = [](double v) { return std::abs(v - std::round(v / 100) * 100); };
+      if (off(p.first) < 10 || off(p.second) < 10) continue;
+      r.push_back(p);
+    }
+  };
+  leg(xl, 3200 - 15, xl, yt);
+  leg(xl, yt, xr, yt);
+  leg(xr, yt, xr, 3200 - 15);
+  x = wiggles(xr, side1, r);
+  r.push_back({x + side1 * (unit(rng) * 30), 3200 + 20 + unit(rng) * 40});
+  return c;
+}
+
+// Comes up from 150-300 px south of the parallel y = 3200, lies along it for about 2,700 px,
+// 0.3 px or less across it, and leaves it north or south.
+Near_Line_Coast Random_Along_A_Parallel(std::mt19937& rng) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  auto clear = [&](double lo) { return std::floor(lo / 100) * 100 + 20 + unit(rng) * 60; };
+  Near_Line_Coast c;
+  Ring& r = c.line;
+  const double x0 = clear(1800 + unit(rng) * 200), x1 = clear(x0 + 2600 + unit(rng) * 100);
+  const double across = (unit(rng) < 0.5 ? -1 : 1) * unit(rng) * 0.3;
+  const bool scattered = unit(rng) < 0.25;  // each point its own offset within 0.3 px
+  r.push_back({clear(x0 - 150 + unit(rng) * 100), clear(3350 + unit(rng) * 100)});
+  r.push_back({x0, 3200 + across});
+  for (double x = x0 + 50 + unit(rng) * 250; x < x1 - 20; x += 50 + unit(rng) * 250) {
+    c.near.push_back(r.size());
+    c.stretch.push_back(r.size());
+    r.push_back({x, 3200 + (scattered ? (unit(rng) - 0.5) * 0.6 : across)});
+  }
+  c.near.insert(c.near.begin(), 1);
+  c.stretch.insert(c.stretch.begin(), 1);
+  c.near.push_back(r.size());
+  c.stretch.push_back(r.size());
+  r.push_back({x1, 3200 + across});
+  const double leave = unit(rng) < 0.5 ? -1 : 1;
+  r.push_back({clear(x1 - 50 + unit(rng) * 200), 3200 + leave * (130 + unit(rng) * 150)});
+  return c;
+}
+
+// Mirror images of coastlines drawn as digitised maps give them near a cell line (hesitating
+// ends, shores along a parallel) give mirror water, whichever way each was drawn.
+TEST_F(Coast_Properties, Mirror_Images_Of_Near_Line_Coasts_Give_Mirror_Water) {
+  const unsigned seed = 44001;
+  struct Shape {
+    const char* name;
+    Near_Line_Coast (*make)(std::mt19937&);
+  } shapes[] = {{"wiggling end", Random_Wiggling_End}, {"along a parallel", Random_Along_A_Parallel}};
+  for (const Shape& shape : shapes) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int mirrors = 0, bad_mirrors = 0;
+    for (int run = 0; run < 1000; ++run) {
+      Near_Line_Coast c = shape.make(rng);
+      const int t = static_cast<int>(unit(rng) * 8);
+      for (Pt& p : c.line) p = Mirror(t, {std::round(p.first * 1000) / 1000, std::round(p.second * 1000) / 1000});
+      const int16_t right = static_cast<int16_t>(unit(rng) < 0.5);
+      const Water w = Run({{c.line, right}});
+      // A mirror image of it.
+      const int u = 1 + static_cast<int>(unit(rng) * 7);
+      Ring m;
+      for (const Pt& p : c.line) m.push_back(Mirror(u, p));
+      const Water v = Run({{m, u >= 4 ? static_cast<int16_t>(1 - right) : right}});
+      ++mirrors;
+      const double snap = 100.0 / 255;
+      const Pt at = Mirror(u, {w.cx, w.cy});
+      if (v.messages != w.messages || std::abs(v.Area() - w.Area()) > w.Length() * snap ||
+          std::abs(v.cx - at.first) > snap || std::abs(v.cy - at.second) > snap) {
+        ++bad_mirrors;
+        if (bad_mirrors <= 3)
+          ADD_FAILURE() << shape.name << ", run " << run << ", image " << u << ": water " << w.Area() << " then "
+                        << v.Area() << " (" << w.messages << " / " << v.messages << " messages)\n  " << Show(c.line)
+                        << "\n  right " << right;
+      }
+    }
+    std::printf("seed %u, %s: %d mirror images, %d wrong\n", seed, shape.name, mirrors, bad_mirrors);
+    EXPECT_EQ(bad_mirrors, 0) << shape.name;
+  }
+}
+
 }  // namespace
 }  // namespace vx
