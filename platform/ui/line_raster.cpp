@@ -453,10 +453,138 @@ struct Short_Drawer {
   const uint32_t Pixel;
 };
 
+// Lines of up to Table_Reach pixels each way with both ends inside are drawn from a table
+// of their pixels as offsets from the first point, for a buffer of one stride: always
+// Table_Pixels writes (a shorter line repeats its last pixel), so that a line costs the same
+// whatever way it turns: the many short lines of a whole map turn every way, and a branch on
+// their length or direction would often mispredict. The pixels are those of Raster_Line.
+constexpr int Table_Reach = 7, Table_Side = 2 * Table_Reach + 1, Table_Pixels = Table_Reach + 1;
+
+struct Table_Offsets {
+  int64_t Stride = 0;
+  bool Made = false;
+  int32_t Off[Table_Side * Table_Side][Table_Pixels] = {};
+};
+
+const Table_Offsets& Table_For(int64_t stride) {
+  thread_local Table_Offsets t;
+  if (t.Made && t.Stride == stride) return t;
+  for (int dx = -Table_Reach; dx <= Table_Reach; ++dx) {
+    for (int dy = -Table_Reach; dy <= Table_Reach; ++dy) {
+      int32_t* off = t.Off[(dx + Table_Reach) * Table_Side + dy + Table_Reach];
+      if (dx == 0 && dy == 0) {
+        std::fill(off, off + Table_Pixels, 0);
+        continue;
+      }
+      // Raster_Line's formula, from the end with the smaller major coordinate.
+      const bool xm = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+      const int major = xm ? dx : dy, minor = xm ? dy : dx;
+      const int a0 = major >= 0 ? 0 : major, b0 = major >= 0 ? 0 : minor;
+      const int da = major >= 0 ? major : -major, db = major >= 0 ? minor : -minor;
+      for (int k = 0; k < Table_Pixels; ++k) {
+        const int kk = std::min(k, da);
+        const int num = 2 * kk * db + da, den = 2 * da;
+        const int q = num >= 0 ? num / den : -((-num + den - 1) / den);
+        const int a = a0 + kk, b = b0 + q;
+        off[k] = static_cast<int32_t>((xm ? b : a) * stride + (xm ? a : b));
+      }
+    }
+  }
+  t.Stride = stride;
+  t.Made = true;
+  return t;
+}
+
+template <Pen_Kind Pen>
+[[gnu::always_inline]] inline void Table_Put(uint32_t* base, int64_t stride, const int32_t* off, uint32_t pixel) {
+  if constexpr (Pen == Pen_Wide) {
+    // The pixel, the one left of it and the two above: two pairs side by side.
+    const uint64_t pair = uint64_t{pixel} << 32 | pixel;
+#pragma GCC unroll 8
+    for (int k = 0; k < Table_Pixels; ++k) {
+      std::memcpy(base + off[k] - 1, &pair, sizeof pair);
+      std::memcpy(base + off[k] - 1 - stride, &pair, sizeof pair);
+    }
+  } else {
+#pragma GCC unroll 8
+    for (int k = 0; k < Table_Pixels; ++k) base[off[k]] = pixel;
+  }
+}
+
+// Longer lines with both ends inside, up to this many pixels along their major axis, are
+// drawn in blocks of Block_Pixels pixels with no test from pixel to pixel (see Block_Line).
+constexpr int64_t Block_Pixels = 8;
+constexpr int64_t Block_Span_Most = 256;
+
+// A solid line with both ends inside the buffer (with the wide pen's pixels up and left) and
+// a length of 1 .. Block_Span_Most along its major axis: the pixels of Inside_Line, in blocks
+// of Block_Pixels where the pixels beyond the far end repeat that end. Which end starts,
+// which axis leads and which way the minor axis runs are chosen arithmetically.
+template <Pen_Kind Pen>
+[[gnu::always_inline]] inline void Block_Line(uint32_t* bits, int64_t stride, const Reciprocal* recip, Point32 p1,
+                                              Point32 p2, uint32_t pixel) {
+  const int64_t dx = int64_t{p2.x} - p1.x, dy = int64_t{p2.y} - p1.y;
+  const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  const bool x_major = adx >= ady;
+  const int64_t da = x_major ? adx : ady;
+  // The walk runs from the end with the smaller major coordinate, as Raster_Line's does.
+  const bool from_p1 = (x_major ? dx : dy) >= 0;
+  const int64_t sx = from_p1 ? p1.x : p2.x, sy = from_p1 ? p1.y : p2.y;
+  const int64_t db = from_p1 ? (x_major ? dy : dx) : (x_major ? -dy : -dx);
+  const int64_t a_step = x_major ? 1 : stride, b_mul = x_major ? stride : 1;
+  const Reciprocal& r = recip[da];
+  const int64_t slope = db >= 0 ? db * r.Up : -(-db * r.Down);
+  uint32_t* const first = bits + sy * stride + sx;
+  const int64_t half = int64_t{1} << (Fixed_Shift - 1);
+  auto put = [&](int64_t k) {
+    uint32_t* p = first + k * a_step + ((half + k * slope) >> Fixed_Shift) * b_mul;
+    if constexpr (Pen == Pen_Wide) {
+      const uint64_t pair = uint64_t{pixel} << 32 | pixel;
+      std::memcpy(p - 1, &pair, sizeof pair);
+      std::memcpy(p - 1 - stride, &pair, sizeof pair);
+    } else {
+      *p = pixel;
+    }
+  };
+  int64_t k0 = 0;
+  do {
+#pragma GCC unroll 8
+    for (int64_t j = 0; j < Block_Pixels; ++j) put(std::min(k0 + j, da));
+    k0 += Block_Pixels;
+  } while (k0 <= da);
+}
+
 template <Pen_Kind Pen>
 void Polyline_Of(const Raster_Target& t, const Point32* pts, int count, uint32_t pixel) {
   if (count < 2) return;
   const Short_Drawer<Pen> d(t, pixel);
+  if constexpr (Pen != Pen_Dotted) {
+    if (d.O) {
+      // Solid pens: a pixel written twice by one line and the next is the same pixel.
+      const Table_Offsets& table = Table_For(t.Stride);
+      const Reciprocal* const recip = Reciprocals().data();
+      bool a_in = d.Inside(pts[0]);
+      for (int i = 1; i < count; ++i) {
+        const Point32 a = pts[i - 1], b = pts[i];
+        const bool b_in = d.Inside(b);
+        const uint32_t ux = static_cast<uint32_t>(b.x) - static_cast<uint32_t>(a.x) + Table_Reach;
+        const uint32_t uy = static_cast<uint32_t>(b.y) - static_cast<uint32_t>(a.y) + Table_Reach;
+        const bool inside = a_in & b_in;
+        a_in = b_in;
+        // A line of no length draws nothing (the chains handed over rarely hold one).
+        if (Packed(a) == Packed(b)) continue;
+        if (inside & (ux < Table_Side) & (uy < Table_Side)) {
+          Table_Put<Pen>(d.T.Bits + a.y * d.T.Stride + a.x, d.T.Stride, table.Off[ux * Table_Side + uy], pixel);
+        } else if (inside && ux + (Block_Span_Most - Table_Reach) <= 2 * Block_Span_Most &&
+                   uy + (Block_Span_Most - Table_Reach) <= 2 * Block_Span_Most) {
+          Block_Line<Pen>(d.T.Bits, d.T.Stride, recip, a, b, pixel);
+        } else {
+          d.Line(a, b, inside, inside, false);
+        }
+      }
+      return;
+    }
+  }
   bool joined = false;
   bool a_in = d.Inside(pts[0]);
   for (int i = 1; i < count; ++i) {
