@@ -165,9 +165,15 @@ class Object_Index final : public Object_Geometry_Cache {
   // themselves in all, the levels drawn from longest ago are let go.
   Level_Copies& Level(int32_t level) {
     ++level_clock_;
+    // The level of the object drawn before, most often.
+    if (last_level_ < levels_.size() && levels_[last_level_].Level == level) {
+      levels_[last_level_].Used = level_clock_;
+      return levels_[last_level_];
+    }
     for (Level_Copies& l : levels_)
       if (l.Level == level) {
         l.Used = level_clock_;
+        last_level_ = static_cast<std::size_t>(&l - levels_.data());
         return l;
       }
     std::size_t held = 0;
@@ -182,6 +188,7 @@ class Object_Index final : public Object_Geometry_Cache {
     levels_.push_back({});
     levels_.back().Level = level;
     levels_.back().Used = level_clock_;
+    last_level_ = levels_.size() - 1;
     return levels_.back();
   }
 
@@ -432,6 +439,7 @@ class Object_Index final : public Object_Geometry_Cache {
   // The simplified copies of the zoom levels drawn.
   std::vector<Level_Copies> levels_;
   uint64_t level_clock_ = 0;
+  std::size_t last_level_ = 0;
   std::vector<Map_Point> whole_;
   std::vector<uint8_t> keep_;
   std::vector<std::pair<std::size_t, std::size_t>> spans_;
@@ -462,8 +470,15 @@ double Simple_Tolerance(double zoom) {
 
 bool Object_Chain_Simple(int32_t obj, double zoom, const Map_Point*& pts, int32_t& n) {
   if (!(zoom > 0 && zoom < 1)) return false;
-  const double t = Simple_Tolerance(zoom);
-  return Index().Chain_Simple(obj, static_cast<int32_t>(std::lround(std::log2(t))), t, pts, n);
+  // A layer draws every object at one zoom: its level is found once.
+  thread_local double last_zoom = 0, last_t = 0;
+  thread_local int32_t last_level = 0;
+  if (zoom != last_zoom) {
+    last_t = Simple_Tolerance(zoom);
+    last_level = static_cast<int32_t>(std::lround(std::log2(last_t)));
+    last_zoom = zoom;
+  }
+  return Index().Chain_Simple(obj, last_level, last_t, pts, n);
 }
 
 std::size_t Object_Index_Bytes() {

@@ -515,6 +515,8 @@ template <Pen_Kind Pen>
 // drawn in blocks of Block_Pixels pixels with no test from pixel to pixel (see Block_Line).
 constexpr int64_t Block_Pixels = 8;
 constexpr int64_t Block_Span_Most = 256;
+// From a step plus Table_Reach to a step plus Block_Span_Most, in 32 bits where it wraps.
+constexpr uint32_t Block_Shift = Block_Span_Most - Table_Reach;
 
 // A solid line with both ends inside the buffer (with the wide pen's pixels up and left) and
 // a length of 1 .. Block_Span_Most along its major axis: the pixels of Inside_Line, in blocks
@@ -575,8 +577,7 @@ void Polyline_Of(const Raster_Target& t, const Point32* pts, int count, uint32_t
         if (Packed(a) == Packed(b)) continue;
         if (inside & (ux < Table_Side) & (uy < Table_Side)) {
           Table_Put<Pen>(d.T.Bits + a.y * d.T.Stride + a.x, d.T.Stride, table.Off[ux * Table_Side + uy], pixel);
-        } else if (inside && ux + (Block_Span_Most - Table_Reach) <= 2 * Block_Span_Most &&
-                   uy + (Block_Span_Most - Table_Reach) <= 2 * Block_Span_Most) {
+        } else if (inside && ux + Block_Shift <= 2 * Block_Span_Most && uy + Block_Shift <= 2 * Block_Span_Most) {
           Block_Line<Pen>(d.T.Bits, d.T.Stride, recip, a, b, pixel);
         } else {
           d.Line(a, b, inside, inside, false);
