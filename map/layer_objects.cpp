@@ -146,11 +146,17 @@ struct Layer_Run {
     if (!(z > 0)) view = {NAN, NAN, NAN, NAN};
     Objects_Meeting(view, run.meeting);
     run.next_meeting = 0;
+    // Below zoom 1 the lines of a whole map overlap many times over; from zoom 1 up the
+    // picture's holding would cost more than it saves.
+    held = z < 1;
+    if (held) Surface().Pic().Lines_Hold(true);
   }
   ~Layer_Run() {
     Run_Flush();
+    if (held) Surface().Pic().Lines_Hold(false);
     run.in_layer = false;
   }
+  bool held = false;
 };
 
 // Positions of a chain handed to the picture: a repeated position draws nothing, so it is

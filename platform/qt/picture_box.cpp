@@ -110,7 +110,23 @@ void Picture_Box::resizeEvent(QResizeEvent*) { Ensure_Buffer(); }
 
 void Picture_Box::Set_Back_Color(int32_t bgr) { back_ = bgr; }
 
+void Picture_Box::Lines_Hold(bool hold) {
+  if (!hold) Lines_Put();
+  holding_ = hold;
+}
+
+void Picture_Box::Lines_Put() const {
+  if (!plane_used_) return;
+  plane_used_ = false;
+  if (buffer_.format() != QImage::Format_RGB32) return;
+  const Raster_Target t{reinterpret_cast<uint32_t*>(buffer_.bits()), buffer_.bytesPerLine() / 4, buffer_.width(),
+                        buffer_.height()};
+  Raster_Plane_Widen(plane_at_, t, plane_pixel_);
+}
+
 void Picture_Box::Cls() {
+  // Held lines are cleared with the rest.
+  plane_used_ = false;
   Ensure_Buffer();
   // A buffer shared with a kept picture is replaced, not copied only to be cleared.
   if (!buffer_.isDetached()) buffer_ = QImage(buffer_.size(), buffer_.format());
@@ -130,6 +146,7 @@ void Picture_Box::Cls() {
 }
 
 bool Picture_Box::Buffer_Set(const QImage& img) {
+  Lines_Put();
   Ensure_Buffer();
   if (img.size() != buffer_.size() || img.format() != buffer_.format()) return false;
   buffer_ = img;
@@ -138,6 +155,7 @@ bool Picture_Box::Buffer_Set(const QImage& img) {
 }
 
 void Picture_Box::Set_Empty_Picture() {
+  plane_used_ = false;
   buffer_ = QImage();
   Ensure_Buffer();
   Update_All();
@@ -162,9 +180,26 @@ void Picture_Box::Polylines(const Point32* pts, const int32_t* counts, int n) {
   uint32_t pixel = 0;
   bool dotted = false;
   if (!pts || n <= 0 || !Raster_Pen(t, pixel, dotted)) {
+    Lines_Put();
     Picture::Polylines(pts, counts, n);
     return;
   }
+  if (holding_ && draw_width_ == 2) {
+    // Held as 1-pixel lines, widened when put: one colour's wide lines give the same
+    // pixels in any order.
+    if (plane_used_ && pixel != plane_pixel_) Lines_Put();
+    if (!plane_used_) {
+      const std::size_t w = static_cast<std::size_t>(t.Width) + 1, h = static_cast<std::size_t>(t.Height) + 1;
+      plane_.assign(w * h, 0);
+      plane_at_ = {plane_.data(), static_cast<int64_t>(w), static_cast<int32_t>(w), static_cast<int32_t>(h)};
+      plane_pixel_ = pixel;
+      plane_used_ = true;
+    }
+    for (int i = 0; i < n; pts += counts[i], ++i) Raster_Plane_Polyline(plane_at_, t, pts, counts[i], pixel);
+    Update_All();
+    return;
+  }
+  Lines_Put();
   bool drawn = false;
   for (int i = 0; i < n; pts += counts[i], ++i) {
     if (counts[i] < 2) continue;
@@ -178,6 +213,7 @@ void Picture_Box::Segments(const Point32* pts, int count) {
   Raster_Target t;
   uint32_t pixel = 0;
   bool dotted = false;
+  Lines_Put();
   if (!pts || count < 2 || !Raster_Pen(t, pixel, dotted)) {
     Picture::Segments(pts, count);
     return;
@@ -188,6 +224,7 @@ void Picture_Box::Segments(const Point32* pts, int count) {
 
 void Picture_Box::Polyline(const Point32* pts, int count) {
   if (!pts || count < 2) return;
+  Lines_Put();
   // The plain pens of the map layers go straight into the buffer: a painter per call
   // would cost more than the line.
   Raster_Target t;
@@ -218,6 +255,7 @@ void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Bl
                               Stretch_Mode mode) {
   if (src.isNull() || dest.W <= 0 || dest.H <= 0 || from.W <= 0 || from.H <= 0) return;
   if (src_shift < 0 || src_shift > 30) return;
+  Lines_Put();
   Ensure_Buffer();
   // Clip the destination to the buffer; the sampling keeps the unclipped geometry.
   int32_t x0 = std::max(dest.X, 0), y0 = std::max(dest.Y, 0);
@@ -480,6 +518,7 @@ void Picture_Box::Update_All() {
 
 void Picture_Box::paintEvent(QPaintEvent* e) {
   update_all_pending_ = false;
+  Lines_Put();
   Ensure_Buffer();
   QPainter p(this);
   p.drawImage(e->rect(), buffer_, e->rect());

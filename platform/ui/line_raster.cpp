@@ -5,6 +5,9 @@
 #include <cstring>
 #include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vx {
 
@@ -467,7 +470,12 @@ struct Table_Offsets {
 };
 
 const Table_Offsets& Table_For(int64_t stride) {
-  thread_local Table_Offsets t;
+  // Kept for the two strides drawn last: a picture's and its plane's (see Raster_Plane).
+  thread_local Table_Offsets kept[2];
+  thread_local int last = 0;
+  if (kept[last].Made && kept[last].Stride == stride) return kept[last];
+  last ^= 1;
+  Table_Offsets& t = kept[last];
   if (t.Made && t.Stride == stride) return t;
   for (int dx = -Table_Reach; dx <= Table_Reach; ++dx) {
     for (int dy = -Table_Reach; dy <= Table_Reach; ++dy) {
@@ -495,8 +503,8 @@ const Table_Offsets& Table_For(int64_t stride) {
   return t;
 }
 
-template <Pen_Kind Pen>
-[[gnu::always_inline]] inline void Table_Put(uint32_t* base, int64_t stride, const int32_t* off, uint32_t pixel) {
+template <Pen_Kind Pen, typename Px = uint32_t>
+[[gnu::always_inline]] inline void Table_Put(Px* base, int64_t stride, const int32_t* off, Px pixel) {
   if constexpr (Pen == Pen_Wide) {
     // The pixel, the one left of it and the two above: two pairs side by side.
     const uint64_t pair = uint64_t{pixel} << 32 | pixel;
@@ -522,9 +530,9 @@ constexpr uint32_t Block_Shift = Block_Span_Most - Table_Reach;
 // a length of 1 .. Block_Span_Most along its major axis: the pixels of Inside_Line, in blocks
 // of Block_Pixels where the pixels beyond the far end repeat that end. Which end starts,
 // which axis leads and which way the minor axis runs are chosen arithmetically.
-template <Pen_Kind Pen>
-[[gnu::always_inline]] inline void Block_Line(uint32_t* bits, int64_t stride, const Reciprocal* recip, Point32 p1,
-                                              Point32 p2, uint32_t pixel) {
+template <Pen_Kind Pen, typename Px = uint32_t>
+[[gnu::always_inline]] inline void Block_Line(Px* bits, int64_t stride, const Reciprocal* recip, Point32 p1,
+                                              Point32 p2, Px pixel) {
   const int64_t dx = int64_t{p2.x} - p1.x, dy = int64_t{p2.y} - p1.y;
   const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
   const bool x_major = adx >= ady;
@@ -536,10 +544,10 @@ template <Pen_Kind Pen>
   const int64_t a_step = x_major ? 1 : stride, b_mul = x_major ? stride : 1;
   const Reciprocal& r = recip[da];
   const int64_t slope = db >= 0 ? db * r.Up : -(-db * r.Down);
-  uint32_t* const first = bits + sy * stride + sx;
+  Px* const first = bits + sy * stride + sx;
   const int64_t half = int64_t{1} << (Fixed_Shift - 1);
   auto put = [&](int64_t k) {
-    uint32_t* p = first + k * a_step + ((half + k * slope) >> Fixed_Shift) * b_mul;
+    Px* p = first + k * a_step + ((half + k * slope) >> Fixed_Shift) * b_mul;
     if constexpr (Pen == Pen_Wide) {
       const uint64_t pair = uint64_t{pixel} << 32 | pixel;
       std::memcpy(p - 1, &pair, sizeof pair);
@@ -595,6 +603,35 @@ void Polyline_Of(const Raster_Target& t, const Point32* pts, int count, uint32_t
   }
 }
 
+// The 1-pixel solid line's pixels of each line of the polyline with both ends inside the
+// plane, set to 1 there; the others drawn with the wide pen on the picture.
+void Plane_Polyline_Of(const Raster_Plane& plane, const Raster_Target& t, const Point32* pts, int count,
+                       uint32_t pixel) {
+  if (count < 2) return;
+  const Table_Offsets& table = Table_For(plane.Stride);
+  const Reciprocal* const recip = Reciprocals().data();
+  const uint32_t w = static_cast<uint32_t>(plane.Width), h = static_cast<uint32_t>(plane.Height);
+  auto in = [&](Point32 p) { return (static_cast<uint32_t>(p.x) < w) & (static_cast<uint32_t>(p.y) < h); };
+  bool a_in = in(pts[0]);
+  for (int i = 1; i < count; ++i) {
+    const Point32 a = pts[i - 1], b = pts[i];
+    const bool b_in = in(b);
+    const uint32_t ux = static_cast<uint32_t>(b.x) - static_cast<uint32_t>(a.x) + Table_Reach;
+    const uint32_t uy = static_cast<uint32_t>(b.y) - static_cast<uint32_t>(a.y) + Table_Reach;
+    const bool inside = a_in & b_in;
+    a_in = b_in;
+    if (Packed(a) == Packed(b)) continue;
+    if (inside & (ux < Table_Side) & (uy < Table_Side)) {
+      Table_Put<Pen_Solid, uint8_t>(plane.Bits + a.y * plane.Stride + a.x, plane.Stride, table.Off[ux * Table_Side + uy],
+                                    1);
+    } else if (inside && ux + Block_Shift <= 2 * Block_Span_Most && uy + Block_Shift <= 2 * Block_Span_Most) {
+      Block_Line<Pen_Solid, uint8_t>(plane.Bits, plane.Stride, recip, a, b, 1);
+    } else {
+      Raster_Line(t, a.x, a.y, b.x, b.y, pixel, 2, false);
+    }
+  }
+}
+
 template <Pen_Kind Pen>
 void Segments_Of(const Raster_Target& t, const Point32* pts, int count, uint32_t pixel) {
   if (count < 2) return;
@@ -621,6 +658,49 @@ void Raster_Polyline(const Raster_Target& t, const Point32* pts, int count, uint
     Polyline_Of<Pen_Dotted>(t, pts, count, pixel);
   else
     Polyline_Of<Pen_Solid>(t, pts, count, pixel);
+}
+
+void Raster_Plane_Polyline(const Raster_Plane& plane, const Raster_Target& t, const Point32* pts, int count,
+                           uint32_t pixel) {
+  if (!pts || !plane.Bits || !t.Bits || t.Width <= 0 || t.Height <= 0) return;
+  if (plane.Stride <= -Short_Stride_Most || plane.Stride >= Short_Stride_Most) {
+    Raster_Polyline(t, pts, count, pixel, 2, false);
+    return;
+  }
+  Plane_Polyline_Of(plane, t, pts, count, pixel);
+}
+
+void Raster_Plane_Widen(const Raster_Plane& plane, const Raster_Target& t, uint32_t pixel) {
+  const int32_t w = std::min(t.Width, plane.Width - 1), h = std::min(t.Height, plane.Height - 1);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* r0 = plane.Bits + y * plane.Stride;
+    const uint8_t* r1 = r0 + plane.Stride;
+    uint32_t* out = t.Bits + y * t.Stride;
+    int32_t x = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time; most groups of a whole map's picture hold no line.
+    const __m128i zero = _mm_setzero_si128(), colour = _mm_set1_epi32(static_cast<int>(pixel));
+    for (; x + 16 <= w; x += 16) {
+      const __m128i any = _mm_or_si128(
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x + 1))),
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x + 1))));
+      const __m128i set = _mm_xor_si128(_mm_cmpeq_epi8(any, zero), _mm_set1_epi8(-1));
+      if (_mm_movemask_epi8(set) == 0) continue;
+      const __m128i lo = _mm_unpacklo_epi8(set, set), hi = _mm_unpackhi_epi8(set, set);
+      const __m128i m[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo), _mm_unpacklo_epi16(hi, hi),
+                            _mm_unpackhi_epi16(hi, hi)};
+      for (int k = 0; k < 4; ++k) {
+        __m128i* q = reinterpret_cast<__m128i*>(out + x + 4 * k);
+        const __m128i old = _mm_loadu_si128(q);
+        _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(m[k], colour), _mm_andnot_si128(m[k], old)));
+      }
+    }
+#endif
+    for (; x < w; ++x)
+      if ((r0[x] | r0[x + 1] | r1[x] | r1[x + 1]) != 0) out[x] = pixel;
+  }
 }
 
 void Raster_Segments(const Raster_Target& t, const Point32* pts, int count, uint32_t pixel, int width, bool dotted) {
