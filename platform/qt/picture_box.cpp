@@ -121,7 +121,10 @@ void Picture_Box::Lines_Put() const {
   if (buffer_.format() != QImage::Format_RGB32) return;
   const Raster_Target t{reinterpret_cast<uint32_t*>(buffer_.bits()), buffer_.bytesPerLine() / 4, buffer_.width(),
                         buffer_.height()};
-  Raster_Plane_Widen(plane_at_, t, plane_pixel_);
+  if (plane_wide_)
+    Raster_Plane_Widen(plane_at_, t, plane_pixel_);
+  else
+    Raster_Plane_Put(plane_at_, t, plane_colours_.data());
 }
 
 void Picture_Box::Cls() {
@@ -184,18 +187,42 @@ void Picture_Box::Polylines(const Point32* pts, const int32_t* counts, int n) {
     Picture::Polylines(pts, counts, n);
     return;
   }
-  if (holding_ && draw_width_ == 2) {
-    // Held as 1-pixel lines, widened when put: one colour's wide lines give the same
-    // pixels in any order.
-    if (plane_used_ && pixel != plane_pixel_) Lines_Put();
+  if (holding_ && !dotted) {
+    const bool wide = draw_width_ == 2;
+    // Wide lines are held as 1-pixel lines and widened when put: one colour's wide lines give
+    // the same pixels in any order. 1-pixel lines keep the index of the colour drawn last.
+    uint8_t index = 0;
+    if (plane_used_ && plane_wide_ == wide) {
+      if (wide && pixel != plane_pixel_) Lines_Put();
+      if (!wide) {
+        const auto at = std::find(plane_colours_.begin() + 1, plane_colours_.end(), pixel);
+        if (at != plane_colours_.end())
+          index = static_cast<uint8_t>(at - plane_colours_.begin());
+        else if (plane_colours_.size() == 256)
+          Lines_Put();
+      }
+    } else {
+      Lines_Put();
+    }
     if (!plane_used_) {
-      const std::size_t w = static_cast<std::size_t>(t.Width) + 1, h = static_cast<std::size_t>(t.Height) + 1;
+      const int32_t more = wide ? 1 : 0;
+      const std::size_t w = static_cast<std::size_t>(t.Width + more), h = static_cast<std::size_t>(t.Height + more);
       plane_.assign(w * h, 0);
       plane_at_ = {plane_.data(), static_cast<int64_t>(w), static_cast<int32_t>(w), static_cast<int32_t>(h)};
+      plane_wide_ = wide;
       plane_pixel_ = pixel;
+      plane_colours_.assign(1, 0);
       plane_used_ = true;
     }
-    for (int i = 0; i < n; pts += counts[i], ++i) Raster_Plane_Polyline(plane_at_, t, pts, counts[i], pixel);
+    if (wide) {
+      for (int i = 0; i < n; pts += counts[i], ++i) Raster_Plane_Polyline(plane_at_, t, pts, counts[i], pixel);
+    } else {
+      if (index == 0) {
+        index = static_cast<uint8_t>(plane_colours_.size());
+        plane_colours_.push_back(pixel);
+      }
+      for (int i = 0; i < n; pts += counts[i], ++i) Raster_Plane_Thin_Polyline(plane_at_, pts, counts[i], index);
+    }
     Update_All();
     return;
   }
@@ -224,6 +251,17 @@ void Picture_Box::Segments(const Point32* pts, int count) {
 
 void Picture_Box::Polyline(const Point32* pts, int count) {
   if (!pts || count < 2) return;
+  if (holding_) {
+    // A pen the plane holds goes there, in turn with the others.
+    Raster_Target t;
+    uint32_t pixel = 0;
+    bool dotted = false;
+    if (Raster_Pen(t, pixel, dotted) && !dotted) {
+      const int32_t counts[1] = {count};
+      Polylines(pts, counts, 1);
+      return;
+    }
+  }
   Lines_Put();
   // The plain pens of the map layers go straight into the buffer: a painter per call
   // would cost more than the line.

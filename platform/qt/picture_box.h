@@ -173,12 +173,14 @@ class Picture_Box : public QWidget, public Picture {
   // The lines held (see Lines_Hold) put on the buffer.
   void Lines_Put() const;
   mutable QImage buffer_;
-  // Held lines of one 2-pixel pen as their 1-pixel lines (Raster_Plane), and their colour.
+  // Held lines (Raster_Plane): of one 2-pixel pen as their 1-pixel lines, and its colour;
+  // or of 1-pixel solid pens as the index of their colours.
   bool holding_ = false;
-  mutable bool plane_used_ = false;
+  mutable bool plane_used_ = false, plane_wide_ = false;
   mutable std::vector<uint8_t> plane_;
   mutable Raster_Plane plane_at_;
   mutable uint32_t plane_pixel_ = 0;
+  mutable std::vector<uint32_t> plane_colours_;
   bool update_all_pending_ = false;
   int32_t back_ = 0xFFFFFF;
   int32_t fore_ = 0;

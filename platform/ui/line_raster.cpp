@@ -13,7 +13,8 @@ namespace vx {
 
 namespace {
 
-inline void Plot(const Raster_Target& t, int64_t x, int64_t y, uint32_t pixel) {
+template <typename Target, typename Px>
+inline void Plot(const Target& t, int64_t x, int64_t y, Px pixel) {
   if (x < 0 || y < 0 || x >= t.Width || y >= t.Height) return;
   t.Bits[y * t.Stride + x] = pixel;
 }
@@ -24,8 +25,9 @@ inline int64_t Dot_Next(int64_t dot, bool up) { return up ? (dot == 2 ? 0 : dot 
 
 }  // namespace
 
-void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t pixel, int width,
-                 bool dotted) {
+// Raster_Line into a buffer of any pixel type: the 32-bit picture or a plane of bytes.
+template <typename Target, typename Px>
+void Line_Into(const Target& t, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Px pixel, int width, bool dotted) {
   if (!t.Bits || t.Width <= 0 || t.Height <= 0) return;
   if (x1 == x2 && y1 == y2) return;
   const bool wide = width >= 2;
@@ -75,7 +77,7 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
     if (x_major) {
       std::fill(t.Bits + b1 * t.Stride + lo, t.Bits + b1 * t.Stride + hi + 1, pixel);
     } else {
-      uint32_t* p = t.Bits + lo * t.Stride + b1;
+      Px* p = t.Bits + lo * t.Stride + b1;
       for (int64_t a = lo; a <= hi; ++a, p += t.Stride) *p = pixel;
     }
     return;
@@ -85,7 +87,7 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
     // to the next. The checks above keep lo .. hi and b1 inside the buffer.
     const int64_t first = lo + ((a_first - lo) % 3 + 3) % 3;
     const int64_t step = x_major ? 3 : 3 * t.Stride;
-    uint32_t* p = x_major ? t.Bits + b1 * t.Stride + first : t.Bits + first * t.Stride + b1;
+    Px* p = x_major ? t.Bits + b1 * t.Stride + first : t.Bits + first * t.Stride + b1;
     for (int64_t a = first; a <= hi; a += 3, p += step) *p = pixel;
     return;
   }
@@ -136,7 +138,7 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
     if (std::min(b, b_end) >= extra && std::max(b, b_end) < b_size && lo >= extra && hi < a_size) {
       const int64_t a_step = x_major ? 1 : t.Stride;
       const int64_t b_step = db > 0 ? (x_major ? t.Stride : 1) : (x_major ? -t.Stride : -1);
-      uint32_t* p = t.Bits + (x_major ? b * t.Stride + lo : lo * t.Stride + b);
+      Px* p = t.Bits + (x_major ? b * t.Stride + lo : lo * t.Stride + b);
       auto walk = [&](auto put) {
         for (int64_t a = lo; a <= hi; ++a, p += a_step) {
           put(p);
@@ -151,9 +153,9 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
         }
       };
       if (wide)
-        walk([&](uint32_t* q) { q[0] = q[-1] = q[-t.Stride] = q[-t.Stride - 1] = pixel; });
+        walk([&](Px* q) { q[0] = q[-1] = q[-t.Stride] = q[-t.Stride - 1] = pixel; });
       else
-        walk([&](uint32_t* q) { *q = pixel; });
+        walk([&](Px* q) { *q = pixel; });
       return;
     }
   }
@@ -164,7 +166,7 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
       if (!wide) {
         Plot(t, x, y, pixel);
       } else if (x >= 1 && y >= 1 && x < t.Width && y < t.Height) {
-        uint32_t* p = t.Bits + y * t.Stride + x;
+        Px* p = t.Bits + y * t.Stride + x;
         p[0] = p[-1] = pixel;
         p -= t.Stride;
         p[0] = p[-1] = pixel;
@@ -184,6 +186,11 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
       --b;
     }
   }
+}
+
+void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t pixel, int width,
+                 bool dotted) {
+  Line_Into(t, x1, y1, x2, y2, pixel, width, dotted);
 }
 
 namespace {
@@ -632,6 +639,34 @@ void Plane_Polyline_Of(const Raster_Plane& plane, const Raster_Target& t, const 
   }
 }
 
+// The 1-pixel solid polyline's pixels set to `index` in a plane of the picture's size: the
+// pixels Polyline_Of gives.
+void Plane_Thin_Polyline_Of(const Raster_Plane& plane, const Point32* pts, int count, uint8_t index) {
+  if (count < 2) return;
+  const Table_Offsets& table = Table_For(plane.Stride);
+  const Reciprocal* const recip = Reciprocals().data();
+  const uint32_t w = static_cast<uint32_t>(plane.Width), h = static_cast<uint32_t>(plane.Height);
+  auto in = [&](Point32 p) { return (static_cast<uint32_t>(p.x) < w) & (static_cast<uint32_t>(p.y) < h); };
+  bool a_in = in(pts[0]);
+  for (int i = 1; i < count; ++i) {
+    const Point32 a = pts[i - 1], b = pts[i];
+    const bool b_in = in(b);
+    const uint32_t ux = static_cast<uint32_t>(b.x) - static_cast<uint32_t>(a.x) + Table_Reach;
+    const uint32_t uy = static_cast<uint32_t>(b.y) - static_cast<uint32_t>(a.y) + Table_Reach;
+    const bool inside = a_in & b_in;
+    a_in = b_in;
+    if (Packed(a) == Packed(b)) continue;
+    if (inside & (ux < Table_Side) & (uy < Table_Side)) {
+      Table_Put<Pen_Solid, uint8_t>(plane.Bits + a.y * plane.Stride + a.x, plane.Stride, table.Off[ux * Table_Side + uy],
+                                    index);
+    } else if (inside && ux + Block_Shift <= 2 * Block_Span_Most && uy + Block_Shift <= 2 * Block_Span_Most) {
+      Block_Line<Pen_Solid, uint8_t>(plane.Bits, plane.Stride, recip, a, b, index);
+    } else {
+      Line_Into(plane, a.x, a.y, b.x, b.y, index, 1, false);
+    }
+  }
+}
+
 template <Pen_Kind Pen>
 void Segments_Of(const Raster_Target& t, const Point32* pts, int count, uint32_t pixel) {
   if (count < 2) return;
@@ -668,6 +703,35 @@ void Raster_Plane_Polyline(const Raster_Plane& plane, const Raster_Target& t, co
     return;
   }
   Plane_Polyline_Of(plane, t, pts, count, pixel);
+}
+
+void Raster_Plane_Thin_Polyline(const Raster_Plane& plane, const Point32* pts, int count, uint8_t index) {
+  if (!pts || !plane.Bits || plane.Width <= 0 || plane.Height <= 0 || index == 0) return;
+  if (plane.Stride <= -Short_Stride_Most || plane.Stride >= Short_Stride_Most) {
+    for (int i = 1; i < count; ++i) Line_Into(plane, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, index, 1, false);
+    return;
+  }
+  Plane_Thin_Polyline_Of(plane, pts, count, index);
+}
+
+void Raster_Plane_Put(const Raster_Plane& plane, const Raster_Target& t, const uint32_t* colours) {
+  const int32_t w = std::min(t.Width, plane.Width), h = std::min(t.Height, plane.Height);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* r = plane.Bits + y * plane.Stride;
+    uint32_t* out = t.Bits + y * t.Stride;
+    int32_t x = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time are looked at; most groups of a whole map's picture hold no line.
+    for (; x + 16 <= w; x += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF) continue;
+      for (int32_t k = x; k < x + 16; ++k)
+        if (r[k] != 0) out[k] = colours[r[k]];
+    }
+#endif
+    for (; x < w; ++x)
+      if (r[x] != 0) out[x] = colours[r[x]];
+  }
 }
 
 void Raster_Plane_Widen(const Raster_Plane& plane, const Raster_Target& t, uint32_t pixel) {

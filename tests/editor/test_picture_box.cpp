@@ -338,6 +338,40 @@ TEST(PictureBoxTest, HeldLinesGiveThePictureOfLinesDrawnAtOnce) {
     pic.Set_Draw_Width(1);
     pic.Polylines(green.first.data(), green.second.data(), static_cast<int>(green.second.size()));
   };
+  auto thin_of = [](int32_t colour, const std::pair<std::vector<Point32>, std::vector<int32_t>>& c, int16_t style) {
+    return [colour, &c, style](Picture_Box& pic) {
+      pic.Set_Fore_Color(colour);
+      pic.Set_Draw_Width(1);
+      pic.Set_Draw_Style(style);
+      pic.Polylines(c.first.data(), c.second.data(), static_cast<int>(c.second.size()));
+      pic.Set_Draw_Style(Draw_Style_Solid);
+    };
+  };
+  const Step thin_yellow = thin_of(0x00FFFF, red, Draw_Style_Solid), thin_magenta = thin_of(0xFF00FF, red_more, Draw_Style_Solid),
+             thin_edges = thin_of(0x00FFFF, edges, Draw_Style_Solid), dotted = thin_of(0x000000, red_more, Draw_Style_Dot);
+  const Step one_thin_line = [&](Picture_Box& pic) {
+    pic.Set_Fore_Color(0x808080);
+    pic.Set_Draw_Width(1);
+    pic.Polyline(red.first.data() + 3, 4);
+  };
+  // A dotted line over a held line of its own path.
+  const std::pair<std::vector<Point32>, std::vector<int32_t>> across = {{{5, 20}, {90, 25}, {50, 55}}, {3}};
+  const Step thin_across = thin_of(0xFF0000, across, Draw_Style_Solid);
+  const Step one_dotted_line = [&](Picture_Box& pic) {
+    pic.Set_Fore_Color(0x000000);
+    pic.Set_Draw_Width(1);
+    pic.Set_Draw_Style(Draw_Style_Dot);
+    pic.Polyline(across.first.data(), 3);
+    pic.Set_Draw_Style(Draw_Style_Solid);
+  };
+  // More colours than a byte can tell apart, each a short chain over the others.
+  const Step many_colours = [&](Picture_Box& pic) {
+    pic.Set_Draw_Width(1);
+    for (int k = 0; k < 300; ++k) {
+      pic.Set_Fore_Color(0x010203 * (k + 1));
+      pic.Polyline(green.first.data() + k % 40, 3);
+    }
+  };
   const Step one_line = [&](Picture_Box& pic) {
     pic.Set_Fore_Color(0xFF0000);
     pic.Set_Draw_Width(2);
@@ -364,7 +398,15 @@ TEST(PictureBoxTest, HeldLinesGiveThePictureOfLinesDrawnAtOnce) {
                {"a picture copied between", {red_lines, blit, more_red}},
                {"cleared between", {red_lines, cls, more_red}},
                {"an XOR pen between", {red_lines, xor_lines, more_red}},
-               {"read between", {red_lines, read, more_red}}};
+               {"read between", {red_lines, read, more_red}},
+               {"1-pixel lines of three colours over each other", {thin, thin_yellow, thin_magenta, thin, thin_yellow}},
+               {"1-pixel lines on the edges", {thin_edges, thin_magenta}},
+               {"1-pixel and wide lines in turn", {thin, red_lines, thin_yellow, more_red, thin_magenta}},
+               {"one 1-pixel polyline between", {thin, one_thin_line, thin_yellow}},
+               {"one dotted polyline between", {thin_across, one_dotted_line, thin_yellow}},
+               {"a dotted pen between", {thin_yellow, dotted, thin_magenta}},
+               {"more colours than a byte holds", {thin, many_colours, thin_yellow, many_colours}},
+               {"1-pixel lines cleared", {thin, cls, thin_yellow}}};
   for (const Case& c : cases) {
     Picture_Box held, at_once;
     for (Picture_Box* pic : {&held, &at_once}) {
@@ -387,10 +429,10 @@ TEST(PictureBoxTest, HeldLinesGiveThePictureOfLinesDrawnAtOnce) {
     EXPECT_EQ(differ(held.Image()), 0) << c.name << ", read while held";
     held.Lines_Hold(false);
     EXPECT_EQ(differ(held.Image()), 0) << c.name;
-    int red_pixels = 0;
+    int drawn = 0;
     for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) red_pixels += want.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
-    EXPECT_GT(red_pixels, 80) << c.name;
+      for (int x = 0; x < W; ++x) drawn += want.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+    EXPECT_GT(drawn, 80) << c.name;
   }
 }
 
