@@ -219,7 +219,9 @@ void Hand_Over(const Chain_Out& out, int32_t colour, int16_t width) {
 
 // The simplified chain's positions. A vertex whose segments on both sides lie beyond the same
 // edge of the picture (by `margin`) is left out: the segment that replaces them lies there too.
-void Simple_Points(Chain_Out& out, const View_Origin& v, const Simple_Chain& c, int32_t w, int32_t h, int32_t margin) {
+// inside: the chain's bounds lie within the picture widened by `margin`.
+void Simple_Points(Chain_Out& out, const View_Origin& v, const Simple_Chain& c, int32_t w, int32_t h, int32_t margin,
+                   bool inside) {
 #if defined(__SSE2__)
   const __m128d base = _mm_set_pd(c.Origin_Y - v.Y0, c.Origin_X - v.X0), z = _mm_set1_pd(v.Zoom);
   auto at = [&](int32_t k) {
@@ -239,6 +241,11 @@ void Simple_Points(Chain_Out& out, const View_Origin& v, const Simple_Chain& c, 
            static_cast<unsigned>(q.x > w + margin) << 2 | static_cast<unsigned>(q.y > h + margin) << 3;
   };
   const int32_t n = c.N;
+  if (inside) {
+    // No vertex lies beyond an edge: each is put.
+    for (int32_t k = 0; k < n; ++k) out.Put(at(k));
+    return;
+  }
   Point32 cur = at(0);
   unsigned put_beyond = beyond(cur);
   out.Put(cur);
@@ -283,7 +290,8 @@ void Chain_Draw(int32_t obj, int32_t colour, int16_t width) {
     const bool near = lo.x > -Near_View && lo.y > -Near_View && hi.x < Near_View && hi.y < Near_View;
     if (v.Zoom < 1 && near && Object_Chain_Simple(obj, v.Zoom, sc)) {
       Chain_Out out{run.pts.Reserve(static_cast<std::size_t>(sc.N) + 1)};
-      Simple_Points(out, v, sc, w, h, Off_View_Margin + width);
+      const int32_t m = Off_View_Margin + width;
+      Simple_Points(out, v, sc, w, h, m, lo.x >= -m && lo.y >= -m && hi.x <= w + m && hi.y <= h + m);
       if (out.n >= 2) {
         Hand_Over(out, colour, width);
         return;
