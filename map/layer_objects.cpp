@@ -146,11 +146,17 @@ struct Layer_Run {
     if (!(z > 0)) view = {NAN, NAN, NAN, NAN};
     Objects_Meeting(view, run.meeting);
     run.next_meeting = 0;
+    // Below zoom 1 the lines of a whole map overlap many times over; from zoom 1 up the
+    // picture's holding would cost more than it saves.
+    held = z < 1;
+    if (held) Surface().Pic().Lines_Hold(true);
   }
   ~Layer_Run() {
     Run_Flush();
+    if (held) Surface().Pic().Lines_Hold(false);
     run.in_layer = false;
   }
+  bool held = false;
 };
 
 // Positions of a chain handed to the picture: a repeated position draws nothing, so it is
@@ -213,13 +219,33 @@ void Hand_Over(const Chain_Out& out, int32_t colour, int16_t width) {
 
 // The simplified chain's positions. A vertex whose segments on both sides lie beyond the same
 // edge of the picture (by `margin`) is left out: the segment that replaces them lies there too.
-void Simple_Points(Chain_Out& out, const View_Origin& v, const Map_Point* pts, int32_t n, int32_t w, int32_t h,
-                   int32_t margin) {
-  auto at = [&](int32_t k) { return v.Of_Near(&pts[k].X); };
+// inside: the chain's bounds lie within the picture widened by `margin`.
+void Simple_Points(Chain_Out& out, const View_Origin& v, const Simple_Chain& c, int32_t w, int32_t h, int32_t margin,
+                   bool inside) {
+#if defined(__SSE2__)
+  const __m128d base = _mm_set_pd(c.Origin_Y - v.Y0, c.Origin_X - v.X0), z = _mm_set1_pd(v.Zoom);
+  auto at = [&](int32_t k) {
+    const __m128 f = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&c.Pts[k])));
+    Point32 q;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&q),
+                     _mm_cvtps_epi32(_mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(_mm_cvtps_pd(f), base), z))));
+    return q;
+  };
+#else
+  auto at = [&](int32_t k) {
+    return v.Of(c.Origin_X + double{c.Pts[k].X}, c.Origin_Y + double{c.Pts[k].Y});
+  };
+#endif
   auto beyond = [&](Point32 q) {
     return static_cast<unsigned>(q.x < -margin) | static_cast<unsigned>(q.y < -margin) << 1 |
            static_cast<unsigned>(q.x > w + margin) << 2 | static_cast<unsigned>(q.y > h + margin) << 3;
   };
+  const int32_t n = c.N;
+  if (inside) {
+    // No vertex lies beyond an edge: each is put.
+    for (int32_t k = 0; k < n; ++k) out.Put(at(k));
+    return;
+  }
   Point32 cur = at(0);
   unsigned put_beyond = beyond(cur);
   out.Put(cur);
@@ -259,13 +285,13 @@ void Chain_Draw(int32_t obj, int32_t colour, int16_t width) {
     if (lo.x == hi.x && lo.y == hi.y) return;
     // Below zoom 1, the vertices a screen pixel can tell apart: the picture differs from the
     // whole chain's by less than a pixel, for a fraction of the work.
-    const Map_Point* sp = nullptr;
-    int32_t sn = 0;
+    Simple_Chain sc;
     // A chain reaching far beyond the view keeps the whole walk.
     const bool near = lo.x > -Near_View && lo.y > -Near_View && hi.x < Near_View && hi.y < Near_View;
-    if (v.Zoom < 1 && near && Object_Chain_Simple(obj, v.Zoom, sp, sn)) {
-      Chain_Out out{run.pts.Reserve(static_cast<std::size_t>(sn) + 1)};
-      Simple_Points(out, v, sp, sn, w, h, Off_View_Margin + width);
+    if (v.Zoom < 1 && near && Object_Chain_Simple(obj, v.Zoom, sc)) {
+      Chain_Out out{run.pts.Reserve(static_cast<std::size_t>(sc.N) + 1)};
+      const int32_t m = Off_View_Margin + width;
+      Simple_Points(out, v, sc, w, h, m, lo.x >= -m && lo.y >= -m && hi.x <= w + m && hi.y <= h + m);
       if (out.n >= 2) {
         Hand_Over(out, colour, width);
         return;

@@ -96,9 +96,10 @@ class Object_Index final : public Object_Geometry_Cache {
     std::sort(out.begin(), out.end());
   }
 
-  bool Chain_Simple(int32_t obj, int32_t level, double tolerance, const Map_Point*& pts, int32_t& n) {
+  bool Chain_Simple(int32_t obj, int32_t level, double tolerance, Simple_Chain& out) {
     const Object_Chain* c = Chain_Of(obj);
     if (c == nullptr || c->N < 2 || c->Has_NaN) return false;
+    if (!(c->Box.Max_X - c->Box.Min_X < Simple_Span_Most && c->Box.Max_Y - c->Box.Min_Y < Simple_Span_Most)) return false;
     const Entry& e = entries_[static_cast<std::size_t>(obj)];
     Level_Copies& l = Level(level);
     if (l.Pts.size() > 2 * l.Live + 65536) {
@@ -111,13 +112,15 @@ class Object_Index final : public Object_Geometry_Cache {
     Simple& sc = l.Of[static_cast<std::size_t>(obj)];
     if (sc.Era != l.Era || sc.Made_No != e.Made_No) {
       if (sc.Era == l.Era) l.Live -= sc.N;
-      Simplify(obj, e.N, tolerance, l.Pts, sc);
+      Simplify(obj, e.N, tolerance, e.Box, l.Pts, sc);
       sc.Era = l.Era;
       sc.Made_No = e.Made_No;
       l.Live += sc.N;
     }
-    pts = l.Pts.data() + sc.At;
-    n = static_cast<int32_t>(sc.N);
+    out.Pts = l.Pts.data() + sc.At;
+    out.N = static_cast<int32_t>(sc.N);
+    out.Origin_X = e.Box.Min_X;
+    out.Origin_Y = e.Box.Min_Y;
     return true;
   }
 
@@ -128,7 +131,7 @@ class Object_Index final : public Object_Geometry_Cache {
                     cells_.capacity() * sizeof(std::vector<int32_t>) + everywhere_.capacity() * sizeof(int32_t) +
                     seen_.capacity() * sizeof(uint32_t) + whole_.capacity() * sizeof(Map_Point) +
                     keep_.capacity() + spans_.capacity() * sizeof(spans_[0]);
-    for (const Level_Copies& l : levels_) n += l.Of.capacity() * sizeof(Simple) + l.Pts.capacity() * sizeof(Map_Point);
+    for (const Level_Copies& l : levels_) n += l.Of.capacity() * sizeof(Simple) + l.Pts.capacity() * sizeof(Near_Point);
     for (const std::vector<int32_t>& cell : cells_) n += cell.capacity() * sizeof(int32_t);
     return n;
   }
@@ -158,7 +161,7 @@ class Object_Index final : public Object_Geometry_Cache {
     uint64_t Era = 1;
     uint64_t Used = 0;  // when it was last drawn from
     std::vector<Simple> Of;
-    std::vector<Map_Point> Pts;
+    std::vector<Near_Point> Pts;
     std::size_t Live = 0;
   };
 
@@ -166,9 +169,15 @@ class Object_Index final : public Object_Geometry_Cache {
   // themselves in all, the levels drawn from longest ago are let go.
   Level_Copies& Level(int32_t level) {
     ++level_clock_;
+    // The level of the object drawn before, most often.
+    if (last_level_ < levels_.size() && levels_[last_level_].Level == level) {
+      levels_[last_level_].Used = level_clock_;
+      return levels_[last_level_];
+    }
     for (Level_Copies& l : levels_)
       if (l.Level == level) {
         l.Used = level_clock_;
+        last_level_ = static_cast<std::size_t>(&l - levels_.data());
         return l;
       }
     std::size_t held = 0;
@@ -183,13 +192,14 @@ class Object_Index final : public Object_Geometry_Cache {
     levels_.push_back({});
     levels_.back().Level = level;
     levels_.back().Used = level_clock_;
+    last_level_ = levels_.size() - 1;
     return levels_.back();
   }
 
   // The chain's vertices that stay more than `tolerance` from the chain through the kept
   // ones (Douglas-Peucker, with the distance to the segment, so that the tip of a spur or a
   // hairpin stays), appended to `to`.
-  void Simplify(int32_t obj, int32_t n, double tolerance, std::vector<Map_Point>& to, Simple& out) {
+  void Simplify(int32_t obj, int32_t n, double tolerance, const Map_Box& box, std::vector<Near_Point>& to, Simple& out) {
     whole_.clear();
     Chain_Walk(obj, [&](int32_t p) {
       if (static_cast<int32_t>(whole_.size()) < n) whole_.push_back({St.Points[p].X, St.Points[p].Y});
@@ -228,7 +238,8 @@ class Object_Index final : public Object_Geometry_Cache {
     }
     out.At = to.size();
     for (std::size_t k = 0; k < count; ++k)
-      if (keep_[k]) to.push_back(whole_[k]);
+      if (keep_[k])
+        to.push_back({static_cast<float>(whole_[k].X - box.Min_X), static_cast<float>(whole_[k].Y - box.Min_Y)});
     out.N = to.size() - out.At;
   }
   static constexpr int32_t Grid_Side = 64;
@@ -436,6 +447,7 @@ class Object_Index final : public Object_Geometry_Cache {
   // The simplified copies of the zoom levels drawn.
   std::vector<Level_Copies> levels_;
   uint64_t level_clock_ = 0;
+  std::size_t last_level_ = 0;
   std::vector<Map_Point> whole_;
   std::vector<uint8_t> keep_;
   std::vector<std::pair<std::size_t, std::size_t>> spans_;
@@ -464,10 +476,17 @@ double Simple_Tolerance(double zoom) {
   return t;
 }
 
-bool Object_Chain_Simple(int32_t obj, double zoom, const Map_Point*& pts, int32_t& n) {
+bool Object_Chain_Simple(int32_t obj, double zoom, Simple_Chain& out) {
   if (!(zoom > 0 && zoom < 1)) return false;
-  const double t = Simple_Tolerance(zoom);
-  return Index().Chain_Simple(obj, static_cast<int32_t>(std::lround(std::log2(t))), t, pts, n);
+  // A layer draws every object at one zoom: its level is found once.
+  thread_local double last_zoom = 0, last_t = 0;
+  thread_local int32_t last_level = 0;
+  if (zoom != last_zoom) {
+    last_t = Simple_Tolerance(zoom);
+    last_level = static_cast<int32_t>(std::lround(std::log2(last_t)));
+    last_zoom = zoom;
+  }
+  return Index().Chain_Simple(obj, last_level, last_t, out);
 }
 
 std::size_t Object_Index_Bytes() {

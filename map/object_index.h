@@ -45,15 +45,29 @@ struct Map_Point {
   double X = 0, Y = 0;
 };
 
+// A vertex of a simplified chain in map pixels from the chain's origin, in 32-bit floats: half
+// the memory a redraw streams through. The chains kept so span less than Simple_Span_Most map
+// pixels each way, so a vertex is within 1/16 map pixel of its place.
+struct Near_Point {
+  float X = 0, Y = 0;
+};
+inline constexpr double Simple_Span_Most = 1 << 20;
+
+struct Simple_Chain {
+  const Near_Point* Pts = nullptr;
+  int32_t N = 0;
+  double Origin_X = 0, Origin_Y = 0;
+};
+
 // Below zoom 1 a screen pixel covers many map pixels, and most vertices of a long chain add
 // nothing a pixel can show. The chain of object obj kept for drawing at `zoom`: the vertices
 // that stay more than Simple_Tolerance(zoom) map pixels (at most half a screen pixel) from
 // the chain through the others, its ends always kept, in walk order. Made when first drawn at
 // a zoom level (each halving of the zoom), kept for the levels drawn last (as many points in
 // all as the chains hold) and made again when the object changes. false where the chain itself
-// is drawn: zoom 1 and above, no chain of 2 vertices, a coordinate that is not a number.
-// Valid until the next call.
-bool Object_Chain_Simple(int32_t obj, double zoom, const Map_Point*& pts, int32_t& n);
+// is drawn: zoom 1 and above, no chain of 2 vertices, a coordinate that is not a number, a
+// chain spanning Simple_Span_Most map pixels or more. Valid until the next call.
+bool Object_Chain_Simple(int32_t obj, double zoom, Simple_Chain& out);
 double Simple_Tolerance(double zoom);
 
 // Objects 2 .. Object_Count whose bounds may meet the map rectangle `box`, in ascending order;

@@ -110,7 +110,26 @@ void Picture_Box::resizeEvent(QResizeEvent*) { Ensure_Buffer(); }
 
 void Picture_Box::Set_Back_Color(int32_t bgr) { back_ = bgr; }
 
+void Picture_Box::Lines_Hold(bool hold) {
+  if (!hold) Lines_Put();
+  holding_ = hold;
+}
+
+void Picture_Box::Lines_Put() const {
+  if (!plane_used_) return;
+  plane_used_ = false;
+  if (buffer_.format() != QImage::Format_RGB32) return;
+  const Raster_Target t{reinterpret_cast<uint32_t*>(buffer_.bits()), buffer_.bytesPerLine() / 4, buffer_.width(),
+                        buffer_.height()};
+  if (plane_wide_)
+    Raster_Plane_Widen(plane_at_, t, plane_pixel_);
+  else
+    Raster_Plane_Put(plane_at_, t, plane_colours_.data());
+}
+
 void Picture_Box::Cls() {
+  // Held lines are cleared with the rest.
+  plane_used_ = false;
   Ensure_Buffer();
   // A buffer shared with a kept picture is replaced, not copied only to be cleared.
   if (!buffer_.isDetached()) buffer_ = QImage(buffer_.size(), buffer_.format());
@@ -130,6 +149,7 @@ void Picture_Box::Cls() {
 }
 
 bool Picture_Box::Buffer_Set(const QImage& img) {
+  Lines_Put();
   Ensure_Buffer();
   if (img.size() != buffer_.size() || img.format() != buffer_.format()) return false;
   buffer_ = img;
@@ -138,6 +158,7 @@ bool Picture_Box::Buffer_Set(const QImage& img) {
 }
 
 void Picture_Box::Set_Empty_Picture() {
+  plane_used_ = false;
   buffer_ = QImage();
   Ensure_Buffer();
   Update_All();
@@ -162,9 +183,50 @@ void Picture_Box::Polylines(const Point32* pts, const int32_t* counts, int n) {
   uint32_t pixel = 0;
   bool dotted = false;
   if (!pts || n <= 0 || !Raster_Pen(t, pixel, dotted)) {
+    Lines_Put();
     Picture::Polylines(pts, counts, n);
     return;
   }
+  if (holding_ && !dotted) {
+    const bool wide = draw_width_ == 2;
+    // Wide lines are held as 1-pixel lines and widened when put: one colour's wide lines give
+    // the same pixels in any order. 1-pixel lines keep the index of the colour drawn last.
+    uint8_t index = 0;
+    if (plane_used_ && plane_wide_ == wide) {
+      if (wide && pixel != plane_pixel_) Lines_Put();
+      if (!wide) {
+        const auto at = std::find(plane_colours_.begin() + 1, plane_colours_.end(), pixel);
+        if (at != plane_colours_.end())
+          index = static_cast<uint8_t>(at - plane_colours_.begin());
+        else if (plane_colours_.size() == 256)
+          Lines_Put();
+      }
+    } else {
+      Lines_Put();
+    }
+    if (!plane_used_) {
+      const int32_t more = wide ? 1 : 0;
+      const std::size_t w = static_cast<std::size_t>(t.Width + more), h = static_cast<std::size_t>(t.Height + more);
+      plane_.assign(w * h, 0);
+      plane_at_ = {plane_.data(), static_cast<int64_t>(w), static_cast<int32_t>(w), static_cast<int32_t>(h)};
+      plane_wide_ = wide;
+      plane_pixel_ = pixel;
+      plane_colours_.assign(1, 0);
+      plane_used_ = true;
+    }
+    if (wide) {
+      for (int i = 0; i < n; pts += counts[i], ++i) Raster_Plane_Polyline(plane_at_, t, pts, counts[i], pixel);
+    } else {
+      if (index == 0) {
+        index = static_cast<uint8_t>(plane_colours_.size());
+        plane_colours_.push_back(pixel);
+      }
+      for (int i = 0; i < n; pts += counts[i], ++i) Raster_Plane_Thin_Polyline(plane_at_, pts, counts[i], index);
+    }
+    Update_All();
+    return;
+  }
+  Lines_Put();
   bool drawn = false;
   for (int i = 0; i < n; pts += counts[i], ++i) {
     if (counts[i] < 2) continue;
@@ -178,6 +240,7 @@ void Picture_Box::Segments(const Point32* pts, int count) {
   Raster_Target t;
   uint32_t pixel = 0;
   bool dotted = false;
+  Lines_Put();
   if (!pts || count < 2 || !Raster_Pen(t, pixel, dotted)) {
     Picture::Segments(pts, count);
     return;
@@ -188,6 +251,18 @@ void Picture_Box::Segments(const Point32* pts, int count) {
 
 void Picture_Box::Polyline(const Point32* pts, int count) {
   if (!pts || count < 2) return;
+  if (holding_) {
+    // A pen the plane holds goes there, in turn with the others.
+    Raster_Target t;
+    uint32_t pixel = 0;
+    bool dotted = false;
+    if (Raster_Pen(t, pixel, dotted) && !dotted) {
+      const int32_t counts[1] = {count};
+      Polylines(pts, counts, 1);
+      return;
+    }
+  }
+  Lines_Put();
   // The plain pens of the map layers go straight into the buffer: a painter per call
   // would cost more than the line.
   Raster_Target t;
@@ -218,6 +293,7 @@ void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Bl
                               Stretch_Mode mode) {
   if (src.isNull() || dest.W <= 0 || dest.H <= 0 || from.W <= 0 || from.H <= 0) return;
   if (src_shift < 0 || src_shift > 30) return;
+  Lines_Put();
   Ensure_Buffer();
   // Clip the destination to the buffer; the sampling keeps the unclipped geometry.
   int32_t x0 = std::max(dest.X, 0), y0 = std::max(dest.Y, 0);
@@ -480,6 +556,7 @@ void Picture_Box::Update_All() {
 
 void Picture_Box::paintEvent(QPaintEvent* e) {
   update_all_pending_ = false;
+  Lines_Put();
   Ensure_Buffer();
   QPainter p(this);
   p.drawImage(e->rect(), buffer_, e->rect());

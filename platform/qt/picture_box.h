@@ -98,6 +98,7 @@ class Picture_Box : public QWidget, public Picture {
   void Polyline(const Point32* pts, int count) override;
   void Polylines(const Point32* pts, const int32_t* counts, int n) override;
   void Segments(const Point32* pts, int count) override;
+  void Lines_Hold(bool hold) override;
   int32_t Fore_Color() const { return fore_; }
   int16_t Draw_Width() const { return draw_width_; }
   int16_t Draw_Style() const { return draw_style_; }
@@ -127,6 +128,7 @@ class Picture_Box : public QWidget, public Picture {
   int Scale_Width() const { return width(); }
   int Scale_Height() const { return height(); }
   const QImage& Image() const {
+    Lines_Put();
     Ensure_Buffer();
     return buffer_;
   }
@@ -168,7 +170,17 @@ class Picture_Box : public QWidget, public Picture {
   // The buffer as a raster target and the pen's pixel when the pen is one the raster draws
   // (copy pen, 1 or 2 pixels wide, solid or dotted); false for the painter's pens.
   bool Raster_Pen(Raster_Target& t, uint32_t& pixel, bool& dotted);
+  // The lines held (see Lines_Hold) put on the buffer.
+  void Lines_Put() const;
   mutable QImage buffer_;
+  // Held lines (Raster_Plane): of one 2-pixel pen as their 1-pixel lines, and its colour;
+  // or of 1-pixel solid pens as the index of their colours.
+  bool holding_ = false;
+  mutable bool plane_used_ = false, plane_wide_ = false;
+  mutable std::vector<uint8_t> plane_;
+  mutable Raster_Plane plane_at_;
+  mutable uint32_t plane_pixel_ = 0;
+  mutable std::vector<uint32_t> plane_colours_;
   bool update_all_pending_ = false;
   int32_t back_ = 0xFFFFFF;
   int32_t fore_ = 0;

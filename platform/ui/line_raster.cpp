@@ -5,12 +5,16 @@
 #include <cstring>
 #include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vx {
 
 namespace {
 
-inline void Plot(const Raster_Target& t, int64_t x, int64_t y, uint32_t pixel) {
+template <typename Target, typename Px>
+inline void Plot(const Target& t, int64_t x, int64_t y, Px pixel) {
   if (x < 0 || y < 0 || x >= t.Width || y >= t.Height) return;
   t.Bits[y * t.Stride + x] = pixel;
 }
@@ -21,8 +25,9 @@ inline int64_t Dot_Next(int64_t dot, bool up) { return up ? (dot == 2 ? 0 : dot 
 
 }  // namespace
 
-void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t pixel, int width,
-                 bool dotted) {
+// Raster_Line into a buffer of any pixel type: the 32-bit picture or a plane of bytes.
+template <typename Target, typename Px>
+void Line_Into(const Target& t, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Px pixel, int width, bool dotted) {
   if (!t.Bits || t.Width <= 0 || t.Height <= 0) return;
   if (x1 == x2 && y1 == y2) return;
   const bool wide = width >= 2;
@@ -72,7 +77,7 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
     if (x_major) {
       std::fill(t.Bits + b1 * t.Stride + lo, t.Bits + b1 * t.Stride + hi + 1, pixel);
     } else {
-      uint32_t* p = t.Bits + lo * t.Stride + b1;
+      Px* p = t.Bits + lo * t.Stride + b1;
       for (int64_t a = lo; a <= hi; ++a, p += t.Stride) *p = pixel;
     }
     return;
@@ -82,7 +87,7 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
     // to the next. The checks above keep lo .. hi and b1 inside the buffer.
     const int64_t first = lo + ((a_first - lo) % 3 + 3) % 3;
     const int64_t step = x_major ? 3 : 3 * t.Stride;
-    uint32_t* p = x_major ? t.Bits + b1 * t.Stride + first : t.Bits + first * t.Stride + b1;
+    Px* p = x_major ? t.Bits + b1 * t.Stride + first : t.Bits + first * t.Stride + b1;
     for (int64_t a = first; a <= hi; a += 3, p += step) *p = pixel;
     return;
   }
@@ -133,7 +138,7 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
     if (std::min(b, b_end) >= extra && std::max(b, b_end) < b_size && lo >= extra && hi < a_size) {
       const int64_t a_step = x_major ? 1 : t.Stride;
       const int64_t b_step = db > 0 ? (x_major ? t.Stride : 1) : (x_major ? -t.Stride : -1);
-      uint32_t* p = t.Bits + (x_major ? b * t.Stride + lo : lo * t.Stride + b);
+      Px* p = t.Bits + (x_major ? b * t.Stride + lo : lo * t.Stride + b);
       auto walk = [&](auto put) {
         for (int64_t a = lo; a <= hi; ++a, p += a_step) {
           put(p);
@@ -148,9 +153,9 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
         }
       };
       if (wide)
-        walk([&](uint32_t* q) { q[0] = q[-1] = q[-t.Stride] = q[-t.Stride - 1] = pixel; });
+        walk([&](Px* q) { q[0] = q[-1] = q[-t.Stride] = q[-t.Stride - 1] = pixel; });
       else
-        walk([&](uint32_t* q) { *q = pixel; });
+        walk([&](Px* q) { *q = pixel; });
       return;
     }
   }
@@ -161,7 +166,7 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
       if (!wide) {
         Plot(t, x, y, pixel);
       } else if (x >= 1 && y >= 1 && x < t.Width && y < t.Height) {
-        uint32_t* p = t.Bits + y * t.Stride + x;
+        Px* p = t.Bits + y * t.Stride + x;
         p[0] = p[-1] = pixel;
         p -= t.Stride;
         p[0] = p[-1] = pixel;
@@ -181,6 +186,11 @@ void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int
       --b;
     }
   }
+}
+
+void Raster_Line(const Raster_Target& t, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t pixel, int width,
+                 bool dotted) {
+  Line_Into(t, x1, y1, x2, y2, pixel, width, dotted);
 }
 
 namespace {
@@ -453,16 +463,207 @@ struct Short_Drawer {
   const uint32_t Pixel;
 };
 
+// Lines of up to Table_Reach pixels each way with both ends inside are drawn from a table
+// of their pixels as offsets from the first point, for a buffer of one stride: always
+// Table_Pixels writes (a shorter line repeats its last pixel), so that a line costs the same
+// whatever way it turns: the many short lines of a whole map turn every way, and a branch on
+// their length or direction would often mispredict. The pixels are those of Raster_Line.
+constexpr int Table_Reach = 7, Table_Side = 2 * Table_Reach + 1, Table_Pixels = Table_Reach + 1;
+
+struct Table_Offsets {
+  int64_t Stride = 0;
+  bool Made = false;
+  int32_t Off[Table_Side * Table_Side][Table_Pixels] = {};
+};
+
+const Table_Offsets& Table_For(int64_t stride) {
+  // Kept for the two strides drawn last: a picture's and its plane's (see Raster_Plane).
+  thread_local Table_Offsets kept[2];
+  thread_local int last = 0;
+  if (kept[last].Made && kept[last].Stride == stride) return kept[last];
+  last ^= 1;
+  Table_Offsets& t = kept[last];
+  if (t.Made && t.Stride == stride) return t;
+  for (int dx = -Table_Reach; dx <= Table_Reach; ++dx) {
+    for (int dy = -Table_Reach; dy <= Table_Reach; ++dy) {
+      int32_t* off = t.Off[(dx + Table_Reach) * Table_Side + dy + Table_Reach];
+      if (dx == 0 && dy == 0) {
+        std::fill(off, off + Table_Pixels, 0);
+        continue;
+      }
+      // Raster_Line's formula, from the end with the smaller major coordinate.
+      const bool xm = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+      const int major = xm ? dx : dy, minor = xm ? dy : dx;
+      const int a0 = major >= 0 ? 0 : major, b0 = major >= 0 ? 0 : minor;
+      const int da = major >= 0 ? major : -major, db = major >= 0 ? minor : -minor;
+      for (int k = 0; k < Table_Pixels; ++k) {
+        const int kk = std::min(k, da);
+        const int num = 2 * kk * db + da, den = 2 * da;
+        const int q = num >= 0 ? num / den : -((-num + den - 1) / den);
+        const int a = a0 + kk, b = b0 + q;
+        off[k] = static_cast<int32_t>((xm ? b : a) * stride + (xm ? a : b));
+      }
+    }
+  }
+  t.Stride = stride;
+  t.Made = true;
+  return t;
+}
+
+template <Pen_Kind Pen, typename Px = uint32_t>
+[[gnu::always_inline]] inline void Table_Put(Px* base, int64_t stride, const int32_t* off, Px pixel) {
+  if constexpr (Pen == Pen_Wide) {
+    // The pixel, the one left of it and the two above: two pairs side by side.
+    const uint64_t pair = uint64_t{pixel} << 32 | pixel;
+#pragma GCC unroll 8
+    for (int k = 0; k < Table_Pixels; ++k) {
+      std::memcpy(base + off[k] - 1, &pair, sizeof pair);
+      std::memcpy(base + off[k] - 1 - stride, &pair, sizeof pair);
+    }
+  } else {
+#pragma GCC unroll 8
+    for (int k = 0; k < Table_Pixels; ++k) base[off[k]] = pixel;
+  }
+}
+
+// Longer lines with both ends inside, up to this many pixels along their major axis, are
+// drawn in blocks of Block_Pixels pixels with no test from pixel to pixel (see Block_Line).
+constexpr int64_t Block_Pixels = 8;
+constexpr int64_t Block_Span_Most = 256;
+// From a step plus Table_Reach to a step plus Block_Span_Most, in 32 bits where it wraps.
+constexpr uint32_t Block_Shift = Block_Span_Most - Table_Reach;
+
+// A solid line with both ends inside the buffer (with the wide pen's pixels up and left) and
+// a length of 1 .. Block_Span_Most along its major axis: the pixels of Inside_Line, in blocks
+// of Block_Pixels where the pixels beyond the far end repeat that end. Which end starts,
+// which axis leads and which way the minor axis runs are chosen arithmetically.
+template <Pen_Kind Pen, typename Px = uint32_t>
+[[gnu::always_inline]] inline void Block_Line(Px* bits, int64_t stride, const Reciprocal* recip, Point32 p1,
+                                              Point32 p2, Px pixel) {
+  const int64_t dx = int64_t{p2.x} - p1.x, dy = int64_t{p2.y} - p1.y;
+  const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  const bool x_major = adx >= ady;
+  const int64_t da = x_major ? adx : ady;
+  // The walk runs from the end with the smaller major coordinate, as Raster_Line's does.
+  const bool from_p1 = (x_major ? dx : dy) >= 0;
+  const int64_t sx = from_p1 ? p1.x : p2.x, sy = from_p1 ? p1.y : p2.y;
+  const int64_t db = from_p1 ? (x_major ? dy : dx) : (x_major ? -dy : -dx);
+  const int64_t a_step = x_major ? 1 : stride, b_mul = x_major ? stride : 1;
+  const Reciprocal& r = recip[da];
+  const int64_t slope = db >= 0 ? db * r.Up : -(-db * r.Down);
+  Px* const first = bits + sy * stride + sx;
+  const int64_t half = int64_t{1} << (Fixed_Shift - 1);
+  auto put = [&](int64_t k) {
+    Px* p = first + k * a_step + ((half + k * slope) >> Fixed_Shift) * b_mul;
+    if constexpr (Pen == Pen_Wide) {
+      const uint64_t pair = uint64_t{pixel} << 32 | pixel;
+      std::memcpy(p - 1, &pair, sizeof pair);
+      std::memcpy(p - 1 - stride, &pair, sizeof pair);
+    } else {
+      *p = pixel;
+    }
+  };
+  int64_t k0 = 0;
+  do {
+#pragma GCC unroll 8
+    for (int64_t j = 0; j < Block_Pixels; ++j) put(std::min(k0 + j, da));
+    k0 += Block_Pixels;
+  } while (k0 <= da);
+}
+
 template <Pen_Kind Pen>
 void Polyline_Of(const Raster_Target& t, const Point32* pts, int count, uint32_t pixel) {
   if (count < 2) return;
   const Short_Drawer<Pen> d(t, pixel);
+  if constexpr (Pen != Pen_Dotted) {
+    if (d.O) {
+      // Solid pens: a pixel written twice by one line and the next is the same pixel.
+      const Table_Offsets& table = Table_For(t.Stride);
+      const Reciprocal* const recip = Reciprocals().data();
+      bool a_in = d.Inside(pts[0]);
+      for (int i = 1; i < count; ++i) {
+        const Point32 a = pts[i - 1], b = pts[i];
+        const bool b_in = d.Inside(b);
+        const uint32_t ux = static_cast<uint32_t>(b.x) - static_cast<uint32_t>(a.x) + Table_Reach;
+        const uint32_t uy = static_cast<uint32_t>(b.y) - static_cast<uint32_t>(a.y) + Table_Reach;
+        const bool inside = a_in & b_in;
+        a_in = b_in;
+        // A line of no length draws nothing (the chains handed over rarely hold one).
+        if (Packed(a) == Packed(b)) continue;
+        if (inside & (ux < Table_Side) & (uy < Table_Side)) {
+          Table_Put<Pen>(d.T.Bits + a.y * d.T.Stride + a.x, d.T.Stride, table.Off[ux * Table_Side + uy], pixel);
+        } else if (inside && ux + Block_Shift <= 2 * Block_Span_Most && uy + Block_Shift <= 2 * Block_Span_Most) {
+          Block_Line<Pen>(d.T.Bits, d.T.Stride, recip, a, b, pixel);
+        } else {
+          d.Line(a, b, inside, inside, false);
+        }
+      }
+      return;
+    }
+  }
   bool joined = false;
   bool a_in = d.Inside(pts[0]);
   for (int i = 1; i < count; ++i) {
     const bool b_in = d.Inside(pts[i]);
     joined |= d.Line(pts[i - 1], pts[i], a_in, b_in, joined);
     a_in = b_in;
+  }
+}
+
+// The 1-pixel solid line's pixels of each line of the polyline with both ends inside the
+// plane, set to 1 there; the others drawn with the wide pen on the picture.
+void Plane_Polyline_Of(const Raster_Plane& plane, const Raster_Target& t, const Point32* pts, int count,
+                       uint32_t pixel) {
+  if (count < 2) return;
+  const Table_Offsets& table = Table_For(plane.Stride);
+  const Reciprocal* const recip = Reciprocals().data();
+  const uint32_t w = static_cast<uint32_t>(plane.Width), h = static_cast<uint32_t>(plane.Height);
+  auto in = [&](Point32 p) { return (static_cast<uint32_t>(p.x) < w) & (static_cast<uint32_t>(p.y) < h); };
+  bool a_in = in(pts[0]);
+  for (int i = 1; i < count; ++i) {
+    const Point32 a = pts[i - 1], b = pts[i];
+    const bool b_in = in(b);
+    const uint32_t ux = static_cast<uint32_t>(b.x) - static_cast<uint32_t>(a.x) + Table_Reach;
+    const uint32_t uy = static_cast<uint32_t>(b.y) - static_cast<uint32_t>(a.y) + Table_Reach;
+    const bool inside = a_in & b_in;
+    a_in = b_in;
+    if (Packed(a) == Packed(b)) continue;
+    if (inside & (ux < Table_Side) & (uy < Table_Side)) {
+      Table_Put<Pen_Solid, uint8_t>(plane.Bits + a.y * plane.Stride + a.x, plane.Stride, table.Off[ux * Table_Side + uy],
+                                    1);
+    } else if (inside && ux + Block_Shift <= 2 * Block_Span_Most && uy + Block_Shift <= 2 * Block_Span_Most) {
+      Block_Line<Pen_Solid, uint8_t>(plane.Bits, plane.Stride, recip, a, b, 1);
+    } else {
+      Raster_Line(t, a.x, a.y, b.x, b.y, pixel, 2, false);
+    }
+  }
+}
+
+// The 1-pixel solid polyline's pixels set to `index` in a plane of the picture's size: the
+// pixels Polyline_Of gives.
+void Plane_Thin_Polyline_Of(const Raster_Plane& plane, const Point32* pts, int count, uint8_t index) {
+  if (count < 2) return;
+  const Table_Offsets& table = Table_For(plane.Stride);
+  const Reciprocal* const recip = Reciprocals().data();
+  const uint32_t w = static_cast<uint32_t>(plane.Width), h = static_cast<uint32_t>(plane.Height);
+  auto in = [&](Point32 p) { return (static_cast<uint32_t>(p.x) < w) & (static_cast<uint32_t>(p.y) < h); };
+  bool a_in = in(pts[0]);
+  for (int i = 1; i < count; ++i) {
+    const Point32 a = pts[i - 1], b = pts[i];
+    const bool b_in = in(b);
+    const uint32_t ux = static_cast<uint32_t>(b.x) - static_cast<uint32_t>(a.x) + Table_Reach;
+    const uint32_t uy = static_cast<uint32_t>(b.y) - static_cast<uint32_t>(a.y) + Table_Reach;
+    const bool inside = a_in & b_in;
+    a_in = b_in;
+    if (Packed(a) == Packed(b)) continue;
+    if (inside & (ux < Table_Side) & (uy < Table_Side)) {
+      Table_Put<Pen_Solid, uint8_t>(plane.Bits + a.y * plane.Stride + a.x, plane.Stride, table.Off[ux * Table_Side + uy],
+                                    index);
+    } else if (inside && ux + Block_Shift <= 2 * Block_Span_Most && uy + Block_Shift <= 2 * Block_Span_Most) {
+      Block_Line<Pen_Solid, uint8_t>(plane.Bits, plane.Stride, recip, a, b, index);
+    } else {
+      Line_Into(plane, a.x, a.y, b.x, b.y, index, 1, false);
+    }
   }
 }
 
@@ -492,6 +693,78 @@ void Raster_Polyline(const Raster_Target& t, const Point32* pts, int count, uint
     Polyline_Of<Pen_Dotted>(t, pts, count, pixel);
   else
     Polyline_Of<Pen_Solid>(t, pts, count, pixel);
+}
+
+void Raster_Plane_Polyline(const Raster_Plane& plane, const Raster_Target& t, const Point32* pts, int count,
+                           uint32_t pixel) {
+  if (!pts || !plane.Bits || !t.Bits || t.Width <= 0 || t.Height <= 0) return;
+  if (plane.Stride <= -Short_Stride_Most || plane.Stride >= Short_Stride_Most) {
+    Raster_Polyline(t, pts, count, pixel, 2, false);
+    return;
+  }
+  Plane_Polyline_Of(plane, t, pts, count, pixel);
+}
+
+void Raster_Plane_Thin_Polyline(const Raster_Plane& plane, const Point32* pts, int count, uint8_t index) {
+  if (!pts || !plane.Bits || plane.Width <= 0 || plane.Height <= 0 || index == 0) return;
+  if (plane.Stride <= -Short_Stride_Most || plane.Stride >= Short_Stride_Most) {
+    for (int i = 1; i < count; ++i) Line_Into(plane, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, index, 1, false);
+    return;
+  }
+  Plane_Thin_Polyline_Of(plane, pts, count, index);
+}
+
+void Raster_Plane_Put(const Raster_Plane& plane, const Raster_Target& t, const uint32_t* colours) {
+  const int32_t w = std::min(t.Width, plane.Width), h = std::min(t.Height, plane.Height);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* r = plane.Bits + y * plane.Stride;
+    uint32_t* out = t.Bits + y * t.Stride;
+    int32_t x = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time are looked at; most groups of a whole map's picture hold no line.
+    for (; x + 16 <= w; x += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF) continue;
+      for (int32_t k = x; k < x + 16; ++k)
+        if (r[k] != 0) out[k] = colours[r[k]];
+    }
+#endif
+    for (; x < w; ++x)
+      if (r[x] != 0) out[x] = colours[r[x]];
+  }
+}
+
+void Raster_Plane_Widen(const Raster_Plane& plane, const Raster_Target& t, uint32_t pixel) {
+  const int32_t w = std::min(t.Width, plane.Width - 1), h = std::min(t.Height, plane.Height - 1);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* r0 = plane.Bits + y * plane.Stride;
+    const uint8_t* r1 = r0 + plane.Stride;
+    uint32_t* out = t.Bits + y * t.Stride;
+    int32_t x = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time; most groups of a whole map's picture hold no line.
+    const __m128i zero = _mm_setzero_si128(), colour = _mm_set1_epi32(static_cast<int>(pixel));
+    for (; x + 16 <= w; x += 16) {
+      const __m128i any = _mm_or_si128(
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x + 1))),
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x + 1))));
+      const __m128i set = _mm_xor_si128(_mm_cmpeq_epi8(any, zero), _mm_set1_epi8(-1));
+      if (_mm_movemask_epi8(set) == 0) continue;
+      const __m128i lo = _mm_unpacklo_epi8(set, set), hi = _mm_unpackhi_epi8(set, set);
+      const __m128i m[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo), _mm_unpacklo_epi16(hi, hi),
+                            _mm_unpackhi_epi16(hi, hi)};
+      for (int k = 0; k < 4; ++k) {
+        __m128i* q = reinterpret_cast<__m128i*>(out + x + 4 * k);
+        const __m128i old = _mm_loadu_si128(q);
+        _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(m[k], colour), _mm_andnot_si128(m[k], old)));
+      }
+    }
+#endif
+    for (; x < w; ++x)
+      if ((r0[x] | r0[x + 1] | r1[x] | r1[x + 1]) != 0) out[x] = pixel;
+  }
 }
 
 void Raster_Segments(const Raster_Target& t, const Point32* pts, int count, uint32_t pixel, int width, bool dotted) {

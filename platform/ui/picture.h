@@ -31,6 +31,10 @@ class Picture {
   virtual void Segments(const Point32* pts, int count) {
     for (int i = 0; i + 1 < count; i += 2) Polyline(pts + i, 2);
   }
+  // While held, lines may reach the picture only when the hold ends or before the next
+  // drawing of another kind: the picture is then the same as if each had been drawn at once.
+  // A whole map's many lines of one wide pen are drawn faster so.
+  virtual void Lines_Hold(bool hold) { (void)hold; }
 };
 
 }  // namespace vx

@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QTest>
+#include <functional>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/qt/picture_box.h"
@@ -280,6 +283,156 @@ TEST(PictureBoxTest, PolylinesAndSegmentsDrawWhatEachPolylineDraws) {
     for (std::size_t i = 0; i + 1 < pts.size(); i += 2) one.Polyline(&pts[i], 2);
     many.Segments(pts.data(), static_cast<int>(pts.size()));
     EXPECT_EQ(many.Image(), one.Image()) << pen.name << ": segments";
+  }
+}
+
+// Lines drawn while held reach the picture when the hold ends, or before anything else is
+// drawn or the picture is read: each sequence of drawings gives, held, the picture it gives
+// drawn at once. Chains of wide lines of every length, in the picture, on its edges and
+// beyond them, with drawings of other kinds between.
+TEST(PictureBoxTest, HeldLinesGiveThePictureOfLinesDrawnAtOnce) {
+  constexpr int W = 97, H = 61;
+  std::mt19937 rng(41);
+  std::uniform_int_distribution<int32_t> x_at(-6, W + 6), y_at(-6, H + 6), short_step(-9, 9), long_step(-70, 70),
+      pick(0, 4);
+  auto chains = [&] {
+    std::vector<Point32> pts;
+    std::vector<int32_t> counts;
+    for (int c = 0; c < 12; ++c) {
+      const int n = 2 + pick(rng) * 6;
+      pts.push_back({x_at(rng), y_at(rng)});
+      for (int k = 1; k < n; ++k) {
+        const bool far = pick(rng) == 0;
+        pts.push_back({pts.back().x + (far ? long_step(rng) : short_step(rng)),
+                       pts.back().y + (far ? long_step(rng) : short_step(rng))});
+      }
+      counts.push_back(n);
+    }
+    // On the right and bottom edges and just beyond, where a 1-pixel line widens inward.
+    for (const Point32 p : {Point32{W, 3}, Point32{W, 40}, Point32{W - 1, H}, Point32{5, H}, Point32{W, H}, Point32{0, 0}})
+      pts.push_back(p);
+    counts.push_back(6);
+    return std::make_pair(pts, counts);
+  };
+  const auto red = chains(), red_more = chains(), green = chains();
+  // Alone along the last column and the last row, and along the column and row beyond.
+  const std::pair<std::vector<Point32>, std::vector<int32_t>> edges = {
+      {{W - 1, 10}, {W - 1, 30}, {3, H - 1}, {40, H - 1}, {W, 33}, {W, 50}, {50, H}, {80, H}}, {2, 2, 2, 2}};
+  QImage tile(9, 7, QImage::Format_RGB32);
+  tile.fill(qRgb(10, 200, 30));
+  using Step = std::function<void(Picture_Box&)>;
+  auto wide = [](int32_t colour, const std::pair<std::vector<Point32>, std::vector<int32_t>>& c, int16_t mode) {
+    return [colour, &c, mode](Picture_Box& pic) {
+      pic.Set_Fore_Color(colour);
+      pic.Set_Draw_Width(2);
+      pic.Set_Draw_Mode(mode);
+      pic.Polylines(c.first.data(), c.second.data(), static_cast<int>(c.second.size()));
+      pic.Set_Draw_Mode(Draw_Mode_Copy_Pen);
+    };
+  };
+  const Step red_lines = wide(0x0000FF, red, Draw_Mode_Copy_Pen), more_red = wide(0x0000FF, red_more, Draw_Mode_Copy_Pen),
+             green_lines = wide(0x00FF00, green, Draw_Mode_Copy_Pen), xor_lines = wide(0x00FF00, green, Draw_Mode_Xor_Pen),
+             edge_lines = wide(0x0000FF, edges, Draw_Mode_Copy_Pen);
+  const Step thin = [&](Picture_Box& pic) {
+    pic.Set_Fore_Color(0xFF0000);
+    pic.Set_Draw_Width(1);
+    pic.Polylines(green.first.data(), green.second.data(), static_cast<int>(green.second.size()));
+  };
+  auto thin_of = [](int32_t colour, const std::pair<std::vector<Point32>, std::vector<int32_t>>& c, int16_t style) {
+    return [colour, &c, style](Picture_Box& pic) {
+      pic.Set_Fore_Color(colour);
+      pic.Set_Draw_Width(1);
+      pic.Set_Draw_Style(style);
+      pic.Polylines(c.first.data(), c.second.data(), static_cast<int>(c.second.size()));
+      pic.Set_Draw_Style(Draw_Style_Solid);
+    };
+  };
+  const Step thin_yellow = thin_of(0x00FFFF, red, Draw_Style_Solid), thin_magenta = thin_of(0xFF00FF, red_more, Draw_Style_Solid),
+             thin_edges = thin_of(0x00FFFF, edges, Draw_Style_Solid), dotted = thin_of(0x000000, red_more, Draw_Style_Dot);
+  const Step one_thin_line = [&](Picture_Box& pic) {
+    pic.Set_Fore_Color(0x808080);
+    pic.Set_Draw_Width(1);
+    pic.Polyline(red.first.data() + 3, 4);
+  };
+  // A dotted line over a held line of its own path.
+  const std::pair<std::vector<Point32>, std::vector<int32_t>> across = {{{5, 20}, {90, 25}, {50, 55}}, {3}};
+  const Step thin_across = thin_of(0xFF0000, across, Draw_Style_Solid);
+  const Step one_dotted_line = [&](Picture_Box& pic) {
+    pic.Set_Fore_Color(0x000000);
+    pic.Set_Draw_Width(1);
+    pic.Set_Draw_Style(Draw_Style_Dot);
+    pic.Polyline(across.first.data(), 3);
+    pic.Set_Draw_Style(Draw_Style_Solid);
+  };
+  // More colours than a byte can tell apart, each a short chain over the others.
+  const Step many_colours = [&](Picture_Box& pic) {
+    pic.Set_Draw_Width(1);
+    for (int k = 0; k < 300; ++k) {
+      pic.Set_Fore_Color(0x010203 * (k + 1));
+      pic.Polyline(green.first.data() + k % 40, 3);
+    }
+  };
+  const Step one_line = [&](Picture_Box& pic) {
+    pic.Set_Fore_Color(0xFF0000);
+    pic.Set_Draw_Width(2);
+    pic.Polyline(green.first.data(), 5);
+  };
+  const Step segments = [&](Picture_Box& pic) {
+    pic.Set_Fore_Color(0xFF00FF);
+    pic.Set_Draw_Width(2);
+    pic.Segments(green.first.data(), 12);
+  };
+  const Step blit = [&](Picture_Box& pic) { pic.Stretch_Blt({20, 10, 40, 30}, tile, {0, 0, 9, 7}); };
+  const Step cls = [](Picture_Box& pic) { pic.Cls(); };
+  const Step read = [](Picture_Box& pic) { (void)pic.Image(); };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {{"one colour", {red_lines}},
+               {"on the edges", {edge_lines, edge_lines}},
+               {"two calls of one colour", {red_lines, more_red}},
+               {"another colour between", {red_lines, green_lines, more_red}},
+               {"a 1-pixel pen between", {red_lines, thin, more_red}},
+               {"one polyline between", {red_lines, one_line, more_red}},
+               {"segments between", {red_lines, segments, more_red}},
+               {"a picture copied between", {red_lines, blit, more_red}},
+               {"cleared between", {red_lines, cls, more_red}},
+               {"an XOR pen between", {red_lines, xor_lines, more_red}},
+               {"read between", {red_lines, read, more_red}},
+               {"1-pixel lines of three colours over each other", {thin, thin_yellow, thin_magenta, thin, thin_yellow}},
+               {"1-pixel lines on the edges", {thin_edges, thin_magenta}},
+               {"1-pixel and wide lines in turn", {thin, red_lines, thin_yellow, more_red, thin_magenta}},
+               {"one 1-pixel polyline between", {thin, one_thin_line, thin_yellow}},
+               {"one dotted polyline between", {thin_across, one_dotted_line, thin_yellow}},
+               {"a dotted pen between", {thin_yellow, dotted, thin_magenta}},
+               {"more colours than a byte holds", {thin, many_colours, thin_yellow, many_colours}},
+               {"1-pixel lines cleared", {thin, cls, thin_yellow}}};
+  for (const Case& c : cases) {
+    Picture_Box held, at_once;
+    for (Picture_Box* pic : {&held, &at_once}) {
+      pic->resize(W, H);
+      pic->Cls();
+    }
+    held.Lines_Hold(true);
+    for (const Step& step : c.steps) {
+      step(held);
+      step(at_once);
+    }
+    const QImage want = at_once.Image();
+    auto differ = [&](const QImage& got) {
+      int n = 0;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) n += got.pixel(x, y) != want.pixel(x, y) ? 1 : 0;
+      return n;
+    };
+    // Read while still held, then after the hold.
+    EXPECT_EQ(differ(held.Image()), 0) << c.name << ", read while held";
+    held.Lines_Hold(false);
+    EXPECT_EQ(differ(held.Image()), 0) << c.name;
+    int drawn = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) drawn += want.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+    EXPECT_GT(drawn, 80) << c.name;
   }
 }
 

@@ -242,6 +242,48 @@ TEST(LineRasterTest, LongChainsDrawWhatEachLineDraws) {
   }
 }
 
+// Chains whose steps reach across the lengths where a polyline changes how it draws a line
+// inside the buffer (a table of short lines, blocks of pixels, the walk), in every direction,
+// for both solid pens, in buffers of two row lengths drawn in turn: the pixels of one
+// Raster_Line per line, and nothing beyond the width in the rows' spare pixels.
+TEST(LineRasterTest, ChainsAcrossEveryLineLengthDrawWhatEachLineDraws) {
+  constexpr int32_t w = 700, h = 600;
+  const int32_t edges[] = {0, 1, 6, 7, 8, 9, 15, 16, 17, 63, 64, 65, 255, 256, 257, 258, 400};
+  std::mt19937 rng(29);
+  std::uniform_int_distribution<int> pick_edge(0, static_cast<int>(std::size(edges)) - 1), pick(0, 5);
+  std::uniform_int_distribution<int32_t> any(0, 300), sign(0, 1), px(0, w - 1), py(0, h - 1);
+  for (int run = 0; run < 120; ++run) {
+    const int width = run % 2 == 0 ? 1 : 2;
+    const int32_t stride = run % 4 < 2 ? w : w + 13;
+    std::vector<Point32> pts = {{px(rng), py(rng)}};
+    for (int k = 0; k < 300; ++k) {
+      // A step of a length about a limit, or any length up to 300, each way.
+      auto length = [&] {
+        const int32_t d = pick(rng) < 4 ? edges[pick_edge(rng)] : any(rng);
+        return sign(rng) != 0 ? -d : d;
+      };
+      Point32 q = {pts.back().x + length(), pts.back().y + length()};
+      if (pick(rng) == 0) q.y = pts.back().y + (sign(rng) != 0 ? 1 : -1) * (std::abs(q.x - pts.back().x) + any(rng) % 3);
+      // Mostly inside, now and then on or just beyond an edge.
+      if (q.x < -2 || q.x > w + 1 || q.y < -2 || q.y > h + 1) q = {px(rng), py(rng)};
+      pts.push_back(q);
+    }
+    std::vector<uint32_t> one(static_cast<std::size_t>(stride) * h, 0), many(one.size(), 0);
+    const Raster_Target t1{one.data(), stride, w, h}, t2{many.data(), stride, w, h};
+    for (std::size_t i = 1; i < pts.size(); ++i)
+      Raster_Line(t1, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, 1, width, false);
+    Raster_Polyline(t2, pts.data(), static_cast<int>(pts.size()), 1, width, false);
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < stride; ++x) {
+        const std::size_t at = static_cast<std::size_t>(y) * stride + x;
+        ASSERT_EQ(many[at], one[at]) << "pixel " << x << "," << y << " of run " << run << " (width " << width
+                                     << ", row of " << stride << ")";
+      }
+    }
+    EXPECT_GT(std::count(many.begin(), many.end(), 1u), 1000) << "run " << run;
+  }
+}
+
 // Long lines with both ends inside a large buffer, of every slope near the steepest and the
 // flattest and of lengths about where the walk changes its arithmetic, for both solid pens:
 // each pixel of the formula and no other (the wide pen: with its neighbours left, above and

@@ -115,6 +115,14 @@ std::vector<Shape> Shapes() {
     for (int k = -20000; k <= 20000; ++k) v.push_back({50.0 * k, 450 + 120 * std::sin(k * 0.02) + 3 * u(rng)});
     s.push_back({"very long line", v});
   }
+  // A zigzag in view whose ends lie 150 million map pixels away each side: a copy kept in
+  // 32-bit floats from its corner would move its vertices near the view by pixels.
+  {
+    Vertices v{{-1.5e8, 380}};
+    for (int k = 0; k <= 60; ++k) v.push_back({100 + 15.0 * k, k % 2 == 0 ? 250.0 : 520.0 + 3 * u(rng)});
+    v.push_back({1.5e8, 420});
+    s.push_back({"zigzag with far ends", v});
+  }
   // A dense ring, and a random walk that leaves the view and comes back.
   {
     Vertices ring;
