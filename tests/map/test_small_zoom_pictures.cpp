@@ -185,7 +185,9 @@ TEST(Small_Zoom_Picture_Test, CrossingObjectsLookTheSame) {
 // objects of a real region) in a larger picture, from the whole map to zoom 1.
 TEST(Small_Zoom_Picture_Test, RealisticRegionLooksTheSame) {
   St = State{};
-  scene::Scene_Make({0.01});
+  scene::Scene_Options options;
+  options.scale = 0.01;
+  scene::Scene_Make(options);
   constexpr int32_t w = 400, h = 300;
   const double whole = static_cast<double>(h) / scene::Map_Side;
   const Small_View views[] = {{whole, 0, 0},         {whole * 1.37, 3000, 2000}, {0.06, 6000, 5000},
