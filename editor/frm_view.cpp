@@ -96,10 +96,9 @@ bool Pieces_Tile(const std::vector<Tile_Piece>& pieces, int32_t w, int32_t h, Bl
       left = x0;
       top = band_y = y0;
       band_h = y1 - y0;
-    } else if (y0 == band_y && y1 - y0 == band_h && x0 == x) {
-    } else {
-      // A new band, under the last and from the same left edge, once the last is ended where
-      // the first band ended.
+    } else if (y0 != band_y || y1 - y0 != band_h || x0 != x) {
+      // Not the next piece of the band: a new band, under the last and from the same left
+      // edge, once the last is ended where the first band ended.
       if (right < 0) right = x;
       if (x != right || x0 != left || y0 != band_y + band_h) return false;
       band_y = y0;
@@ -139,6 +138,8 @@ void Frm::Map_Tiles_Draw() {
   else
     Pic->Cls();
   for (const Tile_Piece& p : pieces) {
+    // A piece with no source draws nothing, and Pieces_Tile left it out.
+    if (p.Src_W <= 0 || p.Src_H <= 0) continue;
     const Blit_Rect dest{p.Dst_X, p.Dst_Y, p.Dst_W, p.Dst_H}, from{p.Src_X, p.Src_Y, p.Src_W, p.Src_H};
     // A tile that cannot be read stays blank.
     const Tile_Pictures::Picture s = WPic.Get(p.K, level);
