@@ -127,25 +127,53 @@ void Picture_Box::Lines_Put() const {
     Raster_Plane_Put(plane_at_, t, plane_colours_.data());
 }
 
-void Picture_Box::Cls() {
+void Picture_Box::Cls() { Cls_Outside({}); }
+
+void Picture_Box::Cls_Outside(const Blit_Rect& keep) {
   // Held lines are cleared with the rest.
   plane_used_ = false;
   Ensure_Buffer();
   // A buffer shared with a kept picture is replaced, not copied only to be cleared.
   if (!buffer_.isDetached()) buffer_ = QImage(buffer_.size(), buffer_.format());
+  const int32_t w = buffer_.width(), h = buffer_.height();
+  const int32_t kx0 = std::clamp<int64_t>(keep.X, 0, w), kx1 = std::clamp<int64_t>(int64_t{keep.X} + keep.W, kx0, w);
+  const int32_t ky0 = std::clamp<int64_t>(keep.Y, 0, h), ky1 = std::clamp<int64_t>(int64_t{keep.Y} + keep.H, ky0, h);
   // Cleared with plain stores: the library's fill of a whole picture at once leaves it out
   // of the cache, and every pixel the layers then draw on a hidden map missed it (the
   // redraw took half as long again as with the map copied in first).
   if (buffer_.format() == QImage::Format_RGB32) {
     const uint32_t back = Win_Color(back_).rgb();
-    for (int y = 0; y < buffer_.height(); ++y) {
+    for (int y = 0; y < h; ++y) {
       uint32_t* row = reinterpret_cast<uint32_t*>(buffer_.scanLine(y));
-      std::fill(row, row + buffer_.width(), back);
+      if (y >= ky0 && y < ky1 && kx0 < kx1) {
+        std::fill(row, row + kx0, back);
+        std::fill(row + kx1, row + w, back);
+      } else {
+        std::fill(row, row + w, back);
+      }
     }
   } else {
     buffer_.fill(Win_Color(back_));
   }
   Update_All();
+}
+
+void Picture_Box::Cls_Rect(const Blit_Rect& r) {
+  Lines_Put();
+  Ensure_Buffer();
+  const QRect clipped = QRect(r.X, r.Y, r.W, r.H).intersected(buffer_.rect());
+  if (clipped.isEmpty()) return;
+  const uint32_t back = Win_Color(back_).rgb();
+  if (buffer_.format() == QImage::Format_RGB32) {
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(buffer_.scanLine(y));
+      std::fill(row + clipped.left(), row + clipped.right() + 1, back);
+    }
+  } else {
+    QPainter p(&buffer_);
+    p.fillRect(clipped, Win_Color(back_));
+  }
+  update(clipped);
 }
 
 bool Picture_Box::Buffer_Set(const QImage& img) {
@@ -289,17 +317,17 @@ void Picture_Box::Polyline(const Point32* pts, int count) {
   Update_All();
 }
 
-void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Blit_Rect& from, int32_t src_shift,
+bool Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Blit_Rect& from, int32_t src_shift,
                               Stretch_Mode mode) {
-  if (src.isNull() || dest.W <= 0 || dest.H <= 0 || from.W <= 0 || from.H <= 0) return;
-  if (src_shift < 0 || src_shift > 30) return;
+  if (src.isNull() || dest.W <= 0 || dest.H <= 0 || from.W <= 0 || from.H <= 0) return false;
+  if (src_shift < 0 || src_shift > 30) return false;
   Lines_Put();
   Ensure_Buffer();
   // Clip the destination to the buffer; the sampling keeps the unclipped geometry.
   int32_t x0 = std::max(dest.X, 0), y0 = std::max(dest.Y, 0);
   int32_t x1 = std::min<int64_t>(static_cast<int64_t>(dest.X) + dest.W, buffer_.width());
   int32_t y1 = std::min<int64_t>(static_cast<int64_t>(dest.Y) + dest.H, buffer_.height());
-  if (x0 >= x1 || y0 >= y1) return;
+  if (x0 >= x1 || y0 >= y1) return false;
   std::vector<int32_t> cols, cols_last, rows, rows_last;
   Stretch_Axis(mode, x0 - dest.X, x1 - x0, dest.W, from.X, from.W, src_shift, cols, cols_last);
   Stretch_Axis(mode, y0 - dest.Y, y1 - y0, dest.H, from.Y, from.H, src_shift, rows, rows_last);
@@ -331,9 +359,9 @@ void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Bl
   const qsizetype out_bpl = buffer_.bytesPerLine();
 
   if (cols != cols_last || rows != rows_last) {
-    Stretch_Darkest(x0, y0, *s, indexed ? table : nullptr, cols, cols_last, rows, rows_last);
+    const bool all = Stretch_Darkest(x0, y0, *s, indexed ? table : nullptr, cols, cols_last, rows, rows_last);
     update(QRect(x0, y0, x1 - x0, y1 - y0));
-    return;
+    return all;
   }
 
   // The columns never go down: the destination columns with a source column inside the
@@ -343,6 +371,7 @@ void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Bl
   const int32_t first = static_cast<int32_t>(lo - cols.begin());
   const int32_t n = static_cast<int32_t>(hi - lo);
   const int32_t* c = cols.data() + first;
+  bool all = n == x1 - x0;
   if (n > 0) {
     // One source pixel after another (a copy at the source's own scale): every step is one.
     const bool straight = std::adjacent_find(c, c + n, [](int32_t a, int32_t b) { return b != a + 1; }) == c + n;
@@ -353,7 +382,10 @@ void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Bl
     int32_t prev_sy = -1;
     for (int32_t j = 0; j < y1 - y0; ++j) {
       const int32_t sy = rows[static_cast<std::size_t>(j)];
-      if (sy < 0 || sy >= sh) continue;
+      if (sy < 0 || sy >= sh) {
+        all = false;
+        continue;
+      }
       QRgb* out = reinterpret_cast<QRgb*>(out_bits + (y0 + j) * out_bpl) + x0 + first;
       if (sy == prev_sy) {
         // An enlarged source row: the same pixels as the row above.
@@ -403,6 +435,7 @@ void Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Bl
     }
   }
   update(QRect(x0, y0, x1 - x0, y1 - y0));
+  return all;
 }
 
 namespace {
@@ -437,7 +470,7 @@ void Spans_Min(QRgb* out, const uchar* row, const int32_t* f, const int32_t* l, 
 
 }  // namespace
 
-void Picture_Box::Stretch_Darkest(int32_t x0, int32_t y0, const QImage& src, const QRgb* table,
+bool Picture_Box::Stretch_Darkest(int32_t x0, int32_t y0, const QImage& src, const QRgb* table,
                                   std::vector<int32_t>& cols, std::vector<int32_t>& cols_last,
                                   const std::vector<int32_t>& rows, const std::vector<int32_t>& rows_last) {
   const int32_t sw = src.width(), sh = src.height();
@@ -448,7 +481,8 @@ void Picture_Box::Stretch_Darkest(int32_t x0, int32_t y0, const QImage& src, con
   const auto b = static_cast<std::size_t>(
       std::partition_point(cols.begin() + static_cast<std::ptrdiff_t>(a), cols.end(), [sw](int32_t c) { return c < sw; }) -
       cols.begin());
-  if (a >= b) return;
+  if (a >= b) return false;
+  bool all = a == 0 && b == cols.size();
   const QImage::Format fmt = src.format();
   const Stored kind = table                               ? Stored::Indexed
                       : fmt == QImage::Format_BGR888 ? Stored::Bgr
@@ -488,7 +522,10 @@ void Picture_Box::Stretch_Darkest(int32_t x0, int32_t y0, const QImage& src, con
   const qsizetype out_bpl = buffer_.bytesPerLine();
   for (std::size_t j = 0; j < rows.size(); ++j) {
     const int32_t r0 = std::max(rows[j], 0), r1 = std::min(rows_last[j], sh - 1);
-    if (r0 > r1) continue;
+    if (r0 > r1) {
+      all = false;
+      continue;
+    }
     QRgb* out = reinterpret_cast<QRgb*>(out_bits + (y0 + static_cast<int64_t>(j)) * out_bpl) + x0 + a;
     for (int32_t y = r0; y <= r1; ++y) {
       const uchar* row = in_bits + y * in_bpl;
@@ -527,6 +564,7 @@ void Picture_Box::Stretch_Darkest(int32_t x0, int32_t y0, const QImage& src, con
         break;
     }
   }
+  return all;
 }
 
 void Picture_Box::Refresh() { repaint(); }

@@ -108,6 +108,11 @@ class Picture_Box : public QWidget, public Picture {
   int32_t Back_Color() const { return back_; }
   // Clears the back buffer to the back colour.
   void Cls();
+  // Cls but for the pixels of `keep` (clipped to the buffer), which the caller then draws
+  // every one of: they may hold anything (a buffer shared with a kept picture is replaced).
+  void Cls_Outside(const Blit_Rect& keep);
+  // The pixels of r (clipped to the buffer) set to the back colour.
+  void Cls_Rect(const Blit_Rect& r);
   // Gives the picture an empty picture: the buffer is released and shows the back colour.
   void Set_Empty_Picture();
   // StretchBlt with SRCCOPY, clipped to the buffer: in `mode` (platform/ui/stretch_axis.h),
@@ -117,7 +122,9 @@ class Picture_Box : public QWidget, public Picture {
   // src_shift > 0: src is a copy reduced 2^src_shift times each way (a map tile's reduced
   // copy); `from` stays in the full picture's pixels, and src pixel (x, y) stands for the
   // full pixels of its block.
-  void Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Blit_Rect& from, int32_t src_shift = 0,
+  // true when every pixel of dest within the buffer was written (none is read first); false
+  // when some were left as they were (no source pixel for them) or nothing was drawn.
+  bool Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Blit_Rect& from, int32_t src_shift = 0,
                    Stretch_Mode mode = Stretch_Mode::Nearest);
   // The buffer becomes img (shared until the next drawing) when img has the buffer's size
   // and pixel format; false otherwise, the buffer unchanged.
@@ -163,8 +170,8 @@ class Picture_Box : public QWidget, public Picture {
   void Ensure_Buffer() const;
   // The reduction of Stretch_Blt in Darkest mode: destination pixel (x0 + i, y0 + j) is the
   // minimum of source columns cols[i] .. cols_last[i] of rows rows[j] .. rows_last[j]
-  // (`table`: the colours of an indexed source).
-  void Stretch_Darkest(int32_t x0, int32_t y0, const QImage& src, const QRgb* table, std::vector<int32_t>& cols,
+  // (`table`: the colours of an indexed source). true when every pixel was written.
+  bool Stretch_Darkest(int32_t x0, int32_t y0, const QImage& src, const QRgb* table, std::vector<int32_t>& cols,
                        std::vector<int32_t>& cols_last, const std::vector<int32_t>& rows,
                        const std::vector<int32_t>& rows_last);
   // The buffer as a raster target and the pen's pixel when the pen is one the raster draws

@@ -183,6 +183,64 @@ TEST(PictureBoxTest, The24BitRowsAreReadToTheirLastPixel) {
   }
 }
 
+// The copy says whether it wrote every pixel of its rectangle within the buffer (the redraw
+// clears only the pixels the map's pieces leave), in both modes, and the clears leave or
+// clear the rectangles they are given.
+TEST(PictureBoxTest, AStretchSaysWhetherItWroteEveryPixelAndTheClearsKeepTheirRectangles) {
+  QImage src(8, 6, QImage::Format_RGB32);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) src.setPixel(x, y, qRgb(20 * x, 30 * y, 100));
+  const QRgb stray = qRgb(7, 250, 3);
+  struct Case {
+    Blit_Rect dest, from;
+    Stretch_Mode mode;
+    bool all;
+  } cases[] = {
+      {{2, 1, 8, 6}, {0, 0, 8, 6}, Stretch_Mode::Nearest, true},
+      {{-3, -2, 30, 30}, {1, 1, 6, 4}, Stretch_Mode::Nearest, true},  // cut by the buffer
+      {{2, 1, 8, 6}, {4, 0, 8, 6}, Stretch_Mode::Nearest, false},     // beyond the source's right
+      {{2, 1, 8, 6}, {0, 3, 8, 6}, Stretch_Mode::Nearest, false},     // beyond its bottom
+      {{2, 1, 8, 6}, {-2, 0, 8, 6}, Stretch_Mode::Nearest, false},    // before its left
+      {{1, 1, 3, 2}, {0, 0, 8, 6}, Stretch_Mode::Darkest, true},
+      {{-1, -1, 4, 4}, {0, 0, 8, 6}, Stretch_Mode::Darkest, true},
+      {{1, 1, 3, 2}, {4, 0, 8, 6}, Stretch_Mode::Darkest, false},
+      {{1, 1, 3, 2}, {0, 3, 8, 9}, Stretch_Mode::Darkest, false},
+      {{1, 1, 3, 2}, {-6, 0, 8, 6}, Stretch_Mode::Darkest, false},
+  };
+  QImage fill(20, 12, QImage::Format_RGB32);
+  fill.fill(stray);
+  for (const Case& c : cases) {
+    Picture_Box pic;
+    pic.resize(20, 12);
+    pic.Cls();
+    ASSERT_TRUE(pic.Buffer_Set(fill));
+    const bool all = pic.Stretch_Blt(c.dest, src, c.from, 0, c.mode);
+    const QRect in = QRect(c.dest.X, c.dest.Y, c.dest.W, c.dest.H).intersected(QRect(0, 0, 20, 12));
+    int left = 0, written = 0;
+    for (int y = in.top(); y <= in.bottom(); ++y)
+      for (int x = in.left(); x <= in.right(); ++x) (pic.Image().pixel(x, y) == stray ? left : written) += 1;
+    EXPECT_EQ(all, c.all) << (&c - cases);
+    EXPECT_EQ(left == 0, c.all) << (&c - cases);
+    EXPECT_GT(written, 0) << (&c - cases);
+  }
+  // The clears: outside a rectangle (cut by the buffer; what is inside is left to be drawn),
+  // and inside one.
+  Picture_Box pic;
+  pic.resize(20, 12);
+  pic.Set_Back_Color(0x0000FF);
+  for (Blit_Rect keep : {Blit_Rect{3, 2, 5, 4}, Blit_Rect{-4, 5, 9, 20}, Blit_Rect{0, 0, 0, 0}}) {
+    ASSERT_TRUE(pic.Buffer_Set(fill));
+    pic.Cls_Outside(keep);
+    const QRect k(keep.X, keep.Y, keep.W, keep.H);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 20; ++x)
+        if (!k.contains(x, y)) ASSERT_EQ(pic.Image().pixel(x, y), qRgb(255, 0, 0)) << x << "," << y;
+    pic.Cls_Rect(keep);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 20; ++x) ASSERT_EQ(pic.Image().pixel(x, y), qRgb(255, 0, 0)) << x << "," << y;
+  }
+}
+
 TEST(PictureBoxTest, ANullImageOrAnEmptyRectangleDrawsNothing) {
   Picture_Box pic;
   pic.resize(10, 10);

@@ -171,6 +171,54 @@ TEST_F(Tile_Pictures_Test, ATileLetGoAndDrawnAgainIsTheSame) {
   }
 }
 
+// The redraw clears only the picture the map's pieces leave: whatever the picture held before
+// (another view, a zoom further in, a colour found nowhere on the map), a view gives the same
+// pixels as from a cleared picture, at zooms whose pieces meet with rounding and with the map
+// wholly in view, partly off it, or away.
+TEST_F(Tile_Pictures_Test, ARedrawKeepsNothingOfThePictureBefore) {
+  Open_Demo_In_Tiles(250);
+  frm->Map_Tiles_Load();
+  struct View {
+    double zoom, left, top;
+  };
+  const View views[] = {{1, 1900, 1100},     {1, -130, -70},  {0.3, -500, -200}, {0.37, 13, 7},
+                        {400.0 / 2100, 0, 0}, {0.05, -40, 0},  {0.7, 230, 180},   {1.7, 2000, 1250},
+                        {1, -1000, -1000},    {0.11, 1700, 900}};
+  QImage stray(frm->Pic->Scale_Width(), frm->Pic->Scale_Height(), QImage::Format_RGB32);
+  stray.fill(qRgb(3, 254, 129));
+  for (const View& v : views) {
+    test::Tile_View_At(v.zoom, v.left, v.top);
+    frm->Pic->Cls();
+    frm->Map_Redraw();
+    const QImage clean = frm->Pic->Image().copy();
+    if (v.zoom == 1) EXPECT_EQ(Wrong_At_Zoom_1(v.left, v.top), 0) << v.left << " " << v.top;
+    for (const View& before : views) {
+      // Twice from each start: the second draw of a view may be the picture kept from the first.
+      for (int k = 0; k < 2; ++k) {
+        test::Tile_View_At(before.zoom, before.left, before.top);
+        frm->Map_Redraw();
+        test::Tile_View_At(v.zoom, v.left, v.top);
+        frm->Map_Redraw();
+        EXPECT_TRUE(frm->Pic->Image() == clean) << v.zoom << " " << v.left << " after " << before.zoom << " "
+                                                << before.left;
+        ASSERT_TRUE(frm->Pic->Buffer_Set(stray));
+        frm->Map_Redraw();
+        EXPECT_TRUE(frm->Pic->Image() == clean) << v.zoom << " " << v.left << " over the stray colour";
+      }
+    }
+  }
+  // The map hidden: all of the picture cleared.
+  St.Show_Map_Bmp = 0;
+  ASSERT_TRUE(frm->Pic->Buffer_Set(stray));
+  frm->Map_Redraw();
+  const QImage& hidden = frm->Pic->Image();
+  int wrong = 0;
+  for (int y = 0; y < hidden.height(); ++y)
+    for (int x = 0; x < hidden.width(); ++x) wrong += hidden.pixel(x, y) != Win_Color(frm->Pic->Back_Color()).rgb();
+  EXPECT_EQ(wrong, 0);
+  St.Show_Map_Bmp = 1;
+}
+
 // A 24-bit map of side x side pixels, each row its own pattern.
 void Write_Map_24(const std::string& path, int32_t side) {
   const uint64_t stride = (static_cast<uint64_t>(side) * 3 + 3) / 4 * 4;
