@@ -234,7 +234,9 @@ TEST(PictureBoxTest, AStretchSaysWhetherItWroteEveryPixelAndTheClearsKeepTheirRe
     const QRect k(keep.X, keep.Y, keep.W, keep.H);
     for (int y = 0; y < 12; ++y)
       for (int x = 0; x < 20; ++x)
-        if (!k.contains(x, y)) ASSERT_EQ(pic.Image().pixel(x, y), qRgb(255, 0, 0)) << x << "," << y;
+        if (!k.contains(x, y)) {
+          ASSERT_EQ(pic.Image().pixel(x, y), qRgb(255, 0, 0)) << x << "," << y;
+        }
     pic.Cls_Rect(keep);
     for (int y = 0; y < 12; ++y)
       for (int x = 0; x < 20; ++x) ASSERT_EQ(pic.Image().pixel(x, y), qRgb(255, 0, 0)) << x << "," << y;

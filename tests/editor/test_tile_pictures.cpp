@@ -191,7 +191,9 @@ TEST_F(Tile_Pictures_Test, ARedrawKeepsNothingOfThePictureBefore) {
     frm->Pic->Cls();
     frm->Map_Redraw();
     const QImage clean = frm->Pic->Image().copy();
-    if (v.zoom == 1) EXPECT_EQ(Wrong_At_Zoom_1(v.left, v.top), 0) << v.left << " " << v.top;
+    if (v.zoom == 1) {
+      EXPECT_EQ(Wrong_At_Zoom_1(v.left, v.top), 0) << v.left << " " << v.top;
+    }
     for (const View& before : views) {
       // Twice from each start: the second draw of a view may be the picture kept from the first.
       for (int k = 0; k < 2; ++k) {
