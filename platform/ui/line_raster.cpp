@@ -611,9 +611,9 @@ void Polyline_Of(const Raster_Target& t, const Point32* pts, int count, uint32_t
 }
 
 // The 1-pixel solid line's pixels of each line of the polyline with both ends inside the
-// plane, set to 1 there; the others drawn with the wide pen on the picture.
-void Plane_Polyline_Of(const Raster_Plane& plane, const Raster_Target& t, const Point32* pts, int count,
-                       uint32_t pixel) {
+// plane, set to `value` there; each other line handed to `other`.
+template <class Other>
+void Plane_Lines_Of(const Raster_Plane& plane, const Point32* pts, int count, uint8_t value, Other other) {
   if (count < 2) return;
   const Table_Offsets& table = Table_For(plane.Stride);
   const Reciprocal* const recip = Reciprocals().data();
@@ -630,41 +630,28 @@ void Plane_Polyline_Of(const Raster_Plane& plane, const Raster_Target& t, const 
     if (Packed(a) == Packed(b)) continue;
     if (inside & (ux < Table_Side) & (uy < Table_Side)) {
       Table_Put<Pen_Solid, uint8_t>(plane.Bits + a.y * plane.Stride + a.x, plane.Stride, table.Off[ux * Table_Side + uy],
-                                    1);
+                                    value);
     } else if (inside && ux + Block_Shift <= 2 * Block_Span_Most && uy + Block_Shift <= 2 * Block_Span_Most) {
-      Block_Line<Pen_Solid, uint8_t>(plane.Bits, plane.Stride, recip, a, b, 1);
+      Block_Line<Pen_Solid, uint8_t>(plane.Bits, plane.Stride, recip, a, b, value);
     } else {
-      Raster_Line(t, a.x, a.y, b.x, b.y, pixel, 2, false);
+      other(a, b);
     }
   }
+}
+
+// The 1-pixel solid line's pixels of each line of the polyline with both ends inside the
+// plane, set to 1 there; the others drawn with the wide pen on the picture.
+void Plane_Polyline_Of(const Raster_Plane& plane, const Raster_Target& t, const Point32* pts, int count,
+                       uint32_t pixel) {
+  Plane_Lines_Of(plane, pts, count, 1,
+                 [&](Point32 a, Point32 b) { Raster_Line(t, a.x, a.y, b.x, b.y, pixel, 2, false); });
 }
 
 // The 1-pixel solid polyline's pixels set to `index` in a plane of the picture's size: the
 // pixels Polyline_Of gives.
 void Plane_Thin_Polyline_Of(const Raster_Plane& plane, const Point32* pts, int count, uint8_t index) {
-  if (count < 2) return;
-  const Table_Offsets& table = Table_For(plane.Stride);
-  const Reciprocal* const recip = Reciprocals().data();
-  const uint32_t w = static_cast<uint32_t>(plane.Width), h = static_cast<uint32_t>(plane.Height);
-  auto in = [&](Point32 p) { return (static_cast<uint32_t>(p.x) < w) & (static_cast<uint32_t>(p.y) < h); };
-  bool a_in = in(pts[0]);
-  for (int i = 1; i < count; ++i) {
-    const Point32 a = pts[i - 1], b = pts[i];
-    const bool b_in = in(b);
-    const uint32_t ux = static_cast<uint32_t>(b.x) - static_cast<uint32_t>(a.x) + Table_Reach;
-    const uint32_t uy = static_cast<uint32_t>(b.y) - static_cast<uint32_t>(a.y) + Table_Reach;
-    const bool inside = a_in & b_in;
-    a_in = b_in;
-    if (Packed(a) == Packed(b)) continue;
-    if (inside & (ux < Table_Side) & (uy < Table_Side)) {
-      Table_Put<Pen_Solid, uint8_t>(plane.Bits + a.y * plane.Stride + a.x, plane.Stride, table.Off[ux * Table_Side + uy],
-                                    index);
-    } else if (inside && ux + Block_Shift <= 2 * Block_Span_Most && uy + Block_Shift <= 2 * Block_Span_Most) {
-      Block_Line<Pen_Solid, uint8_t>(plane.Bits, plane.Stride, recip, a, b, index);
-    } else {
-      Line_Into(plane, a.x, a.y, b.x, b.y, index, 1, false);
-    }
-  }
+  Plane_Lines_Of(plane, pts, count, index,
+                 [&](Point32 a, Point32 b) { Line_Into(plane, a.x, a.y, b.x, b.y, index, 1, false); });
 }
 
 template <Pen_Kind Pen>
