@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/large_project.h"
+#include "bench/temp_folder.h"
 #include "core/project_file.h"
 #include "core/state.h"
 #include "core/utils.h"
@@ -26,22 +27,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Bench_Folder {
-  std::string path;
-  Bench_Folder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vx_open_cancel_XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    path = made ? made : tmpl;
-    std::filesystem::create_directories(path + "/Temp");
-  }
-  ~Bench_Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
-Bench_Folder& Folder() {
-  static Bench_Folder folder;
+bench::Temp_Folder& Folder() {
+  static bench::Temp_Folder folder("vx_open_cancel_", {"Temp"});
   return folder;
 }
 

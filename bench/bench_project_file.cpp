@@ -18,6 +18,7 @@
 #include <random>
 
 #include "bench/large_project.h"
+#include "bench/temp_folder.h"
 #include "core/project_file.h"
 #include "core/state.h"
 #include "platform/files.h"
@@ -26,22 +27,8 @@ namespace vx {
 namespace {
 
 // The program folder of the run (about 40 MB once saved), removed when the program ends.
-struct Bench_Folder {
-  std::string path;
-  Bench_Folder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vx_bench_XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    path = made ? made : tmpl;
-    std::filesystem::create_directories(path + "/Temp");
-  }
-  ~Bench_Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
 std::string Bench_Dir() {
-  static Bench_Folder folder;
+  static bench::Temp_Folder folder("vx_bench_", {"Temp"});
   return folder.path;
 }
 

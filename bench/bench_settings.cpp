@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/temp_folder.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "platform/profile.h"
@@ -14,22 +15,8 @@
 namespace vx {
 namespace {
 
-struct Bench_Folder {
-  std::string path;
-  Bench_Folder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vx_bench_XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    path = made ? made : tmpl;
-    std::filesystem::create_directories(path + "/Resource");
-  }
-  ~Bench_Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
 const std::string& Bench_Dir() {
-  static Bench_Folder folder;
+  static bench::Temp_Folder folder("vx_bench_", {"Resource"});
   return folder.path;
 }
 
