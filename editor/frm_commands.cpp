@@ -18,6 +18,7 @@
 #include "editor/frm.h"
 #include "editor/imaging_calls.h"
 #include "imaging/map_import.h"
+#include "map/layer_objects.h"
 #include "map/object_index.h"
 #include "platform/files.h"
 #include "platform/job_runner.h"
@@ -217,6 +218,7 @@ Save_Answer Frm::Save_Prompt() {
 
 void Frm::Project_Close_Cleanup() {
   Map_Tiles_Delete();
+  Object_Layers_Forget();
   Edit_Leave();
 }
 
@@ -547,6 +549,7 @@ void Frm::Map_Tiles_Load(Open_Session& open) {
 // the project goes back to the system, as its pictures' does.
 void Frm::Project_Open_Undo() {
   Map_Tiles_Delete();
+  Object_Layers_Forget();
   Project_Arrays_Reset();
   Window_Clear(false);
   ::malloc_trim(0);

@@ -12,6 +12,7 @@
 #include "map/map_surface.h"
 #include "map/object_index.h"
 #include "map/view.h"
+#include "platform/ui/line_raster.h"
 
 namespace vx {
 
@@ -132,6 +133,30 @@ void Run_Flush() {
   run.counts.clear();
 }
 
+// Below zoom 1 a layer's lines are drawn at the scale of their zoom level (the zoom halved
+// until it is a power of two: 1/16 for a zoom of 0.05), over everything the layer draws,
+// into a plane kept for the next redraws: a zoom or a scroll within the level then only
+// takes each kept pixel to the pixel of the view it falls in. The chains are recorded while
+// the layer runs and drawn when it ends, from the plane when what it was drawn from is the
+// same (the same chains, each as last made, in the same colours, at the same level).
+struct Level_Item {
+  int32_t Obj = 0;     // the object, or for a mark the point
+  int32_t Colour = 0;
+  int16_t Width = 1;   // 0: a vertex mark
+  int64_t Made_No = 0;
+  bool operator==(const Level_Item&) const = default;
+};
+struct Level_Record {
+  bool on = false;
+  std::vector<Level_Item> items;
+  Map_Box ext{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  bool usable = true;
+};
+Level_Record level;
+
+bool Level_Draw();
+void Level_Replay();
+
 // A whole layer's objects go in runs.
 struct Layer_Run {
   Layer_Run() {
@@ -150,8 +175,16 @@ struct Layer_Run {
     // picture's holding would cost more than it saves.
     held = z < 1;
     if (held) Surface().Pic().Lines_Hold(true);
+    level.on = held && Surface().Pic().Takes_Line_Pixels();
+    level.items.clear();
+    level.ext = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+    level.usable = true;
   }
   ~Layer_Run() {
+    if (level.on) {
+      level.on = false;
+      if (!Level_Draw()) Level_Replay();
+    }
     Run_Flush();
     if (held) Surface().Pic().Lines_Hold(false);
     run.in_layer = false;
@@ -269,7 +302,23 @@ void Simple_Points(Chain_Out& out, const View_Origin& v, const Simple_Chain& c, 
 // run of vertices that lies wholly beyond one edge of the picture keeps only its ends (its
 // inner segments stay beyond that edge), and a run that falls on one pixel gives that pixel
 // once: the polyline handed over has fewer points and the same pixels.
+void Level_Add(int32_t obj, int32_t colour, int16_t width) {
+  if (St.Objects[obj].Point_Count < 2) return;
+  const Object_Chain* c = Object_Chain_Of(obj);
+  if (c == nullptr || c->N < 2) return;
+  const Map_Box& b = c->Box;
+  if (c->Has_NaN || !(std::isfinite(b.Min_X) && std::isfinite(b.Min_Y) && std::isfinite(b.Max_X) && std::isfinite(b.Max_Y)))
+    level.usable = false;
+  level.ext = {std::min(level.ext.Min_X, b.Min_X), std::min(level.ext.Min_Y, b.Min_Y), std::max(level.ext.Max_X, b.Max_X),
+               std::max(level.ext.Max_Y, b.Max_Y)};
+  level.items.push_back({obj, colour, width, c->Made_No});
+}
+
 void Chain_Draw(int32_t obj, int32_t colour, int16_t width) {
+  if (level.on) {
+    Level_Add(obj, colour, width);
+    return;
+  }
   if (!run.counts.empty() && (colour != run.colour || width != run.width)) Run_Flush();
   if (St.Objects[obj].Point_Count < 2 || (run.in_layer && !run.Meets(obj))) return;
   const Object_Chain* c = Object_Chain_Of(obj);
@@ -359,11 +408,171 @@ void Object_Draw_In(int32_t obj, int32_t colour, int32_t mark_colour) {
   if (o.Point_Count == 0) return;
   if (o.Point_Count == 1) {
     if (!Point_Valid(o.First_Point)) return;
+    if (level.on) {
+      level.items.push_back({o.First_Point, mark_colour, 0, 0});
+      return;
+    }
     Run_Flush();
     Vertex_Mark(o.First_Point, mark_colour);
     return;
   }
   Chain_Draw(obj, colour, 1);
+}
+
+// The most pixels a level's plane may have: a whole region's map at 1/8 (a few megabytes).
+constexpr int64_t Level_Pixels_Most = int64_t{8} << 20;
+
+// A plane of a level's lines: what it was drawn from, the pixels (the index of the colour
+// drawn last, 0 none) and the colours.
+struct Level_Plane {
+  double Scale = 0;
+  int64_t U0 = 0, V0 = 0;  // its pixel (0, 0) in pixels of the level from the map's origin
+  int32_t W = 0, H = 0;
+  std::vector<Level_Item> Items;
+  std::vector<uint8_t> Bits;
+  std::vector<int32_t> Colours;
+  uint64_t Used = 0;
+};
+// The planes of the two layers or levels drawn last.
+std::vector<Level_Plane> level_planes;
+uint64_t level_clock = 0;
+std::vector<uint8_t> level_view;
+std::vector<int32_t> level_cols, level_rows;
+std::vector<Point32> level_pts;
+
+// The chain's points in the plane, as the view's drawing takes them.
+void Level_Chain(const Level_Plane& lp, const View_Origin& lv, const Raster_Plane& plane, int32_t obj, uint8_t index) {
+  Simple_Chain sc;
+  const Object_Chain* c = Object_Chain_Of(obj);
+  if (c == nullptr || c->N < 2) return;
+  const std::size_t most = static_cast<std::size_t>(c->N) + 1;
+  if (level_pts.size() < most) level_pts.resize(most);
+  Chain_Out out{level_pts.data()};
+  if (lp.Scale < 1 && Object_Chain_Simple(obj, lp.Scale, sc)) {
+    Simple_Points(out, lv, sc, lp.W, lp.H, 0, true);
+  } else {
+    c = Object_Chain_Of(obj);
+    const T_Point* const pts = &St.Points[0];
+    for (int32_t b = 0, k = 0; k < c->N; ++b, k += Chain_Block)
+      out.Points_Near(lv, pts, c->Runs[b].First, std::min(Chain_Block, c->N - k), c->Runs[b].Straight);
+  }
+  Raster_Plane_Thin_Polyline(plane, out.first, static_cast<int>(out.n), index);
+}
+
+bool Level_Draw() {
+  const int16_t width = [] {
+    for (const Level_Item& it : level.items)
+      if (it.Width != 0) return it.Width;
+    return int16_t{0};
+  }();
+  if (width == 0 || !level.usable) return false;
+  // The colours, in the order first drawn; one pen width in the whole layer.
+  std::vector<int32_t> colours{0};
+  for (const Level_Item& it : level.items) {
+    if (it.Width == 0) continue;
+    if (it.Width != width) return false;
+    if (std::find(colours.begin() + 1, colours.end(), it.Colour) == colours.end()) colours.push_back(it.Colour);
+  }
+  if (colours.size() > 256 || (width != 1 && colours.size() != 2)) return false;
+  const View_Origin& v = run.origin;
+  const double scale = 1 / (2 * Simple_Tolerance(v.Zoom));
+  // Two pixels of room round the chains' bounds.
+  const double u0 = std::floor(level.ext.Min_X * scale) - 2, v0 = std::floor(level.ext.Min_Y * scale) - 2;
+  const double u1 = std::ceil(level.ext.Max_X * scale) + 3, v1 = std::ceil(level.ext.Max_Y * scale) + 3;
+  if (!(u1 - u0 < 1e6 && v1 - v0 < 1e6 && (u1 - u0) * (v1 - v0) <= static_cast<double>(Level_Pixels_Most))) return false;
+  Level_Plane probe;
+  probe.Scale = scale;
+  probe.U0 = static_cast<int64_t>(u0);
+  probe.V0 = static_cast<int64_t>(v0);
+  probe.W = static_cast<int32_t>(u1 - u0);
+  probe.H = static_cast<int32_t>(v1 - v0);
+  const View_Origin lv{static_cast<double>(probe.U0) / scale, static_cast<double>(probe.V0) / scale, scale};
+  Level_Plane* lp = nullptr;
+  for (Level_Plane& p : level_planes)
+    if (p.Scale == probe.Scale && p.U0 == probe.U0 && p.V0 == probe.V0 && p.W == probe.W && p.H == probe.H &&
+        p.Items == level.items)
+      lp = &p;
+  if (lp == nullptr) {
+    if (level_planes.size() >= 2)
+      level_planes.erase(std::min_element(level_planes.begin(), level_planes.end(),
+                                          [](const Level_Plane& a, const Level_Plane& b) { return a.Used < b.Used; }));
+    level_planes.push_back(std::move(probe));
+    lp = &level_planes.back();
+    lp->Items = level.items;
+    lp->Colours = colours;
+    lp->Bits.assign(static_cast<std::size_t>(lp->W) * static_cast<std::size_t>(lp->H), 0);
+    const Raster_Plane plane{lp->Bits.data(), lp->W, lp->W, lp->H};
+    for (const Level_Item& it : lp->Items) {
+      if (it.Width == 0) continue;
+      const auto index = static_cast<uint8_t>(std::find(colours.begin() + 1, colours.end(), it.Colour) - colours.begin());
+      Level_Chain(*lp, lv, plane, it.Obj, index);
+    }
+  }
+  lp->Used = ++level_clock;
+  // Each pixel of the plane to the view's pixel its centre falls in: neighbouring pixels go
+  // to the same or neighbouring pixels, so that a line stays joined and one pixel wide.
+  Picture& pic = Surface().Pic();
+  const int32_t more = width != 1 ? 1 : 0;
+  const int32_t pw = Surface().Scale_Width() + more, ph = Surface().Scale_Height() + more;
+  if (pw <= more || ph <= more) return true;
+  level_cols.resize(static_cast<std::size_t>(lp->W));
+  level_rows.resize(static_cast<std::size_t>(lp->H));
+  int32_t ua = lp->W, ub = 0;
+  for (int32_t u = 0; u < lp->W; ++u) {
+    const int32_t x = v.Of((static_cast<double>(lp->U0) + u) / scale, v.Y0).x;
+    level_cols[static_cast<std::size_t>(u)] = x >= 0 && x < pw ? x : -1;
+    if (x >= 0 && x < pw) ua = std::min(ua, u), ub = u + 1;
+  }
+  for (int32_t r = 0; r < lp->H; ++r) {
+    const int32_t y = v.Of(v.X0, (static_cast<double>(lp->V0) + r) / scale).y;
+    level_rows[static_cast<std::size_t>(r)] = y >= 0 && y < ph ? y : -1;
+  }
+  level_view.assign(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph), 0);
+  for (int32_t r = 0; r < lp->H && ua < ub; ++r) {
+    const int32_t y = level_rows[static_cast<std::size_t>(r)];
+    if (y < 0) continue;
+    const uint8_t* from = lp->Bits.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(lp->W);
+    uint8_t* to = level_view.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(pw);
+    int32_t u = ua;
+#if defined(__SSE2__)
+    // Most of a level's plane holds no line: sixteen pixels are looked at at once.
+    for (; u + 16 <= ub; u += 16) {
+      const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + u));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(g, _mm_setzero_si128())) == 0xFFFF) continue;
+      for (int32_t k = u; k < u + 16; ++k)
+        if (from[k] != 0) to[level_cols[static_cast<std::size_t>(k)]] = from[k];
+    }
+#endif
+    for (; u < ub; ++u)
+      if (from[u] != 0) to[level_cols[static_cast<std::size_t>(u)]] = from[u];
+  }
+  pic.Set_Draw_Style(Draw_Style_Solid);
+  pic.Set_Draw_Width(width);
+  pic.Set_Fore_Color(lp->Colours.back());
+  if (!pic.Line_Pixels(level_view.data(), pw, ph, lp->Colours.data(), static_cast<int>(lp->Colours.size()))) {
+    pic.Set_Draw_Width(1);
+    return false;
+  }
+  if (width != 1) {
+    pic.Set_Draw_Mode(Draw_Mode_Copy_Pen);
+    run.copy_pen = true;
+  }
+  pic.Set_Draw_Width(1);
+  for (const Level_Item& it : level.items)
+    if (it.Width == 0) Vertex_Mark(it.Obj, it.Colour);
+  return true;
+}
+
+// The layer drawn as its chains were recorded, straight onto the view.
+void Level_Replay() {
+  for (const Level_Item& it : level.items) {
+    if (it.Width != 0) {
+      Chain_Draw(it.Obj, it.Colour, it.Width);
+    } else {
+      Run_Flush();
+      Vertex_Mark(it.Obj, it.Colour);
+    }
+  }
 }
 
 void Band_Show(Line_Ctl& ln, int16_t kind, int32_t p, double sx, double sy) {
@@ -502,6 +711,15 @@ void Objects_Draw_Textures() {
       Object_Draw_Magenta(o);
     }
   }
+}
+
+void Object_Layers_Forget() {
+  level_planes = {};
+  level_view = {};
+  level_cols = {};
+  level_rows = {};
+  level_pts = {};
+  level.items = {};
 }
 
 void Objects_Draw_Edit() {

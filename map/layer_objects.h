@@ -45,6 +45,9 @@ void Object_Draw_Plain(int32_t obj);
 void Objects_Draw_Edit();
 void Objects_Draw_Textures();
 void Objects_Draw_Plain();
+// Below zoom 1 a layer keeps its lines drawn for the next redraws; let go when a project
+// closes.
+void Object_Layers_Forget();
 
 // Markers.
 void Ln1_Show(int32_t p, double sx, double sy);

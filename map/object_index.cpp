@@ -1,6 +1,7 @@
 #include "map/object_index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,10 @@
 namespace vx {
 
 namespace {
+
+// Every making of a chain by any index has its own number: what was drawn from a chain of a
+// closed project is never taken for one of the next.
+std::atomic<int64_t> Makings{0};
 
 bool Finite(const Map_Box& b) {
   return std::isfinite(b.Min_X) && std::isfinite(b.Max_X) && std::isfinite(b.Min_Y) && std::isfinite(b.Max_Y);
@@ -48,6 +53,7 @@ class Object_Index final : public Object_Geometry_Cache {
     chain_.Box = e.Box;
     chain_.Runs = runs_.data() + e.Run;
     chain_.Has_NaN = e.Has_NaN;
+    chain_.Made_No = e.Made_No;
     return &chain_;
   }
 
@@ -325,7 +331,7 @@ class Object_Index final : public Object_Geometry_Cache {
     e.Box = all;
     e.Made = true;
     ++work_.Chains_Made;
-    e.Made_No = work_.Chains_Made;
+    e.Made_No = ++Makings;
     List(obj, e);
   }
 

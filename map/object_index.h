@@ -34,6 +34,8 @@ struct Object_Chain {
   const Vertex_Run* Runs = nullptr;  // run r holds vertices r*Chain_Block ..
   // A coordinate that is not a number: bounds say nothing about it.
   bool Has_NaN = false;
+  // Which making of the chain this is: another number, another chain (never reused).
+  int64_t Made_No = 0;
 };
 
 // The chain of object obj (2 .. Object_Count), made or mended first if the object changed;

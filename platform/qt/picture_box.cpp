@@ -192,6 +192,42 @@ void Picture_Box::Set_Empty_Picture() {
   Update_All();
 }
 
+namespace {
+
+// Win_Color(bgr).rgb(), opaque.
+uint32_t Pen_Pixel(int32_t bgr) {
+  return 0xFF000000u | (static_cast<uint32_t>(bgr & 0xFF) << 16) | (static_cast<uint32_t>(bgr) & 0xFF00u) |
+         ((static_cast<uint32_t>(bgr) >> 16) & 0xFF);
+}
+
+}  // namespace
+
+bool Picture_Box::Takes_Line_Pixels() const {
+  return draw_mode_ != Draw_Mode_Invert && draw_mode_ != Draw_Mode_Xor_Pen && draw_width_ <= 2;
+}
+
+bool Picture_Box::Line_Pixels(const uint8_t* plane, int32_t w, int32_t h, const int32_t* colours, int n) {
+  const bool wide = draw_width_ == 2;
+  if (!plane || !colours || w <= 0 || h <= 0 || n < 2 || n > 256 || (wide && n != 2) || !Takes_Line_Pixels())
+    return false;
+  Ensure_Buffer();
+  if (buffer_.format() != QImage::Format_RGB32) return false;
+  // Lines held before these are put first: the later ones cover them.
+  Lines_Put();
+  const Raster_Target t{reinterpret_cast<uint32_t*>(buffer_.bits()), buffer_.bytesPerLine() / 4, buffer_.width(),
+                        buffer_.height()};
+  const Raster_Plane p{const_cast<uint8_t*>(plane), w, w, h};
+  if (wide) {
+    Raster_Plane_Widen(p, t, Pen_Pixel(colours[1]));
+  } else {
+    uint32_t pixels[256] = {};
+    for (int k = 1; k < n; ++k) pixels[k] = Pen_Pixel(colours[k]);
+    Raster_Plane_Put(p, t, pixels);
+  }
+  Update_All();
+  return true;
+}
+
 bool Picture_Box::Raster_Pen(Raster_Target& t, uint32_t& pixel, bool& dotted) {
   const bool plain_mode = draw_mode_ != Draw_Mode_Invert && draw_mode_ != Draw_Mode_Xor_Pen;
   const bool plain_style = draw_width_ > 1 || draw_style_ == Draw_Style_Solid || draw_style_ == Draw_Style_Dot;
@@ -199,9 +235,7 @@ bool Picture_Box::Raster_Pen(Raster_Target& t, uint32_t& pixel, bool& dotted) {
   Ensure_Buffer();
   if (buffer_.format() != QImage::Format_RGB32) return false;
   t = {reinterpret_cast<uint32_t*>(buffer_.bits()), buffer_.bytesPerLine() / 4, buffer_.width(), buffer_.height()};
-  // Win_Color(fore_).rgb(), opaque.
-  pixel = 0xFF000000u | (static_cast<uint32_t>(fore_ & 0xFF) << 16) | (static_cast<uint32_t>(fore_) & 0xFF00u) |
-          ((static_cast<uint32_t>(fore_) >> 16) & 0xFF);
+  pixel = Pen_Pixel(fore_);
   dotted = draw_width_ == 1 && draw_style_ == Draw_Style_Dot;
   return true;
 }

@@ -99,6 +99,8 @@ class Picture_Box : public QWidget, public Picture {
   void Polylines(const Point32* pts, const int32_t* counts, int n) override;
   void Segments(const Point32* pts, int count) override;
   void Lines_Hold(bool hold) override;
+  bool Takes_Line_Pixels() const override;
+  bool Line_Pixels(const uint8_t* plane, int32_t w, int32_t h, const int32_t* colours, int n) override;
   int32_t Fore_Color() const { return fore_; }
   int16_t Draw_Width() const { return draw_width_; }
   int16_t Draw_Style() const { return draw_style_; }

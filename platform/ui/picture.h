@@ -35,6 +35,17 @@ class Picture {
   // drawing of another kind: the picture is then the same as if each had been drawn at once.
   // A whole map's many lines of one wide pen are drawn faster so.
   virtual void Lines_Hold(bool hold) { (void)hold; }
+  // Lines given as their pixels: `plane` holds w x h bytes row after row, each byte not 0 a
+  // pixel of a 1-pixel line in colours[byte] (Windows colours; colours[0] unused, n entries in
+  // all), drawn with the current width: 1, or 2, which also covers the pixels left of it,
+  // above it and above-left (the plane then one column and one row larger than the picture,
+  // and of one colour). Drawn in turn with the lines held, as the lines they stand for would
+  // be. false when the picture does not take them (Takes_Line_Pixels): nothing is drawn.
+  virtual bool Takes_Line_Pixels() const { return false; }
+  virtual bool Line_Pixels(const uint8_t* plane, int32_t w, int32_t h, const int32_t* colours, int n) {
+    (void)plane, (void)w, (void)h, (void)colours, (void)n;
+    return false;
+  }
 };
 
 }  // namespace vx
