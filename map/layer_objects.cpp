@@ -431,6 +431,7 @@ struct Level_Plane {
   std::vector<Level_Item> Items;
   std::vector<uint8_t> Bits;
   std::vector<int32_t> Colours;
+  std::vector<Level_Item> Tiny;  // chains on one pixel of the plane
   uint64_t Used = 0;
 };
 // The planes of the two layers or levels drawn last.
@@ -440,15 +441,17 @@ std::vector<uint8_t> level_view;
 std::vector<int32_t> level_cols, level_rows;
 std::vector<Point32> level_pts;
 
-// The chain's points in the plane, as the view's drawing takes them.
-void Level_Chain(const Level_Plane& lp, const View_Origin& lv, const Raster_Plane& plane, int32_t obj, uint8_t index) {
+// The chain's points in the plane, as the view's drawing takes them; its lines set there.
+// false when the chain falls on one pixel of the plane (nothing set).
+bool Level_Chain(const Level_Plane& lp, const View_Origin& lv, const Raster_Plane& plane, int32_t obj, uint8_t index) {
   Simple_Chain sc;
   const Object_Chain* c = Object_Chain_Of(obj);
-  if (c == nullptr || c->N < 2) return;
+  if (c == nullptr || c->N < 2) return true;
   const std::size_t most = static_cast<std::size_t>(c->N) + 1;
   if (level_pts.size() < most) level_pts.resize(most);
   Chain_Out out{level_pts.data()};
-  if (lp.Scale < 1 && Object_Chain_Simple(obj, lp.Scale, sc)) {
+  // The copy simplified for the view's zoom level (within half a pixel of the level).
+  if (lp.Scale < 2 && Object_Chain_Simple(obj, lp.Scale / 2, sc)) {
     Simple_Points(out, lv, sc, lp.W, lp.H, 0, true);
   } else {
     c = Object_Chain_Of(obj);
@@ -456,7 +459,11 @@ void Level_Chain(const Level_Plane& lp, const View_Origin& lv, const Raster_Plan
     for (int32_t b = 0, k = 0; k < c->N; ++b, k += Chain_Block)
       out.Points_Near(lv, pts, c->Runs[b].First, std::min(Chain_Block, c->N - k), c->Runs[b].Straight);
   }
+  // A chain within one pixel of the plane is drawn in the view at each redraw: it may
+  // still cross a pixel's edge there.
+  if (out.n < 2) return false;
   Raster_Plane_Thin_Polyline(plane, out.first, static_cast<int>(out.n), index);
+  return true;
 }
 
 bool Level_Draw() {
@@ -475,7 +482,11 @@ bool Level_Draw() {
   }
   if (colours.size() > 256 || (width != 1 && colours.size() != 2)) return false;
   const View_Origin& v = run.origin;
-  const double scale = 1 / (2 * Simple_Tolerance(v.Zoom));
+  // Twice the level's scale: a pixel of the plane lands within half a pixel of the view of
+  // where its line runs, and a line stays one pixel wide in the view.
+  const double tolerance = Simple_Tolerance(v.Zoom), scale = 1 / tolerance;
+  // From zoom 1/4 up the view holds a small part of a large map, and drawing it is cheap.
+  if (tolerance < 2) return false;
   // Two pixels of room round the chains' bounds.
   const double u0 = std::floor(level.ext.Min_X * scale) - 2, v0 = std::floor(level.ext.Min_Y * scale) - 2;
   const double u1 = std::ceil(level.ext.Max_X * scale) + 3, v1 = std::ceil(level.ext.Max_Y * scale) + 3;
@@ -505,7 +516,7 @@ bool Level_Draw() {
     for (const Level_Item& it : lp->Items) {
       if (it.Width == 0) continue;
       const auto index = static_cast<uint8_t>(std::find(colours.begin() + 1, colours.end(), it.Colour) - colours.begin());
-      Level_Chain(*lp, lv, plane, it.Obj, index);
+      if (!Level_Chain(*lp, lv, plane, it.Obj, index)) lp->Tiny.push_back(it);
     }
   }
   lp->Used = ++level_clock;
@@ -558,6 +569,8 @@ bool Level_Draw() {
     run.copy_pen = true;
   }
   pic.Set_Draw_Width(1);
+  for (const Level_Item& it : lp->Tiny) Chain_Draw(it.Obj, it.Colour, it.Width);
+  Run_Flush();
   for (const Level_Item& it : level.items)
     if (it.Width == 0) Vertex_Mark(it.Obj, it.Colour);
   return true;

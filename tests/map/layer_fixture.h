@@ -41,6 +41,27 @@ class Recording_Picture final : public Picture {
       Raster_Line(t, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, Pixel_Of(fore), width_,
                   width_ == 1 && style_ == Draw_Style_Dot);
   }
+  // Takes lines given as their pixels when set, as the window's picture does: each pixel
+  // set here one by one.
+  bool takes_pixels = false;
+  int pixel_puts = 0;
+  bool Takes_Line_Pixels() const override {
+    return takes_pixels && mode_ != Draw_Mode_Invert && mode_ != Draw_Mode_Xor_Pen && width_ <= 2;
+  }
+  bool Line_Pixels(const uint8_t* plane, int32_t w, int32_t h, const int32_t* colours, int n) override {
+    if (!Takes_Line_Pixels() || (width_ == 2 && n != 2)) return false;
+    ++pixel_puts;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const uint8_t k = plane[static_cast<std::size_t>(y) * w + x];
+        if (k == 0 || k >= n) continue;
+        for (int32_t dy = width_ == 2 ? -1 : 0; dy <= 0; ++dy)
+          for (int32_t dx = width_ == 2 ? -1 : 0; dx <= 0; ++dx)
+            if (x + dx >= 0 && x + dx < w_ && y + dy >= 0 && y + dy < h_)
+              px_[static_cast<std::size_t>(y + dy) * w_ + x + dx] = Pixel_Of(colours[k]);
+      }
+    return true;
+  }
   // Windows colour of a pixel; White where nothing was drawn.
   int32_t Pixel(int32_t x, int32_t y) const {
     const uint32_t p = px_[static_cast<std::size_t>(y) * w_ + x];

@@ -23,9 +23,19 @@ using test::Fake_Surface;
 using test::Object_Make;
 using Vertices = std::vector<std::pair<double, double>>;
 
+// Whether the layers' pictures take lines given as their pixels, as the window's does.
+bool Given_As_Pixels = false;
+// Whether the objects drawn are near enough to each other for their lines to be kept below
+// zoom 1/4 at every zoom (a few shapes reach a million map pixels away: not checked).
+bool Kept_Below_Quarter = true;
+// How many times the last picture took lines as pixels.
+int Pixel_Puts = 0;
+
 std::vector<int32_t> Picture_Of(int32_t w, int32_t h, const std::function<void(Picture&)>& draw) {
   Fake_Surface s(w, h);
+  s.pic.takes_pixels = Given_As_Pixels;
   draw(s.pic);
+  Pixel_Puts = s.pic.pixel_puts;
   std::vector<int32_t> px;
   px.reserve(static_cast<std::size_t>(w) * h);
   for (int32_t y = 0; y < h; ++y)
@@ -35,13 +45,30 @@ std::vector<int32_t> Picture_Of(int32_t w, int32_t h, const std::function<void(P
 
 int32_t Back(int32_t w, int32_t h) { return Fake_Surface(w, h).pic.Pixel(0, 0); }
 
+void Expect_Layers_Look_The_Same_Drawn(int32_t w, int32_t h, bool alone, double share, const std::string& what);
+
 // Both object layers against the whole chains drawn segment by segment (one-point objects
-// as their marks). `alone`: one object, which no other colour can cover, so every differing
-// pixel must have its own colour within one pixel in the other picture.
-void Expect_Layers_Look_The_Same(int32_t w, int32_t h, bool alone, double share, const std::string& what) {
+// as their marks), on a picture that takes lines as their pixels and on one that does not.
+// `alone`: one object, which no other colour can cover, so every differing pixel must have
+// its own colour within one pixel in the other picture.
+// `kept_share`: the share for lines drawn at their level's scale, which fall a pixel aside
+// over more of their length.
+void Expect_Layers_Look_The_Same(int32_t w, int32_t h, bool alone, double share, const std::string& what,
+                                 double kept_share = -1) {
+  for (const bool pixels : {false, true}) {
+    Given_As_Pixels = pixels;
+    Expect_Layers_Look_The_Same_Drawn(w, h, alone, pixels && kept_share >= 0 ? kept_share : share,
+                                      what + (pixels ? ", lines kept per level" : ", lines drawn"));
+  }
+  Given_As_Pixels = false;
+}
+
+void Expect_Layers_Look_The_Same_Drawn(int32_t w, int32_t h, bool alone, double share, const std::string& what) {
   const bool exact = St.Zoom >= 1;
   const std::string where = what + " at zoom " + std::to_string(St.Zoom);
   const std::vector<int32_t> edit = Picture_Of(w, h, [](Picture&) { Objects_Draw_Edit(); });
+  // Below zoom 1/4 a picture that takes pixels gets the kept lines.
+  if (Kept_Below_Quarter) EXPECT_EQ(Pixel_Puts, Given_As_Pixels && St.Zoom <= 0.25 ? 1 : 0) << "object layer, " << where;
   const std::vector<int32_t> edit_plain = Picture_Of(w, h, [](Picture& pic) {
     for (int32_t o = 2; o <= St.Object_Count; ++o) {
       if (St.Objects[o].Point_Count == 1)
@@ -51,6 +78,7 @@ void Expect_Layers_Look_The_Same(int32_t w, int32_t h, bool alone, double share,
     }
   });
   const std::vector<int32_t> plain = Picture_Of(w, h, [](Picture&) { Objects_Draw_Plain(); });
+  if (Kept_Below_Quarter) EXPECT_EQ(Pixel_Puts, Given_As_Pixels && St.Zoom <= 0.25 ? 1 : 0) << "plain layer, " << where;
   const std::vector<int32_t> plain_plain = Picture_Of(w, h, [](Picture& pic) {
     for (int32_t o = 2; o <= St.Object_Count; ++o)
       if (St.Objects[o].Point_Count >= 2) test::Plain_Chain_Draw(pic, o, Colour_Red, 2);
@@ -73,6 +101,10 @@ constexpr int32_t W = 200, H = 150;
 // for jittered lines alone, 0.07 for lines crossing sparsely, 0.38 for the region's dense
 // lines at whole-map zooms.
 constexpr double Shape_Share = 0.5, Dense_Share = 0.45;
+// Lines kept per level below zoom 1/4 are drawn at twice the level's scale and each of their
+// pixels taken to the view's pixel it falls in: a line moves a pixel aside where the two
+// roundings disagree, as jittered lines do. Measured: up to 0.23 for lines crossing sparsely.
+constexpr double Kept_Crossing_Share = 0.3;
 
 // Shapes real lines take, each drawn alone in views of every zoom (1 and above included).
 struct Shape {
@@ -150,12 +182,14 @@ TEST(Small_Zoom_Picture_Test, EachShapeAloneLooksTheSameAndIsTheSameFromZoomOne)
       T_Obj_Attr a = New_Object_Attr();
       a.Surf_Shore = kind;
       Object_Make(shape.v, a);
+      Kept_Below_Quarter = std::string(shape.name) != "very long line" && std::string(shape.name) != "zigzag with far ends";
       for (const Small_View& v : Small_Views) {
         test::View_Place(W, H, v.zoom, v.left, v.top);
         Expect_Layers_Look_The_Same(W, H, true, Shape_Share, shape.name);
       }
     }
   }
+  Kept_Below_Quarter = true;
 }
 
 // Many objects of two colours crossing each other: a line drawn later may cover another's
@@ -177,7 +211,7 @@ TEST(Small_Zoom_Picture_Test, CrossingObjectsLookTheSame) {
   }
   for (const Small_View& v : Small_Views) {
     test::View_Place(W, H, v.zoom, v.left, v.top);
-    Expect_Layers_Look_The_Same(W, H, false, 0.1, "crossing objects");
+    Expect_Layers_Look_The_Same(W, H, false, 0.1, "crossing objects", Kept_Crossing_Share);
   }
 }
 
@@ -195,8 +229,11 @@ TEST(Small_Zoom_Picture_Test, RealisticRegionLooksTheSame) {
                         {1, 10000, 10000}};
   for (const Small_View& v : views) {
     test::View_Place(w, h, v.zoom, v.left, v.top);
+    // At 0.2 the whole region's plane would be larger than is kept: its lines are drawn.
+    Kept_Below_Quarter = v.zoom < 0.1;
     Expect_Layers_Look_The_Same(w, h, false, Dense_Share, "realistic region");
   }
+  Kept_Below_Quarter = true;
 }
 
 }  // namespace
