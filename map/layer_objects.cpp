@@ -434,8 +434,9 @@ struct Level_Plane {
   std::vector<Level_Item> Tiny;  // chains on one pixel of the plane
   uint64_t Used = 0;
 };
-// The planes of the two layers or levels drawn last.
+// The planes of the layers and levels drawn last: two modes at two levels.
 std::vector<Level_Plane> level_planes;
+int64_t level_planes_drawn = 0;
 uint64_t level_clock = 0;
 std::vector<uint8_t> level_view;
 std::vector<int32_t> level_cols, level_rows;
@@ -504,7 +505,8 @@ bool Level_Draw() {
         p.Items == level.items)
       lp = &p;
   if (lp == nullptr) {
-    if (level_planes.size() >= 2)
+    ++level_planes_drawn;
+    if (level_planes.size() >= 4)
       level_planes.erase(std::min_element(level_planes.begin(), level_planes.end(),
                                           [](const Level_Plane& a, const Level_Plane& b) { return a.Used < b.Used; }));
     level_planes.push_back(std::move(probe));
@@ -725,6 +727,8 @@ void Objects_Draw_Textures() {
     }
   }
 }
+
+int64_t Object_Layer_Planes_Drawn() { return level_planes_drawn; }
 
 void Object_Layers_Forget() {
   level_planes = {};

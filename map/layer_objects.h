@@ -48,6 +48,8 @@ void Objects_Draw_Plain();
 // Below zoom 1 a layer keeps its lines drawn for the next redraws; let go when a project
 // closes.
 void Object_Layers_Forget();
+// How many times a layer's lines were drawn for keeping (for the tests of the keeping).
+int64_t Object_Layer_Planes_Drawn();
 
 // Markers.
 void Ln1_Show(int32_t p, double sx, double sy);

@@ -3,6 +3,7 @@
 // 1 up it must be the same, pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -213,6 +214,100 @@ TEST(Small_Zoom_Picture_Test, CrossingObjectsLookTheSame) {
     test::View_Place(W, H, v.zoom, v.left, v.top);
     Expect_Layers_Look_The_Same(W, H, false, 0.1, "crossing objects", Kept_Crossing_Share);
   }
+}
+
+// Objects of every colour crossing each other on a 1000 x 1000 map, some of one point.
+void Crossing_Objects_Make(uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> start(0, 1000), step(-12, 12);
+  std::uniform_int_distribution<int> kind(0, 3), length(2, 400);
+  for (int o = 0; o < 120; ++o) {
+    Vertices v{{start(rng), start(rng)}};
+    const int n = length(rng);
+    for (int k = 1; k < n; ++k) v.push_back({v.back().first + step(rng), v.back().second + step(rng)});
+    T_Obj_Attr a = New_Object_Attr();
+    a.Surf_Shore = static_cast<int16_t>(kind(rng));
+    a.Attrib = static_cast<int16_t>(kind(rng) % 2);
+    Object_Make(v, a);
+    if (o % 13 == 4) Object_Make({{start(rng), start(rng)}}, a);
+  }
+}
+
+// The lines kept for a level are those drawn afresh, whatever changed since they were drawn;
+// a view that moves within the level takes them as they are.
+TEST(Small_Zoom_Picture_Test, KeptLinesAreTheLinesDrawnAfreshAfterEveryChange) {
+  test::Map_Fresh(W, H, 0.05, -200, -150);
+  Crossing_Objects_Make(5);
+  Object_Layers_Forget();
+  Given_As_Pixels = true;
+  // The object layer and the plain layer side by side.
+  auto layers = [] {
+    std::vector<int32_t> px = Picture_Of(W, H, [](Picture&) { Objects_Draw_Edit(); });
+    const std::vector<int32_t> plain = Picture_Of(W, H, [](Picture&) { Objects_Draw_Plain(); });
+    px.insert(px.end(), plain.begin(), plain.end());
+    return px;
+  };
+  const int32_t back = Back(W, H);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool drawn_again;  // the lines are drawn again for keeping
+  };
+  const Step steps[] = {
+      {"the first drawing", [] {}, true},
+      {"the same view again", [] {}, false},
+      {"a scroll", [] { test::View_Place(W, H, 0.05, 100, 60); }, false},
+      {"a zoom within the level", [] { test::View_Place(W, H, 0.055, 100, 60); }, false},
+      {"another project numbered and coloured alike",
+       [] {
+         // The same objects in a new state block, one of them (within the others' bounds)
+         // 30 map pixels further south.
+         State next = St;
+         Chain_Walk(8, [&](int32_t p) { next.Points[p].Y += 30; });
+         St = std::move(next);
+       },
+       true},
+      {"another level", [] { test::View_Place(W, H, 0.02, -1000, -800); }, true},
+      {"a vertex moved",
+       [] {
+         St.Points[St.Objects[8].First_Point].X += 60;
+         Object_Geometry_Changed(8);
+       },
+       true},
+      {"an object selected",
+       [] {
+         St.Object_Selected = 1;
+         St.Sel_Object = 9;
+       },
+       true},
+      {"an object deleted", [] { Object_Delete(4); }, true},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    const int64_t before = Object_Layer_Planes_Drawn();
+    const std::vector<int32_t> kept = layers();
+    EXPECT_EQ(Object_Layer_Planes_Drawn() > before, step.drawn_again) << step.what;
+    Object_Layers_Forget();
+    const std::vector<int32_t> fresh = layers();
+    EXPECT_EQ(kept, fresh) << step.what;
+    EXPECT_GT(std::count_if(fresh.begin(), fresh.end(), [&](int32_t p) { return p != back; }), 500) << step.what;
+  }
+  // Two levels in turn: each keeps its own lines.
+  Object_Layers_Forget();
+  std::vector<int32_t> first[2];
+  for (int round = 0; round < 3; ++round) {
+    for (int k = 0; k < 2; ++k) {
+      test::View_Place(W, H, k == 0 ? 0.05 : 0.02, k == 0 ? 0 : -1000, k == 0 ? 0 : -800);
+      const int64_t before = Object_Layer_Planes_Drawn();
+      const std::vector<int32_t> px = layers();
+      EXPECT_EQ(Object_Layer_Planes_Drawn() > before, round == 0) << "level " << k << ", round " << round;
+      if (round == 0)
+        first[k] = px;
+      else
+        EXPECT_EQ(px, first[k]) << "level " << k << ", round " << round;
+    }
+  }
+  Given_As_Pixels = false;
 }
 
 // A part of the realistic region (roads, rivers, lakes with islands, coastlines, the awkward
