@@ -3,12 +3,14 @@
 
 #include <QApplication>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <utility>
 #include <vector>
 
 #include "platform/qt/picture_box.h"
+#include "platform/ui/line_raster.h"
 #include "platform/ui/stretch_axis.h"
 #include "platform/ui/win_codes.h"
 
@@ -493,6 +495,69 @@ TEST(PictureBoxTest, HeldLinesGiveThePictureOfLinesDrawnAtOnce) {
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) drawn += want.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
     EXPECT_GT(drawn, 80) << c.name;
+  }
+}
+
+// Lines given as their pixels draw what the lines they come from draw, held or not: each
+// pixel in its colour, widened as the 2-pixel pen widens a line; lines held before them go
+// under them. An XOR pen does not take them.
+TEST(PictureBoxTest, LinesGivenAsTheirPixelsDrawWhatTheLinesDraw) {
+  constexpr int W = 48, H = 36;
+  struct Line {
+    std::vector<Point32> pts;
+    int32_t colour;
+  };
+  const std::vector<Line> lines = {{{{0, 0}, {47, 35}}, 0x0000FF},
+                                   {{{5, 30}, {20, 3}, {46, 22}, {30, 35}}, 0x00FF00},
+                                   {{{0, 35}, {47, 0}}, 0xFF0000},
+                                   {{{47, 6}, {0, 6}, {0, 20}}, 0x0000FF},
+                                   {{{-5, 12}, {60, 14}}, 0x00FF00}};
+  const std::vector<Point32> under = {{3, 1}, {3, 34}, {44, 34}};
+  for (const int width : {1, 2}) {
+    for (const bool held : {false, true}) {
+      Picture_Box drawn, given;
+      for (Picture_Box* pic : {&drawn, &given}) {
+        pic->resize(W, H);
+        pic->Cls();
+        pic->Lines_Hold(held);
+        // A line of another colour first, under the others.
+        pic->Set_Draw_Width(width);
+        pic->Set_Fore_Color(0x00FFFF);
+        pic->Polyline(under.data(), static_cast<int>(under.size()));
+      }
+      // The wide pen's lines are of one colour.
+      const int more = width == 2 ? 1 : 0;
+      std::vector<uint8_t> plane(static_cast<std::size_t>(W + more) * (H + more), 0);
+      const Raster_Plane at{plane.data(), W + more, W + more, H + more};
+      std::vector<int32_t> colours{0};
+      for (const Line& l : lines) {
+        const int32_t colour = width == 2 ? 0x0000FF : l.colour;
+        drawn.Set_Fore_Color(colour);
+        drawn.Polyline(l.pts.data(), static_cast<int>(l.pts.size()));
+        auto k = std::find(colours.begin() + 1, colours.end(), colour);
+        if (k == colours.end()) k = colours.insert(colours.end(), colour);
+        Raster_Plane_Thin_Polyline(at, l.pts.data(), static_cast<int>(l.pts.size()),
+                                   static_cast<uint8_t>(k - colours.begin()));
+      }
+      ASSERT_TRUE(given.Line_Pixels(plane.data(), W + more, H + more, colours.data(), static_cast<int>(colours.size())));
+      drawn.Lines_Hold(false);
+      given.Lines_Hold(false);
+      const QImage want = drawn.Image(), got = given.Image();
+      int differ = 0, set = 0;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          differ += got.pixel(x, y) != want.pixel(x, y) ? 1 : 0;
+          set += want.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+        }
+      EXPECT_EQ(differ, 0) << "width " << width << (held ? ", held" : "");
+      EXPECT_GT(set, 150) << "width " << width;
+      // An XOR pen takes nothing and leaves the picture as it was.
+      given.Set_Draw_Mode(Draw_Mode_Xor_Pen);
+      EXPECT_FALSE(given.Takes_Line_Pixels());
+      std::vector<uint8_t> all(plane.size(), 1);
+      EXPECT_FALSE(given.Line_Pixels(all.data(), W + more, H + more, colours.data(), 2));
+      EXPECT_EQ(given.Image(), got);
+    }
   }
 }
 
