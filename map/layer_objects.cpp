@@ -439,7 +439,8 @@ std::vector<Level_Plane> level_planes;
 int64_t level_planes_drawn = 0;
 uint64_t level_clock = 0;
 std::vector<uint8_t> level_view;
-std::vector<int32_t> level_cols, level_rows;
+std::vector<int32_t> level_cols;
+std::vector<uint8_t> level_merged;
 std::vector<Point32> level_pts;
 
 // The chain's points in the plane, as the view's drawing takes them; its lines set there.
@@ -522,42 +523,71 @@ bool Level_Draw() {
     }
   }
   lp->Used = ++level_clock;
-  // Each pixel of the plane to the view's pixel its centre falls in: neighbouring pixels go
-  // to the same or neighbouring pixels, so that a line stays joined and one pixel wide.
+  // Each pixel of the plane goes to the view's pixel its centre falls in, two to four of
+  // them each way: neighbouring pixels go to the same or neighbouring pixels, so that a line
+  // stays joined and one pixel wide. Where lines of several colours meet in a pixel of the
+  // view, the colour first drawn last shows.
   Picture& pic = Surface().Pic();
   const int32_t more = width != 1 ? 1 : 0;
   const int32_t pw = Surface().Scale_Width() + more, ph = Surface().Scale_Height() + more;
   if (pw <= more || ph <= more) return true;
-  level_cols.resize(static_cast<std::size_t>(lp->W));
-  level_rows.resize(static_cast<std::size_t>(lp->H));
-  int32_t ua = lp->W, ub = 0;
+  const std::size_t lw = static_cast<std::size_t>(lp->W);
+  // Each row of `cand` and `m` with zeros after it, read by the maximum of the next pixels.
+  const std::size_t room = lw + 16;
+  // The view's columns: the first plane column of each and how many (1 .. 4) as a place in
+  // `cand` below, which holds a merged row, then the maximum of each pixel and the next one,
+  // of the next two, of the next three.
+  level_cols.assign(static_cast<std::size_t>(pw), -1);
+  int32_t ia = pw, ib = 0, last_x = -1, first_u = 0;
+  auto span_end = [&](int32_t u_end) {
+    if (last_x < 0) return;
+    const int32_t n = std::min(u_end - first_u, 4);
+    level_cols[static_cast<std::size_t>(last_x)] = static_cast<int32_t>(static_cast<std::size_t>(n - 1) * room) + first_u;
+    ia = std::min(ia, last_x);
+    ib = last_x + 1;
+  };
   for (int32_t u = 0; u < lp->W; ++u) {
     const int32_t x = v.Of((static_cast<double>(lp->U0) + u) / scale, v.Y0).x;
-    level_cols[static_cast<std::size_t>(u)] = x >= 0 && x < pw ? x : -1;
-    if (x >= 0 && x < pw) ua = std::min(ua, u), ub = u + 1;
+    const int32_t in = x >= 0 && x < pw ? x : -1;
+    if (in == last_x) continue;
+    span_end(u);
+    last_x = in;
+    first_u = u;
   }
-  for (int32_t r = 0; r < lp->H; ++r) {
-    const int32_t y = v.Of(v.X0, (static_cast<double>(lp->V0) + r) / scale).y;
-    level_rows[static_cast<std::size_t>(r)] = y >= 0 && y < ph ? y : -1;
-  }
+  span_end(lp->W);
   level_view.assign(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph), 0);
-  for (int32_t r = 0; r < lp->H && ua < ub; ++r) {
-    const int32_t y = level_rows[static_cast<std::size_t>(r)];
-    if (y < 0) continue;
-    const uint8_t* from = lp->Bits.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(lp->W);
-    uint8_t* to = level_view.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(pw);
-    int32_t u = ua;
+  level_merged.assign(5 * room, 0);
+  uint8_t* const m = level_merged.data();
+  uint8_t* const cand = m + room;
+  const int32_t* const pick = level_cols.data();
+  auto max_into = [](uint8_t* to, const uint8_t* a, const uint8_t* b, std::size_t n) {
+    std::size_t k = 0;
 #if defined(__SSE2__)
-    // Most of a level's plane holds no line: sixteen pixels are looked at at once.
-    for (; u + 16 <= ub; u += 16) {
-      const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + u));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi8(g, _mm_setzero_si128())) == 0xFFFF) continue;
-      for (int32_t k = u; k < u + 16; ++k)
-        if (from[k] != 0) to[level_cols[static_cast<std::size_t>(k)]] = from[k];
-    }
+    for (; k + 16 <= n; k += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                       _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
 #endif
-    for (; u < ub; ++u)
-      if (from[u] != 0) to[level_cols[static_cast<std::size_t>(u)]] = from[u];
+    for (; k < n; ++k) to[k] = std::max(a[k], b[k]);
+  };
+  // The plane's rows, a run of them per row of the view.
+  int32_t r = 0;
+  while (r < lp->H && ia < ib) {
+    const int32_t y = v.Of(v.X0, (static_cast<double>(lp->V0) + r) / scale).y;
+    int32_t r1 = r + 1;
+    while (r1 < lp->H && v.Of(v.X0, (static_cast<double>(lp->V0) + r1) / scale).y == y) ++r1;
+    if (y >= 0 && y < ph) {
+      const uint8_t* row = lp->Bits.data() + static_cast<std::size_t>(r) * lw;
+      std::copy(row, row + lw, m);
+      for (int32_t k = r + 1; k < r1; ++k) max_into(m, m, lp->Bits.data() + static_cast<std::size_t>(k) * lw, lw);
+      std::copy(m, m + lw, cand);
+      max_into(cand + room, m, m + 1, lw);
+      max_into(cand + 2 * room, cand + room, m + 2, lw);
+      max_into(cand + 3 * room, cand + room, cand + room + 2, lw);
+      uint8_t* to = level_view.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(pw);
+      for (int32_t i = ia; i < ib; ++i) to[i] = pick[i] >= 0 ? cand[pick[i]] : 0;
+    }
+    r = r1;
   }
   pic.Set_Draw_Style(Draw_Style_Solid);
   pic.Set_Draw_Width(width);
@@ -734,7 +764,7 @@ void Object_Layers_Forget() {
   level_planes = {};
   level_view = {};
   level_cols = {};
-  level_rows = {};
+  level_merged = {};
   level_pts = {};
   level.items = {};
 }
