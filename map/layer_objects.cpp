@@ -437,6 +437,8 @@ struct Level_Plane {
 // The planes of the layers and levels drawn last: two modes at two levels.
 std::vector<Level_Plane> level_planes;
 int64_t level_planes_drawn = 0;
+// What the last layer drawn straight onto the view was drawn from.
+Level_Plane level_seen;
 uint64_t level_clock = 0;
 std::vector<uint8_t> level_view;
 std::vector<int32_t> level_cols;
@@ -506,6 +508,16 @@ bool Level_Draw() {
         p.Items == level.items)
       lp = &p;
   if (lp == nullptr) {
+    // Lines that change at each redraw (a vertex dragged) are drawn straight onto the view:
+    // the plane is drawn the second time the same lines are asked for.
+    const bool seen = level_seen.Scale == probe.Scale && level_seen.U0 == probe.U0 && level_seen.V0 == probe.V0 &&
+                      level_seen.W == probe.W && level_seen.H == probe.H && level_seen.Items == level.items;
+    if (!seen) {
+      level_seen = probe;
+      level_seen.Items = level.items;
+      return false;
+    }
+    level_seen = {};
     ++level_planes_drawn;
     if (level_planes.size() >= 4)
       level_planes.erase(std::min_element(level_planes.begin(), level_planes.end(),
@@ -762,6 +774,7 @@ int64_t Object_Layer_Planes_Drawn() { return level_planes_drawn; }
 
 void Object_Layers_Forget() {
   level_planes = {};
+  level_seen = {};
   level_view = {};
   level_cols = {};
   level_merged = {};

@@ -32,7 +32,13 @@ bool Kept_Below_Quarter = true;
 // How many times the last picture took lines as pixels.
 int Pixel_Puts = 0;
 
+// A picture that takes pixels is drawn twice: lines are kept the second time they are drawn.
 std::vector<int32_t> Picture_Of(int32_t w, int32_t h, const std::function<void(Picture&)>& draw) {
+  if (Given_As_Pixels) {
+    Fake_Surface first(w, h);
+    first.pic.takes_pixels = true;
+    draw(first.pic);
+  }
   Fake_Surface s(w, h);
   s.pic.takes_pixels = Given_As_Pixels;
   draw(s.pic);
@@ -289,9 +295,21 @@ TEST(Small_Zoom_Picture_Test, KeptLinesAreTheLinesDrawnAfreshAfterEveryChange) {
     EXPECT_EQ(Object_Layer_Planes_Drawn() > before, step.drawn_again) << step.what;
     Object_Layers_Forget();
     const std::vector<int32_t> fresh = layers();
+    EXPECT_EQ(Object_Layer_Planes_Drawn() > before, true) << step.what;
     EXPECT_EQ(kept, fresh) << step.what;
     EXPECT_GT(std::count_if(fresh.begin(), fresh.end(), [&](int32_t p) { return p != back; }), 500) << step.what;
   }
+  // A vertex dragged: each redraw has other lines, drawn straight onto the view, none kept.
+  const int64_t before_drag = Object_Layer_Planes_Drawn();
+  for (int k = 0; k < 5; ++k) {
+    St.Points[St.Objects[10].First_Point].Y += 25;
+    Object_Geometry_Changed(10);
+    Fake_Surface s(W, H);
+    s.pic.takes_pixels = true;
+    Objects_Draw_Plain();
+    EXPECT_EQ(s.pic.pixel_puts, 0) << "drag step " << k;
+  }
+  EXPECT_EQ(Object_Layer_Planes_Drawn(), before_drag);
   // Two levels in turn: each keeps its own lines.
   Object_Layers_Forget();
   std::vector<int32_t> first[2];
