@@ -175,7 +175,8 @@ struct Layer_Run {
     // picture's holding would cost more than it saves.
     held = z < 1;
     if (held) Surface().Pic().Lines_Hold(true);
-    level.on = held && Surface().Pic().Takes_Line_Pixels();
+    // From zoom 1/4 up the view holds a small part of a large map, and drawing it is cheap.
+    level.on = held && z > 0 && Simple_Tolerance(z) >= 2 && Surface().Pic().Takes_Line_Pixels();
     level.items.clear();
     level.ext = {INFINITY, INFINITY, -INFINITY, -INFINITY};
     level.usable = true;
@@ -488,9 +489,7 @@ bool Level_Draw() {
   const View_Origin& v = run.origin;
   // Twice the level's scale: a pixel of the plane lands within half a pixel of the view of
   // where its line runs, and a line stays one pixel wide in the view.
-  const double tolerance = Simple_Tolerance(v.Zoom), scale = 1 / tolerance;
-  // From zoom 1/4 up the view holds a small part of a large map, and drawing it is cheap.
-  if (tolerance < 2) return false;
+  const double scale = 1 / Simple_Tolerance(v.Zoom);
   // Two pixels of room round the chains' bounds.
   const double u0 = std::floor(level.ext.Min_X * scale) - 2, v0 = std::floor(level.ext.Min_Y * scale) - 2;
   const double u1 = std::ceil(level.ext.Max_X * scale) + 3, v1 = std::ceil(level.ext.Max_Y * scale) + 3;
