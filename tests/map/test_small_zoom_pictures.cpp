@@ -199,29 +199,6 @@ TEST(Small_Zoom_Picture_Test, EachShapeAloneLooksTheSameAndIsTheSameFromZoomOne)
   Kept_Below_Quarter = true;
 }
 
-// Many objects of two colours crossing each other: a line drawn later may cover another's
-// pixel that moved aside; still the pictures differ in a small share of their pixels.
-TEST(Small_Zoom_Picture_Test, CrossingObjectsLookTheSame) {
-  test::Map_Fresh(W, H, 1.0, 0, 0);
-  std::mt19937_64 rng(5);
-  std::uniform_real_distribution<double> start(0, 1000), step(-12, 12);
-  std::uniform_int_distribution<int> kind(0, 3), length(2, 400);
-  for (int o = 0; o < 120; ++o) {
-    Vertices v{{start(rng), start(rng)}};
-    const int n = length(rng);
-    for (int k = 1; k < n; ++k) v.push_back({v.back().first + step(rng), v.back().second + step(rng)});
-    T_Obj_Attr a = New_Object_Attr();
-    a.Surf_Shore = static_cast<int16_t>(kind(rng));
-    a.Attrib = static_cast<int16_t>(kind(rng) % 2);
-    Object_Make(v, a);
-    if (o % 13 == 4) Object_Make({{start(rng), start(rng)}}, a);
-  }
-  for (const Small_View& v : Small_Views) {
-    test::View_Place(W, H, v.zoom, v.left, v.top);
-    Expect_Layers_Look_The_Same(W, H, false, 0.1, "crossing objects", Kept_Crossing_Share);
-  }
-}
-
 // Objects of every colour crossing each other on a 1000 x 1000 map, some of one point.
 void Crossing_Objects_Make(uint64_t seed) {
   std::mt19937_64 rng(seed);
@@ -236,6 +213,17 @@ void Crossing_Objects_Make(uint64_t seed) {
     a.Attrib = static_cast<int16_t>(kind(rng) % 2);
     Object_Make(v, a);
     if (o % 13 == 4) Object_Make({{start(rng), start(rng)}}, a);
+  }
+}
+
+// Many objects of two colours crossing each other: a line drawn later may cover another's
+// pixel that moved aside; still the pictures differ in a small share of their pixels.
+TEST(Small_Zoom_Picture_Test, CrossingObjectsLookTheSame) {
+  test::Map_Fresh(W, H, 1.0, 0, 0);
+  Crossing_Objects_Make(5);
+  for (const Small_View& v : Small_Views) {
+    test::View_Place(W, H, v.zoom, v.left, v.top);
+    Expect_Layers_Look_The_Same(W, H, false, 0.1, "crossing objects", Kept_Crossing_Share);
   }
 }
 
