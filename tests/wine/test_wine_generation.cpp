@@ -5,9 +5,11 @@
 // registry by wine itself.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -58,6 +60,45 @@ std::vector<std::string> Lines(const std::string& path) {
   return lines;
 }
 
+// A sanitizer's report goes to stderr as it ends the program: there it must stay.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Wine_Stderr_Kept = false;
+#else
+constexpr bool Wine_Stderr_Kept = true;
+#endif
+
+// Sends this process's stderr, which wine and the tools inherit, to a file while it lives:
+// wine says there why a program could not start, and a tool why it failed.
+class Wine_Stderr_Capture {
+ public:
+  explicit Wine_Stderr_Capture(const std::string& path) : path_(path) {
+    if (!Wine_Stderr_Kept) return;
+    std::fflush(stderr);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    saved_ = ::dup(2);
+    if (saved_ >= 0) ::dup2(fd, 2);
+    ::close(fd);
+  }
+  ~Wine_Stderr_Capture() { End(); }
+  Wine_Stderr_Capture(const Wine_Stderr_Capture&) = delete;
+  Wine_Stderr_Capture& operator=(const Wine_Stderr_Capture&) = delete;
+
+  // Gives stderr back; what was written to it meanwhile.
+  std::string End() {
+    if (saved_ < 0) return "(not kept, so in the output above)";
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+    return test::Read_File(path_);
+  }
+
+ private:
+  std::string path_;
+  int saved_ = -1;
+};
+
 class Wine_Generation : public ::testing::Test {
  protected:
   // The prefix, once for every test of the program; removed at the end.
@@ -79,7 +120,8 @@ class Wine_Generation : public ::testing::Test {
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("WINEPREFIX", prefix.c_str(), 1);
-    ::setenv("WINEDEBUG", "-all", 1);
+    // Quiet, but for what says why a program could not start at all.
+    ::setenv("WINEDEBUG", "-all,err+virtual,err+module,err+process", 1);
     ::setenv("WINEDLLOVERRIDES", "mscoree=;mshtml=;winemenubuilder.exe=d", 1);
     setup_error = Run_Command("wineboot -i");
     if (!setup_error.empty()) return;
@@ -213,13 +255,22 @@ class Wine_Generation : public ::testing::Test {
     ASSERT_TRUE(File_Exists(St.Map_Bitmap)) << St.Map_Bitmap;
     St.Project_File = project;
     St.Project_Is_Open = 1;
+    Generate();
+  }
+
+  // Runs the generation command, keeping what wine and the tools print for the checks after it.
+  void Generate() {
+    Wine_Stderr_Capture capture(app_.File("printed.txt"));
     Generation_Command(port_);
+    printed_ = capture.End();
   }
 
   // Every output of the generation is there, under the names the project gives them (`base`
   // and `excl` in `dir`); every tool ran, and each run ended well.
   void Expect_Every_Output(const std::string& dir, const std::string& base = "Demo",
                            const std::string& excl = "Demo_Excl.bgl") {
+    SCOPED_TRACE("what wine and the tools printed during the generation:\n" +
+                 (printed_.empty() ? std::string("(nothing)") : printed_));
     EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes[0].Prompt;
     for (const std::string& f : {excl, base + "_2.bgl", base + "_3.bgl", base + "_9.bgl", base + "_7.bgl",
                                  base + "_5.bgl", base + "_9001.bgl", base + "_8.bgl"})
@@ -260,6 +311,8 @@ class Wine_Generation : public ::testing::Test {
 
   static inline std::string setup_error, root, prefix, drive_c;
   static inline std::optional<std::string> old_tmpdir;
+
+  std::string printed_;  // by the last generation
 
   test::Temp_App_Dir app_;
   test::Scripted_Ui ui_;
@@ -309,7 +362,7 @@ TEST_F(Wine_Generation, FoldersWindows1252CannotSpell) {
   St.Project_Is_Open = 1;
   const fs::path old_cwd = fs::current_path();
   fs::current_path(dir);
-  Generation_Command(port_);
+  Generate();
   fs::current_path(old_cwd);
   Expect_Every_Output(dir);
   std::vector<std::string> left;
@@ -334,7 +387,7 @@ TEST_F(Wine_Generation, OutputNamesWithAccentsAndOtherScripts) {
     St.Bgl_Name_Excl = dir + "/" + c.excl;
     for (const std::string& old : {c.excl, c.base + "_3.bgl", c.base + "_9001.bgl"})
       std::ofstream(dir + "/" + old) << "earlier generation";
-    Generation_Command(port_);
+    Generate();
     Expect_Every_Output(dir, c.base, c.excl);
     for (const fs::directory_entry& e : fs::directory_iterator(dir))
       EXPECT_EQ(e.path().filename().string().rfind("vexmoria-out-", 0), std::string::npos) << e.path();
@@ -387,7 +440,7 @@ TEST_F(Wine_Generation, APlainNameTooLongForWindowsIsWrittenThroughATemporaryNam
   Write_Project(dir, false, false);
   const std::string base(236, 'n');
   St.Bgl_Name = dir + "/" + base + ".bgl";
-  Generation_Command(port_);
+  Generate();
   Expect_Every_Output(dir, base);
   for (const fs::directory_entry& e : fs::directory_iterator(dir))
     EXPECT_EQ(e.path().filename().string().rfind("vexmoria-out-", 0), std::string::npos) << e.path();
