@@ -112,7 +112,6 @@ class TekvueWindow : public ::testing::Test {
   std::vector<QStringList> selected_behind_dialog;
 };
 
-}  // namespace
 
 TEST_F(TekvueWindow, StartsInProgramFolder) {
   EXPECT_EQ(form->windowTitle(), "Affichage Bmp/Textures");
@@ -342,12 +341,16 @@ TEST_F(TekvueWindow, TheTemporaryFolderIsTheRunsOwn) {
   EXPECT_FALSE(fs::exists(folder));
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+namespace {
 
 TEST_F(TekvueWindow, OnlyFoldersAndRegularFilesAreListed) {
   ASSERT_EQ(::mkfifo((dir / "pipe.bmp").c_str(), 0600), 0);
@@ -669,3 +672,5 @@ TEST_F(TekvueWindow, LoadingRunsOffTheWindowAndANewerChoiceCancelsIt) {
   QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
   EXPECT_EQ(Text(), "Image 100x50 24 bits");
 }
+
+}  // namespace

@@ -55,7 +55,6 @@ Bytes Raw_Texture() {
   return b;
 }
 
-}  // namespace
 
 TEST(TekvueTexts, TempNameHasOneSpelling) {
   EXPECT_EQ(Temp_File_Name("/t/$TBmp$", 1), "/t/$TBmp$1.Bmp");
@@ -499,3 +498,5 @@ TEST(TekvuePalette, ChooseRepeatsUntilAPaletteOrCancel) {
   EXPECT_EQ(again.requests[0].Start_Name, "good.pal");
   EXPECT_TRUE(again.messages.empty());
 }
+
+}  // namespace
