@@ -194,4 +194,43 @@ void BM_Map_Open_Tiles(benchmark::State& state) {
 
 BENCHMARK(BM_Map_Open_Tiles)->ArgNames({"bits"})->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// The whole-map view's copies alone, without the tile loader or the window: 10 x 10 tiles of
+// 2000 map pixels from their copies reduced 16 times (125 x 125, in the depth of `bits`, the
+// colour table of the maps above), each into `side` x `side` pixels of a 1600 x 1000 picture
+// whose rest is cleared. side 100 is the whole-map zoom of the 20000-pixel map.
+void BM_Map_Darkest_Copies(benchmark::State& state) {
+  vx::bench::Offscreen_App();
+  const bool indexed = state.range(0) == 8;
+  const auto side = static_cast<int32_t>(state.range(1));
+  constexpr int32_t Tiles = 10, Tile = 2000, Copy = Tile >> 4;
+  std::vector<QImage> copies;
+  QList<QRgb> table;
+  for (uint32_t i = 0; i < 256; ++i) table << (0xFF000000u | ((i * 0x010305u) & 0xFFFFFFu));
+  for (int32_t k = 0; k < Tiles * Tiles; ++k) {
+    QImage img(Copy, Copy, indexed ? QImage::Format_Indexed8 : QImage::Format_BGR888);
+    if (indexed) img.setColorTable(table);
+    for (int32_t y = 0; y < Copy; ++y) {
+      uchar* row = img.scanLine(y);
+      for (int32_t x = 0; x < (indexed ? Copy : 3 * Copy); ++x)
+        row[x] = static_cast<uchar>((static_cast<uint32_t>(x + k) * 2654435761u ^ static_cast<uint32_t>(y) * 40503u) >> 13);
+    }
+    copies.push_back(std::move(img));
+  }
+  vx::Picture_Box pic;
+  pic.resize(1600, 1000);
+  const int32_t x0 = (1600 - Tiles * side) / 2, y0 = (1000 - Tiles * side) / 2;
+  for (auto _ : state) {
+    pic.Cls_Outside({x0, y0, Tiles * side, Tiles * side});
+    for (int32_t k = 0; k < Tiles * Tiles; ++k)
+      pic.Stretch_Blt({x0 + k % Tiles * side, y0 + k / Tiles * side, side, side}, copies[static_cast<std::size_t>(k)],
+                      {0, 0, Tile, Tile}, 4, vx::Stretch_Mode::Darkest);
+    benchmark::DoNotOptimize(pic.Image().constBits());
+  }
+}
+
+BENCHMARK(BM_Map_Darkest_Copies)
+    ->ArgNames({"bits", "side"})
+    ->ArgsProduct({{8, 24}, {100, 70}})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
