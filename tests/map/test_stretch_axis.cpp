@@ -1,6 +1,7 @@
 // Which source pixels make each destination pixel of a scaled copy, on one axis.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/ui/stretch_axis.h"
@@ -73,6 +74,56 @@ TEST(StretchAxisTest, AReductionPutsEverySourcePixelIntoExactlyOneDestinationPix
             ASSERT_EQ(c.last[i - dest_len / 2], a.last[i]);
           }
         }
+}
+
+// The definition, one division per pixel, as the spans are specified in the header.
+Axis Axis_By_Definition(Stretch_Mode mode, int32_t dest_from, int32_t dest_count, int32_t dest_len, int32_t src_from,
+                        int32_t src_len, int32_t shift) {
+  Axis a;
+  const int64_t s_from = src_from, s_len = src_len, d_len = dest_len;
+  for (int32_t i = 0; i < dest_count; ++i) {
+    const int64_t d = int64_t{dest_from} + i;
+    a.first.push_back(static_cast<int32_t>((s_from + ((2 * d + 1) * s_len) / (2 * d_len)) >> shift));
+  }
+  a.last = a.first;
+  const int64_t lo = s_from >> shift, hi = (s_from + s_len - 1) >> shift;
+  if (mode != Stretch_Mode::Darkest || hi - lo + 1 <= d_len) return a;
+  std::vector<bool> seen(static_cast<std::size_t>(dest_count), false);
+  for (int64_t p = lo; p <= hi; ++p) {
+    const int64_t x0 = std::max(p << shift, s_from), x1 = std::min((p + 1) << shift, s_from + s_len);
+    const int64_t d = ((x0 + x1 - 2 * s_from) * d_len) / (2 * s_len) - dest_from;
+    if (d < 0 || d >= dest_count) continue;
+    const auto k = static_cast<std::size_t>(d);
+    if (!seen[k]) a.first[k] = static_cast<int32_t>(p);
+    seen[k] = true;
+    a.last[k] = static_cast<int32_t>(p);
+  }
+  return a;
+}
+
+TEST(StretchAxisTest, EveryPixelIsTheOneItsDefinitionGives) {
+  // Sizes whose steps carry a remainder or not, rectangles that start before the picture or
+  // inside a block, destinations clipped on either side or starting before the rectangle,
+  // the whole map's zoom on a tile (2000 full pixels onto 100 from a copy reduced 16 times),
+  // and large coordinates.
+  struct Case {
+    int32_t dest_from, dest_count, dest_len, src_from, src_len, shift;
+  } cases[] = {
+      {0, 100, 100, 0, 2000, 4},       {0, 70, 70, 0, 2000, 4},        {13, 40, 100, 0, 2000, 4},
+      {0, 25, 25, 0, 37, 0},           {0, 16, 16, 0, 23, 0},          {0, 7, 7, 2, 52, 2},
+      {0, 12, 12, 5, 68, 1},           {-3, 20, 20, 3, 30, 0},         {-7, 30, 12, 5, 68, 1},
+      {0, 13, 13, 4, 28, 2},           {5, 30, 64, -40, 300, 3},       {0, 9, 9, -17, 50, 0},
+      {0, 1, 1, 0, 5, 0},              {0, 50, 50, 7, 49, 0},          {0, 333, 333, 1000, 999, 0},
+      {2, 500, 777, 123456, 98765, 5}, {0, 64, 64, 1 << 24, 1 << 20, 9},
+  };
+  for (const Case& c : cases)
+    for (Stretch_Mode mode : {Stretch_Mode::Nearest, Stretch_Mode::Darkest}) {
+      const Axis want = Axis_By_Definition(mode, c.dest_from, c.dest_count, c.dest_len, c.src_from, c.src_len, c.shift);
+      Axis got;
+      Stretch_Axis(mode, c.dest_from, c.dest_count, c.dest_len, c.src_from, c.src_len, c.shift, got.first, got.last);
+      EXPECT_EQ(got.first, want.first) << "case " << (&c - cases) << " mode " << static_cast<int>(mode);
+      EXPECT_EQ(got.last, want.last) << "case " << (&c - cases) << " mode " << static_cast<int>(mode);
+    }
 }
 
 }  // namespace
