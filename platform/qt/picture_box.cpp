@@ -127,6 +127,20 @@ void Picture_Box::Lines_Put() const {
     Raster_Plane_Put(plane_at_, t, plane_colours_.data());
 }
 
+namespace {
+
+// n pixels of one value, 16 bytes a store (the compiler leaves std::fill at 4 bytes a store).
+void Pixels_Fill(uint32_t* row, std::ptrdiff_t n, uint32_t v) {
+  using V = uint32_t __attribute__((vector_size(16)));
+  const V four = {v, v, v, v};
+  std::ptrdiff_t i = 0;
+#pragma GCC unroll 4
+  for (; i + 4 <= n; i += 4) std::memcpy(row + i, &four, 16);
+  for (; i < n; ++i) row[i] = v;
+}
+
+}  // namespace
+
 void Picture_Box::Cls() { Cls_Outside({}); }
 
 void Picture_Box::Cls_Outside(const Blit_Rect& keep) {
@@ -146,10 +160,10 @@ void Picture_Box::Cls_Outside(const Blit_Rect& keep) {
     for (int y = 0; y < h; ++y) {
       uint32_t* row = reinterpret_cast<uint32_t*>(buffer_.scanLine(y));
       if (y >= ky0 && y < ky1 && kx0 < kx1) {
-        std::fill(row, row + kx0, back);
-        std::fill(row + kx1, row + w, back);
+        Pixels_Fill(row, kx0, back);
+        Pixels_Fill(row + kx1, w - kx1, back);
       } else {
-        std::fill(row, row + w, back);
+        Pixels_Fill(row, w, back);
       }
     }
   } else {
