@@ -139,6 +139,26 @@ void Pixels_Fill(uint32_t* row, std::ptrdiff_t n, uint32_t v) {
   for (; i < n; ++i) row[i] = v;
 }
 
+// What a scaled copy works in, kept from one copy to the next: a redraw of the whole map
+// makes one for each of a hundred tiles.
+struct Stretch_Scratch {
+  std::vector<int32_t> cols, cols_last, rows, rows_last, pick;
+  std::vector<uchar> merged, more;
+  std::vector<uint8_t> two;
+};
+
+Stretch_Scratch& Scratch() {
+  thread_local Stretch_Scratch s;
+  return s;
+}
+
+// v with at least n elements; those it held are left as they were.
+template <class T>
+T* At_Least(std::vector<T>& v, std::size_t n) {
+  if (v.size() < n) v.resize(n);
+  return v.data();
+}
+
 }  // namespace
 
 void Picture_Box::Cls() { Cls_Outside({}); }
@@ -376,7 +396,9 @@ bool Picture_Box::Stretch_Blt(const Blit_Rect& dest, const QImage& src, const Bl
   int32_t x1 = std::min<int64_t>(static_cast<int64_t>(dest.X) + dest.W, buffer_.width());
   int32_t y1 = std::min<int64_t>(static_cast<int64_t>(dest.Y) + dest.H, buffer_.height());
   if (x0 >= x1 || y0 >= y1) return false;
-  std::vector<int32_t> cols, cols_last, rows, rows_last;
+  Stretch_Scratch& scratch = Scratch();
+  std::vector<int32_t>&cols = scratch.cols, &cols_last = scratch.cols_last, &rows = scratch.rows,
+                       &rows_last = scratch.rows_last;
   Stretch_Axis(mode, x0 - dest.X, x1 - x0, dest.W, from.X, from.W, src_shift, cols, cols_last);
   Stretch_Axis(mode, y0 - dest.Y, y1 - y0, dest.H, from.Y, from.H, src_shift, rows, rows_last);
 
@@ -558,9 +580,16 @@ bool Picture_Box::Stretch_Darkest(int32_t x0, int32_t y0, const QImage& src, con
   const Stored k = kind == Stored::Indexed ? Stored::Rgb32 : kind;
   const int32_t m_bpp = kind == Stored::Indexed ? 4 : bpp;
   const auto row_bytes = static_cast<std::size_t>(len) * m_bpp;
-  std::vector<uchar> merged(2 * row_bytes + 4), more(row_bytes);
-  std::vector<int32_t> pick(wide ? 0 : n);
-  for (std::size_t i = 0; i < pick.size(); ++i) pick[i] = l[i] == f[i] ? f[i] : len + f[i];
+  Stretch_Scratch& scratch = Scratch();
+  uchar* const merged = At_Least(scratch.merged, 2 * row_bytes + 4);
+  uchar* const more = At_Least(scratch.more, row_bytes);
+  // An indexed source whose spans follow each other, one or two pixels each, is walked.
+  bool walk = kind == Stored::Indexed && !wide;
+  for (std::size_t i = 1; walk && i < n; ++i) walk = f[i] == l[i - 1] + 1;
+  uint8_t* const two = walk ? At_Least(scratch.two, n) : nullptr;
+  int32_t* const pick = wide ? nullptr : At_Least(scratch.pick, n);
+  for (std::size_t i = 0; walk && i < n; ++i) two[i] = static_cast<uint8_t>(l[i] - f[i]);
+  for (std::size_t i = 0; !wide && i < n; ++i) pick[i] = l[i] == f[i] ? f[i] : len + f[i];
   auto colours = [&](const uchar* row, uchar* out) {
     QRgb* o = reinterpret_cast<QRgb*>(out);
 #pragma GCC unroll 4
@@ -575,28 +604,50 @@ bool Picture_Box::Stretch_Darkest(int32_t x0, int32_t y0, const QImage& src, con
       continue;
     }
     QRgb* out = reinterpret_cast<QRgb*>(out_bits + (y0 + static_cast<int64_t>(j)) * out_bpl) + x0 + a;
+    if (walk && r1 - r0 <= 1) {
+      // One or two source rows: each source pixel is looked up once, straight into its
+      // destination pixel, rather than into a row of colours read back after.
+      const uchar* p0 = in_bits + r0 * in_bpl;
+      if (r0 == r1) {
+        for (std::size_t i = 0; i < n; ++i) {
+          QRgb v = table[*p0];
+          if (two[i]) v = Pixel_Min(v, table[p0[1]]);
+          out[i] = v | 0xFF000000u;
+          p0 += 1 + two[i];
+        }
+      } else {
+        const std::ptrdiff_t down = in_bpl;
+        for (std::size_t i = 0; i < n; ++i) {
+          QRgb v = Pixel_Min(table[p0[0]], table[p0[down]]);
+          if (two[i]) v = Pixel_Min(v, Pixel_Min(table[p0[1]], table[p0[down + 1]]));
+          out[i] = v | 0xFF000000u;
+          p0 += 1 + two[i];
+        }
+      }
+      continue;
+    }
     for (int32_t y = r0; y <= r1; ++y) {
       const uchar* row = in_bits + y * in_bpl;
-      uchar* to = y == r0 ? merged.data() : more.data();
+      uchar* to = y == r0 ? merged : more;
       if (kind == Stored::Indexed)
         colours(row, to);
       else if (y == r0)
         std::memcpy(to, row, row_bytes);
       else
         to = const_cast<uchar*>(row);
-      if (y > r0) Bytes_Min(merged.data(), merged.data(), to, row_bytes);
+      if (y > r0) Bytes_Min(merged, merged, to, row_bytes);
     }
     if (wide) {
       switch (k) {
-        case Stored::Bgr: Spans_Min<Stored::Bgr>(out, merged.data(), f, l, 0, n); break;
-        case Stored::Rgb: Spans_Min<Stored::Rgb>(out, merged.data(), f, l, 0, n); break;
-        default: Spans_Min<Stored::Rgb32>(out, merged.data(), f, l, 0, n); break;
+        case Stored::Bgr: Spans_Min<Stored::Bgr>(out, merged, f, l, 0, n); break;
+        case Stored::Rgb: Spans_Min<Stored::Rgb>(out, merged, f, l, 0, n); break;
+        default: Spans_Min<Stored::Rgb32>(out, merged, f, l, 0, n); break;
       }
       continue;
     }
-    if (len > 1) Bytes_Min(merged.data() + row_bytes, merged.data(), merged.data() + m_bpp, row_bytes - m_bpp);
-    const uchar* both = merged.data();
-    const int32_t* g = pick.data();
+    if (len > 1) Bytes_Min(merged + row_bytes, merged, merged + m_bpp, row_bytes - m_bpp);
+    const uchar* both = merged;
+    const int32_t* g = pick;
     switch (k) {
       case Stored::Bgr:
 #pragma GCC unroll 4

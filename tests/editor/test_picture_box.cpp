@@ -164,6 +164,67 @@ TEST(PictureBoxTest, ADarkestReductionTakesTheMinimumOfEachChannelOverItsSpans) 
     }
 }
 
+TEST(PictureBoxTest, AnIndexedPictureReducesToTheMinimumOfItsColoursWhateverTheSpans) {
+  // An indexed picture of random colours and pixels: spans that follow each other (one or two
+  // pixels, over one or two rows), the whole map's zoom on a tile's copy reduced 16 times,
+  // rectangles starting inside a block or reaching past the picture, one axis enlarged while
+  // the other is reduced, and reductions by more than two. Every pixel against the
+  // per-channel minimum of its spans' colours, the pixels around the rectangle untouched.
+  std::mt19937 rng(46);
+  QList<QRgb> colours;
+  for (int i = 0; i < 256; ++i) colours << (0xFF000000u | (rng() & 0xFFFFFFu));
+  QImage ind(130, 130, QImage::Format_Indexed8);
+  ind.setColorTable(colours);
+  for (int y = 0; y < 130; ++y)
+    for (int x = 0; x < 130; ++x) ind.setPixel(x, y, rng() & 255u);
+  struct Reduction {
+    Blit_Rect dest, from;
+    int shift;
+  } reductions[] = {
+      {{0, 0, 100, 100}, {0, 0, 130, 130}, 0},        // spans of one or two pixels and rows
+      {{-5, -3, 100, 100}, {0, 0, 130, 130}, 0},      // clipped at the top left
+      {{7, 4, 100, 90}, {12, 5, 118, 125}, 0},        // to the picture's right and bottom edges
+      {{0, 0, 70, 70}, {0, 0, 130, 130}, 0},          // by almost two
+      {{0, 0, 100, 100}, {0, 0, 2000, 2000}, 4},      // the whole map's zoom on a tile
+      {{3, 1, 70, 70}, {0, 0, 2000, 2000}, 4},        // and zoomed out a little more
+      {{0, 0, 100, 100}, {40, 24, 2000, 2000}, 4},    // from inside a block
+      {{0, 0, 100, 100}, {600, 1000, 2000, 2000}, 4}, // past the picture's right and bottom
+      {{0, 0, 150, 60}, {0, 0, 130, 130}, 0},         // wider, and lower
+      {{0, 0, 60, 150}, {0, 0, 130, 130}, 0},         // narrower, and higher
+      {{0, 0, 100, 45}, {0, 0, 130, 130}, 0},         // two or three rows
+      {{0, 0, 40, 40}, {0, 0, 130, 130}, 0},          // by more than three
+  };
+  for (const Reduction& c : reductions) {
+    Picture_Box pic;
+    pic.resize(160, 160);
+    pic.Cls();
+    pic.Stretch_Blt(c.dest, ind, c.from, c.shift, Stretch_Mode::Darkest);
+    std::vector<int32_t> cf, cl, rf, rl;
+    Stretch_Axis(Stretch_Mode::Darkest, 0, c.dest.W, c.dest.W, c.from.X, c.from.W, c.shift, cf, cl);
+    Stretch_Axis(Stretch_Mode::Darkest, 0, c.dest.H, c.dest.H, c.from.Y, c.from.H, c.shift, rf, rl);
+    const QImage got = pic.Image();
+    int drawn = 0;
+    for (int y = 0; y < 160; ++y)
+      for (int x = 0; x < 160; ++x) {
+        const int i = x - c.dest.X, j = y - c.dest.Y;
+        QRgb want = qRgb(255, 255, 255);
+        if (i >= 0 && j >= 0 && i < c.dest.W && j < c.dest.H) {
+          int r = 255, g = 255, b = 255, n = 0;
+          for (int sy = std::max(rf[j], 0); sy <= std::min(rl[j], 129); ++sy)
+            for (int sx = std::max(cf[i], 0); sx <= std::min(cl[i], 129); ++sx) {
+              const QRgb p = colours[ind.pixelIndex(sx, sy)];
+              r = std::min(r, qRed(p)), g = std::min(g, qGreen(p)), b = std::min(b, qBlue(p));
+              ++n;
+            }
+          if (n > 0) want = qRgb(r, g, b);
+          drawn += n > 0;
+        }
+        ASSERT_EQ(got.pixel(x, y), want) << "case " << (&c - reductions) << " at " << x << "," << y;
+      }
+    EXPECT_GT(drawn, 0) << (&c - reductions);
+  }
+}
+
 TEST(PictureBoxTest, The24BitRowsAreReadToTheirLastPixel) {
   // Rows of 5 and 6 pixels: the last pixel ends at the row's end or 2 bytes before it.
   for (int width : {5, 6}) {
