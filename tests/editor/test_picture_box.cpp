@@ -4,10 +4,15 @@
 #include <QApplication>
 #include <QTest>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/qt/picture_box.h"
 #include "platform/ui/line_raster.h"
@@ -164,64 +169,100 @@ TEST(PictureBoxTest, ADarkestReductionTakesTheMinimumOfEachChannelOverItsSpans) 
     }
 }
 
-TEST(PictureBoxTest, AnIndexedPictureReducesToTheMinimumOfItsColoursWhateverTheSpans) {
-  // An indexed picture of random colours and pixels: spans that follow each other (one or two
-  // pixels, over one or two rows), the whole map's zoom on a tile's copy reduced 16 times,
-  // rectangles starting inside a block or reaching past the picture, one axis enlarged while
-  // the other is reduced, and reductions by more than two. Every pixel against the
-  // per-channel minimum of its spans' colours, the pixels around the rectangle untouched.
+// A picture of every stored depth held in memory whose last byte is the last before a page
+// that cannot be read: a read past the picture stops the test.
+class Guarded_Picture {
+ public:
+  explicit Guarded_Picture(const QImage& from) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto bytes = static_cast<std::size_t>(from.sizeInBytes());
+    size_ = (bytes + page - 1) / page * page + page;
+    base_ = static_cast<uchar*>(mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (base_ == MAP_FAILED) throw std::runtime_error("mmap");
+    mprotect(base_ + size_ - page, page, PROT_NONE);
+    uchar* data = base_ + size_ - page - bytes;
+    std::memcpy(data, from.constBits(), bytes);
+    Img = QImage(static_cast<const uchar*>(data), from.width(), from.height(), from.bytesPerLine(), from.format());
+    // A colour table set copies the pixels (an indexed picture is read a byte at a time).
+    if (from.format() == QImage::Format_Indexed8) Img.setColorTable(from.colorTable());
+  }
+  ~Guarded_Picture() {
+    Img = QImage();
+    munmap(base_, size_);
+  }
+  Guarded_Picture(const Guarded_Picture&) = delete;
+  Guarded_Picture& operator=(const Guarded_Picture&) = delete;
+  QImage Img;
+
+ private:
+  uchar* base_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+TEST(PictureBoxTest, EveryDepthReducesToTheMinimumOfItsColoursWhateverTheSpans) {
+  // A picture of random colours in every stored depth, its 24-bit rows ending with their last
+  // pixel and the picture with its last row: spans that follow each other (one or two pixels,
+  // over one or two rows), the whole map's zoom on a tile's copy reduced 16 times, rectangles
+  // starting inside a block or reaching past the picture, one axis enlarged while the other
+  // is reduced, and reductions by more than two. Every pixel against the per-channel minimum
+  // of its spans' colours, the pixels around the rectangle untouched.
+  constexpr int Side = 132;
   std::mt19937 rng(46);
   QList<QRgb> colours;
   for (int i = 0; i < 256; ++i) colours << (0xFF000000u | (rng() & 0xFFFFFFu));
-  QImage ind(130, 130, QImage::Format_Indexed8);
+  QImage ind(Side, Side, QImage::Format_Indexed8);
   ind.setColorTable(colours);
-  for (int y = 0; y < 130; ++y)
-    for (int x = 0; x < 130; ++x) ind.setPixel(x, y, rng() & 255u);
+  for (int y = 0; y < Side; ++y)
+    for (int x = 0; x < Side; ++x) ind.setPixel(x, y, rng() & 255u);
   struct Reduction {
     Blit_Rect dest, from;
     int shift;
   } reductions[] = {
-      {{0, 0, 100, 100}, {0, 0, 130, 130}, 0},        // spans of one or two pixels and rows
-      {{-5, -3, 100, 100}, {0, 0, 130, 130}, 0},      // clipped at the top left
-      {{7, 4, 100, 90}, {12, 5, 118, 125}, 0},        // to the picture's right and bottom edges
-      {{0, 0, 70, 70}, {0, 0, 130, 130}, 0},          // by almost two
+      {{0, 0, 100, 100}, {0, 0, Side, Side}, 0},      // spans of one or two pixels and rows
+      {{-5, -3, 100, 100}, {0, 0, Side, Side}, 0},    // clipped at the top left
+      {{7, 4, 100, 90}, {14, 7, 118, 125}, 0},        // to the picture's right and bottom edges
+      {{0, 0, 70, 70}, {0, 0, Side, Side}, 0},        // by almost two
       {{0, 0, 100, 100}, {0, 0, 2000, 2000}, 4},      // the whole map's zoom on a tile
       {{3, 1, 70, 70}, {0, 0, 2000, 2000}, 4},        // and zoomed out a little more
       {{0, 0, 100, 100}, {40, 24, 2000, 2000}, 4},    // from inside a block
       {{0, 0, 100, 100}, {600, 1000, 2000, 2000}, 4}, // past the picture's right and bottom
-      {{0, 0, 150, 60}, {0, 0, 130, 130}, 0},         // wider, and lower
-      {{0, 0, 60, 150}, {0, 0, 130, 130}, 0},         // narrower, and higher
-      {{0, 0, 100, 45}, {0, 0, 130, 130}, 0},         // two or three rows
-      {{0, 0, 40, 40}, {0, 0, 130, 130}, 0},          // by more than three
+      {{0, 0, 150, 60}, {0, 0, Side, Side}, 0},       // wider, and lower
+      {{0, 0, 60, 150}, {0, 0, Side, Side}, 0},       // narrower, and higher
+      {{0, 0, 100, 45}, {0, 0, Side, Side}, 0},       // two or three rows
+      {{0, 0, 40, 40}, {0, 0, Side, Side}, 0},        // by more than three
   };
-  for (const Reduction& c : reductions) {
-    Picture_Box pic;
-    pic.resize(160, 160);
-    pic.Cls();
-    pic.Stretch_Blt(c.dest, ind, c.from, c.shift, Stretch_Mode::Darkest);
-    std::vector<int32_t> cf, cl, rf, rl;
-    Stretch_Axis(Stretch_Mode::Darkest, 0, c.dest.W, c.dest.W, c.from.X, c.from.W, c.shift, cf, cl);
-    Stretch_Axis(Stretch_Mode::Darkest, 0, c.dest.H, c.dest.H, c.from.Y, c.from.H, c.shift, rf, rl);
-    const QImage got = pic.Image();
-    int drawn = 0;
-    for (int y = 0; y < 160; ++y)
-      for (int x = 0; x < 160; ++x) {
-        const int i = x - c.dest.X, j = y - c.dest.Y;
-        QRgb want = qRgb(255, 255, 255);
-        if (i >= 0 && j >= 0 && i < c.dest.W && j < c.dest.H) {
-          int r = 255, g = 255, b = 255, n = 0;
-          for (int sy = std::max(rf[j], 0); sy <= std::min(rl[j], 129); ++sy)
-            for (int sx = std::max(cf[i], 0); sx <= std::min(cl[i], 129); ++sx) {
-              const QRgb p = colours[ind.pixelIndex(sx, sy)];
-              r = std::min(r, qRed(p)), g = std::min(g, qGreen(p)), b = std::min(b, qBlue(p));
-              ++n;
-            }
-          if (n > 0) want = qRgb(r, g, b);
-          drawn += n > 0;
+  for (QImage::Format format :
+       {QImage::Format_Indexed8, QImage::Format_BGR888, QImage::Format_RGB888, QImage::Format_RGB32}) {
+    const Guarded_Picture src(format == QImage::Format_Indexed8 ? ind : ind.convertToFormat(format));
+    for (const Reduction& c : reductions) {
+      Picture_Box pic;
+      pic.resize(160, 160);
+      pic.Cls();
+      pic.Stretch_Blt(c.dest, src.Img, c.from, c.shift, Stretch_Mode::Darkest);
+      std::vector<int32_t> cf, cl, rf, rl;
+      Stretch_Axis(Stretch_Mode::Darkest, 0, c.dest.W, c.dest.W, c.from.X, c.from.W, c.shift, cf, cl);
+      Stretch_Axis(Stretch_Mode::Darkest, 0, c.dest.H, c.dest.H, c.from.Y, c.from.H, c.shift, rf, rl);
+      const QImage got = pic.Image();
+      int drawn = 0;
+      for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 160; ++x) {
+          const int i = x - c.dest.X, j = y - c.dest.Y;
+          QRgb want = qRgb(255, 255, 255);
+          if (i >= 0 && j >= 0 && i < c.dest.W && j < c.dest.H) {
+            int r = 255, g = 255, b = 255, n = 0;
+            for (int sy = std::max(rf[j], 0); sy <= std::min(rl[j], Side - 1); ++sy)
+              for (int sx = std::max(cf[i], 0); sx <= std::min(cl[i], Side - 1); ++sx) {
+                const QRgb p = colours[ind.pixelIndex(sx, sy)];
+                r = std::min(r, qRed(p)), g = std::min(g, qGreen(p)), b = std::min(b, qBlue(p));
+                ++n;
+              }
+            if (n > 0) want = qRgb(r, g, b);
+            drawn += n > 0;
+          }
+          ASSERT_EQ(got.pixel(x, y), want) << format << " case " << (&c - reductions) << " at " << x << "," << y;
         }
-        ASSERT_EQ(got.pixel(x, y), want) << "case " << (&c - reductions) << " at " << x << "," << y;
-      }
-    EXPECT_GT(drawn, 0) << (&c - reductions);
+      EXPECT_GT(drawn, 0) << format << " case " << (&c - reductions);
+    }
   }
 }
 
