@@ -75,7 +75,9 @@ void Expect_Layers_Look_The_Same_Drawn(int32_t w, int32_t h, bool alone, double 
   const std::string where = what + " at zoom " + std::to_string(St.Zoom);
   const std::vector<int32_t> edit = Picture_Of(w, h, [](Picture&) { Objects_Draw_Edit(); });
   // Below zoom 1/4 a picture that takes pixels gets the kept lines.
-  if (Kept_Below_Quarter) EXPECT_EQ(Pixel_Puts, Given_As_Pixels && St.Zoom <= 0.25 ? 1 : 0) << "object layer, " << where;
+  if (Kept_Below_Quarter) {
+    EXPECT_EQ(Pixel_Puts, Given_As_Pixels && St.Zoom <= 0.25 ? 1 : 0) << "object layer, " << where;
+  }
   const std::vector<int32_t> edit_plain = Picture_Of(w, h, [](Picture& pic) {
     for (int32_t o = 2; o <= St.Object_Count; ++o) {
       if (St.Objects[o].Point_Count == 1)
@@ -85,7 +87,9 @@ void Expect_Layers_Look_The_Same_Drawn(int32_t w, int32_t h, bool alone, double 
     }
   });
   const std::vector<int32_t> plain = Picture_Of(w, h, [](Picture&) { Objects_Draw_Plain(); });
-  if (Kept_Below_Quarter) EXPECT_EQ(Pixel_Puts, Given_As_Pixels && St.Zoom <= 0.25 ? 1 : 0) << "plain layer, " << where;
+  if (Kept_Below_Quarter) {
+    EXPECT_EQ(Pixel_Puts, Given_As_Pixels && St.Zoom <= 0.25 ? 1 : 0) << "plain layer, " << where;
+  }
   const std::vector<int32_t> plain_plain = Picture_Of(w, h, [](Picture& pic) {
     for (int32_t o = 2; o <= St.Object_Count; ++o)
       if (St.Objects[o].Point_Count >= 2) test::Plain_Chain_Draw(pic, o, Colour_Red, 2);
