@@ -571,33 +571,43 @@ template <Pen_Kind Pen, typename Px = uint32_t>
   } while (k0 <= da);
 }
 
+// The lines of a polyline with solid pens: those with both ends inside (`in`) from the table
+// or in blocks, their pixels (of type Px, with the pen's widening) set to `value`; each other
+// line handed to `other` with whether both its ends are inside. A pixel written twice by one
+// line and the next is the same pixel.
+template <Pen_Kind Pen, typename Px, class In, class Other>
+[[gnu::always_inline]] inline void Solid_Lines(Px* bits, int64_t stride, const Point32* pts, int count, Px value, In in,
+                                               Other other) {
+  const Table_Offsets& table = Table_For(stride);
+  const Reciprocal* const recip = Reciprocals().data();
+  bool a_in = in(pts[0]);
+  for (int i = 1; i < count; ++i) {
+    const Point32 a = pts[i - 1], b = pts[i];
+    const bool b_in = in(b);
+    const uint32_t ux = static_cast<uint32_t>(b.x) - static_cast<uint32_t>(a.x) + Table_Reach;
+    const uint32_t uy = static_cast<uint32_t>(b.y) - static_cast<uint32_t>(a.y) + Table_Reach;
+    const bool inside = a_in & b_in;
+    a_in = b_in;
+    // A line of no length draws nothing (the chains handed over rarely hold one).
+    if (Packed(a) == Packed(b)) continue;
+    if (inside & (ux < Table_Side) & (uy < Table_Side)) {
+      Table_Put<Pen, Px>(bits + a.y * stride + a.x, stride, table.Off[ux * Table_Side + uy], value);
+    } else if (inside && ux + Block_Shift <= 2 * Block_Span_Most && uy + Block_Shift <= 2 * Block_Span_Most) {
+      Block_Line<Pen, Px>(bits, stride, recip, a, b, value);
+    } else {
+      other(a, b, inside);
+    }
+  }
+}
+
 template <Pen_Kind Pen>
 void Polyline_Of(const Raster_Target& t, const Point32* pts, int count, uint32_t pixel) {
   if (count < 2) return;
   const Short_Drawer<Pen> d(t, pixel);
   if constexpr (Pen != Pen_Dotted) {
     if (d.O) {
-      // Solid pens: a pixel written twice by one line and the next is the same pixel.
-      const Table_Offsets& table = Table_For(t.Stride);
-      const Reciprocal* const recip = Reciprocals().data();
-      bool a_in = d.Inside(pts[0]);
-      for (int i = 1; i < count; ++i) {
-        const Point32 a = pts[i - 1], b = pts[i];
-        const bool b_in = d.Inside(b);
-        const uint32_t ux = static_cast<uint32_t>(b.x) - static_cast<uint32_t>(a.x) + Table_Reach;
-        const uint32_t uy = static_cast<uint32_t>(b.y) - static_cast<uint32_t>(a.y) + Table_Reach;
-        const bool inside = a_in & b_in;
-        a_in = b_in;
-        // A line of no length draws nothing (the chains handed over rarely hold one).
-        if (Packed(a) == Packed(b)) continue;
-        if (inside & (ux < Table_Side) & (uy < Table_Side)) {
-          Table_Put<Pen>(d.T.Bits + a.y * d.T.Stride + a.x, d.T.Stride, table.Off[ux * Table_Side + uy], pixel);
-        } else if (inside && ux + Block_Shift <= 2 * Block_Span_Most && uy + Block_Shift <= 2 * Block_Span_Most) {
-          Block_Line<Pen>(d.T.Bits, d.T.Stride, recip, a, b, pixel);
-        } else {
-          d.Line(a, b, inside, inside, false);
-        }
-      }
+      Solid_Lines<Pen>(d.T.Bits, d.T.Stride, pts, count, pixel, [&](Point32 p) { return d.Inside(p); },
+                       [&](Point32 a, Point32 b, bool inside) { d.Line(a, b, inside, inside, false); });
       return;
     }
   }
@@ -615,28 +625,11 @@ void Polyline_Of(const Raster_Target& t, const Point32* pts, int count, uint32_t
 template <class Other>
 void Plane_Lines_Of(const Raster_Plane& plane, const Point32* pts, int count, uint8_t value, Other other) {
   if (count < 2) return;
-  const Table_Offsets& table = Table_For(plane.Stride);
-  const Reciprocal* const recip = Reciprocals().data();
   const uint32_t w = static_cast<uint32_t>(plane.Width), h = static_cast<uint32_t>(plane.Height);
-  auto in = [&](Point32 p) { return (static_cast<uint32_t>(p.x) < w) & (static_cast<uint32_t>(p.y) < h); };
-  bool a_in = in(pts[0]);
-  for (int i = 1; i < count; ++i) {
-    const Point32 a = pts[i - 1], b = pts[i];
-    const bool b_in = in(b);
-    const uint32_t ux = static_cast<uint32_t>(b.x) - static_cast<uint32_t>(a.x) + Table_Reach;
-    const uint32_t uy = static_cast<uint32_t>(b.y) - static_cast<uint32_t>(a.y) + Table_Reach;
-    const bool inside = a_in & b_in;
-    a_in = b_in;
-    if (Packed(a) == Packed(b)) continue;
-    if (inside & (ux < Table_Side) & (uy < Table_Side)) {
-      Table_Put<Pen_Solid, uint8_t>(plane.Bits + a.y * plane.Stride + a.x, plane.Stride, table.Off[ux * Table_Side + uy],
-                                    value);
-    } else if (inside && ux + Block_Shift <= 2 * Block_Span_Most && uy + Block_Shift <= 2 * Block_Span_Most) {
-      Block_Line<Pen_Solid, uint8_t>(plane.Bits, plane.Stride, recip, a, b, value);
-    } else {
-      other(a, b);
-    }
-  }
+  Solid_Lines<Pen_Solid, uint8_t>(
+      plane.Bits, plane.Stride, pts, count, value,
+      [&](Point32 p) { return (static_cast<uint32_t>(p.x) < w) & (static_cast<uint32_t>(p.y) < h); },
+      [&](Point32 a, Point32 b, bool) { other(a, b); });
 }
 
 // The 1-pixel solid line's pixels of each line of the polyline with both ends inside the
