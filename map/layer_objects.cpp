@@ -501,17 +501,18 @@ bool Level_Draw() {
   probe.W = static_cast<int32_t>(u1 - u0);
   probe.H = static_cast<int32_t>(v1 - v0);
   const View_Origin lv{static_cast<double>(probe.U0) / scale, static_cast<double>(probe.V0) / scale, scale};
+  // Drawn from what the layer draws now.
+  auto same = [&](const Level_Plane& p) {
+    return p.Scale == probe.Scale && p.U0 == probe.U0 && p.V0 == probe.V0 && p.W == probe.W && p.H == probe.H &&
+           p.Items == level.items;
+  };
   Level_Plane* lp = nullptr;
   for (Level_Plane& p : level_planes)
-    if (p.Scale == probe.Scale && p.U0 == probe.U0 && p.V0 == probe.V0 && p.W == probe.W && p.H == probe.H &&
-        p.Items == level.items)
-      lp = &p;
+    if (same(p)) lp = &p;
   if (lp == nullptr) {
     // Lines that change at each redraw (a vertex dragged) are drawn straight onto the view:
     // the plane is drawn the second time the same lines are asked for.
-    const bool seen = level_seen.Scale == probe.Scale && level_seen.U0 == probe.U0 && level_seen.V0 == probe.V0 &&
-                      level_seen.W == probe.W && level_seen.H == probe.H && level_seen.Items == level.items;
-    if (!seen) {
+    if (!same(level_seen)) {
       level_seen = probe;
       level_seen.Items = level.items;
       return false;

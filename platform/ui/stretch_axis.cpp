@@ -4,6 +4,21 @@
 
 namespace vx {
 
+namespace {
+
+// Quotient q and remainder r of a numerator by den, the numerator grown by a step whose
+// quotient and remainder are step_q and step_r.
+inline void Carry(int64_t& q, int64_t& r, int64_t step_q, int64_t step_r, int64_t den) {
+  q += step_q;
+  r += step_r;
+  if (r >= den) {
+    r -= den;
+    ++q;
+  }
+}
+
+}  // namespace
+
 void Stretch_Axis(Stretch_Mode mode, int32_t dest_from, int32_t dest_count, int32_t dest_len, int32_t src_from,
                   int32_t src_len, int32_t shift, std::vector<int32_t>& first, std::vector<int32_t>& last) {
   const auto n = static_cast<std::size_t>(std::max(dest_count, 0));
@@ -26,12 +41,7 @@ void Stretch_Axis(Stretch_Mode mode, int32_t dest_from, int32_t dest_count, int3
       q = num / den;
       r = num % den;
     } else {
-      q += step_q;
-      r += step_r;
-      if (r >= den) {
-        r -= den;
-        ++q;
-      }
+      Carry(q, r, step_q, step_r, den);
     }
   }
   const int64_t lo = s_from >> shift, hi = (s_from + s_len - 1) >> shift;
@@ -55,12 +65,7 @@ void Stretch_Axis(Stretch_Mode mode, int32_t dest_from, int32_t dest_count, int3
         wq = c / step;
         wr = c % step;
       } else {
-        wq += whole_q;
-        wr += whole_r;
-        if (wr >= step) {
-          wr -= step;
-          ++wq;
-        }
+        Carry(wq, wr, whole_q, whole_r, step);
       }
       d = wq - dest_from;
     }
