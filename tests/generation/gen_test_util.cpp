@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include "core/messages.h"
@@ -75,6 +76,28 @@ void Standin_Mode(const Temp_App_Dir& app, const std::string& mode, const std::s
   app.Write(name + ".mode", mode + "\n");
 }
 
+namespace {
+
+std::string Extension_Of(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+}
+
+// "vexmoria-out-<digits>-<digits>" and perhaps an extension.
+bool Is_Written_Name(const std::string& name) {
+  static const std::regex form("vexmoria-out-[0-9]+-[0-9]+(\\.[^/]*)?");
+  return std::regex_match(name, form);
+}
+
+}  // namespace
+
+std::string Written_Beside(const std::string& output) {
+  const std::size_t sep = output.rfind('/');
+  const std::string folder = sep == std::string::npos ? std::string(".") : output.substr(0, sep);
+  const std::string name = sep == std::string::npos ? output : output.substr(sep + 1);
+  return folder + "/<written>" + Extension_Of(name);
+}
+
 std::vector<std::vector<std::string>> Standin_Runs(const Temp_App_Dir& app, const std::string& name) {
   std::vector<std::vector<std::string>> runs;
   std::istringstream in(Read_File(app.File(name + ".log")));
@@ -84,7 +107,9 @@ std::vector<std::vector<std::string>> Standin_Runs(const Temp_App_Dir& app, cons
       runs.push_back(cur);
       cur.clear();
     } else {
-      cur.push_back(line);
+      const std::size_t sep = line.rfind('/');
+      const std::string base = sep == std::string::npos ? line : line.substr(sep + 1);
+      cur.push_back(Is_Written_Name(base) ? Written_Beside(line) : line);
     }
   }
   return runs;

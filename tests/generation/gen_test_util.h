@@ -76,7 +76,10 @@ double Ring_Area(const Ring& r);
 void Install_Standin(const Temp_App_Dir& app, const std::string& name = "bglc.exe");
 // Makes the stand-in write no output and exit with `code`.
 void Standin_Mode(const Temp_App_Dir& app, const std::string& mode, const std::string& name = "bglc.exe");
-// The arguments of each run of the stand-in, in run order.
+// The arguments of each run of the stand-in, in run order. An output written under a fresh
+// name beside its own (to take its place on success) reads as Written_Beside(that output).
+// The name the arguments show for an output written beside `output` before taking its place.
+std::string Written_Beside(const std::string& output);
 std::vector<std::vector<std::string>> Standin_Runs(const Temp_App_Dir& app, const std::string& name = "bglc.exe");
 
 // Lines joined with CR LF after each.

@@ -247,8 +247,8 @@ TEST_F(GenerationCommand, WritesAndCompilesTheExclusionsOfARealProject) {
   Generation_Command(port_);
   // The LWM polygon generator compiles the polygon too, into the "_3" BGL.
   EXPECT_EQ(test::Standin_Runs(app_),
-            (std::vector<std::vector<std::string>>{{App_Path("Vexmoria$_Excl.ASM"), St.Bgl_Name_Excl},
-                                                   {App_Path("Vexmoria$_Poly_LWM.asm"), app_.File("Out/Lake_3.bgl")}}));
+            (std::vector<std::vector<std::string>>{{App_Path("Vexmoria$_Excl.ASM"), test::Written_Beside(St.Bgl_Name_Excl)},
+                                                   {App_Path("Vexmoria$_Poly_LWM.asm"), test::Written_Beside(app_.File("Out/Lake_3.bgl"))}}));
   EXPECT_EQ(test::Read_File(St.Bgl_Name_Excl), "stand-in output of " + App_Path("Vexmoria$_Excl.ASM") + "\n");
   EXPECT_EQ(port_.log, (std::vector<std::string>{"edit_leave", "redraw", "disable", "name:", "frame:show",
                                                  "name:" + St.Bgl_Name_Excl, "name:" + app_.File("Out/Lake_3.bgl"),
