@@ -108,6 +108,7 @@ bool Class_Area_Generate(const Class_Twin& twin, const std::vector<T_Class_Sampl
                 output)
                     .Outcome == Tool_Outcome::Done;
   if (ok) Gen_Output_Written(output);
+  else Gen_Output_Not_Replaced(output);
   Delete_If_Exists(resampled);
   Delete_If_Exists(compressed);
   return ok;

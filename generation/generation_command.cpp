@@ -302,7 +302,17 @@ void Generation_Command_With(Generation_Port& port, const std::vector<Generator_
     }
     Set_Ui(outer);
   }
-  const std::vector<std::string> kept = Obsolete_Outputs_Remove(previous, generators, settled);
+  std::vector<std::string> kept = Obsolete_Outputs_Remove(previous, generators, settled);
+  // An output whose tool failed or was stopped (a class area's too) is still the previous one.
+  // So is any other output this run has not written: a class area after a failed one, a step
+  // after a stop.
+  const std::vector<std::pair<std::string, std::string>>& written = Gen_Run_Outputs();
+  std::vector<std::string> others = Gen_Run_Not_Replaced();
+  for (const std::string& path : Generation_Output_Names()) others.push_back(path);
+  for (const std::string& path : others)
+    if (Entry_Exists(path) && std::find(kept.begin(), kept.end(), path) == kept.end() &&
+        std::none_of(written.begin(), written.end(), [&](const auto& w) { return w.second == path; }))
+      kept.push_back(path);
 
   Ui().Set_Screen_Pointer(Pointer_Default);
   port.Show_Compile_Frame(false);

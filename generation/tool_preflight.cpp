@@ -114,11 +114,11 @@ std::string Place_Not_Own(const std::string& path, std::string_view ext, bool fo
   // A folder that cannot be read or reached is said by the folder checks.
   if (::lstat(path.c_str(), &st) != 0) return {};
   if (S_ISLNK(st.st_mode)) {
-    const std::optional<std::string> target = follow_links ? Resolve_Final_Links(path) : std::nullopt;
+    const std::optional<std::string> target = Resolve_Final_Links(path);
     if (!target) return path + " -> ?";
     struct stat t;
     const bool there = ::lstat(target->c_str(), &t) == 0;
-    if ((there && !S_ISREG(t.st_mode)) || !Has_Extension(*target, ext)) return path + " -> " + *target;
+    if (!follow_links || (there && !S_ISREG(t.st_mode)) || !Has_Extension(*target, ext)) return path + " -> " + *target;
     return {};
   }
   if (!S_ISREG(st.st_mode) || (!ext.empty() && !Has_Extension(path, ext))) return path;

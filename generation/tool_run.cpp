@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,7 @@ struct Gen_Run {
   std::string Step;
   std::vector<Tool_Run_Record> Tools;
   std::vector<std::pair<std::string, std::string>> Outputs;
+  std::vector<std::string> Not_Replaced;
   bool Stop = false;
   bool Tool_Running = false;
   int Stopped_Tool = -1;  // index in Tools
@@ -73,6 +75,7 @@ Tool_Run_Record Tool_Run_Output(const std::string& tool, const std::function<std
                                 const std::string& output) {
   Tool_Run_Record rec{run.Step, tool, output, Tool_Outcome::Stopped, -1};
   if (run.Stop) {
+    Gen_Output_Not_Replaced(output);
     run.Tools.push_back(rec);
     return rec;
   }
@@ -114,9 +117,17 @@ Tool_Run_Record Tool_Run_Output(const std::string& tool, const std::function<std
   } else {
     Remove_Output(written);
   }
+  if (rec.Outcome != Tool_Outcome::Done) Gen_Output_Not_Replaced(output);
   run.Tools.push_back(rec);
   return rec;
 }
+
+void Gen_Output_Not_Replaced(const std::string& path) {
+  if (std::find(run.Not_Replaced.begin(), run.Not_Replaced.end(), path) == run.Not_Replaced.end())
+    run.Not_Replaced.push_back(path);
+}
+
+const std::vector<std::string>& Gen_Run_Not_Replaced() { return run.Not_Replaced; }
 
 bool Last_Tool_Kept_Unnamed() { return !run.Tools.empty() && run.Tools.back().Kept_Unnamed; }
 

@@ -46,6 +46,11 @@ bool Last_Tool_Kept_Unnamed();
 // summary counts as written.
 void Gen_Output_Written(const std::string& path);
 
+// An output of the generation this run was to replace and did not (its tool, or one before
+// it, failed or was stopped): the previous one, if any, stays. Tool_Run_Output says its own.
+void Gen_Output_Not_Replaced(const std::string& path);
+const std::vector<std::string>& Gen_Run_Not_Replaced();
+
 // The generation's run: begun by the generation command, which names each step as it starts.
 void Gen_Run_Begin();
 void Gen_Step_Begin(const std::string& step);
