@@ -306,7 +306,9 @@ TEST_F(GenerationCommand, ABystanderInEveryPlaceAPathCanLeadSurvives) {
     Generation_Command(port_);
     for (const std::string& b : bystanders) {
       EXPECT_TRUE(File_Exists(b)) << b << " was removed";
-      if (File_Exists(b)) EXPECT_EQ(test::Read_File(b), "not the program's: " + b) << b << " was changed";
+      if (File_Exists(b)) {
+        EXPECT_EQ(test::Read_File(b), "not the program's: " + b) << b << " was changed";
+      }
     }
     bool ran = false;
     for (const std::string& tool : tools) ran = ran || fs::exists(app_.File(tool + ".log"));
@@ -316,7 +318,9 @@ TEST_F(GenerationCommand, ABystanderInEveryPlaceAPathCanLeadSurvives) {
       for (const char* suffix : {"_3.bgl", "_5.bgl", "_7.bgl", "_8.bgl", "_9.bgl", "_9001.bgl"})
         EXPECT_TRUE(File_Exists(base + suffix)) << base + suffix << " not written";
       EXPECT_TRUE(File_Exists(classes + "/LC_049_016.bgl"));
-      if (St.Bgl_Name == out + "/Lake.bgl") EXPECT_NE(test::Read_File(out + "/Lake_5.bgl"), "previous");
+      if (St.Bgl_Name == out + "/Lake.bgl") {
+        EXPECT_NE(test::Read_File(out + "/Lake_5.bgl"), "previous");
+      }
       continue;
     }
     EXPECT_FALSE(ran) << "a tool ran";
@@ -326,6 +330,9 @@ TEST_F(GenerationCommand, ABystanderInEveryPlaceAPathCanLeadSurvives) {
     EXPECT_EQ(test::Read_File(out + "/Lake_5.bgl"), "previous");
     struct stat st{};
     EXPECT_EQ(::lstat(c.named.substr(0, c.named.find(" -> ")).c_str(), &st), 0) << "what was named is gone";
+  }
+}
+
 // A polygon that crosses itself (a vertex dragged by a stray click) is left out alone: its
 // 121 names it with the place, every other object is written as without it, and the end of
 // the generation counts it on its step's line and in the totals. The same for a coastline.
