@@ -561,12 +561,18 @@ TEST_F(Project_Tree_Test, FolderRenamedWhileOpen) {
     const std::string now = root + "/" + c.proj_now;
     ASSERT_TRUE(fs::exists(now + "/P.LWM"));
 
+    // The plain save names the folder's new place and offers to save there: No writes nothing.
     ui.boxes.clear();
-    ui.Answer(IDOK);
+    ui.Answer(IDNO);
+    const std::string before = Without_Header(now + "/P.LWM");
     EXPECT_FALSE(Project_Save(0, ""));
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(35) ");
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 6), "(372) ");
+    EXPECT_NE(ui.boxes[0].Prompt.find("Nouvelle place : " + now), std::string::npos) << ui.boxes[0].Prompt;
+    EXPECT_EQ(ui.boxes[0].Flags, MB_ICONQUESTION + MB_YESNO);
     EXPECT_FALSE(fs::exists(project));
+    EXPECT_EQ(Without_Header(now + "/P.LWM"), before);
+    EXPECT_EQ(St.Project_File, project);
 
     ui.boxes.clear();
     ASSERT_TRUE(Project_Save(1, now + "/P.LWM"));
@@ -582,6 +588,31 @@ TEST_F(Project_Tree_Test, FolderRenamedWhileOpen) {
       Expect_Same_Files(Tree_Files(now));
     }
   }
+}
+
+// Yes to the offer: the project is saved at its folder's new place, whose file it is from
+// then on, its paths written as they were read; nothing is made at the old place.
+TEST_F(Project_Tree_Test, PlainSaveAfterTheFolderWasRenamedSavesAtItsNewPlace) {
+  const std::string root = app.File("tree");
+  const std::string project = Make_Tree(root);
+  Read(project);
+  ASSERT_TRUE(Project_Save(0, ""));
+  const std::string as_read = Without_Header(project);
+  Rename_By_Another_Program(root + "/work/proj", root + "/work/Projet été");
+  const std::string now = root + "/work/Projet été";
+  ui.boxes.clear();
+  ui.Answer(IDYES);
+  ASSERT_TRUE(Project_Save(0, ""));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 6), "(372) ");
+  EXPECT_EQ(St.Project_File, now + "/P.LWM");
+  EXPECT_EQ(Without_Header(now + "/P.LWM"), as_read);
+  EXPECT_FALSE(fs::exists(root + "/work/proj"));
+  Expect_Same_Files(Tree_Files(now));
+  // The next save is a plain one, without a question.
+  ui.boxes.clear();
+  ASSERT_TRUE(Project_Save(0, ""));
+  EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
 }
 
 // A folder moved as file managers move it across drives: copied whole, then removed. The
