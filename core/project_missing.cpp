@@ -48,7 +48,9 @@ bool Missing(const std::string& path) { return !path.empty() && !File_Exists(pat
 
 }  // namespace
 
-std::string Missing_File_Look(const std::string& path, const std::string& filter, const Missing_File_Check& check) {
+std::string Missing_File_Look(const std::string& missing, const std::string& filter, const Missing_File_Check& check) {
+  // A copy: the caller may pass a path record that the choice replaces.
+  const std::string path = missing;
   File_Msg(msg::File_Missing_Look, path);
   if (St.Msg_Answer != IDYES) return std::string();
   // A path on a Windows drive the prefix lacks has no folder here to start from.

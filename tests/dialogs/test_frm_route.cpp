@@ -371,7 +371,9 @@ TEST_F(FrmRouteBoxTest, PresetNameAndTexturePathsTheFilesCannotHoldAreRefusedInT
     ui.Answer(IDOK);
     c.box->setFocus(Qt::TabFocusReason);
     c.box->selectAll();
-    test::Type_Text(c.box, c.text);
+    // No key types a NUL: it comes by a paste.
+    if (c.text.contains(QChar(0))) test::Paste_Through_Window(c.box, c.text);
+    else test::Type_Text(c.box, c.text);
     QTest::keyClick(c.box, Qt::Key_Tab);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].Prompt.substr(0, std::strlen(c.number)), c.number);
