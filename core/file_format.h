@@ -93,6 +93,9 @@ bool Longitude_Fits(double v);
 inline bool Pixel_Fits(double v) { return v > -Pixel_Limit && v < Pixel_Limit; }
 bool Altitude_Fits(double v);
 bool Map_Size_Fits(std::int64_t width, std::int64_t height);
+// A calibration point is a pixel of the map it was clicked on: within the map's recorded
+// size (its far edge included, which the open names), once the map is known.
+inline bool Cal_Pixel_Fits(double v, std::int64_t map_size) { return map_size <= 0 || (v >= 0 && v <= map_size); }
 
 // The detail line of message 35 for a failed Write_File_Atomic or Write_Text_File of
 // `path`, in the chosen language: the path and why (Last_Save_Failure).

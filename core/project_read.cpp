@@ -221,6 +221,8 @@ bool Project_Reader::Fixed_Records(Project& p) {
             Check(Pixel_Fits(pr.Cal_NW_X) && Pixel_Fits(pr.Cal_NW_Y) && Pixel_Fits(pr.Cal_SE_X) &&
                   Pixel_Fits(pr.Cal_SE_Y) && Pixel_Fits(c.Grid_West_X) && Pixel_Fits(c.Grid_North_Y) &&
                   Pixel_Fits(c.Grid_East_X) && Pixel_Fits(c.Grid_South_Y)) &&
+            Check(Cal_Pixel_Fits(pr.Cal_NW_X, pr.Map_Width) && Cal_Pixel_Fits(pr.Cal_SE_X, pr.Map_Width) &&
+                  Cal_Pixel_Fits(pr.Cal_NW_Y, pr.Map_Height) && Cal_Pixel_Fits(pr.Cal_SE_Y, pr.Map_Height)) &&
             Code("0061") && Nums(pr.Cal_NW_Set, pr.Cal_SE_Set) &&  //
             Code("0062") && Nums(pr.Tile_Count, pr.Tiles_Down, pr.Tiles_Across);
   if (!ok) return false;
