@@ -193,10 +193,10 @@ TEST_F(Generation_Button_Test, ACopiedProjectsGenerationWritesOnlyIntoItsOwnFold
     ASSERT_TRUE(Start("\"" + copy + "/Demo.LWM\""));
     ASSERT_EQ(St.Project_Is_Open, 1);
     if (in_full) {
-      ASSERT_EQ(ui.boxes.size(), 1u);
-      EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 6), "(370) ");
-      EXPECT_NE(ui.boxes[0].Prompt.find("Ancien dossier : " + orig + "\r\nDossier du projet : " + copy),
-                std::string::npos) << ui.boxes[0].Prompt;
+      EXPECT_EQ(ui.boxes.size(), 1u);
+      const std::string said = ui.boxes.empty() ? std::string() : ui.boxes[0].Prompt;
+      EXPECT_EQ(said.substr(0, 6), "(370) ");
+      EXPECT_NE(said.find("Ancien dossier : " + orig + "\r\nDossier du projet : " + copy), std::string::npos) << said;
     } else {
       EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
     }
@@ -206,10 +206,9 @@ TEST_F(Generation_Button_Test, ACopiedProjectsGenerationWritesOnlyIntoItsOwnFold
     ui.boxes.clear();
     ui.Answer(IDOK);  // the end's summary
     frm->Cmd_API_Click();
+    EXPECT_TRUE(Folder_Snapshot(orig) == before) << "the original's folder is untouched";
     ASSERT_EQ(ui.boxes.size(), 1u) << ui.boxes.back().Prompt;
     EXPECT_EQ(ui.boxes[0].Prompt.rfind("(281) ", 0), 0u) << ui.boxes[0].Prompt;
-
-    EXPECT_TRUE(Folder_Snapshot(orig) == before) << "the original's folder is untouched";
     EXPECT_EQ(test::Read_File(copy + "/Demo_Excl.bgl").rfind("stand-in output of", 0), 0u);
     EXPECT_FALSE(std::filesystem::is_empty(copy + "/Classes")) << "the class BGLs are the copy's";
     ui.Answer(IDNO);
