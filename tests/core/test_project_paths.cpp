@@ -743,6 +743,8 @@ TEST_F(Project_Tree_Test, PlainSaveAfterTheFolderWasRenamedSavesAtItsNewPlace) {
   const std::string root = app.File("tree");
   const std::string project = Make_Tree(root);
   Read(project);
+  // Chosen in full inside the folder: it follows the folder too.
+  St.Objects[3].Attr.Textures[1] = root + "/work/proj/Textures/herbe.bmp";
   ASSERT_TRUE(Project_Save(0, ""));
   const std::string as_read = Without_Header(project);
   Rename_By_Another_Program(root + "/work/proj", root + "/work/Projet été");
@@ -756,6 +758,7 @@ TEST_F(Project_Tree_Test, PlainSaveAfterTheFolderWasRenamedSavesAtItsNewPlace) {
   EXPECT_EQ(Without_Header(now + "/P.LWM"), as_read);
   EXPECT_FALSE(fs::exists(root + "/work/proj"));
   Expect_Same_Files(Tree_Files(now));
+  EXPECT_EQ(St.Objects[3].Attr.Textures[1], now + "/Textures/herbe.bmp");
   // The next save is a plain one, without a question.
   ui.boxes.clear();
   ASSERT_TRUE(Project_Save(0, ""));
