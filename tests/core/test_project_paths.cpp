@@ -744,7 +744,8 @@ TEST_F(Project_Tree_Test, PlainSaveAfterTheFolderWasRenamedSavesAtItsNewPlace) {
   const std::string project = Make_Tree(root);
   Read(project);
   // Chosen in full inside the folder: it follows the folder too.
-  St.Objects[3].Attr.Textures[1] = root + "/work/proj/Textures/herbe.bmp";
+  std::ofstream(root + "/work/proj/Textures/choisi.bmp") << "BM";
+  St.Objects[3].Attr.Textures[1] = root + "/work/proj/Textures/choisi.bmp";
   ASSERT_TRUE(Project_Save(0, ""));
   const std::string as_read = Without_Header(project);
   Rename_By_Another_Program(root + "/work/proj", root + "/work/Projet été");
@@ -758,7 +759,7 @@ TEST_F(Project_Tree_Test, PlainSaveAfterTheFolderWasRenamedSavesAtItsNewPlace) {
   EXPECT_EQ(Without_Header(now + "/P.LWM"), as_read);
   EXPECT_FALSE(fs::exists(root + "/work/proj"));
   Expect_Same_Files(Tree_Files(now));
-  EXPECT_EQ(St.Objects[3].Attr.Textures[1], now + "/Textures/herbe.bmp");
+  EXPECT_EQ(St.Objects[3].Attr.Textures[1], now + "/Textures/choisi.bmp");
   // The next save is a plain one, without a question.
   ui.boxes.clear();
   ASSERT_TRUE(Project_Save(0, ""));
