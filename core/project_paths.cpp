@@ -312,14 +312,21 @@ int Project_Paths_From_Saved_Folder(const std::string& saved_as, const std::stri
   const std::string named_now = Folder_Of(project_file);
   if (!drive && (old == now || old == named_now || Real_Folder(old) == now)) return 0;
   int taken = 0;
+  // Many objects share a texture: each one is looked up once.
+  std::unordered_map<std::string, std::string> inputs;
   For_Each_Path_Role([&](std::string& p, Path_Role role) {
     std::string rest, own;
     // What already lies in the project's folder is its own.
     if (p.empty() || !Under(old, p, rest) || Under(now, p, own) || Under(named_now, p, own)) return;
-    const std::string here = Tidy(now + "/" + rest);
+    std::string here = Tidy(now + "/" + rest);
     // A file read from the old folder is still read there when the copy lacks it; nothing
     // is ever written there.
-    if (role == Path_Role::Input && !File_Exists(here) && File_Exists(p)) return;
+    if (role == Path_Role::Input) {
+      auto [at, added] = inputs.try_emplace(p);
+      if (added) at->second = !File_Exists(here) && File_Exists(p) ? p : here;
+      here = at->second;
+    }
+    if (here == p) return;
     p = here;
     ++taken;
   });
@@ -344,12 +351,18 @@ int Project_Paths_Found_Beside(const std::string& was, const std::string& found)
   }
   if (Is_Root(old_base) || old_base == new_base) return 0;
   int taken = 0;
+  // Many objects share a texture: each path is looked up once.
+  std::unordered_map<std::string, std::string> decided;
   For_Each_Path_Role([&](std::string& p, Path_Role role) {
     std::string rest;
-    if (!Under(old_base, p, rest) || Names_Something(p, role)) return;
-    const std::string there = Tidy(new_base + "/" + rest);
-    if (!Names_Something(there, role)) return;
-    p = there;
+    if (!Under(old_base, p, rest)) return;
+    auto [at, added] = decided.try_emplace(p, p);
+    if (added && !Names_Something(p, role)) {
+      const std::string there = Tidy(new_base + "/" + rest);
+      if (Names_Something(there, role)) at->second = there;
+    }
+    if (at->second == p) return;
+    p = at->second;
     ++taken;
   });
   return taken;
