@@ -136,6 +136,10 @@ bool Relative(const std::string& written) {
   return !written.empty() && written.front() != '/' && !Is_Windows_Drive_Path(written);
 }
 
+// What a path record names: a file the project reads, a file the generation writes, or a
+// folder the generation writes into.
+enum class Path_Role { Input, Output, Folder };
+
 // Every path record of the open project with its role, in the order the file holds them.
 template <typename Fn>
 void For_Each_Path_Role(Fn&& fn) {
@@ -283,8 +287,6 @@ bool Project_Paths_Follow() {
   return true;
 }
 
-void Project_Paths_Each(const std::function<void(std::string& path, Path_Role role)>& fn) { For_Each_Path_Role(fn); }
-
 std::string Header_Saved_Path(const std::string& header_line) {
   // After the record code and the version token, the date and time, then the path.
   const std::size_t from = std::min(header_line.size(), std::size_t{5});
@@ -366,10 +368,6 @@ int Project_Paths_Found_Beside(const std::string& was, const std::string& found)
     ++taken;
   });
   return taken;
-}
-
-bool Project_Folder_Moved(std::string& now) {
-  return relative_read.Held.Where(now) && now != relative_read.Folder;
 }
 
 bool Project_File_Follow_Folder() {

@@ -3,7 +3,6 @@
 // form: a project written on Windows names its files on Windows drives, and a project names
 // the files of its own folder relative to that folder, so that the folder can be moved.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -35,13 +34,6 @@ std::string Project_Path_Typed(const std::string& typed);
 // in the open project and for its saves. true when the folder had moved.
 bool Project_Paths_Follow();
 
-// What a path record names: a file the project reads, a file the generation writes, or a
-// folder the generation writes into.
-enum class Path_Role { Input, Output, Folder };
-// Calls fn for every path record of the open project (records 0018 to 0031, the textures of
-// the objects, LOD areas and placed images), in the file's order.
-void Project_Paths_Each(const std::function<void(std::string& path, Path_Role role)>& fn);
-
 // The header of a project file names the file as it was saved ("0000 V4.0  (4.10) <date>
 // <path>"): that path, or "" when the line holds none.
 std::string Header_Saved_Path(const std::string& header_line);
@@ -57,10 +49,6 @@ int Project_Paths_From_Saved_Folder(const std::string& saved_as, const std::stri
 // the two names share at their ends left out) that names nothing there and names something
 // under the new one is taken there, outputs and folders included. Returns how many.
 int Project_Paths_Found_Beside(const std::string& was, const std::string& found);
-
-// Where the open project's folder is now when it was renamed or moved since it was read
-// (its folder is held open); false when it is where it was, or cannot be told.
-bool Project_Folder_Moved(std::string& now);
 
 // Before a plain save: when the project's folder was renamed or moved since it was read and
 // its old place is gone, names the new place and offers to save there (message 372); Yes
