@@ -418,6 +418,38 @@ TEST_F(Relative_Paths_Test, AFileRefusedForTheMissingMapIsSaidAndTheChoiceOffere
   EXPECT_EQ(St.Map_Bitmap, dir + "/Autres/carte.bmp");
 }
 
+// A project made on Windows and copied here with its folder: its header and paths name a
+// drive this system lacks; the paths under the old folder are taken under the copy's.
+TEST_F(Relative_Paths_Test, AProjectCopiedFromWindowsTakesItsFolderFilesHere) {
+  // No Wine prefix: the drives name nothing here.
+  const char* was = std::getenv("WINEPREFIX");
+  const std::string kept = was ? was : "";
+  setenv("WINEPREFIX", app.File("no prefix here").c_str(), 1);
+  struct Restore {
+    bool had;
+    std::string value;
+    ~Restore() { had ? setenv("WINEPREFIX", value.c_str(), 1) : unsetenv("WINEPREFIX"); }
+  } restore{was != nullptr, kept};
+  const std::string project = dir + "/Alpes.LWM";
+  test::Make_Sample_Project(project);
+  St.Map_Bitmap = "C:\\Users\\Pilote\\Alpes\\carte.bmp";
+  St.Bgl_Name = "c:\\users\\pilote\\alpes\\Alpes.bgl";  // Windows ignores the case
+  St.Objects[2].Attr.Textures[0] = "C:\\Users\\Pilote\\Alpes\\Textures\\herbe.bmp";
+  St.Objects[2].Attr.Textures[1] = "D:\\Autre\\roche.bmp";  // another folder: as written
+  std::string text, problem;
+  ASSERT_TRUE(Project_File_Text("C:\\Users\\Pilote\\Alpes\\Alpes.LWM", "", test::Sample_Date(), text, problem)) << problem;
+  std::ofstream(project, std::ios::binary) << text;
+  ui.boxes.clear();
+  ui.Answer(IDOK);
+  Read(project);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 6), "(370) ");
+  EXPECT_EQ(St.Map_Bitmap, dir + "/carte.bmp");
+  EXPECT_EQ(St.Bgl_Name, dir + "/Alpes.bgl");
+  EXPECT_EQ(St.Objects[2].Attr.Textures[0], dir + "/Textures/herbe.bmp");
+  EXPECT_EQ(St.Objects[2].Attr.Textures[1], "D:\\Autre\\roche.bmp");
+}
+
 TEST_F(Relative_Paths_Test, SaveAsKeepsPointingAtTheSameFiles) {
   const std::string project = dir + "/Alpes.LWM";
   Write_Relative(project);
