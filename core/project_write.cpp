@@ -674,6 +674,8 @@ bool Replace_Confirmed(const std::string& target, const File_Stamp& seen) {
 
 bool Project_Save(int16_t Mode, const std::string& Path) {
   if (St.Project_Is_Open == 0) return false;
+  // Its folder renamed, its old place gone: the user may save it at the new place.
+  if (Mode != 1 && !Project_File_Follow_Folder()) return false;
   const std::string target = Mode == 1 ? Path : St.Project_File;
   // One file has many spellings ("./", a linked folder): what counts is the file itself.
   if (Mode == 1 && (target == St.Project_File || Same_File(target, St.Project_File))) {

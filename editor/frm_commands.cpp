@@ -12,6 +12,7 @@
 #include "core/numbers.h"
 #include "core/project_file.h"
 #include "core/project_missing.h"
+#include "core/project_paths.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/utils.h"
@@ -211,7 +212,7 @@ Save_Answer Frm::Save_Prompt() {
   const int answer = Ui().Message_Box(text, MB_YESNOCANCEL, "Vexmoria");
   if (answer == IDCANCEL) return Save_Answer::Cancelled;
   // A save that failed keeps everything as Cancel would: the work is never dropped.
-  if (answer == IDYES && !Project_Save(0, "")) return Save_Answer::Cancelled;
+  if (answer == IDYES && !Save_Here()) return Save_Answer::Cancelled;
   Project_Close_Cleanup();
   return answer == IDYES ? Save_Answer::Saved : Save_Answer::Not_Saved;
 }
@@ -251,6 +252,8 @@ void Frm::Cmd_New_Click() {
   // Its file does not exist yet: one that appears before the first save is another's.
   Project_File_Stamp() = File_Stamp{};
   Project_Arrays_Reset();
+  // Its folder is the one its files are written relative to, and followed when renamed.
+  Project_Paths_Resolve(St.Project_File);
   Zoom_Scroll_Reset();
   Scroll_Bars_Init();
   View_Reset();
@@ -326,12 +329,22 @@ void Frm::Mnu_File_Prec_Click(int index) {
   Project_Open(path);
 }
 
+bool Frm::Save_Here() {
+  const std::string before = St.Project_File;
+  const bool saved = Project_Save(0, "");
+  if (St.Project_File != before) {
+    setWindowTitle(To_Q(Caption_Project_Open(St.Project_File)));
+    MRU_Update(St.Project_File, 1);
+  }
+  return saved;
+}
+
 void Frm::Cmd_Save_Click() {
-  Project_Save(0, "");
+  Save_Here();
   Pic->setFocus();
 }
 
-void Frm::Mnu_File_Enreg_Click() { Project_Save(0, ""); }
+void Frm::Mnu_File_Enreg_Click() { Save_Here(); }
 
 void Frm::Mnu_File_Enreg_Sous_Click() {
   std::string folder, name;
@@ -442,6 +455,20 @@ void Frm::Map_Size_Check() {
   const bool recorded_differs = St.Map_Width > 0 && St.Map_Height > 0 && (width != St.Map_Width || height != St.Map_Height);
   const bool corners_outside = std::max(St.Cal_NW_X, St.Cal_SE_X) >= width || std::max(St.Cal_NW_Y, St.Cal_SE_Y) >= height;
   if (!recorded_differs && !corners_outside) return;
+  if (!recorded_differs) {
+    // The sizes agree: the cause is a calibration point, named with the map's last pixel.
+    std::string detail = St.Map_Bitmap;
+    auto corner = [&](const char* fr, const char* us, int32_t x, int32_t y) {
+      if (x < width && y < height) return;
+      detail += "\r\n" + std::string(Us() ? us : fr) + std::to_string(x) + ", " + std::to_string(y);
+    };
+    corner("Point NO : ", "NW point: ", St.Cal_NW_X, St.Cal_NW_Y);
+    corner("Point SE : ", "SE point: ", St.Cal_SE_X, St.Cal_SE_Y);
+    detail += "\r\n" + std::string(Us() ? "Map's last pixel: " : "Dernier pixel de la carte : ") +
+              std::to_string(width - 1) + ", " + std::to_string(height - 1);
+    Msg_Extra(msg::Cal_Point_Beyond_Map, detail);
+    return;
+  }
   const std::string calibrated = St.Map_Width > 0 && St.Map_Height > 0
                                      ? std::to_string(St.Map_Width) + " x " + std::to_string(St.Map_Height)
                                      : std::to_string(std::max(St.Cal_NW_X, St.Cal_SE_X) + 1) + " x " +
@@ -505,8 +532,12 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
   if (open.Cancelled()) return Open_End::Taken_Not_Shown;
   St.Project_Is_Open = 1;
   if (WPicIma.empty()) WPicIma.resize(1);
-  // A map or texture that moved: say which and let the user find it.
-  Project_Missing_Files_Look();
+  // A map or texture that moved: say which and let the user find it. A file that is no map
+  // the tiles can be cut from is said so, and the choice offered again.
+  Project_Missing_Files_Look([](const std::string& chosen) {
+    const int16_t n = Map_File_Message(chosen, St.Tile_Size);
+    return n == msg::Map_Compressed || n == msg::Map_Too_Large || n == 0 ? int{n} : msg::Map_Not_Bmp;
+  });
 
   int16_t err = 0;
   const std::string map = St.Map_Bitmap;

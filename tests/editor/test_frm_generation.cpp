@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -128,6 +129,91 @@ TEST_F(Generation_Button_Test, RelativeBglNamesLeadBesideTheProject) {
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].Prompt.rfind("(281) ", 0), 0u) << ui.boxes[0].Prompt;
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "nothing is written where the program was started";
+}
+
+// Every file below `dir` with its bytes, so that a folder can be seen untouched.
+std::map<std::string, std::string> Folder_Snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    files[e.path().string()] = e.is_regular_file() ? test::Read_File(e.path().string()) : std::string("<folder>");
+  return files;
+}
+
+// The demo's folder with its class and raw folders and its BGL names chosen in it, as a user
+// picks them in the choosers, then copied whole and the copy opened: the copy's generation
+// writes only into the copy, the original's folder stays as it was. Saved by this program,
+// the paths are written relative; written in full by an earlier build, they are taken under
+// the copy's folder, which is said once.
+TEST_F(Generation_Button_Test, ACopiedProjectsGenerationWritesOnlyIntoItsOwnFolder) {
+  for (const bool in_full : {false, true}) {
+    SCOPED_TRACE(in_full ? "paths written in full" : "paths written by this program");
+    const std::string orig = app.File(in_full ? "Démo été 2" : "Démo été 1");
+    const std::string copy = app.File(in_full ? "Copie été 2" : "Copie été 1");
+    std::filesystem::create_directories(orig + "/Classes");
+    std::filesystem::create_directories(orig + "/Raws");
+    for (const char* f : {"Demo.LWM", "Demo_Map.bmp", "Demo_Texture.bmp"})
+      std::filesystem::copy_file(std::string(VX_DEMO_DIR) + "/" + f, orig + "/" + f,
+                                 std::filesystem::copy_options::overwrite_existing);
+    ui.boxes.clear();
+    ASSERT_TRUE(Start("\"" + orig + "/Demo.LWM\""));
+    ASSERT_EQ(St.Project_Is_Open, 1);
+    St.Class_Bgl_Dir = orig + "/Classes/";
+    St.Raw_Dir = orig + "/Raws/";
+    St.Bgl_Name = orig + "/Demo.bgl";
+    St.Bgl_Name_Excl = orig + "/Demo_Excl.bgl";
+    frm->Mnu_File_Enreg_Click();
+    ASSERT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+    if (in_full) {
+      // As an earlier build wrote it: every chosen path in full.
+      std::string text = test::Read_File(orig + "/Demo.LWM");
+      for (const auto& [was, full] : std::vector<std::pair<std::string, std::string>>{
+               {"0018 \"Raws/\"", "0018 \"" + orig + "/Raws/\""},
+               {"0019 \"Classes/\"", "0019 \"" + orig + "/Classes/\""},
+               {"0030 \"Demo.bgl\"", "0030 \"" + orig + "/Demo.bgl\""},
+               {"0031 \"Demo_Excl.bgl\"", "0031 \"" + orig + "/Demo_Excl.bgl\""}}) {
+        const std::size_t at = text.find(was);
+        ASSERT_NE(at, std::string::npos) << was << " in\n" << text.substr(0, 800);
+        text.replace(at, was.size(), full);
+      }
+      // In Windows-1252, as the file holds its texts.
+      std::string bytes;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) == 0xC3) bytes += static_cast<char>(static_cast<unsigned char>(text[++i]) + 0x40);
+        else bytes += text[i];
+      }
+      std::ofstream(orig + "/Demo.LWM", std::ios::binary) << bytes;
+    }
+    ui.Answer(IDNO);  // the save question of the open project
+    frm->Mnu_File_Close_Click();
+    std::filesystem::copy(orig, copy, std::filesystem::copy_options::recursive);
+    const auto before = Folder_Snapshot(orig);
+
+    ui.boxes.clear();
+    if (in_full) ui.Answer(IDOK);
+    ASSERT_TRUE(Start("\"" + copy + "/Demo.LWM\""));
+    ASSERT_EQ(St.Project_Is_Open, 1);
+    if (in_full) {
+      EXPECT_EQ(ui.boxes.size(), 1u);
+      const std::string said = ui.boxes.empty() ? std::string() : ui.boxes[0].Prompt;
+      EXPECT_EQ(said.substr(0, 6), "(370) ");
+      EXPECT_NE(said.find("Ancien dossier : " + orig + "\r\nDossier du projet : " + copy), std::string::npos) << said;
+    } else {
+      EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+    }
+    EXPECT_EQ(St.Class_Bgl_Dir, copy + "/Classes/");
+    EXPECT_EQ(St.Bgl_Name, copy + "/Demo.bgl");
+    Install_Compiler();
+    ui.boxes.clear();
+    ui.Answer(IDOK);  // the end's summary
+    frm->Cmd_API_Click();
+    EXPECT_TRUE(Folder_Snapshot(orig) == before) << "the original's folder is untouched";
+    ASSERT_EQ(ui.boxes.size(), 1u) << ui.boxes.back().Prompt;
+    EXPECT_EQ(ui.boxes[0].Prompt.rfind("(281) ", 0), 0u) << ui.boxes[0].Prompt;
+    EXPECT_EQ(test::Read_File(copy + "/Demo_Excl.bgl").rfind("stand-in output of", 0), 0u);
+    EXPECT_FALSE(std::filesystem::is_empty(copy + "/Classes")) << "the class BGLs are the copy's";
+    ui.Answer(IDNO);
+    frm->Mnu_File_Close_Click();
+  }
 }
 
 // Whether the process still runs (a killed one nobody has reaped yet does not).
