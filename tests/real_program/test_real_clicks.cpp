@@ -313,12 +313,12 @@ TEST_F(Real_Clicks, AClickOutsideTheFrameDuringAGenerationDelaysNothing) {
   ASSERT_TRUE(Wait_Until([&] { return fs::exists(app_.File("bglc.exe.paused")); }, 60s)) << "the generation never ran its tool";
   Click(Map_X, Map_Y);
   // The click is not taken: a notice below the frame says how to stop, asking nothing.
-  EXPECT_TRUE(Wait_Until([&] { return Pixel(left_ + Notice_X, top_ + Notice_Y) == Notice_Colour; }, 20s))
+  EXPECT_TRUE(Wait_Until([&] { return Pixel(left_ + Notice_X, top_ + Notice_Y) == Notice_Colour; }, 10s))
       << "no notice of the click";
   EXPECT_EQ(Runs("bglc.exe"), 1);
   // The tool goes on by itself, and the generation with it.
   Write_File(app_.File("bglc.exe.go"), "");
-  EXPECT_TRUE(Wait_Until([&] { return Runs("bglc.exe") >= 2; }, 60s)) << "no tool ran after the one the click came in";
+  EXPECT_TRUE(Wait_Until([&] { return Runs("bglc.exe") >= 2; }, 30s)) << "no tool ran after the one the click came in";
 }
 
 // A real click on the generation frame's Stop ends a hung tool and its child within 2 s, and
