@@ -312,6 +312,8 @@ TEST_F(Generation_Button_Test, StopAnswersAClickSpaceEnterAndEscape) {
     }
     script.stop();
     ASSERT_GE(phase, 1) << "the tool never hung";
+    // The generation may end before the script's next turn: the tool went before it did.
+    if (phase == 1 && !Process_Running(tool_pid) && !Process_Running(child_pid)) ended_after = pressed.elapsed();
     EXPECT_GE(ended_after, 0) << "the tool outlived the generation";
     EXPECT_LT(ended_after, 2000) << "the tool ended " << ended_after << " ms after the press";
     EXPECT_FALSE(Process_Running(tool_pid));

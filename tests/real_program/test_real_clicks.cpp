@@ -380,7 +380,7 @@ void Write_Big_Map(const std::string& path, int width, int height) {
 // tiles left, and the window's title says so.
 TEST_F(Real_Clicks, CancelEndsTheOpenDuringTheCut) {
   // The demo project on a big map of its own.
-  const int width = 8400, height = 5200;
+  const int width = 12000, height = 8000;
   Write_Big_Map(app_.File("demo/Big_Map.bmp"), width, height);
   std::string text = Read_File(app_.File("demo/Demo.LWM"));
   const std::size_t map = text.find("0020 \"Demo_Map.bmp\"");
@@ -389,6 +389,12 @@ TEST_F(Real_Clicks, CancelEndsTheOpenDuringTheCut) {
   const std::size_t size = text.find("0021  2100  1300");
   ASSERT_NE(size, std::string::npos);
   text.replace(size, 16, "0021  " + std::to_string(width) + "  " + std::to_string(height));
+  // Its tiles, 2000 pixels a side, as the cut makes them: no question on a grid that differs.
+  const std::size_t grid = text.find("0062  2  1  2");
+  ASSERT_NE(grid, std::string::npos);
+  const int across = (width + 1999) / 2000, down = (height + 1999) / 2000;
+  text.replace(grid, 13, "0062  " + std::to_string(across * down) + "  " + std::to_string(down) + "  " +
+                             std::to_string(across));
   const std::string big = app_.File("demo/Big.LWM");
   Write_File(big, text);
 
