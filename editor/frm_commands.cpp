@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 
 #include "core/messages.h"
 #include "core/msg_numbers.h"
@@ -62,7 +61,12 @@ class Open_Session final : public Progress_Owner {
     previous_view_ = Set_Job_View([this](const Job* job) {
       if (job) Show_Report();
     });
-    previous_refusal_ = Set_Job_Refusal([] { Msg(msg::Open_Busy); });
+    // Input outside the frame is dropped with a word on how to stop; the open goes on.
+    previous_refusal_ = Set_Operation_Refusal([] {
+      std::string title;
+      int flags = 0;
+      Show_Operation_Notice(Msg_Prompt(msg::Open_Busy, title, flags));
+    });
     previous_close_ = Set_Operation_Close([this] {
       close_asked_ = true;
       Cancel();
@@ -71,13 +75,15 @@ class Open_Session final : public Progress_Owner {
     frm.Cmd_Open_Cancel->setEnabled(true);
     frm.Cmd_Open_Cancel->setVisible(true);
     shown_.Set_Frame_Visible(true);
+    Set_Operation_Stop(frm.Cmd_Open_Cancel);
   }
   ~Open_Session() override {
+    Set_Operation_Stop(nullptr);
     shown_.Set_Frame_Visible(false);
     frm_.Cmd_Open_Cancel->setVisible(false);
     QObject::disconnect(cancel_);
     Set_Operation_Close(std::move(previous_close_));
-    Set_Job_Refusal(std::move(previous_refusal_));
+    Set_Operation_Refusal(std::move(previous_refusal_));
     Set_Job_View(std::move(previous_view_));
     Set_Job_Waiter(previous_waiter_);
     Set_Main_Progress(previous_main_);
@@ -91,19 +97,20 @@ class Open_Session final : public Progress_Owner {
     if (cancelled_) return false;
     Job job(step, [this, step, &work](Job& self) {
       if (frm_.Open_Gate) frm_.Open_Gate(step, self);
-      Job_Report report(*this, self);
-      work(report);
+      work(self.Feedback());
     });
     running_ = &job;
+    shown_serial_ = 0;
     Job_Wait(job);
-    running_ = nullptr;
     Show_Report();
+    running_ = nullptr;
     return !cancelled_;
   }
   bool Cancelled() const { return cancelled_; }
   bool Close_Asked() const { return close_asked_; }
   // Before a failure is said: the open is over.
   void Hide_Frame() {
+    Set_Operation_Stop(nullptr);
     shown_.Set_Frame_Visible(false);
     frm_.Cmd_Open_Cancel->setVisible(false);
   }
@@ -124,43 +131,15 @@ class Open_Session final : public Progress_Owner {
   bool Stop_Asked() override { return cancelled_; }
 
  private:
-  // What the job's thread reports, shown by the window's thread.
-  struct Report {
-    std::mutex mutex;
-    std::string title, percent, count;
-    bool changed = false;
-  };
-  // The owner a job reports to: it only notes the texts, and its stop is the job's.
-  class Job_Report final : public Progress_Owner {
-   public:
-    Job_Report(Open_Session& session, Job& job) : report_(session.report_), job_(job) {}
-    void Set_Frame_Visible(bool) override {}
-    void Set_Title(const std::string& text) override { Set(&Report::title, text); }
-    void Set_Percent(const std::string& text) override { Set(&Report::percent, text); }
-    void Set_Count(const std::string& text) override { Set(&Report::count, text); }
-    void Repaint() override {}
-    bool Stop_Asked() override { return job_.Stop_Requested(); }
-
-   private:
-    void Set(std::string Report::*field, const std::string& text) {
-      std::lock_guard<std::mutex> lock(report_.mutex);
-      if (report_.*field == text) return;
-      report_.*field = text;
-      report_.changed = true;
-    }
-    Report& report_;
-    Job& job_;
-  };
-
+  // What the running job has reported, shown by the window's thread.
   void Show_Report() {
-    {
-      std::lock_guard<std::mutex> lock(report_.mutex);
-      if (!report_.changed) return;
-      report_.changed = false;
-      shown_.Set_Title(report_.title);
-      shown_.Set_Percent(report_.percent);
-      shown_.Set_Count(report_.count);
-    }
+    if (!running_) return;
+    const Job_Report report = running_->Report();
+    if (report.serial == shown_serial_) return;
+    shown_serial_ = report.serial;
+    shown_.Set_Title(report.title);
+    shown_.Set_Percent(report.percent);
+    shown_.Set_Count(report.count);
     shown_.Repaint();
   }
 
@@ -177,11 +156,11 @@ class Open_Session final : public Progress_Owner {
   Qt_Job_Waiter waiter_;
   Job_Waiter* previous_waiter_ = nullptr;
   Job_View previous_view_;
-  Job_Refusal previous_refusal_;
+  Operation_Refusal previous_refusal_;
   Operation_Close previous_close_;
   QMetaObject::Connection cancel_;
-  Report report_;
   Job* running_ = nullptr;
+  unsigned long shown_serial_ = 0;
   bool cancelled_ = false;
   bool close_asked_ = false;
 };
