@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QString>
 
 #include <filesystem>
 #include <memory>
@@ -99,6 +100,16 @@ class Frm_Test : public ::testing::Test {
   std::unique_ptr<Cwd_Guard> cwd;
   std::unique_ptr<Frm> frm;
 };
+
+// A menu caption as the user reads it: the "&" that marks its letter dropped, "&&" shown as "&".
+inline QString Shown(const QString& text) {
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
 
 // Tiles only: no editing mode draws over them.
 inline void Tiles_Only() {
