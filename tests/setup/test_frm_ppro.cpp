@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -269,6 +270,9 @@ TEST_F(PProTest, ProjectFileMustNotExistYet) {
   St.Language = "US";
   app.Write("Exists.LWM", "x");
   fs::create_directories(app.File("Folder.LWM"));
+  // The chooser opens beside the last project, never in the program folder.
+  fs::create_directories(app.File("old"));
+  St.Recent_Projects[0] = app.File("old/Old.LWM");
   Frm_PPro d;
   // An existing file, an existing folder, then Cancel: nothing changes.
   ui.Answer_File(app.File("Exists.LWM"));
@@ -284,7 +288,7 @@ TEST_F(PProTest, ProjectFileMustNotExistYet) {
   EXPECT_EQ(St.Project_Params_Edit.Project_File, "");
   const File_Dialog_Request& r = ui.file_dialogs[0];
   EXPECT_EQ(r.Title, "File Name");
-  EXPECT_EQ(r.Init_Dir, app.Path());
+  EXPECT_EQ(r.Init_Dir, app.File("old"));
   EXPECT_EQ(r.File_Name, "");
   EXPECT_EQ(r.Filter, "Projet (*.LWM)|*.LWM");
   EXPECT_EQ(r.Action, Dialog_Save_As) << "a name that does not exist yet must be accepted";
@@ -665,7 +669,8 @@ TEST_F(PProTest, OkNeedsAProjectFileThenEveryNameAndFolder) {
   Names_And_Folders(d);
   ui.Answer(IDOK);
   d.Cmd_OK->click();
-  EXPECT_EQ(Box(), "(16)") << "no nameless project";
+  EXPECT_EQ(Box(), "(9)") << "no nameless project";
+  EXPECT_NE(ui.boxes[0].Prompt.find("\r\nParamètres du projet : Projet"), std::string::npos) << ui.boxes[0].Prompt;
   EXPECT_TRUE(d.isVisible());
   EXPECT_EQ(St.Params_Changed, 0);
 
@@ -695,6 +700,109 @@ TEST_F(PProTest, OkNeedsAProjectFileThenEveryNameAndFolder) {
   EXPECT_FALSE(d.isVisible());
   EXPECT_EQ(St.Params_Changed, 1);
   EXPECT_EQ(St.Project_File, app.File("New.LWM"));
+}
+
+// OK lists every missing entry in one box, in the order the dialog shows them, and takes
+// the keyboard to the first one it can reach.
+TEST_F(PProTest, OkListsEveryMissingEntryInOneBox) {
+  for (const char* lang : {"FR", "US"}) {
+    St.Language = lang;
+    const bool us = std::string(lang) == "US";
+    St.New_Project = 1;
+    Frm_PPro d;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    ui.boxes.clear();
+    ui.Answer(IDOK);
+    d.Cmd_OK->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(d.windowHandle(), Qt::Key_Space);
+    ASSERT_EQ(ui.boxes.size(), 1u) << lang;
+    EXPECT_EQ(Box(), us ? "(509)" : "(9)");
+    const std::string names =
+        us ? "\r\nProject parameters : Project\r\nProject parameters : Next\r\nMap : Next\r\n"
+             "Fill/Polys LWM-VTP/Lines Bgls : Bgl name\r\nExclude Bgls : Bgl name\r\nLC and WC Bgls : Directory Bgl\r\n"
+             "LC and WC Bgls : Directory Raw"
+           : "\r\nParamètres du projet : Projet\r\nParamètres du projet : Suivant\r\nCarte : Suite\r\n"
+             "Fill/Polys LWM-VTP/Lignes Bgls : Nom bgl\r\nExclude Bgls : Nom bgl\r\nLC et WC Bgls : Directory Bgl\r\n"
+             "LC et WC Bgls : Directory Raw";
+    const std::string& p = ui.boxes[0].Prompt;
+    ASSERT_GE(p.size(), names.size());
+    EXPECT_EQ(p.substr(p.size() - names.size()), names) << p;
+    EXPECT_EQ(QApplication::focusWidget(), d.NomProjet);
+    EXPECT_TRUE(d.isVisible());
+  }
+  // Modify mode: the three entries missing, named in one box; the first takes the keyboard.
+  St.Language = "FR";
+  St.New_Project = 0;
+  St.Project_File = app.File("Old.LWM");
+  St.Bgl_Name = app.File("out/Main.bgl");
+  St.Bgl_Name_Excl.clear();
+  St.Class_Bgl_Dir.clear();
+  St.Raw_Dir.clear();
+  Frm_PPro d;
+  d.show();
+  QApplication::setActiveWindow(&d);
+  ui.boxes.clear();
+  ui.Answer(IDOK);
+  d.Cmd_OK->click();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  const std::string names = "\r\nExclude Bgls : Nom bgl\r\nLC et WC Bgls : Directory Bgl\r\nLC et WC Bgls : Directory Raw";
+  const std::string& p = ui.boxes[0].Prompt;
+  EXPECT_EQ(p.substr(p.size() - std::min(p.size(), names.size())), names) << p;
+  EXPECT_EQ(QApplication::focusWidget(), d.NameBglExcl);
+  EXPECT_EQ(St.Params_Changed, 0);
+}
+
+// Tab from the window goes through every field in reading order, each step starting on its
+// field; the frames of the steps done are passed over.
+TEST_F(PProTest, TabVisitsEveryFieldInReadingOrderAndEachStepStartsOnItsField) {
+  Frm_PPro d;
+  d.show();
+  QApplication::setActiveWindow(&d);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  QWindow* w = d.windowHandle();
+  EXPECT_EQ(QApplication::focusWidget(), d.NomProjet) << "the wizard starts on the project's name";
+  auto tab_round = [&] {
+    std::vector<std::string> seen;
+    const QWidget* first = QApplication::focusWidget();
+    for (int i = 0; i < 40; ++i) {
+      QTest::keyClick(w, Qt::Key_Tab);
+      QWidget* f = QApplication::focusWidget();
+      if (!f || f == first) break;
+      EXPECT_TRUE(f->isVisible()) << f->objectName().toStdString();
+      seen.push_back(f->objectName().toStdString());
+    }
+    return seen;
+  };
+  const std::vector<std::string> below = {"Dir_LCWC", "Dir_Raw", "Chk_Dir_Raw", "Chk_ReUse_Raw", "Delta_Alt",
+                                          "Opt_Meter_Feet", "OPt_FS_CFS", "Cmd_OK", "Cmd_Cancel", "Cmd_Help"};
+  auto with = [&](std::vector<std::string> head) {
+    head.insert(head.end(), below.begin(), below.end());
+    return head;
+  };
+  EXPECT_EQ(tab_round(), with({"Cmd_Next_Projet", "NameBglExcl"}));
+  ui.Answer_File(app.File("New.LWM"));
+  QTest::keyClick(w, Qt::Key_Space);  // on the project's field again after the round
+  ASSERT_EQ(Text(d.NomProjet), app.File("New.LWM"));
+  QTest::keyClick(w, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), d.Cmd_Next_Projet);
+  QTest::keyClick(w, Qt::Key_Space);
+  ASSERT_TRUE(d.Fram_Carte->isEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), d.Carte) << "step 2 starts on the map's field";
+  EXPECT_EQ(tab_round(), with({"Cmd_CadCarte", "NameBglExcl"}));
+  ui.Answer_File(Map_File("map.bmp", 2000, 1000));
+  QTest::keyClick(w, Qt::Key_Return);
+  Calibration_Confirms();
+  QTest::keyClick(w, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), d.Cmd_CadCarte);
+  QTest::keyClick(w, Qt::Key_Space);
+  QTest::keyClick(w, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), d.Cmd_Next_Carte);
+  QTest::keyClick(w, Qt::Key_Space);
+  ASSERT_TRUE(d.Fram_Bgl->isEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), d.NameBgl) << "step 3 starts on the BGL name";
+  EXPECT_EQ(tab_round(), with({"NameBglExcl"}));
+  EXPECT_TRUE(ui.boxes.empty());
 }
 
 // Presses Tab until `target` has the focus; fails when the Tab order never reaches it.
