@@ -79,14 +79,24 @@ class Dialog_Fit : public Frm_Test {
         if (auto* a = qobject_cast<QScrollArea*>(p); a && a->widget() && a->widget()->isAncestorOf(c)) area = a;
       QWidget* frame = w;
       if (area) {
-        area->ensureWidgetVisible(c, 0, 0);
-        test::Drain_Events();
+        // Once the area has settled its scroll bars, as it has when a user scrolls.
+        for (int i = 0; i < 2; ++i) {
+          area->ensureWidgetVisible(c, 0, 0);
+          test::Drain_Events();
+        }
         frame = area->viewport();
       }
-      const QRect r(c->mapTo(frame, QPoint(0, 0)), c->size());
+      QRect r(c->mapTo(frame, QPoint(0, 0)), c->size());
+      // A text box is in view when its text cursor is, as the scroll area takes it.
+      if (qobject_cast<QLineEdit*>(c)) {
+        const QRect cursor = c->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        r = QRect(c->mapTo(frame, cursor.topLeft()), cursor.size());
+      }
       // Big lists only need a part in view.
       const bool seen = qobject_cast<QListWidget*>(c) ? frame->rect().intersects(r) : frame->rect().contains(r);
-      EXPECT_TRUE(seen) << name << ": " << c->objectName().toStdString() << " cannot be brought into view";
+      EXPECT_TRUE(seen) << name << ": " << c->objectName().toStdString() << " cannot be brought into view: at "
+                        << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << " in "
+                        << frame->width() << "x" << frame->height() << (area ? " (scrolled)" : "");
     }
     EXPECT_GT(controls, 0) << name;
     Check_Tab_Reaches_Everything(w, name);
@@ -98,7 +108,7 @@ class Dialog_Fit : public Frm_Test {
   void Check_Tab_Reaches_Everything(QWidget* w, const std::string& name) {
     QApplication::setActiveWindow(w);
     test::Drain_Events();
-    if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != w) w->focusNextChild();
+    if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != w) QTest::keyClick(w->windowHandle(), Qt::Key_Tab);
     QWidget* const start = QApplication::focusWidget();
     ASSERT_NE(start, nullptr) << name;
     std::set<QWidget*> reached{start};

@@ -1194,6 +1194,7 @@ TEST_F(Vtp1_Lines, LineWhollyPastTheEdgeIsSaidToBeLeftOut) {
     const int32_t gone = test::Add_Object({{x180 + 100, y45}, {x180 + 900, y45 + 300}}, a);
     const int32_t back = test::Add_Object({{x180 + 900, y45 + 600}, {x180 - 900, y45 + 600}}, b);
     ui_.Answer(IDOK);
+    ui_.Answer(IDOK);
     ui_.boxes.clear();
     Vtp1_Lines_Generate();
     std::map<std::string, std::string> said;  // name -> number said

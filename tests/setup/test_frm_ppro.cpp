@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QWindow>
 #include <QTimer>
+#include <QToolTip>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "platform/qt/picture_box.h"
 #include "platform/qt/progress_frame.h"
 #include "setup/frm_cadbmp.h"
+#include "setup/dialog_controls.h"
 #include "setup/frm_ppro.h"
 #include "tests/setup/map_fixtures.h"
 #include "tests/support/scripted_ui.h"
@@ -803,6 +805,44 @@ TEST_F(PProTest, TabVisitsEveryFieldInReadingOrderAndEachStepStartsOnItsField) {
   EXPECT_EQ(QApplication::focusWidget(), d.NameBgl) << "step 3 starts on the BGL name";
   EXPECT_EQ(tab_round(), with({"NameBglExcl"}));
   EXPECT_TRUE(ui.boxes.empty());
+}
+
+// A chosen field does not take typing: empty, it shows how it is filled; a key typed in it
+// shows the same as a tip; and message 16 says where and how the project's name is chosen.
+TEST_F(PProTest, ChosenFieldsSayHowTheyAreFilled) {
+  Frm_PPro d;
+  d.show();
+  QApplication::setActiveWindow(&d);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  QWindow* w = d.windowHandle();
+  // Grey text in the left half of the empty white field; none once a short path is shown
+  // (paths stand on the right).
+  auto left_ink = [](QLabel* field) {
+    const QImage img = field->grab().toImage();
+    int ink = 0;
+    for (int y = 4; y < img.height() - 4; ++y)
+      for (int x = 4; x < img.width() / 2; ++x) ink += qGray(img.pixel(x, y)) < 220;
+    return ink;
+  };
+  EXPECT_GT(left_ink(d.NomProjet), 20);
+  ASSERT_EQ(QApplication::focusWidget(), d.NomProjet);
+  QTest::keyClick(w, 'x');
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), Chooser_Hint());
+  EXPECT_EQ(Text(d.NomProjet), "") << "typing changes nothing";
+  ui.Answer_File("/p.LWM");
+  QTest::keyClick(w, Qt::Key_Return);
+  EXPECT_EQ(Text(d.NomProjet), "/p.LWM");
+  EXPECT_EQ(left_ink(d.NomProjet), 0);
+  // Message 16 says how the name is chosen.
+  St.Project_Params_Edit.Project_File.clear();
+  d.NomProjet->setText("");
+  ui.Answer(IDOK);
+  d.Cmd_Next_Projet->click();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(Box(), "(16)");
+  EXPECT_NE(ui.boxes[0].Prompt.find("double-clic, ou Tab jusqu'au champ puis Entrée ou Espace"), std::string::npos)
+      << ui.boxes[0].Prompt;
 }
 
 // Presses Tab until `target` has the focus; fails when the Tab order never reaches it.
