@@ -807,6 +807,31 @@ TEST_F(PProTest, TabVisitsEveryFieldInReadingOrderAndEachStepStartsOnItsField) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
+// Each chooser of the wizard opens where the user chose last: the map beside the project
+// just named, the BGL names beside the map; a field already set opens at its own folder.
+TEST_F(PProTest, ChoosersOpenWhereTheUserChoseLast) {
+  fs::create_directories(app.File("proj été"));
+  fs::create_directories(app.File("cartes"));
+  fs::create_directories(app.File("out"));
+  Frm_PPro d;
+  ui.Answer_File(app.File("proj été/New.LWM"));
+  d.NomProjet_DblClick();
+  d.Cmd_Next_Projet->click();
+  ui.Answer_File(Map_File("cartes/map.bmp", 2000, 1000));
+  d.Carte_DblClick();
+  Calibration_Confirms();
+  d.Cmd_CadCarte->click();
+  d.Cmd_Next_Carte->click();
+  ui.Answer_File(app.File("out/Main.bgl"));
+  d.NameBgl_DblClick();
+  ui.Answer_File("");
+  d.NameBgl_DblClick();
+  ASSERT_EQ(ui.file_dialogs.size(), 4u);
+  EXPECT_EQ(ui.file_dialogs[1].Init_Dir, app.File("proj été")) << "the map, beside the project";
+  EXPECT_EQ(ui.file_dialogs[2].Init_Dir, app.File("cartes")) << "the BGL name, where the map was";
+  EXPECT_EQ(ui.file_dialogs[3].Init_Dir, app.File("out")) << "a set field, at its own folder";
+}
+
 // A chosen field does not take typing: empty, it shows how it is filled; a key typed in it
 // shows the same as a tip; and message 16 says where and how the project's name is chosen.
 TEST_F(PProTest, ChosenFieldsSayHowTheyAreFilled) {
