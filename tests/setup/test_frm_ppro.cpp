@@ -824,12 +824,15 @@ TEST_F(PProTest, ChoosersOpenWhereTheUserChoseLast) {
   d.Cmd_Next_Carte->click();
   ui.Answer_File(app.File("out/Main.bgl"));
   d.NameBgl_DblClick();
+  ui.Answer_File(app.File("cartes/Excl.bgl"));
+  d.NameBglExcl_DblClick();
   ui.Answer_File("");
   d.NameBgl_DblClick();
-  ASSERT_EQ(ui.file_dialogs.size(), 4u);
+  ASSERT_EQ(ui.file_dialogs.size(), 5u);
   EXPECT_EQ(ui.file_dialogs[1].Init_Dir, app.File("proj été")) << "the map, beside the project";
   EXPECT_EQ(ui.file_dialogs[2].Init_Dir, app.File("cartes")) << "the BGL name, where the map was";
-  EXPECT_EQ(ui.file_dialogs[3].Init_Dir, app.File("out")) << "a set field, at its own folder";
+  EXPECT_EQ(ui.file_dialogs[3].Init_Dir, app.File("out")) << "where the BGL name was chosen";
+  EXPECT_EQ(ui.file_dialogs[4].Init_Dir, app.File("out")) << "a set field, at its own folder";
 }
 
 // A chosen field does not take typing: empty, it shows how it is filled; a key typed in it
