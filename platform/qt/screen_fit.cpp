@@ -96,7 +96,10 @@ void Screen_Fit(QWidget* w) {
   QSize want = w->size().expandedTo(w->minimumSizeHint());
   // Qt's first sizing keeps a window within two thirds of a small screen, squeezing its
   // fields: it takes its preferred size as far as the screen holds it.
-  if (const QSize pref = w->sizeHint(); pref.isValid() && !Wrapped(w)) want = want.expandedTo(pref.boundedTo(room.size()));
+  const QSize avail = screen->availableGeometry().size();
+  if (const QSize pref = w->sizeHint();
+      pref.isValid() && !Wrapped(w) && (pref.width() * 3 > avail.width() * 2 || pref.height() * 3 > avail.height() * 2))
+    want = want.expandedTo(pref.boundedTo(room.size()));
   if (want.width() <= room.width() && want.height() <= room.height()) {
     if (w->size() != want) w->resize(want);
     return;
