@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct Run_Result {
 // refuses the start (`error` names it). An output to be made whose name the program cannot
 // spell is given a plain name in the same folder and renamed to its own when the program ends.
 Run_Result Process_Run_Wait(const std::string& cmd_line);
+
+// For tests: called on the job's thread once a started program has ended and its job can no
+// longer stop it, just before the program is reaped. nullptr: none.
+void Set_Before_Reap(std::function<void()> hook);
 
 // One argument of a Windows command line, between double quotes, so that Command_Line_Split
 // (and a Windows program) gives it back unchanged: a quote is escaped, and backslashes are
