@@ -1,7 +1,6 @@
 // The project file reader. It fills a fresh project and swaps it in only when the whole file
 // was read, so a damaged file leaves the open project as it was.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <new>
 
 #include "core/file_format.h"
+#include "core/large_pages.h"
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/project_file.h"
@@ -81,19 +81,12 @@ bool Plain_Class_Cell(std::string_view line, T_Class_Cell& c) {
   return true;
 }
 
-// The room reserved for a large array, asked of the system in pages of 2 MB where it gives
-// them (transparent huge pages on request): its first touch then takes one page fault per
-// 2 MB instead of one per 4 KB. Filling a large project's points otherwise spent about as
-// long in those faults as in reading their lines.
+// The room reserved for a large array in large pages (see Large_Pages_Advise).
 template <typename T>
 void Large_Pages(Arr1<T>& arr, int32_t reserved) {
-  constexpr std::size_t huge = std::size_t{2} << 20;
-  const std::size_t bytes = (static_cast<std::size_t>(reserved) + 1) * sizeof(T);
-  if (bytes < 4 * huge) return;
+  if (reserved <= 0) return;
   arr.Redim_Preserve(0);
-  const auto from = reinterpret_cast<std::uintptr_t>(&arr[0]);
-  const std::uintptr_t first = (from + huge - 1) & ~(huge - 1), end = (from + bytes) & ~(huge - 1);
-  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);  // a hint: no harm when refused
+  Large_Pages_Advise(&arr[0], (static_cast<std::size_t>(reserved) + 1) * sizeof(T));
 }
 
 template <typename T>
