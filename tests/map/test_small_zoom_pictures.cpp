@@ -69,7 +69,8 @@ void Expect_Layers_Look_The_Same(int32_t w, int32_t h, bool alone, double share,
                                       what + (pixels ? ", lines kept per level" : ", lines drawn"));
   }
   Given_As_Pixels = false;
-  if (Kept_Below_Quarter && St.Zoom <= 0.25) Expect_Kept_Lines_Keep_Every_Colour(w, h, what);
+  // One object alone is held to more above: every pixel's colour within one pixel.
+  if (!alone && Kept_Below_Quarter && St.Zoom <= 0.25) Expect_Kept_Lines_Keep_Every_Colour(w, h, what);
 }
 
 // How the lines of a colour drawn straight onto the view fare in the picture of the kept
