@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <thread>
 
 class QCheckBox;
 class QPushButton;
@@ -80,7 +79,7 @@ class Frm_FSUIPC : public QWidget {
   void Track_Append(double x, double y);
   // The poll's second half, on the window's thread, once the exchange has ended.
   void Poll_Answer(bool read, std::array<uint32_t, 4> w);
-  // Ends a waiting exchange at once and waits for its thread.
+  // Ends a waiting exchange at once and waits for its job.
   void Poll_Wait_End();
   // The connect's end, on the window's thread: the opened window, or no window and the reason.
   void Connect_End();
@@ -90,9 +89,9 @@ class Frm_FSUIPC : public QWidget {
   // The track is found by its id: editing the map may move or delete objects meanwhile.
   int32_t track_id_ = 0;
   bool unloaded_ = false;
-  // The exchange runs off the window's thread, so that a simulator slow to answer (or gone)
-  // never holds the windows; one poll at a time.
-  std::thread poll_thread_;
+  // The exchange runs as a job off the window's thread, so that a simulator slow to answer
+  // (or gone) never holds the windows; one poll at a time.
+  std::unique_ptr<Job> poll_;
   bool poll_waiting_ = false;
   // The connect, and what it found (written by its job, read once it has ended).
   std::unique_ptr<Job> connect_;
