@@ -56,7 +56,7 @@ bool Plain_Point(std::string_view line, double& x, double& y) {
 // reading gives the same values for it; every other line is left to that reading, which says
 // what is wrong with it.
 bool Plain_Class_Cell(std::string_view line, T_Class_Cell& c) {
-  if (line.size() < 4 || std::memchr(line.data(), '\0', 4)) return false;
+  if (line.size() < 4 || std::memchr(line.data(), Line_Damage_Byte, 4)) return false;
   const char* p = line.data() + 4;
   const char* const end = line.data() + line.size();
   int32_t v[5];
@@ -417,7 +417,7 @@ bool Project_Reader::Class_Cells(const char* code, Table<T_Class_Cell>& t) {
     if (!Raw_Line()) return false;
     if (!Plain_Class_Cell(line_, c)) {
       pos_ = 4;
-      if (!Check(line_.find('\0') == std::string_view::npos) ||
+      if (!Check(line_.find(Line_Damage_Byte) == std::string_view::npos) ||
           !Nums(c.Key.Col8, c.Key.Row8, c.Key.Col13, c.Key.Row13, c.Class))
         return false;
     }
