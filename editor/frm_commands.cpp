@@ -197,10 +197,14 @@ Save_Answer Frm::Save_Prompt() {
   return answer == IDYES ? Save_Answer::Saved : Save_Answer::Not_Saved;
 }
 
+// A closed project's memory goes back to the system: its tiles, kept lines and arrays, then
+// the heap's free pages (those of the job threads' arenas too, where the read allocated).
 void Frm::Project_Close_Cleanup() {
   Map_Tiles_Delete();
   Object_Layers_Forget();
   Edit_Leave();
+  Project_Arrays_Reset();
+  ::malloc_trim(0);
 }
 
 void Frm::Window_Clear(bool labels_and_pointer) {

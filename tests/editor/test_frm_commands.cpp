@@ -127,6 +127,10 @@ TEST_F(Commands_Test, SaveQuestionOfEveryCommand) {
         EXPECT_FALSE(Exists(Demo_Tile(1)));
         EXPECT_EQ(St.Tile_Count, 0);
         EXPECT_EQ(cancel, 0);
+        // The closed project's arrays are emptied, their storage given back.
+        EXPECT_EQ(St.Object_Count, 1);
+        EXPECT_EQ(St.Points_Used, 0);
+        EXPECT_LE(St.Points.Allocated(), 5);
         if (cmd != Command::Quit) {
           EXPECT_EQ(St.Project_Is_Open, 0);
           EXPECT_EQ(frm->windowTitle(), "Vexmoria V4.0 08/07/2003");
@@ -166,8 +170,11 @@ TEST_F(Commands_Test, QuitReleasesTheProjectArraysAndThePicture) {
   EXPECT_EQ(St.Lod_Areas.Allocated(), 0);
   EXPECT_EQ(St.Excl_Areas.Allocated(), 0);
   EXPECT_EQ(St.Alt_Points.Allocated(), 0);
-  EXPECT_EQ(St.Lod_Area_Count, 2) << "counts are left as they are";
-  EXPECT_GT(St.Objects.Allocated(), 0) << "objects and points are kept";
+  // The project was closed first: its arrays emptied, their storage given back.
+  EXPECT_EQ(St.Lod_Area_Count, 0);
+  EXPECT_EQ(St.Object_Count, 1);
+  EXPECT_LE(St.Objects.Allocated(), 10);
+  EXPECT_LE(St.Points.Allocated(), 5);
   EXPECT_EQ(frm->Pic->Image().pixel(100, 100), qRgb(255, 255, 255));
 }
 
