@@ -82,6 +82,11 @@ std::string Save_Temp_Unique_Path(const std::string& path);
 // Removes the temporary files killed writers of `path` left (those no writer holds locked).
 void Remove_Save_Leftovers(const std::string& path);
 
+// Whether writers take unnamed temporary files where the file system makes them (the
+// default). Tests turn it off to take the named ones, as on file systems without them
+// (network and shared folders).
+void Set_Unnamed_Temp_Files(bool on);
+
 // An exclusive lock, between programs too, for a change that reads a file, changes it and
 // replaces it (settings): the lock is on the file's folder (links followed), which outlives
 // every replacement of the file. Where the folder cannot be locked, nothing is held.
