@@ -224,31 +224,6 @@ bool Make_Dirs(const std::string& path)
   return Folder_Exists(path);
 }
 
-bool Write_Scratch_File(const std::string& path, std::string_view data, std::string* error)
-{
-  // A new file rather than the old one cut short: truncating a file the system has not yet
-  // written out makes it write the old data before the new (ext4 does so on close).
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM) {
-    if (error) *error = "cannot replace " + path + ": " + Errno_Text(errno);
-    return false;
-  }
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    if (error) *error = "cannot create " + path + ": " + Errno_Text(errno);
-    return false;
-  }
-  if (int err = Write_All(fd, data); err != 0) {
-    ::close(fd);
-    if (error) *error = "cannot write " + path + ": " + Errno_Text(err);
-    return false;
-  }
-  if (::close(fd) != 0) {
-    if (error) *error = "cannot write " + path + ": " + Errno_Text(errno);
-    return false;
-  }
-  return true;
-}
-
 namespace {
 
 constexpr std::string_view Save_Temp_Suffix = ".~vxtmp";
@@ -739,6 +714,12 @@ bool Write_File_Atomic(const std::string& path, std::string_view data, std::stri
 {
   Atomic_File f;
   return f.Begin(path, error) && f.Write(data, error) && f.Commit(error);
+}
+
+bool Write_Scratch_File(const std::string& path, std::string_view data, std::string* error)
+{
+  Atomic_File f;
+  return f.Begin(path, error, Atomic_File::Durability::Unflushed) && f.Write(data, error) && f.Commit(error);
 }
 
 bool Write_File_Atomic_Pieces(const std::string& path, const std::function<bool(const Piece_Writer&)>& produce,

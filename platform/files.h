@@ -54,9 +54,8 @@ using Piece_Writer = std::function<bool(std::string_view)>;
 bool Write_File_Atomic_Pieces(const std::string& path, const std::function<bool(const Piece_Writer&)>& produce,
                               std::string* error);
 
-// Writes `data` over `path` in place, without forcing it to disk: for a working file
-// that a tool reads straight after and nothing keeps. False, with `error`, when the
-// file cannot be written whole.
+// Write_File_Atomic without forcing the data to disk: for a working file that a tool reads
+// straight after and nothing keeps. False, with `error`, when the file cannot be written whole.
 bool Write_Scratch_File(const std::string& path, std::string_view data, std::string* error);
 
 // Why the latest Write_File_Atomic of this thread failed, for messages in the user's

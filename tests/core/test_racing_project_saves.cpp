@@ -3,16 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,29 +51,6 @@ std::set<std::string> Object_Texts(const std::string& path) {
 }
 
 bool Exited(const Racer& r, int& status) { return ::waitpid(r.pid, &status, WNOHANG) == r.pid; }
-
-// Whether some process waits for a lock on a file of `folder` (a save held back by another's).
-bool Lock_Awaited_In(const std::string& folder) {
-  std::set<std::string> ids;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) {
-    struct stat st;
-    if (::stat(e.path().c_str(), &st) != 0) continue;
-    std::ostringstream id;
-    id << std::hex << std::setfill('0') << std::setw(2) << major(st.st_dev) << ':' << std::setw(2) << minor(st.st_dev)
-       << ':' << std::dec << st.st_ino;
-    ids.insert(id.str());
-  }
-  std::ifstream locks("/proc/locks");
-  std::string line;
-  while (std::getline(locks, line)) {
-    if (line.find("->") == std::string::npos) continue;
-    std::istringstream words(line);
-    std::string w;
-    while (words >> w)
-      if (ids.count(w)) return true;
-  }
-  return false;
-}
 
 class Racing_Project_Saves : public ::testing::Test {
  protected:
@@ -133,7 +107,7 @@ TEST_F(Racing_Project_Saves, ASaveWhileAnotherFlushesAsksAndLosesNothing) {
     Racer b = Start("B", 1, mode);
     ASSERT_GT(b.pid, 0);
     // The second save ends, or waits for the first one's.
-    while (!(b_ended = Exited(b, status_b)) && !Lock_Awaited_In(app.Path())) ::usleep(500);
+    while (!(b_ended = Exited(b, status_b)) && !test::Lock_Awaited_In(app.Path())) ::usleep(500);
     std::ofstream(gate + "/go").put('\n');
     if (!a_ended) {
       ASSERT_EQ(::waitpid(a.pid, &status_a, 0), a.pid);
