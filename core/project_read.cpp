@@ -537,6 +537,9 @@ bool Project_Load_Stopped(const Project_Load_Result& loaded) { return loaded.fau
 Project_Load_Ptr Project_Load(const std::string& Path, const T_Project_Params& params,
                               const Project_Load_Progress& go_on) {
   Project_Load_Ptr r(new Project_Load_Result);
+  // What a save of this project killed before its rename left beside it goes now, not at
+  // the next save only (a save in progress holds its file locked and keeps it).
+  Remove_Save_Leftovers(Path);
   // Taken before the file is opened: a file replaced meanwhile differs from it, so that a
   // save asks rather than replace what it never read.
   r->stamp = File_Stamp_Of(Path);

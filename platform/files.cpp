@@ -422,6 +422,15 @@ bool Same_File(const struct stat& a, const struct stat& b)
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether `name` is one of the names Unique_Tag gives a writer's temporary file after `prefix`
+// (the name of Save_Temp_Path): eight lower-case hex digits, nothing else.
+bool Is_Save_Temp_Name(std::string_view name, std::string_view prefix)
+{
+  if (name.size() != prefix.size() + Save_Temp_Tag_Size || !name.starts_with(prefix)) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 // Removes what killed saves of `target` left: temporary files that no save holds locked.
 // Every save locks its temporary file before the file has its name, so a live one is never
 // taken for a leftover.
@@ -435,7 +444,7 @@ void Remove_Leftovers(const std::string& target)
   std::vector<std::string> found;
   while (const dirent* e = ::readdir(d)) {
     std::string_view name(e->d_name);
-    if (name.starts_with(prefix) && name.size() <= prefix.size() + Save_Temp_Tag_Size) found.emplace_back(name);
+    if (Is_Save_Temp_Name(name, prefix)) found.emplace_back(name);
   }
   ::closedir(d);
   for (const std::string& name : found) {
@@ -443,7 +452,8 @@ void Remove_Leftovers(const std::string& target)
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat held, named;
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+    // A file with another name besides is some other file's too: it stays.
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         ::lstat(path.c_str(), &named) == 0 && Same_File(held, named))
       ::unlink(path.c_str());
     ::close(fd);

@@ -78,7 +78,8 @@ void Set_Last_Save_Failure(Save_Failure failure);  // for writers built on Write
 std::string Save_Temp_Path(const std::string& path);
 // Save_Temp_Path plus a tag of its own, for one writer's temporary file (created exclusively).
 std::string Save_Temp_Unique_Path(const std::string& path);
-// Removes the temporary files killed writers of `path` left (those no writer holds locked).
+// Removes the temporary files killed writers of `path` left beside it: plain files of the
+// writers' own names that no writer holds locked.
 void Remove_Save_Leftovers(const std::string& path);
 
 // Whether writers take unnamed temporary files where the file system makes them (the
