@@ -247,6 +247,36 @@ TEST_P(Scratch_Writes, ReplacesTheWholeFileAndReportsFailure)
   EXPECT_EQ(Read_Text(dir / "folder/inside.txt"), "old");
 }
 
+// A working file whose name another user holds in a shared folder where only owners may
+// remove names (the sticky bit, as in /tmp): the write is refused and the other user's file
+// stays as it was, never cut and written over in place.
+TEST_P(Scratch_Writes, AnotherUsersFileOfTheNameIsNeverWrittenInPlace)
+{
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user: run as root";
+  Temp_Dir dir;
+  const std::string shared = dir / "shared";
+  ASSERT_EQ(::mkdir(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  const std::string path = shared + "/TmpRt.Sca";
+  Write_Text(path, "the other user's");
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // This program runs as a user of its own (nobody).
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(Write_Scratch_File(path, "ours", nullptr) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write reported success";
+  EXPECT_EQ(Read_Text(path), "the other user's");
+  EXPECT_EQ(Entry_Count(shared), 1);  // no temporary file left
+}
+
 TEST_P(Atomic_Writes, ThroughLinksReplacesTheTarget)
 {
   Temp_Dir dir;
