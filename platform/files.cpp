@@ -453,8 +453,8 @@ void Remove_Leftovers(const std::string& target)
     if (fd < 0) continue;
     struct stat held, named;
     // A file with another name besides is some other file's too: it stays.
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::lstat(path.c_str(), &named) == 0 && Same_File(held, named))
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1 &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 && Same_File(held, named))
       ::unlink(path.c_str());
     ::close(fd);
   }
