@@ -77,6 +77,7 @@ inline constexpr int Output_Folder_Read_Only = 345;  // a folder the generation 
 inline constexpr int Output_Is_Folder = 346;       // a folder stands where an output file goes
 inline constexpr int Output_Name_Too_Long = 347;   // an output's name is longer than its file system takes
 inline constexpr int Generation_Elsewhere = 348;   // another copy of the program generates from this program folder
+inline constexpr int Places_Not_Own = 365;         // files not of the generation's kinds where it writes its files
 inline constexpr int Vtp1_Line_Left_Out = 300;  // a VTP1 line whose band cannot be tiled: object, vertex, reason
 inline constexpr int Vtp1_Band_Folds = 301;     // reason: the band's edges fold back, or a point has no position
 inline constexpr int Vtp1_Cut_Misses = 302;     // reason: a tile cut does not meet both edges of the band

@@ -362,17 +362,7 @@ std::string Output_Temp_Name(const std::string& arg)
   if (!fs::is_directory(parent, ec)) return {};
   // Windows drops trailing dots and blanks: "Demo.bgl." is written as "Demo.bgl".
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  const std::size_t dot = name.rfind('.');
-  std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-  if (ext.size() > 8 || !Windows_Name_Spellable(ext)) ext.clear();
-  Dead_Outputs_Remove(parent);
-  static unsigned counter = 0;
-  for (int tries = 0; tries < 1000; ++tries) {
-    const std::string temp = (parent / (std::string(Output_Temp_Prefix) + std::to_string(::getpid()) + "-" +
-                                        std::to_string(++counter) + ext)).string();
-    if (!Entry_Exists(temp)) return temp;
-  }
-  return {};
+  return Tool_Output_Temp_Path((parent / name).string());
 }
 
 // What a program under wine is handed, each in a form it can spell: its own path (`exe`), its
@@ -439,6 +429,25 @@ bool Wine_On_Path()
 void Tool_Outputs_Sweep(const std::string& folder)
 {
   Dead_Outputs_Remove(folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder));
+}
+
+std::string Tool_Output_Temp_Path(const std::string& path)
+{
+  namespace fs = std::filesystem;
+  const fs::path p(path);
+  const std::string name = p.filename().string();
+  const fs::path parent = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  const std::size_t dot = name.rfind('.');
+  std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+  if (ext.size() > 8 || !Windows_Name_Spellable(ext)) ext.clear();
+  Dead_Outputs_Remove(parent);
+  static unsigned counter = 0;
+  for (int tries = 0; tries < 1000; ++tries) {
+    const std::string temp = (parent / (std::string(Output_Temp_Prefix) + std::to_string(::getpid()) + "-" +
+                                        std::to_string(++counter) + ext)).string();
+    if (!Entry_Exists(temp)) return temp;
+  }
+  return {};
 }
 
 bool Runs_Under_Wine(const std::string& program)

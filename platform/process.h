@@ -65,6 +65,11 @@ bool Wine_On_Path();
 // outputs under) that a run killed meanwhile left there.
 void Tool_Outputs_Sweep(const std::string& folder);
 
+// A fresh plain name beside `path` (in its folder, its extension kept when plain) of the form
+// Tool_Outputs_Sweep knows: for an output a tool writes before it takes its own name.
+// Empty when none can be had.
+std::string Tool_Output_Temp_Path(const std::string& path);
+
 // A path to write into a file that `program` reads (a control file): in the form the
 // program is given its arguments, the Windows form when it runs under wine.
 Tool_Path Path_For_Program(const std::string& program, const std::string& path);
