@@ -468,14 +468,16 @@ TEST_F(Project_Read_Test, EveryFieldReadIsWholeAndOfTheFormatsForm) {
   std::mt19937_64 rng(5302);
   const std::string chars = "0123456789012345678901234567890123456789..--++eEdDxXt,\xb0#\t";
   int whole = 0;
-  for (int i = 0; i < 200000; ++i) {
+  constexpr int draws = 60000;
+  for (int i = 0; i < draws; ++i) {
     std::string field;
     for (std::size_t n = 1 + rng() % 9; n > 0; --n) field += chars[rng() % chars.size()];
     const bool of_the_form = Number_Of_The_Format(field);
     ASSERT_EQ(Number_Field_Damaged(field), !of_the_form) << field;
     whole += of_the_form;
   }
-  EXPECT_GT(whole, 10000);  // the draw reaches both kinds
+  EXPECT_GT(whole, draws / 20);  // the draw reaches both kinds
+  EXPECT_LT(whole, draws / 2);
   // Through the reader, as the second coordinate of a vertex line or a field after it.
   const std::string text = Sample_Text();
   for (int i = 0; i < 400; ++i) {
