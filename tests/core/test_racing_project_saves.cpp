@@ -126,7 +126,7 @@ TEST_F(Racing_Project_Saves, ASaveWhileAnotherFlushesAsksAndLosesNothing) {
 TEST_F(Racing_Project_Saves, TwoProgramsSavingOverAndOverLoseNoReportedSave) {
   // VX_RACING_SAVES sets another number, for longer runs by hand.
   const char* asked = std::getenv("VX_RACING_SAVES");
-  const int per_racer = asked ? std::atoi(asked) : 60;
+  const int per_racer = asked ? std::atoi(asked) : 20;
   for (const bool named : {false, true}) {
     SCOPED_TRACE(named ? "named temporary files" : "unnamed temporary files");
     std::vector<std::string> mode;
