@@ -138,11 +138,27 @@ bool Val_Text_Not_Finite(std::string_view s) {
 }
 
 bool Number_Field_Damaged(std::string_view s) {
-  if (s.find(Line_Damage_Byte) != std::string_view::npos || s.find('#') != std::string_view::npos) return true;
-  std::string_view t = s;
-  if (!t.empty() && (t[0] == '+' || t[0] == '-')) t.remove_prefix(1);
-  if (!t.empty() && t[0] == '.') t.remove_prefix(1);
-  return t.empty() || t[0] < '0' || t[0] > '9';
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  auto digits = [&] {
+    const std::size_t from = i;
+    while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
+    return i > from;
+  };
+  if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+  const bool whole = digits();
+  bool fraction = false;
+  if (i < n && s[i] == '.') {
+    ++i;
+    fraction = digits();
+  }
+  if (!whole && !fraction) return true;
+  if (i < n && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
+    ++i;
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    if (!digits()) return true;
+  }
+  return i != n;
 }
 
 bool Latitude_Fits(double v) { return v >= -90 && v <= 90; }

@@ -76,10 +76,13 @@ bool File_Double_Fits(double v);
 // refuses it as damage.
 bool Val_Text_Not_Finite(std::string_view s);
 
-// True for a number field that is damage though Val reads a number from it: one with a
-// NUL byte (what a crash leaves), the spellings a Windows runtime writes for infinity and
-// not-a-number ("1.#INF", "-1.#IND", "1.#QNAN", "-nan(ind)"), or no digit where the number
-// begins (an empty field, "-", ".", letters).
+// True for a number field that is damage though Val reads a number from it: anything but a
+// whole number in the form every version of the files writes and Val reads to its end: an
+// optional sign, digits with an optional "." and digits (or "." and digits), and an optional
+// exponent (E or D in either case, an optional sign, digits). So an empty field, "-", ".",
+// letters, "nan", the spellings a Windows runtime writes for infinity and not-a-number
+// ("1.#INF", "-1.#IND"), and a number followed by anything ("11t2", "1152,5", "0x1p3",
+// "5\xb00", a NUL byte) are all damage.
 bool Number_Field_Damaged(std::string_view s);
 
 // What the project's records can mean, and the generators can write: latitudes within

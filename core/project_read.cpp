@@ -37,8 +37,8 @@ constexpr int32_t Point_Spare_Max = 1 << 16;
 using Calibration = T_Cal_Derived;
 
 // A vertex line as the writer makes it: the record column, then two plain decimals within
-// the pixel range, and no NUL byte. The general reading gives the same values for it; every
-// other line is left to that reading, which says what is wrong with it.
+// the pixel range, and nothing after them. The general reading gives the same values for it;
+// every other line is left to that reading, which says what is wrong with it.
 bool Plain_Point(std::string_view line, double& x, double& y) {
   if (line.size() < 4 || std::memchr(line.data(), Line_Damage_Byte, 4)) return false;
   const char* p = line.data() + 4;
@@ -47,7 +47,8 @@ bool Plain_Point(std::string_view line, double& x, double& y) {
   if (!Plain_Decimal(p, end, x)) return false;
   while (p < end && *p == ' ') ++p;
   if (!Plain_Decimal(p, end, y)) return false;
-  return Pixel_Fits(x) && Pixel_Fits(y) && std::memchr(p, Line_Damage_Byte, static_cast<std::size_t>(end - p)) == nullptr;
+  while (p < end && *p == ' ') ++p;
+  return p == end && Pixel_Fits(x) && Pixel_Fits(y);
 }
 
 // A class cell's line as the writer makes it: the record column, then five integers of plain
@@ -143,6 +144,7 @@ class Project_Reader {
   }
   // The next non-empty line, not yet looked at.
   bool Raw_Line() {
+    if (!Rest_Empty()) return false;
     in_line_ = false;
     if (!f_.Read_Non_Empty_Line(line_)) return Fail(Read_Fault::Damaged);
     in_line_ = true;
@@ -153,9 +155,19 @@ class Project_Reader {
     if (!Line()) return false;
     return line_.substr(0, 4) == code || Fail(f_.Last_Line_Cut() ? Read_Fault::Damaged : Read_Fault::Record);
   }
+  // A line whose numbers were read holds nothing after them: a field more is damage, not
+  // something to pass over (no version writes more fields than it reads).
+  bool Rest_Empty() {
+    if (!numbers_) return true;
+    numbers_ = false;
+    std::size_t p = pos_;
+    return Check(Next_Field(line_, p).empty());
+  }
   // The next field; "nan" or "inf" is no number that a file may carry, whatever its type,
-  // nor is a field without digits or one a Windows runtime wrote for infinity.
+  // nor is a field without digits, one a Windows runtime wrote for infinity, or a number
+  // with anything after it.
   std::string_view Field() {
+    numbers_ = true;
     const std::string_view f = Next_Field(line_, pos_);
     if (Val_Text_Not_Finite(f) || Number_Field_Damaged(f)) Fail(Read_Fault::Damaged);
     return f;
@@ -224,6 +236,7 @@ class Project_Reader {
   Read_Fault fault_ = Read_Fault::None;
   std::uint64_t fault_line_ = 0;
   bool in_line_ = false;
+  bool numbers_ = false;  // numbers were read from the current line
   double version_ = 0;
 };
 
@@ -473,6 +486,7 @@ bool Project_Reader::Alt_Points(Project& p) {
 // the line where "End" belongs, is damaged. Only that one line is looked at: what follows
 // "End", or stands in its place with a line end, is not read.
 bool Project_Reader::Whole() {
+  if (!Rest_Empty()) return false;
   if (f_.Last_Line_Cut()) return Fail(Read_Fault::Damaged);
   std::string_view next;
   if (!f_.Read_Non_Empty_Line(next)) return true;
@@ -596,6 +610,9 @@ bool Project_Load_Stopped(const Project_Load_Result& loaded) { return loaded.fau
 Project_Load_Ptr Project_Load(const std::string& Path, const T_Project_Params& params,
                               const Project_Load_Progress& go_on) {
   Project_Load_Ptr r(new Project_Load_Result);
+  // What a save of this project killed before its rename left beside it goes now, not at
+  // the next save only (a save in progress holds its file locked and keeps it).
+  Remove_Save_Leftovers(Path);
   // Taken before the file is opened: a file replaced meanwhile differs from it, so that a
   // save asks rather than replace what it never read.
   r->stamp = File_Stamp_Of(Path);

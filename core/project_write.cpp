@@ -663,12 +663,17 @@ namespace {
 
 // Whether a save may replace `target`, which this program last saw as `seen`: yes when the
 // file is as it was, or gone; otherwise the user is asked (message 275, Yes replaces it).
-bool Replace_Confirmed(const std::string& target, const File_Stamp& seen) {
+// `seen` becomes what the file was when it was let go (unchanged when it is as it was).
+bool Replace_Confirmed(const std::string& target, File_Stamp& seen) {
   const File_Stamp now = File_Stamp_Of(target);
+  if (File_Unchanged(target, seen)) return true;
   // What is no plain file the write itself refuses, with its own message.
-  if (!now.Exists || File_Unchanged(target, seen) || !File_Exists(target)) return true;
-  File_Msg(msg::Changed_Elsewhere, target);
-  return St.Msg_Answer == IDYES;
+  if (now.Exists && File_Exists(target)) {
+    File_Msg(msg::Changed_Elsewhere, target);
+    if (St.Msg_Answer != IDYES) return false;
+  }
+  seen = now;
+  return true;
 }
 
 }  // namespace
@@ -706,10 +711,8 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
   // The project's own file may have been saved by another program since this one read or
   // wrote it: ask before replacing what that program wrote.
   const bool own_file = Mode != 1;
-  if (own_file && !Replace_Confirmed(target, Project_File_Stamp())) return false;
-  // What the file is now, with the hash of its bytes when it is still the one we knew.
-  File_Stamp seen = File_Stamp_Of(target);
-  if (own_file && File_Unchanged(target, Project_File_Stamp())) seen = Project_File_Stamp();
+  File_Stamp seen = Project_File_Stamp();
+  if (own_file && !Replace_Confirmed(target, seen)) return false;
 
   bool started = false, built = false, written = false, chain_broken = false, too_long = false;
   std::string problem, error, refused_char, number_refused;
@@ -775,8 +778,13 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
     Msg_Extra(msg::Save_Failed, Save_Failure_Text(target));
     return false;
   }
-  // Another program may have saved the file while this one wrote its copy.
-  if (own_file && !File_Unchanged(target, seen) && !Replace_Confirmed(target, seen)) return false;
+  // Another program may have saved the file while this one wrote its copy. Every save of
+  // the file holds its lock from this last look through its rename, so no other save comes
+  // in between; the user is asked without it, so as not to hold the other program up.
+  for (out.Lock_Target(); own_file && !File_Unchanged(target, seen); out.Lock_Target()) {
+    out.Unlock_Target();
+    if (!Replace_Confirmed(target, seen)) return false;
+  }
   File_Stamp stamp;
   bool committed = false;
   {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,9 +82,10 @@ File_Out::~File_Out() { Abandon(); }
 void File_Out::Abandon() {
   // The caller may still want to say why the write failed.
   const int err = errno;
+  replaced_.Abandon();
   if (fd_ >= 0) {
     ::close(fd_);
-    ::unlink(temp_.c_str());
+    ::unlink(path_.c_str());
   }
   fd_ = -1;
   errno = err;
@@ -93,9 +93,8 @@ void File_Out::Abandon() {
 
 bool File_Out::Begin_In_Place(const std::string& path) {
   Abandon();
-  in_place_ = true;
   written_ = 0;
-  path_ = temp_ = path;
+  path_ = path;
   // Only a plain file of one name is written over; a link (symbolic or hard) is replaced
   // by a new file instead, so that nothing else is ever changed through it.
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -113,26 +112,13 @@ bool File_Out::Begin_In_Place(const std::string& path) {
 
 bool File_Out::Begin(const std::string& path) {
   Abandon();
-  in_place_ = false;
   written_ = 0;
   path_ = path;
-  // Each writer has a temporary file of its own, so two writers of one file at once never
-  // rename each other's bytes into place. It is locked at once, as the project's saves lock
-  // theirs: their sweep of leftovers then takes it for a live save, not a killed one.
-  Remove_Save_Leftovers(path);
-  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temp_ = Save_Temp_Unique_Path(path);
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd_ < 0) {
-      if (errno == EEXIST) continue;
-      break;
-    }
-    ::flock(fd_, LOCK_EX);
-  }
-  return fd_ >= 0;
+  return replaced_.Begin(path, nullptr, Atomic_File::Durability::Unflushed);
 }
 
 bool File_Out::Write(const void* data, std::size_t n) {
+  if (replaced_.Is_Open()) return replaced_.Write(std::string_view(static_cast<const char*>(data), n), nullptr);
   const char* p = static_cast<const char*>(data);
   while (n > 0 && fd_ >= 0) {
     ssize_t w = ::write(fd_, p, n);
@@ -149,6 +135,7 @@ bool File_Out::Write(const void* data, std::size_t n) {
 }
 
 bool File_Out::Write_V(iovec* v, int count) {
+  if (replaced_.Is_Open()) return replaced_.Write_V(v, count, nullptr);
   while (fd_ >= 0) {
     while (count > 0 && v->iov_len == 0) {
       ++v;
@@ -178,14 +165,14 @@ bool File_Out::Write_V(iovec* v, int count) {
 }
 
 bool File_Out::Commit() {
+  if (replaced_.Is_Open()) return replaced_.Commit(nullptr);
   if (fd_ < 0) return false;
-  bool ok = !in_place_ || ::ftruncate(fd_, static_cast<off_t>(written_)) == 0;
+  bool ok = ::ftruncate(fd_, static_cast<off_t>(written_)) == 0;
   ok = ::close(fd_) == 0 && ok;
   fd_ = -1;
-  if (ok && !in_place_) ok = ::rename(temp_.c_str(), path_.c_str()) == 0;
   if (!ok) {
     const int err = errno;
-    ::unlink(temp_.c_str());
+    ::unlink(path_.c_str());
     errno = err;
   }
   return ok;

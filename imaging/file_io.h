@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "platform/atomic_file.h"
+
 namespace vx {
 
 // What tells one state of a file from another: which file (device and inode), its size and
@@ -51,10 +53,11 @@ class Mapped_File {
   void* map_ = nullptr;
 };
 
-// A new file that replaces `path` only when complete: it is written beside it under a
-// temporary name of its own and renamed over it by Commit. Without Commit (an error, an early return)
-// the temporary file is removed and `path` is untouched. The program's files written this
-// way are temporary pictures, so nothing is flushed to disk.
+// A new file that replaces `path` only when complete: the project's own writer of replaced
+// files (Atomic_File) writes it beside it in a temporary file of its own and renames it over
+// `path` at Commit. Without Commit (an error, an early return) the temporary file is removed
+// and `path` is untouched. The program's files written this way are pictures it can make
+// again, so nothing is forced to disk.
 class File_Out {
  public:
   File_Out() = default;
@@ -75,10 +78,10 @@ class File_Out {
 
  private:
   void Abandon();
-  int fd_ = -1;
-  bool in_place_ = false;
+  Atomic_File replaced_;
+  int fd_ = -1;  // in place only
   uint64_t written_ = 0;
-  std::string path_, temp_;
+  std::string path_;
 };
 
 // Writes `data` as the whole new content of `path` (through File_Out).

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/uio.h>
+
 namespace vx {
 
 // A cheap check of what a file holds, fed its bytes in order (in pieces of any size: the
@@ -63,11 +65,27 @@ class Atomic_File {
   Atomic_File(const Atomic_File&) = delete;
   Atomic_File& operator=(const Atomic_File&) = delete;
 
+  // Whether Commit forces the data to disk before the rename: the user's files need it; the
+  // program's own pictures and working files, which it can make again, do not.
+  enum class Durability { Flushed, Unflushed };
+
   // Resolves links, refuses what may not be replaced and creates the temporary file.
-  bool Begin(const std::string& path, std::string* error);
+  bool Begin(const std::string& path, std::string* error, Durability durability = Durability::Flushed);
   bool Write(std::string_view data, std::string* error);
-  // Flushes the data to disk and renames it over the target; `stamp` (when given) receives
-  // the new file's stamp.
+  // Writes the pieces in order; `v` is used as scratch and left changed.
+  bool Write_V(iovec* v, int count, std::string* error);
+  // Waits until no other writer of the target (in this program or another, on this machine
+  // or, through the file system's locks, on another) holds its lock, and holds it until the
+  // rename of Commit is done or the file is abandoned: a writer that checks the target
+  // before replacing it does so under the lock, so that no other rename comes between its
+  // check and its own. The lock is a file beside the target, never removed. True when the
+  // lock is held, or when the file system cannot lock at all (the write then goes on as
+  // without it).
+  bool Lock_Target();
+  // Lets the lock go (before a question to the user, who may take long), until Lock_Target.
+  void Unlock_Target();
+  // Flushes the data to disk (unless Unflushed) and renames it over the target; `stamp` (when
+  // given) receives the new file's stamp.
   bool Commit(std::string* error, File_Stamp* stamp = nullptr);
   void Abandon();
   bool Is_Open() const { return fd_ >= 0; }
@@ -81,6 +99,12 @@ class Atomic_File {
   std::string temp_;  // the temporary file's name; empty while it has none
   Content_Hash hash_;  // of what was written
   int fd_ = -1;
+  int lock_fd_ = -1;  // the target's lock file, while the lock is held
+  bool flush_ = true;
 };
+
+// The lock file of the writers of `path` (after following links): beside it, never removed
+// (a waiter would otherwise lock a file the next writer no longer sees).
+std::string Save_Lock_Path(const std::string& path);
 
 }  // namespace vx

@@ -12,6 +12,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -223,34 +224,11 @@ bool Make_Dirs(const std::string& path)
   return Folder_Exists(path);
 }
 
-bool Write_Scratch_File(const std::string& path, std::string_view data, std::string* error)
-{
-  // A new file rather than the old one cut short: truncating a file the system has not yet
-  // written out makes it write the old data before the new (ext4 does so on close).
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM) {
-    if (error) *error = "cannot replace " + path + ": " + Errno_Text(errno);
-    return false;
-  }
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    if (error) *error = "cannot create " + path + ": " + Errno_Text(errno);
-    return false;
-  }
-  if (int err = Write_All(fd, data); err != 0) {
-    ::close(fd);
-    if (error) *error = "cannot write " + path + ": " + Errno_Text(err);
-    return false;
-  }
-  if (::close(fd) != 0) {
-    if (error) *error = "cannot write " + path + ": " + Errno_Text(errno);
-    return false;
-  }
-  return true;
-}
-
 namespace {
 
 constexpr std::string_view Save_Temp_Suffix = ".~vxtmp";
+// The writers' lock file: no longer than a temporary file's suffix and tag.
+constexpr std::string_view Save_Lock_Suffix = ".~vxlock";
 // What each save adds to Save_Temp_Path to name its own temporary file.
 constexpr std::size_t Save_Temp_Tag_Size = 8;
 
@@ -282,6 +260,14 @@ std::string Save_Temp_Path(const std::string& path)
   std::size_t keep = NAME_MAX - Save_Temp_Suffix.size() - Save_Temp_Tag_Size - tag.size();
   while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
   return dir + name.substr(0, keep) + tag + std::string(Save_Temp_Suffix);
+}
+
+std::string Save_Lock_Path(const std::string& path)
+{
+  const std::optional<std::string> target = Resolve_Final_Links(path);
+  std::string stem = Save_Temp_Path(target ? *target : path);
+  stem.resize(stem.size() - Save_Temp_Suffix.size());
+  return stem + std::string(Save_Lock_Suffix);
 }
 
 std::optional<std::string> Resolve_Final_Links(const std::string& path)
@@ -436,6 +422,15 @@ bool Same_File(const struct stat& a, const struct stat& b)
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether `name` is one of the names Unique_Tag gives a writer's temporary file after `prefix`
+// (the name of Save_Temp_Path): eight lower-case hex digits, nothing else.
+bool Is_Save_Temp_Name(std::string_view name, std::string_view prefix)
+{
+  if (name.size() != prefix.size() + Save_Temp_Tag_Size || !name.starts_with(prefix)) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 // Removes what killed saves of `target` left: temporary files that no save holds locked.
 // Every save locks its temporary file before the file has its name, so a live one is never
 // taken for a leftover.
@@ -449,7 +444,7 @@ void Remove_Leftovers(const std::string& target)
   std::vector<std::string> found;
   while (const dirent* e = ::readdir(d)) {
     std::string_view name(e->d_name);
-    if (name.starts_with(prefix) && name.size() <= prefix.size() + Save_Temp_Tag_Size) found.emplace_back(name);
+    if (Is_Save_Temp_Name(name, prefix)) found.emplace_back(name);
   }
   ::closedir(d);
   for (const std::string& name : found) {
@@ -457,8 +452,9 @@ void Remove_Leftovers(const std::string& target)
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat held, named;
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::lstat(path.c_str(), &named) == 0 && Same_File(held, named))
+    // A file with another name besides is some other file's too: it stays.
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1 &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 && Same_File(held, named))
       ::unlink(path.c_str());
     ::close(fd);
   }
@@ -470,6 +466,12 @@ std::string Save_Temp_Unique_Path(const std::string& path) { return Save_Temp_Pa
 
 void Remove_Save_Leftovers(const std::string& path) { Remove_Leftovers(path); }
 
+namespace {
+std::atomic<bool> unnamed_temp_files{true};
+} // namespace
+
+void Set_Unnamed_Temp_Files(bool on) { unnamed_temp_files = on; }
+
 bool Atomic_File::Fail(int fault, int err, const std::string& what, std::string* error)
 {
   Abandon();
@@ -480,6 +482,7 @@ bool Atomic_File::Fail(int fault, int err, const std::string& what, std::string*
 
 void Atomic_File::Abandon()
 {
+  Unlock_Target();
   if (fd_ < 0) return;
   // Only a name this save gave its own file is removed, while the lock still holds it.
   if (!temp_.empty()) ::unlink(temp_.c_str());
@@ -488,11 +491,12 @@ void Atomic_File::Abandon()
   temp_.clear();
 }
 
-bool Atomic_File::Begin(const std::string& path, std::string* error)
+bool Atomic_File::Begin(const std::string& path, std::string* error, Durability durability)
 {
   Abandon();
   last_save_failure = {};
   path_ = path;
+  flush_ = durability == Durability::Flushed;
   auto fail = [&](Save_Fault f, int err, const std::string& what) {
     return Fail(static_cast<int>(f), err, what, error);
   };
@@ -525,7 +529,8 @@ bool Atomic_File::Begin(const std::string& path, std::string* error)
   // Each save has a file of its own, locked before anyone can see it: an unnamed one where
   // the file system makes them (it cannot outlive a killed save), named at the commit.
   temp_.clear();
-  fd_ = ::open(Dir_Of(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  errno = EOPNOTSUPP;
+  if (unnamed_temp_files) fd_ = ::open(Dir_Of(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd_ >= 0) {
     ::flock(fd_, LOCK_EX);
   } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
@@ -567,6 +572,87 @@ bool Atomic_File::Write(std::string_view data, std::string* error)
   return true;
 }
 
+bool Atomic_File::Write_V(iovec* v, int count, std::string* error)
+{
+  if (fd_ < 0) return Fail(static_cast<int>(Save_Fault::Write), EBADF, "cannot write " + path_, error);
+  for (;;) {
+    while (count > 0 && v->iov_len == 0) {
+      ++v;
+      --count;
+    }
+    if (count == 0) return true;
+    const ssize_t w = ::writev(fd_, v, std::min(count, IOV_MAX));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      const int err = w < 0 ? errno : EIO;
+      return Fail(static_cast<int>(Save_Fault::Write), err,
+                  "cannot write the file replacing " + path_ + ": " + Errno_Text(err), error);
+    }
+    // Step over what was written; a short write leaves a piece partly done.
+    auto left = static_cast<std::size_t>(w);
+    while (left > 0) {
+      const std::size_t part = std::min(left, v->iov_len);
+      hash_.Add(std::string_view(static_cast<const char*>(v->iov_base), part));
+      v->iov_base = static_cast<char*>(v->iov_base) + part;
+      v->iov_len -= part;
+      left -= part;
+      if (v->iov_len == 0) {
+        ++v;
+        --count;
+      }
+    }
+  }
+}
+
+bool Atomic_File::Lock_Target()
+{
+  if (lock_fd_ >= 0) return true;
+  if (fd_ < 0) return false;
+  const std::string lock = Save_Lock_Path(target_);
+  // Whoever may replace the target may lock it: the lock file takes the target's read and
+  // write permissions (a folder shared between users).
+  int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    struct stat target_st;
+    ::fchmod(fd, ::stat(target_.c_str(), &target_st) == 0 ? (target_st.st_mode & 0666) : 0644);
+  } else if (errno == EEXIST) {
+    // Never blocks, whatever stands in its place; only a plain file is taken.
+    fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  }
+  struct stat st;
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    fd = -1;
+  }
+  if (fd < 0) return false;
+  // A lock of the open file (not of the process, nor of the thread) that network file
+  // systems pass on to their server, so that programs on two machines exclude each other.
+  struct flock whole{};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  int rc;
+  do rc = ::fcntl(fd, F_OFD_SETLKW, &whole);
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0 && errno == EINVAL) {
+    // A system without locks of open files: the whole-file lock, local at least.
+    do rc = ::flock(fd, LOCK_EX);
+    while (rc != 0 && errno == EINTR);
+  }
+  if (rc != 0) {
+    ::close(fd);
+    return false;
+  }
+  lock_fd_ = fd;
+  return true;
+}
+
+void Atomic_File::Unlock_Target()
+{
+  if (lock_fd_ < 0) return;
+  ::close(lock_fd_);
+  lock_fd_ = -1;
+}
+
 bool Atomic_File::Name_Temp(std::string* error)
 {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
@@ -586,7 +672,7 @@ bool Atomic_File::Name_Temp(std::string* error)
 bool Atomic_File::Commit(std::string* error, File_Stamp* stamp)
 {
   if (fd_ < 0) return Fail(static_cast<int>(Save_Fault::Write), EBADF, "cannot write " + path_, error);
-  if (::fsync(fd_) != 0) {
+  if (flush_ && ::fsync(fd_) != 0) {
     const int err = errno;
     return Fail(static_cast<int>(Save_Fault::Write), err, "cannot flush the file replacing " + path_ + ": " + Errno_Text(err), error);
   }
@@ -603,6 +689,8 @@ bool Atomic_File::Commit(std::string* error, File_Stamp* stamp)
   }
   ::close(fd_);  // after the rename, so the lock covers the whole save
   fd_ = -1;
+  Unlock_Target();
+  if (!flush_) return true;
 
   // Make the rename itself durable; the data is already safe, so a failure here is not reported.
   int dfd = ::open(Dir_Of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -636,6 +724,12 @@ bool Write_File_Atomic(const std::string& path, std::string_view data, std::stri
 {
   Atomic_File f;
   return f.Begin(path, error) && f.Write(data, error) && f.Commit(error);
+}
+
+bool Write_Scratch_File(const std::string& path, std::string_view data, std::string* error)
+{
+  Atomic_File f;
+  return f.Begin(path, error, Atomic_File::Durability::Unflushed) && f.Write(data, error) && f.Commit(error);
 }
 
 bool Write_File_Atomic_Pieces(const std::string& path, const std::function<bool(const Piece_Writer&)>& produce,

@@ -54,9 +54,8 @@ using Piece_Writer = std::function<bool(std::string_view)>;
 bool Write_File_Atomic_Pieces(const std::string& path, const std::function<bool(const Piece_Writer&)>& produce,
                               std::string* error);
 
-// Writes `data` over `path` in place, without forcing it to disk: for a working file
-// that a tool reads straight after and nothing keeps. False, with `error`, when the
-// file cannot be written whole.
+// Write_File_Atomic without forcing the data to disk: for a working file that a tool reads
+// straight after and nothing keeps. False, with `error`, when the file cannot be written whole.
 bool Write_Scratch_File(const std::string& path, std::string_view data, std::string* error);
 
 // Why the latest Write_File_Atomic of this thread failed, for messages in the user's
@@ -79,8 +78,14 @@ void Set_Last_Save_Failure(Save_Failure failure);  // for writers built on Write
 std::string Save_Temp_Path(const std::string& path);
 // Save_Temp_Path plus a tag of its own, for one writer's temporary file (created exclusively).
 std::string Save_Temp_Unique_Path(const std::string& path);
-// Removes the temporary files killed writers of `path` left (those no writer holds locked).
+// Removes the temporary files killed writers of `path` left beside it: plain files of the
+// writers' own names that no writer holds locked.
 void Remove_Save_Leftovers(const std::string& path);
+
+// Whether writers take unnamed temporary files where the file system makes them (the
+// default). Tests turn it off to take the named ones, as on file systems without them
+// (network and shared folders).
+void Set_Unnamed_Temp_Files(bool on);
 
 // An exclusive lock, between programs too, for a change that reads a file, changes it and
 // replaces it (settings): the lock is on the file's folder (links followed), which outlives

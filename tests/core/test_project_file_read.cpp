@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
+#include <regex>
 
 #include "platform/text_file.h"
 #include "platform/files.h"
@@ -365,7 +367,7 @@ TEST_F(Project_Read_Test, ACalibrationPointOnTheMapsFarEdgeIsRead) {
 
 // A vertex line in any spelling the reader takes gives the numbers Val gives its two fields,
 // whether its numbers are the writer's plain decimals or not, with blanks and a record
-// column of any kind and whatever follows the two fields.
+// column of any kind.
 TEST_F(Project_Read_Test, VertexLinesInEverySpellingReadAsTheirFields) {
   const std::string text = Sample_Text();
   struct Case {
@@ -379,10 +381,8 @@ TEST_F(Project_Read_Test, VertexLinesInEverySpellingReadAsTheirFields) {
       {"       1234567890.123456  .1234567890123456", "1234567890.123456", ".1234567890123456"},
       {"       00000000000000001.5  8", "00000000000000001.5", "8"},
       {"       12.5E2  15D-1", "12.5E2", "15D-1"},
-      {"       12.5  8  a third field", "12.5", "8"},
       {"0300   12.5       8", "12.5", "8"},
-      {"       1200.5x  800", "1200.5x", "800"},
-      {"       1200.5  800\t", "1200.5", "800\t"},
+      {"       12.5  8   ", "12.5", "8"},
       {"    2147483647.5 -2147483647.5", "2147483647.5", "-2147483647.5"},
   };
   for (const Case& c : cases) {
@@ -452,6 +452,119 @@ TEST_F(Project_Read_Test, ClassCellLinesInEverySpellingReadAsTheirFields) {
     EXPECT_EQ(cell.Key.Row13, key[3]);
     EXPECT_EQ(cell.Class, cls);
     EXPECT_EQ(St.WC_Cells[1].Key.Col8, 389);  // the next record is read from its own start
+  }
+}
+
+// Numbers damaged after their first digit, and fields no version writes, in every kind of
+// record: each is refused with message 34 naming its line, where Val alone would have read a
+// number from it (11 from "11t2", 1152 from "1152,5", 0 from "0x1p3") or passed a field over.
+TEST_F(Project_Read_Test, NumbersDamagedAfterTheirFirstDigitAndFieldsTooManyAreRefused) {
+  const std::string text = Sample_Text();
+  const std::string vertex = "       1200.5  800";
+  const std::string object = "       1  3  152.5  0  0  1024  64  0";
+  struct Case {
+    std::string name, from, to;
+  } cases[] = {
+      {"a letter inside a coordinate", vertex, "       11t2  800"},
+      {"a degree sign inside a coordinate", vertex, "       1152  5\xb0" "0"},
+      {"a comma for the point", vertex, "       1152,5  800"},
+      {"a hexadecimal number", vertex, "       0x1p3  800"},
+      {"an exponent without digits", vertex, "       1200.5E  800"},
+      {"an exponent sign without digits", vertex, "       1200.5  8E+"},
+      {"two points", vertex, "       1200.5.5  800"},
+      {"two signs", vertex, "       --1200.5  800"},
+      {"a tab after the numbers", vertex, "       1200.5  800\t"},
+      {"a letter after a number", vertex, "       1200.5x  800"},
+      {"a third field on a vertex line", vertex, "       1200.5  800  7"},
+      {"words after a vertex line", vertex, "       12.5  8  a third field"},
+      {"a letter inside an altitude", object, "       1  3  15t2.5  0  0  1024  64  0"},
+      {"a field more on the object line", " 135  7 -3.75  0  1  16  0  0  0  1  1\r\n",
+       " 135  7 -3.75  0  1  16  0  0  0  1  1  9\r\n"},
+      {"a map size of 4000,5", "0021  4000  3000", "0021  4000,5  3000"},
+      {"a field more on the map size", "0021  4000  3000", "0021  4000  3000  1"},
+      {"a field more on the map corners", "48.6804  2.5195\r\n", "48.6804  2.5195  7\r\n"},
+      {"a hexadecimal tile count", "0062  4  2  2", "0062  0x4  2  2"},
+      {"a field more on the altitude record", "0063  1  12.5  1", "0063  1  12.5  1  0"},
+      {"a count with a letter", "0160  2", "0160  2b"},
+      {"a field more after a count", "0160  2", "0160  2  2"},
+      {"a field more on the object count", "0100  3  3  5", "0100  3  3  5  5"},
+      {"a field more on a class cell", "      388  116  31  3  0", "      388  116  31  3  0  1"},
+      {"a field more on an exclusion layer line", "       401  118  0  7\r\n      0", "       401  118  0  7\r\n      0  1"},
+      {"a field more on an image line", "  256  128\r\n", "  256  128  1\r\n"},
+      {"a field more on an altitude point", "      120.5  300  400", "      120.5  300  400  1"},
+      {"a field more on the last line", "     -3.25  .75  2000", "     -3.25  .75  2000  1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    // The line where the changed text ends (a case may change the line after a record's).
+    const std::size_t end = at + c.from.size() - 1;
+    const std::string line = std::to_string(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n') + 1);
+    Open_Other_Project();
+    const std::string before = test::Project_Dump();
+    Write(Replace_Once(text, c.from, c.to));
+    test::Scripted_Ui ui;
+    ui.Answer(IDOK);
+    Project_Read(path);
+    EXPECT_EQ(St.Project_Read_Failed, 1);
+    EXPECT_EQ(test::Project_Dump(), before) << "a refused file changed the project";
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    const std::string& prompt = ui.boxes[0].Prompt;
+    EXPECT_EQ(prompt.substr(0, 4), "(34)");
+    EXPECT_TRUE(prompt.ends_with("ligne " + line) || prompt.ends_with("line " + line)) << prompt << " / line " << line;
+  }
+}
+
+// Whether `field` is a number as every version writes it and the reader takes it, told by a
+// grammar of its own: a sign, digits with a point or a point with digits, an exponent.
+bool Number_Of_The_Format(const std::string& field) {
+  static const std::regex number(R"([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([EeDd][+-]?[0-9]+)?)");
+  return std::regex_match(field, number);
+}
+
+// Fields drawn from the characters of numbers and of their damage: the reader takes exactly
+// those of the format's form, reading each whole (as Val does), and refuses every other with
+// message 34 naming the line; the same holds for a field after the last one of a line.
+TEST_F(Project_Read_Test, EveryFieldReadIsWholeAndOfTheFormatsForm) {
+  // First the spellings the versions of the format write, in full.
+  for (const char* f : {"45", "-45", ".5", "-.25", "0.5", "5.", "-0", "+5", "1E+15", "1.5E-05", "-3.4E+38", "1e5",
+                        "12.5E2", "15D-1", "2.5d+3", "007"}) {
+    EXPECT_FALSE(Number_Field_Damaged(f)) << f;
+    EXPECT_TRUE(Number_Of_The_Format(f)) << f;
+  }
+  std::mt19937_64 rng(5302);
+  const std::string chars = "0123456789012345678901234567890123456789..--++eEdDxXt,\xb0#\t";
+  int whole = 0;
+  constexpr int draws = 60000;
+  for (int i = 0; i < draws; ++i) {
+    std::string field;
+    for (std::size_t n = 1 + rng() % 9; n > 0; --n) field += chars[rng() % chars.size()];
+    const bool of_the_form = Number_Of_The_Format(field);
+    ASSERT_EQ(Number_Field_Damaged(field), !of_the_form) << field;
+    whole += of_the_form;
+  }
+  EXPECT_GT(whole, draws / 20);  // the draw reaches both kinds
+  EXPECT_LT(whole, draws / 2);
+  // Through the reader, as the second coordinate of a vertex line or a field after it.
+  const std::string text = Sample_Text();
+  for (int i = 0; i < 400; ++i) {
+    std::string field;
+    for (std::size_t n = 1 + rng() % 7; n > 0; --n) field += chars[rng() % chars.size()];
+    const bool after = i % 4 == 0;
+    SCOPED_TRACE(field + (after ? " after the numbers" : " as a coordinate"));
+    Write(Replace_Once(text, "       1200.5  800", "       1200.5  " + (after ? "800  " : std::string()) + field));
+    Box_Keeper ui;
+    Project_Read(path);
+    const bool read = Number_Of_The_Format(field) && !after && Pixel_Fits(Val(field));
+    ASSERT_EQ(St.Project_Read_Failed, read ? 0 : 1);
+    if (read) {
+      EXPECT_EQ(St.Points[1].Y, Val(field));
+      EXPECT_TRUE(ui.prompts.empty());
+    } else {
+      ASSERT_EQ(ui.prompts.size(), 1u);
+      EXPECT_EQ(ui.prompts[0].substr(0, 4), "(34)");
+    }
   }
 }
 

@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/text_file.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/job_runner.h"
 #include "core/file_format.h"
@@ -223,10 +225,12 @@ TEST_F(Project_Save_Test, WritesTheFileShowsProgressAndWaitsForTheDiskOffTheWind
   EXPECT_EQ(ui.pointer, Pointer_Default);
   EXPECT_FALSE(Long_Operation_Running());
   EXPECT_TRUE(ui.boxes.empty());
-  // Nothing left beside it.
-  int files = 0;
-  for (auto& e : std::filesystem::directory_iterator(app.Path())) files += e.is_regular_file();
-  EXPECT_EQ(files, 1);
+  // Nothing left beside it but the saves' lock file, which stays.
+  std::vector<std::string> files;
+  for (auto& e : std::filesystem::directory_iterator(app.Path()))
+    if (e.is_regular_file()) files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{path, Save_Lock_Path(path)}));
 }
 
 TEST_F(Project_Save_Test, HeaderCarriesTheSaveDateInItsFixedForm) {

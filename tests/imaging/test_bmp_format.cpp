@@ -1,15 +1,37 @@
 // The BMP headers and the size checks every reader relies on.
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "imaging/bmp_format.h"
 #include "imaging/file_io.h"
 #include "platform/files.h"
 #include "tests/imaging/bmp_builders.h"
 #include "tests/support/scripted_ui.h"
+
+namespace vx::test {
+namespace {
+// Runs once, just before the next waiting exclusive lock of a file is taken.
+std::function<void()> before_next_lock;
+}  // namespace
+}  // namespace vx::test
+
+// Every lock of a file in this program goes through here, so that a test can put another
+// program's step between a writer's creating its file and its locking it.
+extern "C" int flock(int fd, int operation) {
+  if (vx::test::before_next_lock && operation == LOCK_EX) {
+    const std::function<void()> step = std::move(vx::test::before_next_lock);
+    vx::test::before_next_lock = nullptr;
+    step();
+  }
+  return static_cast<int>(::syscall(SYS_flock, fd, operation));
+}
 
 namespace vx::test {
 namespace {
@@ -152,6 +174,50 @@ TEST(File_Out, Two_Writers_Of_One_File_Never_Commit_Each_Others_Bytes) {
     EXPECT_EQ(e.path().filename(), "tex.bmp");
   }
   EXPECT_EQ(entries, 1);
+}
+
+// Another run sweeps the leftovers of killed writers just as a writer has created its
+// temporary file and not yet locked it: the sweep takes the file for a dead one and removes
+// it. The writer sees that its name is no longer its file and takes another: its write
+// succeeds whole, on file systems with unnamed temporary files and without.
+TEST(File_Out, A_Sweep_Between_Creating_And_Locking_Does_Not_Make_The_Write_Fail) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed temporary files" : "named temporary files");
+    Temp_App_Dir app;
+    Set_Unnamed_Temp_Files(unnamed);
+    const std::string path = app.File("Temp/tex.r8");
+    Put_File(path, Bytes{'o', 'l', 'd'});
+    int swept = -1;
+    before_next_lock = [&] {
+      std::fflush(nullptr);
+      const pid_t other = ::fork();
+      if (other == 0) {
+        const auto before = std::distance(std::filesystem::directory_iterator(app.File("Temp")), {});
+        Remove_Save_Leftovers(path);
+        const auto after = std::distance(std::filesystem::directory_iterator(app.File("Temp")), {});
+        ::_exit(static_cast<int>(before - after));
+      }
+      int status = 0;
+      if (other > 0 && ::waitpid(other, &status, 0) == other && WIFEXITED(status)) swept = WEXITSTATUS(status);
+    };
+    File_Out out;
+    const bool begun = out.Begin(path);
+    before_next_lock = nullptr;
+    Set_Unnamed_Temp_Files(true);
+    ASSERT_TRUE(begun);
+    // The sweep ran between the two steps; where the file had a name, it took it.
+    EXPECT_EQ(swept, unnamed ? 0 : 1);
+    iovec v[2] = {{const_cast<char*>("ne"), 2}, {const_cast<char*>("w"), 1}};
+    ASSERT_TRUE(out.Write_V(v, 2));
+    ASSERT_TRUE(out.Commit());
+    EXPECT_EQ(Get_File(path), (Bytes{'n', 'e', 'w'}));
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(app.File("Temp"))) {
+      ++entries;
+      EXPECT_EQ(e.path().filename(), "tex.r8");
+    }
+    EXPECT_EQ(entries, 1);
+  }
 }
 
 }  // namespace

@@ -373,7 +373,11 @@ std::vector<Bad_Row> Malformed() {
       {"DXT1", Bmp(8, 8, 16, fs70, 0, "DXT1")},
       {"DXT3", Bmp(8, 8, 16, fs70, 0, "DXT3")},
   };
-  for (const auto& [kind, good] : goods) {
+  for (const auto& entry : goods) {
+    // Named variables, not a structured binding: the lambda below captures them, which
+    // clang before 16 refuses for bindings.
+    const char* const kind = entry.first;
+    const Bytes& good = entry.second;
     auto with = [&](const char* what, size_t at, std::initializer_list<uint8_t> bytes) {
       Bytes f = good;
       std::copy(bytes.begin(), bytes.end(), f.begin() + static_cast<long>(at));

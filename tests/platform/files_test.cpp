@@ -4,6 +4,7 @@
 
 #include "test_support.h"
 #include "tests/support/peak_memory.h"
+#include "tests/support/save_racers.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,7 +13,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace vx {
@@ -167,7 +170,21 @@ TEST(Files, MakeDirs)
   EXPECT_TRUE(Folder_Exists(dir / "rel/one"));
 }
 
-TEST(Write_File_Atomic, CreatesAndReplaces)
+// The writers of replaced files take an unnamed temporary file where the file system makes
+// them (the test folders' do) and a named one elsewhere (network and shared folders): every
+// test of them runs both ways.
+class Atomic_Writes : public ::testing::TestWithParam<bool> {
+protected:
+  void SetUp() override { Set_Unnamed_Temp_Files(GetParam()); }
+  void TearDown() override { Set_Unnamed_Temp_Files(true); }
+};
+INSTANTIATE_TEST_SUITE_P(Temporary_Files, Atomic_Writes, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Unnamed" : "Named"; });
+class Scratch_Writes : public Atomic_Writes {};
+INSTANTIATE_TEST_SUITE_P(Temporary_Files, Scratch_Writes, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Unnamed" : "Named"; });
+
+TEST_P(Atomic_Writes, CreatesAndReplaces)
 {
   Temp_Dir dir;
   const std::string path = dir / "project.lwm";
@@ -190,7 +207,7 @@ TEST(Write_File_Atomic, CreatesAndReplaces)
   EXPECT_EQ(Entry_Count(dir.Path()), 1);
 }
 
-TEST(Write_File_Atomic, FailureLeavesWhatWasThere)
+TEST_P(Atomic_Writes, FailureLeavesWhatWasThere)
 {
   Temp_Dir dir;
   std::string error;
@@ -209,7 +226,7 @@ TEST(Write_File_Atomic, FailureLeavesWhatWasThere)
   EXPECT_FALSE(Write_File_Atomic(dir / "target", "new", nullptr));
 }
 
-TEST(Write_Scratch_File, ReplacesTheWholeFileAndReportsFailure)
+TEST_P(Scratch_Writes, ReplacesTheWholeFileAndReportsFailure)
 {
   Temp_Dir dir;
   const std::string path = dir / "TmpRt.Sca";
@@ -230,7 +247,37 @@ TEST(Write_Scratch_File, ReplacesTheWholeFileAndReportsFailure)
   EXPECT_EQ(Read_Text(dir / "folder/inside.txt"), "old");
 }
 
-TEST(Write_File_Atomic, ThroughLinksReplacesTheTarget)
+// A working file whose name another user holds in a shared folder where only owners may
+// remove names (the sticky bit, as in /tmp): the write is refused and the other user's file
+// stays as it was, never cut and written over in place.
+TEST_P(Scratch_Writes, AnotherUsersFileOfTheNameIsNeverWrittenInPlace)
+{
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user: run as root";
+  Temp_Dir dir;
+  const std::string shared = dir / "shared";
+  ASSERT_EQ(::mkdir(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  const std::string path = shared + "/TmpRt.Sca";
+  Write_Text(path, "the other user's");
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // This program runs as a user of its own (nobody).
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(Write_Scratch_File(path, "ours", nullptr) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write reported success";
+  EXPECT_EQ(Read_Text(path), "the other user's");
+  EXPECT_EQ(Entry_Count(shared), 1);  // no temporary file left
+}
+
+TEST_P(Atomic_Writes, ThroughLinksReplacesTheTarget)
 {
   Temp_Dir dir;
   Write_Text(dir / "real/project.lwm", "old");
@@ -253,7 +300,7 @@ TEST(Write_File_Atomic, ThroughLinksReplacesTheTarget)
   EXPECT_EQ(Entry_Count(dir.Path()), 3);
 }
 
-TEST(Write_File_Atomic, RefusesLinksToNothingOrToAFolder)
+TEST_P(Atomic_Writes, RefusesLinksToNothingOrToAFolder)
 {
   Temp_Dir dir;
   std::filesystem::create_directories(dir / "folder");
@@ -274,7 +321,7 @@ TEST(Write_File_Atomic, RefusesLinksToNothingOrToAFolder)
   EXPECT_EQ(Entry_Count(dir.Path()), 5);
 }
 
-TEST(Write_File_Atomic, NamesUpToTheSystemLimitSave)
+TEST_P(Atomic_Writes, NamesUpToTheSystemLimitSave)
 {
   Temp_Dir dir;
   // 'e' acute is two bytes: the shortened temporary name must not split it.
@@ -303,7 +350,7 @@ TEST(Write_File_Atomic, NamesUpToTheSystemLimitSave)
 
 // A save killed at a random point leaves the old or the new file whole and at most one
 // leftover, which the next save replaces.
-TEST(Write_File_Atomic, KilledSavesLeaveOneLeftoverAtMost)
+TEST_P(Atomic_Writes, KilledSavesLeaveOneLeftoverAtMost)
 {
   Temp_Dir dir;
   const std::string path = dir / "killed.LWM";
@@ -331,7 +378,39 @@ TEST(Write_File_Atomic, KilledSavesLeaveOneLeftoverAtMost)
   EXPECT_EQ(Entry_Count(dir.Path()), 1);
 }
 
-TEST(Write_File_Atomic, RefusesAFileTheUserMayNotWriteAndChangesNothing)
+// The lock of a file's writers belongs to the open lock file, not to the program: two
+// writers in two threads of one program exclude each other as two programs do, whichever
+// thread a save runs on.
+TEST_P(Atomic_Writes, TheTargetsLockHoldsBetweenThreadsOfOneProgram)
+{
+  Temp_Dir dir;
+  const std::string path = dir / "projet.LWM";
+  Write_Text(path, "old");
+  std::string error;
+  Atomic_File first, second;
+  ASSERT_TRUE(first.Begin(path, &error)) << error;
+  ASSERT_TRUE(first.Write("first", &error)) << error;
+  ASSERT_TRUE(first.Lock_Target());
+  std::atomic<bool> second_locked{false}, second_ended{false};
+  std::thread other([&] {
+    if (second.Begin(path, nullptr) && second.Write("second", nullptr) && second.Lock_Target()) {
+      second_locked = true;
+      second.Commit(nullptr);
+    }
+    second_ended = true;
+  });
+  while (!second_ended && !test::Lock_Awaited_In(dir.Path())) std::this_thread::yield();
+  EXPECT_FALSE(second_locked) << "the second writer took the lock the first one held";
+  ASSERT_TRUE(first.Commit(&error)) << error;
+  other.join();
+  EXPECT_TRUE(second_locked);
+  EXPECT_EQ(Read_Text(path), "second");
+  // The lock file stays for the next writers, and nothing else does.
+  EXPECT_TRUE(std::filesystem::is_regular_file(Save_Lock_Path(path)));
+  EXPECT_EQ(Entry_Count(dir.Path()), 2);
+}
+
+TEST_P(Atomic_Writes, RefusesAFileTheUserMayNotWriteAndChangesNothing)
 {
   Temp_Dir dir;
   struct Case {

@@ -2,10 +2,15 @@
 // Second and third programs writing one file, for the tests of racing saves: each writer
 // prints one line "tag seq ok|failed" per save it made.
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <sstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -67,6 +72,33 @@ inline std::set<std::string> Saves_Reported_Done(const Racer& r, int& reported)
     if (result == "ok") done.insert(tag + " " + seq);
   }
   return done;
+}
+
+// Whether some process (or thread) waits for a lock on `folder` or a file in it: a writer
+// held back by another's lock.
+inline bool Lock_Awaited_In(const std::string& folder)
+{
+  std::set<std::string> ids;
+  auto add = [&ids](const std::filesystem::path& p) {
+    struct stat st;
+    if (::stat(p.c_str(), &st) != 0) return;
+    std::ostringstream id;  // as /proc/locks writes it: major:minor:inode
+    id << std::hex << std::setfill('0') << std::setw(2) << major(st.st_dev) << ':' << std::setw(2)
+       << minor(st.st_dev) << ':' << std::dec << st.st_ino;
+    ids.insert(id.str());
+  };
+  add(folder);
+  for (const auto& e : std::filesystem::directory_iterator(folder)) add(e.path());
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    if (line.find("->") == std::string::npos) continue;
+    std::istringstream words(line);
+    std::string w;
+    while (words >> w)
+      if (ids.count(w)) return true;
+  }
+  return false;
 }
 
 }  // namespace vx::test
