@@ -402,13 +402,14 @@ TEST_F(Project_Read_Test, VertexLinesInEverySpellingReadAsTheirFields) {
 }
 
 // A class cell's line in any spelling the reader takes gives the numbers its five fields
-// give, whether they are the writer's plain integers or not; one whose numbers do not fit is
-// refused, however it is spelt.
+// give, whether they are the writer's plain integers or not; one whose numbers do not fit, or
+// that is damaged after a number's first digit or has a field too many, is refused.
 TEST_F(Project_Read_Test, ClassCellLinesInEverySpellingReadAsTheirFields) {
   const std::string text = Sample_Text();
   struct Case {
     const char* line;
     const char* fields[5];
+    bool damaged = false;
   } cases[] = {
       {"      388  116  31  3  0", {"388", "116", "31", "3", "0"}},
       {"     -388 -116 -31 -3  255", {"-388", "-116", "-31", "-3", "255"}},
@@ -416,8 +417,8 @@ TEST_F(Project_Read_Test, ClassCellLinesInEverySpellingReadAsTheirFields) {
       {"      -0  000116  31  3  7", {"-0", "000116", "31", "3", "7"}},
       {"      0000388  116  31  3  7", {"0000388", "116", "31", "3", "7"}},
       {"      388.5  116.5  31.4  +3  7E1", {"388.5", "116.5", "31.4", "+3", "7E1"}},
-      {"      388  116  31  3  7  and more", {"388", "116", "31", "3", "7"}},
-      {"      388  116  31  3  7x", {"388", "116", "31", "3", "7x"}},
+      {"      388  116  31  3  7  and more", {"388", "116", "31", "3", "7"}, true},
+      {"      388  116  31  3  7x", {"388", "116", "31", "3", "7x"}, true},
       {"      388  116  31  3  7   ", {"388", "116", "31", "3", "7"}},
       {"      32768  116  31  3  7", {"32768", "116", "31", "3", "7"}},
       {"      388 -32769  31  3  7", {"388", "-32769", "31", "3", "7"}},
@@ -431,7 +432,7 @@ TEST_F(Project_Read_Test, ClassCellLinesInEverySpellingReadAsTheirFields) {
     // What the general conversions give the fields: the cell, or a refusal.
     int16_t key[4] = {};
     uint8_t cls = 0;
-    bool fits = Val_To_U8(c.fields[4], cls);
+    bool fits = Val_To_U8(c.fields[4], cls) && !c.damaged;
     for (int k = 0; k < 4; ++k) fits = Val_To_I16(c.fields[k], key[k]) && fits;
     Open_Other_Project();
     Write(Replace_Once(text, "      388  116  31  3  0", c.line));
