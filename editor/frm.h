@@ -151,7 +151,7 @@ class Frm : public QMainWindow {
   void Project_Open(const std::string& path);
   enum class Open_End { Shown, Not_Taken, Taken_Not_Shown };
   Open_End Project_Open_Steps(Open_Session& open, const std::string& path);
-  void Project_Open_Undo();
+  void Project_Open_Undo(bool cancelled);
   void Project_Close_Cleanup();
 
   // View, redraw and tiles
@@ -178,7 +178,8 @@ class Frm : public QMainWindow {
   static void Map_Tiles_Loading_Shown(Progress_Owner& pr, bool us);
   void Tile_Grid_Check();
   void Map_Size_Check();
-  void Map_Tiles_Delete();
+  // A cancelled open also drops the copy of the tiles its own cut kept.
+  void Map_Tiles_Delete(bool cancelled_open = false);
   void Cmd_AffBmp_Click();
   void Cmd_AffTexture_Click();
   void Cmd_Grid_Click();

@@ -468,7 +468,7 @@ void Frm::Project_Open(const std::string& path) {
     const Open_End end = Project_Open_Steps(open, path);
     opened = end == Open_End::Shown;
     // Nothing of a project that was not taken in is there to undo.
-    if (end == Open_End::Taken_Not_Shown) Project_Open_Undo();
+    if (end == Open_End::Taken_Not_Shown) Project_Open_Undo(open.Cancelled());
     if (open.Close_Asked()) {
       // The close box was pressed during the open: the window closes as it would have.
       Ui().Set_Screen_Pointer(Pointer_Default);
@@ -559,9 +559,10 @@ void Frm::Map_Tiles_Load(Open_Session& open) {
 
 // An open that failed or was cancelled once the project was read: no half-open project is
 // left. Its tiles go, its arrays are emptied and the window shows no project; the memory of
-// the project goes back to the system, as its pictures' does.
-void Frm::Project_Open_Undo() {
-  Map_Tiles_Delete();
+// the project goes back to the system, as its pictures' does. A cancelled open leaves no tile
+// of its own, not even the copy kept by a cut that ended just before the cancel.
+void Frm::Project_Open_Undo(bool cancelled) {
+  Map_Tiles_Delete(cancelled);
   Object_Layers_Forget();
   Project_Arrays_Reset();
   Window_Clear(false);

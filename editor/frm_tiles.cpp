@@ -55,7 +55,7 @@ void Frm::Map_Tiles_Load() {
   pr.Set_Frame_Visible(false);
 }
 
-void Frm::Map_Tiles_Delete() {
+void Frm::Map_Tiles_Delete(bool cancelled_open) {
   // The map's pictures, and the view's kept copy of them, go back to the system.
   WPic.Release();
   tiles_drawn_ = QImage();
@@ -67,7 +67,7 @@ void Frm::Map_Tiles_Delete() {
     Map_Tile_Files_Remove(suffix);
   }
   // Tiles of another grid (a cancelled wizard, a map that changed) go too.
-  Tiles_Cut_Delete();
+  Tiles_Cut_Delete(cancelled_open ? Kept_Copy::Dropped_If_Own : Kept_Copy::Stays);
   St.Tile_Count = 0;
   St.Tiles_Across = 0;
   St.Tiles_Down = 0;

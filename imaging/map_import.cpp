@@ -668,11 +668,15 @@ int16_t Map_Fault_Message(Bmp_Fault fault) {
   return msg::File_Damaged;
 }
 
-void Tiles_Cut_Delete() {
+void Tiles_Cut_Delete(Kept_Copy kept) {
   for (const std::string& t : Tiles_Cut()) ::unlink(t.c_str());
   Tiles_Cut().clear();
-  // The kept copy of the tiles stays for the next open; another run may remove it now.
-  Kept_Tiles_Release();
+  // The kept copy of the tiles stays for the next open; another run may remove it now. A
+  // cancelled open leaves none of its own, even when its cut ended just before the cancel.
+  if (kept == Kept_Copy::Dropped_If_Own)
+    Kept_Tiles_Release_Dropping_Own();
+  else
+    Kept_Tiles_Release();
 }
 
 bool Map_Tile_Grid(const std::string& map_path, int32_t tile_size, int32_t& across, int32_t& down) {

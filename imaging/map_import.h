@@ -84,8 +84,9 @@ bool Map_Pixel_Size(const std::string& map_path, int32_t tile_size, int32_t& wid
 // Removes every tile file this run of the program has cut or taken that is still there: at the
 // close of a project and at the end of the program, so that no tile of the run's own folder
 // outlives it (a cancelled wizard, a grid that differed from the project's). The kept copies
-// stay (imaging/tile_store.h).
-void Tiles_Cut_Delete();
+// stay (imaging/tile_store.h), but for a cancelled open the copy its own cut kept goes too.
+enum class Kept_Copy { Stays, Dropped_If_Own };
+void Tiles_Cut_Delete(Kept_Copy kept = Kept_Copy::Stays);
 
 // The tiles of the same map file (device, inode, size and time unchanged) at the same tile
 // size, kept by an earlier open (imaging/tile_store.h), are taken as they are: nothing is cut

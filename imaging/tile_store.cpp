@@ -29,6 +29,8 @@ constexpr const char* Manifest_Head = "Vexmoria kept tiles 2";
 // The manifest of the open map's set, locked shared while the map is open: no other run
 // removes a set in use.
 int held_fd = -1;
+// The held set's name when this run's own cut made it, empty when it was taken as it was.
+std::string held_own;
 
 std::string Set_Name(const Tile_Set_Key& k) {
   const File_Identity& m = k.Map;
@@ -139,9 +141,10 @@ bool File_Matches(const std::string& dir, const Manifest_File& f) {
          st.st_ctim.tv_nsec == f.Ctime_Nsec;
 }
 
-void Hold(int fd) {
+void Hold(int fd, std::string own = {}) {
   if (held_fd >= 0) ::close(held_fd);  // closing drops the lock
   held_fd = fd;
+  held_own = std::move(own);
 }
 
 void Remove_Tree(const std::string& path) {
@@ -368,10 +371,17 @@ void Kept_Tiles_Keep(const Tile_Set_Key& key, const std::vector<Tile_Set_File>& 
     // Should no link be possible, a hard one: the set then fails its check next time and is cut again.
     if (::symlink(kept.c_str(), at.c_str()) != 0 && ::link(kept.c_str(), at.c_str()) != 0) Copy_File(kept, at);
   }
-  Hold(fd);
+  Hold(fd, name);
   Trim(root, name, budget);
 }
 
 void Kept_Tiles_Release() { Hold(-1); }
+
+void Kept_Tiles_Release_Dropping_Own() {
+  const std::string own = held_own;
+  Hold(-1);
+  // Another run that took the set meanwhile keeps it.
+  if (!own.empty()) Set_Remove(Kept_Tiles_Dir(), own);
+}
 
 }  // namespace vx

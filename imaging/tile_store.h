@@ -51,4 +51,8 @@ void Kept_Tiles_Keep(const Tile_Set_Key& key, const std::vector<Tile_Set_File>& 
 // The open map's set is no longer in use (its project is closed).
 void Kept_Tiles_Release();
 
+// The open was cancelled: as Kept_Tiles_Release, and the set this run's own cut kept for it
+// is removed (unless another run has it open); a set taken from an earlier open stays.
+void Kept_Tiles_Release_Dropping_Own();
+
 }  // namespace vx

@@ -43,6 +43,22 @@ int Tile_Files() {
   return n;
 }
 
+// Tile files in the kept sets of Temp/Tiles alone.
+int Kept_Tile_Files() {
+  int n = 0;
+  const std::string kept = St.App_Dir + "/Temp/Tiles";
+  if (!std::filesystem::exists(kept)) return 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(kept))
+    n += e.path().filename().string().rfind("$$$_", 0) == 0;
+  return n;
+}
+
+// A map last written an hour ago: its complete cut is kept for the next open.
+void Settle(const std::string& project) {
+  const auto map = std::filesystem::path(project).parent_path() / "Demo_Map.bmp";
+  std::filesystem::last_write_time(map, std::filesystem::last_write_time(map) - std::chrono::hours(1));
+}
+
 class Open_Cancel_Test : public test::Frm_Test {
  protected:
   // Holds the open as its step `which` begins, until the test lets it go or the open is
@@ -310,6 +326,50 @@ TEST_F(Open_Cancel_Test, TheWindowAnswersWhileTheTilesLoadAndCancelOrCloseLeaves
     EXPECT_EQ(frm->WPic.Reads_Ever(), reads_before) << "tiles were read after the stop";
     EXPECT_EQ(frm->isVisible(), !close_box);
     Expect_No_Project(demo);
+    frm.reset();
+  }
+}
+
+// A cancel that lands once the map's cut is complete (the cut ended just before it) leaves
+// none of this open's tiles, the copy its cut kept for the next open included; a copy an
+// earlier open kept, which this open only took, stays, as it does after a plain close.
+TEST_F(Open_Cancel_Test, ACancelAfterTheCutEndedLeavesNoKeptCopyOfItsOwn) {
+  for (const bool kept_before : {false, true}) {
+    SCOPED_TRACE(kept_before ? "set kept by an earlier open" : "set kept by this open's cut");
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      held_ = stopped_ = false;
+    }
+    std::filesystem::remove_all(St.App_Dir + "/Temp");
+    const std::string demo = Demo_Copy();
+    Settle(demo);
+    if (kept_before) {
+      ASSERT_TRUE(Start("\"" + demo + "\""));
+      ASSERT_EQ(St.Project_Is_Open, 1);
+      ui.Answer(IDNO);  // the open project is not saved
+    } else {
+      ASSERT_TRUE(Start());
+    }
+    const int kept_at_start = Kept_Tile_Files();
+    ASSERT_EQ(kept_at_start > 0, kept_before) << "the earlier open's cut was not kept";
+    frm->show();
+    Hold("tiles");
+    ui.Answer_File(demo);
+    int phase = 0;
+    int kept_when_cancelled = 0;
+    During([&] { frm->Mnu_File_Open_Click(); },
+           [&] {
+             if (phase != 0 || !Held()) return;
+             kept_when_cancelled = Kept_Tile_Files();
+             test::Click_Through_Window(frm->Cmd_Open_Cancel);
+             phase = 1;
+           });
+    ASSERT_EQ(phase, 1);
+    EXPECT_TRUE(Stopped());
+    EXPECT_GT(kept_when_cancelled, 0) << "the complete cut was not kept before the cancel";
+    EXPECT_EQ(St.Project_Is_Open, 0);
+    EXPECT_EQ(Kept_Tile_Files(), kept_at_start);
+    EXPECT_EQ(Tile_Files() - Kept_Tile_Files(), 0) << "the run's own tiles are left in Temp/";
     frm.reset();
   }
 }
