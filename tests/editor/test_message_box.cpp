@@ -17,14 +17,14 @@
 namespace vx {
 namespace {
 
-struct Shown {
+struct Box_Shown {
   int box_width = 0, label_width = 0, label_needs = 0, screen_width = 0;
   QString text;
 };
 
 // Shows the prompt through the program's own box and measures it once it is on screen.
-Shown Show_And_Measure(const std::string& prompt) {
-  Shown shown;
+Box_Shown Show_And_Measure(const std::string& prompt) {
+  Box_Shown shown;
   QTimer probe;
   probe.setInterval(5);
   QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -63,7 +63,7 @@ TEST(Message_Box, ALongPathWrapsInsideTheBoxWithItsFileNameWhole) {
   for (const std::string& folder : folders) {
     SCOPED_TRACE(folder);
     const std::string prompt = head + "\r\n" + folder + file;
-    const Shown shown = Show_And_Measure(prompt);
+    const Box_Shown shown = Show_And_Measure(prompt);
     ASSERT_GT(shown.box_width, 0) << "the box was never shown";
     EXPECT_LE(shown.box_width, shown.screen_width) << "the box runs off the screen";
     EXPECT_LE(shown.label_needs, shown.label_width) << "the text runs off the box";

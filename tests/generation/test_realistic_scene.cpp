@@ -348,14 +348,14 @@ TEST_F(RealisticScene, WrittenAsAProjectItReadsBackWhole) {
 
 // The coast step on the region's coastlines, up to the cut pieces: per coastline (by its
 // text) the area of its pieces, and the number of closed rings that meet themselves.
-struct Coast_Water {
+struct Region_Coast_Water {
   std::map<std::string, double> area, length;
   std::map<std::string, std::vector<Pts>> closed;
   int rings = 0, not_simple = 0, pieces_off = 0;
 };
 
-Coast_Water Coast_Water_Of_Region() {
-  Coast_Water w;
+Region_Coast_Water Coast_Water_Of_Region() {
+  Region_Coast_Water w;
   Gs = Gen_State{};
   Coast_Pieces_Closed();
   std::map<std::string, double> ring_area;
@@ -403,7 +403,7 @@ bool In_Rings(const std::vector<Pts>& rings, double x, double y) {
 // Water beside every coastline's drawn sides: sampled every 4 px, 1 px off each side (not within
 // 1.5 px of another side, nor within a cell of an end), the water side of at least 99 % of the
 // places is water and no land side is.
-void Expect_Water_Beside_Shores(const std::vector<int32_t>& coasts, const Coast_Water& w) {
+void Expect_Water_Beside_Shores(const std::vector<int32_t>& coasts, const Region_Coast_Water& w) {
   const double cell_h = std::abs((St.Grid_South_Y - St.Grid_North_Y) / (St.Grid_North_Lat - St.Grid_South_Lat) *
                                  0.010986328125);
   const double cell_w = std::abs((St.Grid_East_X - St.Grid_West_X) / (St.Grid_East_Lon - St.Grid_West_Lon) *
@@ -467,7 +467,7 @@ void Expect_Water_Beside_Shores(const std::vector<int32_t>& coasts, const Coast_
 // or back from it, moves the water by at most the area its end segment sweeps and 1.5 px along
 // the closing (the box follows the extreme points, its edges move with them).
 void Expect_Coast_Water_Sound(const scene::Scene& scene_, const test::Scripted_Ui& ui_) {
-  const Coast_Water w = Coast_Water_Of_Region();
+  const Region_Coast_Water w = Coast_Water_Of_Region();
   for (const auto& b : ui_.boxes) ADD_FAILURE() << b.Prompt;
   EXPECT_EQ(w.not_simple, 0);
   EXPECT_EQ(w.pieces_off, 0);
@@ -506,7 +506,7 @@ void Expect_Coast_Water_Sound(const scene::Scene& scene_, const test::Scripted_U
         // The other coastlines left out meanwhile: each coastline's water is its own.
         for (int32_t c : coasts)
           if (c != o) St.Objects[c].Attr.Surf_Shore = 0;
-        const Coast_Water v = Coast_Water_Of_Region();
+        const Region_Coast_Water v = Coast_Water_Of_Region();
         for (int32_t c : coasts) St.Objects[c].Attr.Surf_Shore = 3;
         p = keep;
         ++moved;
