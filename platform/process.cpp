@@ -130,7 +130,7 @@ Run_Result Spawn_Wait(const std::vector<std::string>& args, const std::string& c
     do {
       waited = ::waitpid(pid, &status, 0);
     } while (waited < 0 && errno == EINTR);
-    // The guard's id stays valid while the stopper may use it: it is reaped only now.
+    // The group's id stays valid while the stopper may use it: the leader is reaped only now.
     self.Set_Stopper(nullptr);
     // The guard ended once the tool's whole tree had: nothing of the run is left writing.
     if (self.Stop_Requested()) result.stopped = true;
