@@ -21,12 +21,18 @@
 #include "generation/polygon_prep.h"
 #include "generation/robust_geom.h"
 #include "generation/shorelines.h"
+#include "generation/tool_run.h"
 
 namespace vx {
 
 Coast_State Cs;
 
 namespace {
+
+// The name of an object in a message: its number and its text.
+std::string Object_Name(int32_t object_id, const std::shared_ptr<const T_Obj_Attr>& attr) {
+  return "#" + std::to_string(object_id) + (attr && !attr->Text.empty() ? " " + attr->Text : std::string());
+}
 
 constexpr double Row13_Deg = 0.010986328125;
 constexpr double Col13_Deg = 0.0146484375;
@@ -166,6 +172,7 @@ bool On_Border_In_Cell_Of(int32_t i, int32_t s1, int32_t s2) {
 void Coast_Piece_Fail(int32_t k) {
   const T_Work_Object& o = Gs.Work_Objects[k];
   Msg_Extra(msg::Coast_Not_Closed, "#" + std::to_string(o.Object_Id) + " " + (o.Attr ? o.Attr->Text : std::string()));
+  Gen_Object_Left_Out(o.Object_Id);
 }
 
 void Coast_Select() {
@@ -239,8 +246,10 @@ void Coast_Drop_Self_Crossing() {
     if (Coast_Line_Self_Intersect(k) == 0) continue;
     keep[static_cast<std::size_t>(k)] = 0;
     dropped = true;
-    Msg_Extra(msg::Self_Crossing,
-              "Bmp pixel X:" + std::to_string(Gs.Cross_Pixel_X) + " Y:" + std::to_string(Gs.Cross_Pixel_Y));
+    const T_Work_Object& o = Gs.Work_Objects[k];
+    Msg_Extra(msg::Self_Crossing, Object_Name(o.Object_Id, o.Attr) + "\r\nBmp pixel X:" +
+                                      std::to_string(Gs.Cross_Pixel_X) + " Y:" + std::to_string(Gs.Cross_Pixel_Y));
+    Gen_Object_Left_Out(o.Object_Id);
   }
   if (!dropped) return;
   // The kept pieces close up from point 1, as the later steps expect.

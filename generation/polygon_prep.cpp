@@ -16,6 +16,7 @@
 #include "generation/exchange_order.h"
 #include "generation/holes.h"
 #include "generation/robust_geom.h"
+#include "generation/tool_run.h"
 
 namespace vx {
 namespace {
@@ -248,28 +249,21 @@ int16_t Self_Intersection_Find() {
 
 namespace {
 
-// Rings without a nesting code that cross or touch cannot be nested: both are left out
-// and named with the place they meet; the other rings go on.
-void Meeting_Rings_Leave_Out() {
-  const std::vector<Ring_Meeting> meetings = Rings_Meeting_Find();
-  if (meetings.empty()) return;
-  std::vector<uint8_t> out(static_cast<std::size_t>(Gs.Work_Object_Count) + 1, 0);
-  auto name = [](int32_t k) {
-    const T_Work_Object& o = Gs.Work_Objects[k];
-    return "#" + std::to_string(o.Object_Id) + (o.Attr && !o.Attr->Text.empty() ? " " + o.Attr->Text : "");
-  };
-  std::string list;
-  for (const Ring_Meeting& m : meetings) {
-    out[static_cast<std::size_t>(m.Ring_A)] = out[static_cast<std::size_t>(m.Ring_B)] = 1;
-    list += name(m.Ring_A) + " / " + name(m.Ring_B) + " (X " + std::to_string(Round_Sym(m.X)) + ", Y " +
-            std::to_string(Round_Sym(m.Y)) + ")\r\n";
-  }
-  Msg_Extra(msg::Rings_Meet_Left_Out, list);
+std::string Ring_Name(int32_t k) {
+  const T_Work_Object& o = Gs.Work_Objects[k];
+  return "#" + std::to_string(o.Object_Id) + (o.Attr && !o.Attr->Text.empty() ? " " + o.Attr->Text : "");
+}
+
+// Set A without the rings marked in `out`, each counted as left out.
+void Work_A_Leave_Out(const std::vector<uint8_t>& out) {
   std::vector<T_Work_Object> objects;
   std::vector<T_Work_Point> points;
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
-    if (out[static_cast<std::size_t>(k)]) continue;
     const T_Work_Object& o = Gs.Work_Objects[k];
+    if (out[static_cast<std::size_t>(k)]) {
+      Gen_Object_Left_Out(o.Object_Id);
+      continue;
+    }
     objects.push_back(o);
     for (int32_t p = o.First_Point; p <= o.Last_Point; ++p) points.push_back(Gs.Work_Points[p]);
   }
@@ -279,6 +273,38 @@ void Meeting_Rings_Leave_Out() {
     Work_A_Append(o, points.data() + at, o.Point_Count);
     at += static_cast<std::size_t>(o.Point_Count);
   }
+}
+
+// A ring that crosses or touches itself (a vertex dragged by a stray click) cannot be split
+// or cut: it is left out alone, named with the place; the other rings go on.
+void Self_Crossing_Rings_Leave_Out() {
+  std::vector<uint8_t> out(static_cast<std::size_t>(Gs.Work_Object_Count) + 1, 0);
+  std::string list;
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
+    if (Ring_Self_Intersects(k) == 0) continue;
+    out[static_cast<std::size_t>(k)] = 1;
+    list += "\r\n" + Ring_Name(k) + "  Bmp pixel X:" + std::to_string(Gs.Cross_Pixel_X) +
+            " Y:" + std::to_string(Gs.Cross_Pixel_Y);
+  }
+  if (list.empty()) return;
+  Msg_Extra(msg::Self_Crossing, list.substr(2));
+  Work_A_Leave_Out(out);
+}
+
+// Rings without a nesting code that cross or touch cannot be nested: both are left out
+// and named with the place they meet; the other rings go on.
+void Meeting_Rings_Leave_Out() {
+  const std::vector<Ring_Meeting> meetings = Rings_Meeting_Find();
+  if (meetings.empty()) return;
+  std::vector<uint8_t> out(static_cast<std::size_t>(Gs.Work_Object_Count) + 1, 0);
+  std::string list;
+  for (const Ring_Meeting& m : meetings) {
+    out[static_cast<std::size_t>(m.Ring_A)] = out[static_cast<std::size_t>(m.Ring_B)] = 1;
+    list += Ring_Name(m.Ring_A) + " / " + Ring_Name(m.Ring_B) + " (X " + std::to_string(Round_Sym(m.X)) + ", Y " +
+            std::to_string(Round_Sym(m.Y)) + ")\r\n";
+  }
+  Msg_Extra(msg::Rings_Meet_Left_Out, list);
+  Work_A_Leave_Out(out);
 }
 
 }  // namespace
@@ -304,14 +330,7 @@ void Poly_Prepare(int16_t mode) {
     Work_A_Append(w, r.data() + 1, m);
   }
 
-  if (Self_Intersection_Find() != 0) {
-    Msg_Extra(msg::Self_Crossing, "Bmp pixel X:" + std::to_string(Gs.Cross_Pixel_X) +
-                                      " Y:" + std::to_string(Gs.Cross_Pixel_Y));
-    Gs.Has_Rings = 0;
-    Gs.Has_Named_Rings = 0;
-    return;
-  }
-
+  Self_Crossing_Rings_Leave_Out();
   Meeting_Rings_Leave_Out();
   Gs.Has_Named_Rings = 0;
   Name_Groups_Build();
@@ -320,6 +339,8 @@ void Poly_Prepare(int16_t mode) {
   Gs.Has_Rings = has_rings;
   if (err_code != 0) {
     St.Msg_Answer = Msg(msg::Holes_Outer_Missing);
+    // Nothing of this kind is written: the summary counts every polygon left out.
+    for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) Gen_Object_Left_Out(Gs.Work_Objects[k].Object_Id);
     Gs.Has_Rings = 0;
     Gs.Has_Named_Rings = 0;
     return;

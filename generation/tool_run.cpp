@@ -1,5 +1,6 @@
 #include "generation/tool_run.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -18,6 +19,7 @@ struct Gen_Run {
   std::string Step;
   std::vector<Tool_Run_Record> Tools;
   std::vector<std::pair<std::string, std::string>> Outputs;
+  std::vector<std::pair<std::string, int32_t>> Left_Out;  // step, Object_Id
   bool Stop = false;
   bool Tool_Running = false;
   int Stopped_Tool = -1;  // index in Tools
@@ -72,6 +74,11 @@ bool Last_Tool_Killed() {
 }
 
 void Gen_Output_Written(const std::string& path) { run.Outputs.emplace_back(run.Step, path); }
+
+void Gen_Object_Left_Out(int32_t object_id) {
+  const std::pair<std::string, int32_t> e{run.Step, object_id};
+  if (std::find(run.Left_Out.begin(), run.Left_Out.end(), e) == run.Left_Out.end()) run.Left_Out.push_back(e);
+}
 
 void Gen_Run_Begin() { run = Gen_Run{}; }
 
@@ -169,13 +176,20 @@ Gen_End Gen_End_Summary(const std::vector<std::string>& steps) {
       continue;
     }
     if (step == run.Step && run.Stop) reached = false;
+    int left_out = 0;
+    for (const auto& e : run.Left_Out) left_out += e.first == step;
     end.Written += static_cast<int>(written.size());
     end.Failed += static_cast<int>(failed.size());
+    end.Left_Out += left_out;
     std::string result;
     if (!written.empty()) result = (English() ? "written " : "écrit ") + Names(written);
     if (!failed.empty())
       result += (result.empty() ? "" : " ; ") + std::string(English() ? "failed: " : "échec : ") + Names(failed);
     if (result.empty()) result = English() ? "nothing written" : "rien d'écrit";
+    if (left_out > 0)
+      result += " ; " + std::to_string(left_out) +
+                (English() ? (left_out == 1 ? " object left out" : " objects left out")
+                           : (left_out == 1 ? " objet laissé de côté" : " objets laissés de côté"));
     lines += "\r\n" + Gen_Step_Caption(step) + " : " + result;
   }
   std::string head;
@@ -185,6 +199,8 @@ Gen_End Gen_End_Summary(const std::vector<std::string>& steps) {
     head = (English() ? "Stopped during: " : "Arrêté pendant : ") + Gen_Step_Caption(run.Step) + "\r\n";
   head += (English() ? "Files written: " : "Fichiers écrits : ") + std::to_string(end.Written) +
           (English() ? ". Failed: " : ". Échecs : ") + std::to_string(end.Failed) + ".";
+  if (end.Left_Out > 0)
+    head += (English() ? " Objects left out: " : " Objets laissés de côté : ") + std::to_string(end.Left_Out) + ".";
   end.Text = head + lines;
   return end;
 }

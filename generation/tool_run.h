@@ -1,6 +1,7 @@
 #pragma once
 // The outside tools as the generation runs them, and what each run left: an output counts
 // only when its tool ended with success, and a generation can be stopped at any step.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ bool Last_Tool_Killed();
 // summary counts as written.
 void Gen_Output_Written(const std::string& path);
 
+// An object the running step leaves out, having said so: the end summary counts it.
+void Gen_Object_Left_Out(int32_t object_id);
+
 // The generation's run: begun by the generation command, which names each step as it starts.
 void Gen_Run_Begin();
 void Gen_Step_Begin(const std::string& step);
@@ -63,7 +67,7 @@ namespace vx {
 // step of the plan with its result (what it wrote, what failed, nothing, or not done).
 struct Gen_End {
   bool Stopped = false;
-  int Written = 0, Failed = 0;
+  int Written = 0, Failed = 0, Left_Out = 0;
   int Message = 0;
   std::string Text;  // what follows the message's own text
 };

@@ -70,6 +70,9 @@ Form1::Form1(const std::string& App_Dir, Form1_Seam Seam, QWidget* parent) : QWi
   LRes->setAutoFillBackground(true);
   LRes->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   LRes->setMinimumHeight(LRes->fontMetrics().height() + 8);
+  // A long line wraps under the preview instead of widening the window.
+  LRes->setWordWrap(true);
+  LRes->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   Pic = new Picture_Box(256, 256, this);
 
   auto* left = new QVBoxLayout;
@@ -158,8 +161,9 @@ void Form1::Palette_Choose_Hook(const std::string& Current_Path, std::string& Ch
 }
 
 void Form1::Show_Load_Failure(Picture_Load_Result r, QSize size) {
-  const QString t = r == Picture_Load_Result::Too_Big ? QString::fromUtf8(Text_Too_Big(size.width(), size.height()))
-                                                      : QString::fromUtf8(Text_Not_Image);
+  const QString t = r == Picture_Load_Result::Too_Big      ? QString::fromUtf8(Text_Too_Big(size.width(), size.height()))
+                    : r == Picture_Load_Result::Short_File ? QString::fromUtf8(Err_Text(Err_Short_File))
+                                                           : QString::fromUtf8(Text_Not_Image);
   LRes_Set(QColor(255, 0, 0), &t);
   Do_Events();
 }
@@ -238,20 +242,21 @@ void Form1::Load_Start(const std::string& Full_Path, const Analyse_Result* Analy
   const QString empty;
   LRes_Set(LRes_Back_Color(), &empty);
   Pic->repaint();
+  // The shown picture is in Pic already: let it go before the next one takes its memory.
+  WPic = QImage();
 
   Job = std::make_unique<Load_Job>();
   Load_Job* job = Job.get();
   if (Analysed) job->R = *Analysed;
   const bool analyse = Analysed == nullptr;
   const uint64_t budget = Memory_Budget;
-  std::function<void()> gate = Load_Gate;
+  std::function<void(const std::atomic<bool>&)> gate = Load_Gate;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   job->Thread = std::thread([this, job, Full_Path, analyse, budget, gate] {
-    if (gate) gate();
+    if (gate) gate(job->Stop);
     if (analyse) {
-      Analyse_Hooks hooks;  // a picture that is not a raw texture never asks for a palette
-      hooks.Stop = [job] { return job->Stop.load(); };
-      job->R = Image_Analyse(Full_Path, V, hooks);
+      // A picture that is not a raw texture never asks for a palette.
+      job->R = Image_Analyse(Full_Path, V, Analyse_Hooks{});
     }
     if (job->R.Err_Code == Err_None && !job->Stop) {
       Picture_Load_Control control;
@@ -313,6 +318,7 @@ void Form1::Load_Finish() {
 }
 
 void Form1::DirNomPal_DblClick() {
+  const bool was_loading = Loading();
   Load_Stop();
   std::string chosen;
   int16_t cancelled = 1;
@@ -321,7 +327,13 @@ void Form1::DirNomPal_DblClick() {
     V.Palette_Path = chosen;
     DirNomPal->setText(Q_Path(chosen));
     Viewer_Palette_Load(V.Palette_Path, V.Palette_Table);
-    if (!File1->File_Name().isEmpty()) File1_Click();
+  }
+  // A load given up for the dialog starts again, so that nothing is left half shown.
+  if ((cancelled == 0 || was_loading) && !File1->File_Name().isEmpty()) {
+    File1_Click();
+  } else if (was_loading) {
+    const QString empty;
+    LRes_Set(LRes_Back_Color(), &empty);
   }
   File1->setFocus();
 }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,8 +57,9 @@ class Form1 : public QWidget {
 
   // True while a chosen file is being analysed or loaded.
   bool Loading() const;
-  // Called on the loading thread before it starts (tests hold a load there).
-  std::function<void()> Load_Gate;
+  // Called on the loading thread before it starts, with the flag that gives the load up
+  // (tests hold a load there).
+  std::function<void(const std::atomic<bool>& Stop)> Load_Gate;
 
  protected:
   void closeEvent(QCloseEvent* e) override;

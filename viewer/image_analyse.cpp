@@ -12,6 +12,7 @@
 #include <limits>
 #include <vector>
 
+#include "bmp_header.h"
 #include "paths.h"
 
 namespace tekvue {
@@ -43,6 +44,7 @@ class Byte_File {
   Byte_File& operator=(const Byte_File&) = delete;
 
   bool Ok() const { return fd_ >= 0; }
+  Bmp_Layout Layout() const { return fd_ >= 0 ? Bmp_Layout_Read(fd_, size_) : Bmp_Layout{}; }
   uint64_t Size() const { return size_; }
 
   // Reads exactly n bytes at offset; never past the size found at opening.
@@ -56,12 +58,6 @@ class Byte_File {
   uint64_t size_ = 0;
 };
 
-uint16_t Get_U16_Le(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get_U32_Le(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-int32_t Get_I32_Le(const uint8_t* p) { return static_cast<int32_t>(Get_U32_Le(p)); }
 void Put_U16_Le(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
@@ -69,8 +65,6 @@ void Put_U16_Le(uint8_t* p, uint16_t v) {
 void Put_U32_Le(uint8_t* p, uint32_t v) {
   for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
 }
-
-uint64_t Row_Bytes(uint64_t bytes) { return (bytes + 3) / 4 * 4; }
 
 struct Bmp24_Header_Fields {
   uint32_t File_Size;
@@ -122,7 +116,6 @@ class Temp_Writer {
     f_ = nullptr;
     return ok_;
   }
-  void Fail() { ok_ = false; }
 
  private:
   std::string path_;
@@ -150,120 +143,12 @@ bool Write_Raw_Texture_Bmp(const Byte_File& src, const std::array<uint8_t, 1024>
   return w.Close();
 }
 
-struct Bmp16_Source {
-  uint32_t Data_Offset;
-  int32_t Width;
-  int32_t Height;  // negative: rows stored top-down
-  uint32_t Ppm_X;
-  uint32_t Ppm_Y;
-  int16_t Is_Bitfields;
-  uint32_t Red_Mask;
-  uint32_t Green_Mask;
-  uint32_t Blue_Mask;
-};
-
-// Rows counted from the header's height; negative heights are top-down bitmaps.
-bool Rows_Of(int32_t height, uint64_t& rows) {
-  if (height == 0 || height == std::numeric_limits<int32_t>::min()) return false;
-  rows = static_cast<uint64_t>(height < 0 ? -static_cast<int64_t>(height) : height);
-  return true;
-}
-
-// Checks a header's pixel rows against the file before anything is allocated or written.
-bool Rows_Fit(uint64_t file_size, uint32_t data_offset, int32_t width, uint64_t rows, uint64_t bits_per_pixel) {
-  if (width <= 0) return false;
-  const uint64_t row = Row_Bytes(static_cast<uint64_t>(width) * bits_per_pixel / 8);
-  if (data_offset > file_size) return false;
-  return rows <= (file_size - data_offset) / row;
-}
-
-// Rows and output size of a 16-bit conversion, checked against the file first.
-struct Bmp16_Plan {
-  uint64_t Rows;
-  uint64_t In_Row;
-  uint64_t Out_Row;
-  uint64_t Out_Size;
-};
-
-bool Bmp16_Plan_Of(uint64_t file_size, const Bmp16_Source& s, Bmp16_Plan& p) {
-  if (!Rows_Of(s.Height, p.Rows) || !Rows_Fit(file_size, s.Data_Offset, s.Width, p.Rows, 16)) return false;
-  const auto w = static_cast<uint64_t>(s.Width);
-  p.In_Row = Row_Bytes(2 * w);
-  p.Out_Row = Row_Bytes(3 * w);
-  p.Out_Size = p.Out_Row * p.Rows + Header_Size;
-  return p.Out_Size <= std::numeric_limits<uint32_t>::max();
-}
-
-bool Convert_Bmp16(const Byte_File& src, const Bmp16_Source& s, const Bmp16_Plan& p, const std::string& out,
-                   const std::function<bool()>& stop) {
-  const auto w = static_cast<uint64_t>(s.Width);
-  Temp_Writer wr(out);
-  Bmp24_Header_Fields f{};
-  f.File_Size = static_cast<uint32_t>(p.Out_Size);
-  f.Data_Offset = Header_Size;
-  f.Width = s.Width;
-  f.Height = s.Height;
-  f.Bit_Count = 24;
-  f.Image_Size = static_cast<uint32_t>(p.Out_Row * p.Rows);
-  f.Ppm_X = s.Ppm_X;
-  f.Ppm_Y = s.Ppm_Y;
-  const auto h = Bmp_Header(f);
-  wr.Write(h.data(), h.size());
-
-  // Pixels go through in bounded chunks: one row of a wide picture may be large.
-  constexpr uint64_t Chunk = 16384;
-  std::vector<uint8_t> in(2 * Chunk);
-  std::vector<uint8_t> rgb(3 * Chunk);
-  const uint8_t pad[3] = {0, 0, 0};
-  uint64_t in_pos = s.Data_Offset;
-  for (uint64_t r = 0; r < p.Rows; ++r) {
-    if (stop && (r & 63) == 0 && stop()) {
-      wr.Fail();
-      return false;
-    }
-    for (uint64_t j = 0; j < w; j += Chunk) {
-      const uint64_t n = std::min(Chunk, w - j);
-      if (!src.Read(in_pos + 2 * j, in.data(), static_cast<size_t>(2 * n))) {
-        wr.Fail();
-        return false;
-      }
-      for (uint64_t k = 0; k < n; ++k) {
-        uint8_t red = 0, green = 0, blue = 0;
-        Pixel16_To_Rgb(s.Is_Bitfields, s.Red_Mask, s.Green_Mask, s.Blue_Mask, in[2 * k + 1], in[2 * k], red, green,
-                       blue);
-        rgb[3 * k] = blue;
-        rgb[3 * k + 1] = green;
-        rgb[3 * k + 2] = red;
-      }
-      wr.Write(rgb.data(), static_cast<size_t>(3 * n));
-    }
-    wr.Write(pad, static_cast<size_t>(p.Out_Row - 3 * w));
-    in_pos += p.In_Row;
-  }
-  return wr.Close();
-}
-
 // The file is removed at once: whatever fails later, the window never shows an older picture.
 std::string Next_Temp_Path(Viewer_State& V) {
   ++V.Temp_Counter;
   const std::string path = Temp_File_Name(V.Temp_Base, V.Temp_Counter);
   std::remove(path.c_str());
   return path;
-}
-
-bool Copy_File(const Byte_File& src, const std::string& out, const std::function<bool()>& stop) {
-  Temp_Writer w(out);
-  std::vector<uint8_t> buf(1 << 20);
-  for (uint64_t pos = 0; pos < src.Size();) {
-    const auto n = static_cast<size_t>(std::min<uint64_t>(buf.size(), src.Size() - pos));
-    if ((stop && stop()) || !src.Read(pos, buf.data(), n)) {
-      w.Fail();
-      return false;
-    }
-    w.Write(buf.data(), n);
-    pos += n;
-  }
-  return w.Close();
 }
 
 void Analyse_Raw_Texture(const Byte_File& f, Viewer_State& V, const Analyse_Hooks& Hooks, Analyse_Result& R) {
@@ -306,96 +191,64 @@ void Analyse_Other(const std::string& File_Path, Viewer_State& V, const Analyse_
   }
   uint8_t head[2] = {0, 0};
   if (f.Read(0, head, 2) && head[0] == 'B' && head[1] == 'M') {
-    R.Conv_Kind = Conv_Bm_Copy;
-    R.Out_Path = Next_Temp_Path(V);
-    Copy_File(f, R.Out_Path, Hooks.Stop);
+    // Read in place by the window's decoder, whatever the name's ending.
+    R.Conv_Kind = Conv_Bm_File;
     R.Bit_Depth = 2;
     return;
   }
   R.Err_Code = Err_Not_Picture;
 }
 
-void Set_Size(Analyse_Result& R, int32_t width, uint64_t rows) {
+void Set_Size(Analyse_Result& R, int32_t width, int32_t rows) {
   R.Img_Width = width;
-  R.Img_Height = static_cast<int32_t>(rows);
+  R.Img_Height = rows;
   R.Is_256 = (width == 256 && rows == 256) ? 1 : 0;
 }
 
-void Analyse_Bmp(const std::string& File_Path, Viewer_State& V, const Analyse_Hooks& Hooks, Analyse_Result& R) {
+// The layouts this window names: 8 and 24 bits, and the simulator's 16-bit bitmaps (plain
+// with its pixels at 74, bit fields at 66, or at 86 behind an "FS70" block). The window's
+// decoder reads every one of them in place; the rest is left to the picture loader.
+void Analyse_Bmp(const std::string& File_Path, Analyse_Result& R) {
   const Byte_File f(File_Path);
   uint8_t h[70] = {};
-  if (f.Size() <= 14 || !f.Read(0, h, 2) || h[0] != 'B' || h[1] != 'M' || f.Size() <= Header_Size ||
-      !f.Read(0, h, Header_Size)) {
+  if (f.Size() <= 14 || !f.Read(0, h, 2) || h[0] != 'B' || h[1] != 'M') {
     R.Err_Code = Err_Bad_Bmp_Header;
     return;
   }
-  const uint32_t data_offset = Get_U32_Le(&h[10]);
-  const int32_t width = Get_I32_Le(&h[18]);
-  const int32_t height = Get_I32_Le(&h[22]);
-  const uint16_t bit_count = Get_U16_Le(&h[28]);
-  const uint32_t compression = Get_U32_Le(&h[30]);
-
-  Bmp16_Source s{};
-  s.Data_Offset = data_offset;
-  s.Width = width;
-  s.Height = height;
-  s.Ppm_X = Get_U32_Le(&h[38]);
-  s.Ppm_Y = Get_U32_Le(&h[42]);
-
-  if (compression == 0 && (bit_count == 8 || bit_count == 24)) {
-    uint64_t rows = 0;
-    if (!Rows_Of(height, rows) || !Rows_Fit(f.Size(), data_offset, width, rows, bit_count)) {
-      R.Err_Code = Err_Bad_Bmp_Header;
-      return;
-    }
-    R.Bit_Depth = static_cast<int16_t>(bit_count);
-    Set_Size(R, width, rows);
+  const Bmp_Layout b = f.Layout();
+  if (b.Short) {
+    R.Err_Code = Err_Short_File;
     return;
   }
-
-  bool convert = false;
-  if (compression == 0 && bit_count == 16 && data_offset == 74) {
-    s.Is_Bitfields = 0;
-    s.Red_Mask = 0x7C00;
-    s.Green_Mask = 0x3E0;
-    s.Blue_Mask = 0x1F;
-    convert = true;
-  } else if (compression == 3 && bit_count == 16 && (data_offset == 66 || data_offset == 86)) {
-    // The masks (and the "FS70" block) lie inside the file's own header area.
-    if (!f.Read(0, h, data_offset == 66 ? 66 : 70)) {
-      R.Err_Code = Err_Bad_Bmp_Header;
-      return;
-    }
-    convert = data_offset == 66 || std::memcmp(&h[66], "FS70", 4) == 0;
-    s.Is_Bitfields = 1;
-    s.Red_Mask = Get_U32_Le(&h[54]);
-    s.Green_Mask = Get_U32_Le(&h[58]);
-    s.Blue_Mask = Get_U32_Le(&h[62]);
+  if (!b.Size_Known) {
+    R.Err_Code = Err_Bad_Bmp_Header;
+    return;
   }
-  if (!convert) {
+  if (b.Valid && b.Compression == 0 && (b.Bits == 8 || b.Bits == 24)) {
+    R.Bit_Depth = static_cast<int16_t>(b.Bits);
+    Set_Size(R, b.Width, b.Height);
+    return;
+  }
+  bool named = false;
+  int16_t Is_Bitfields = 0;
+  if (b.Valid && b.Bits == 16 && b.Compression == 0 && b.Data_Offset == 74) {
+    named = true;
+  } else if (b.Valid && b.Bits == 16 && b.Compression == 3 && b.Info_Size == 40 &&
+             (b.Data_Offset == 66 || b.Data_Offset == 86)) {
+    named = b.Data_Offset == 66 || (f.Read(0, h, 70) && std::memcmp(&h[66], "FS70", 4) == 0);
+    Is_Bitfields = 1;
+  }
+  if (!named) {
     R.Bit_Depth = 2;
     return;
   }
-
-  Bmp16_Plan plan{};
-  if (!Bmp16_Plan_Of(f.Size(), s, plan)) {
-    R.Err_Code = Err_Bad_Bmp_Header;
-    return;
-  }
-  R.Out_Path = Next_Temp_Path(V);
-  Convert_Bmp16(f, s, plan, R.Out_Path, Hooks.Stop);
   R.Bit_Depth = 16;
-  switch (Pixel16_Layout_Of(s.Is_Bitfields, s.Red_Mask, s.Green_Mask, s.Blue_Mask)) {
+  switch (Pixel16_Layout_Of(Is_Bitfields, b.Masks[0], b.Masks[1], b.Masks[2])) {
     case Pixel16_Layout::L555: R.Conv_Kind = Conv_555; break;
     case Pixel16_Layout::L4444: R.Conv_Kind = Conv_4444; break;
     case Pixel16_Layout::L565: R.Conv_Kind = Conv_565; break;
   }
-  Set_Size(R, width, plan.Rows);
-}
-
-uint8_t Channel(double v) {
-  const double r = std::nearbyint(v);  // halves to even
-  return static_cast<uint8_t>(std::clamp(r, 0.0, 255.0));
+  Set_Size(R, b.Width, b.Height);
 }
 
 }  // namespace
@@ -442,7 +295,7 @@ Analyse_Result Image_Analyse(const std::string& File_Path, Viewer_State& V, cons
   if (ext != "BMP")
     Analyse_Other(File_Path, V, Hooks, R);
   else
-    Analyse_Bmp(File_Path, V, Hooks, R);
+    Analyse_Bmp(File_Path, R);
   return R;
 }
 
@@ -464,32 +317,6 @@ Pixel16_Layout Pixel16_Layout_Of(int16_t Is_Bitfields, uint32_t Red_Mask, uint32
   if (Is_Bitfields == 0 || (Red_Mask == 0x7C00 && Green_Mask == 0x3E0 && Blue_Mask == 0x1F))
     return Pixel16_Layout::L555;
   return Blue_Mask <= 15 ? Pixel16_Layout::L4444 : Pixel16_Layout::L565;
-}
-
-void Pixel16_To_Rgb(int16_t Is_Bitfields, uint32_t Red_Mask, uint32_t Green_Mask, uint32_t Blue_Mask,
-                    uint8_t High_Byte, uint8_t Low_Byte, uint8_t& Red, uint8_t& Green, uint8_t& Blue) {
-  const uint32_t v = uint32_t{High_Byte} * 256 + Low_Byte;
-  const double r = v & Red_Mask;
-  const double g = v & Green_Mask;
-  const double b = v & Blue_Mask;
-  // Fixed divisors per layout; odd masks may overshoot, hence the clamp in Channel.
-  switch (Pixel16_Layout_Of(Is_Bitfields, Red_Mask, Green_Mask, Blue_Mask)) {
-    case Pixel16_Layout::L555:
-      Red = Channel(r / 128);
-      Green = Channel(g / 4);
-      Blue = Channel(b * 8);
-      break;
-    case Pixel16_Layout::L4444:
-      Red = Channel(r / 16);
-      Green = Channel(g);
-      Blue = Channel(b * 16);
-      break;
-    case Pixel16_Layout::L565:
-      Red = Channel(r / 256);
-      Green = Channel(g / 8);
-      Blue = Channel(b * 8);
-      break;
-  }
 }
 
 void Palette_Choose(const std::string& Current_Path, const std::string& App_Dir, const Palette_Dialog& Dlg,

@@ -1,6 +1,6 @@
 #pragma once
-// What kind of picture a chosen file is, and its conversion into a bitmap the window can
-// load: raw 256 x 256 textures with the chosen palette, the simulator's 16-bit bitmaps.
+// What kind of picture a chosen file is; a raw 256 x 256 texture becomes a bitmap with the
+// chosen palette, which the window then loads like any other.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -31,11 +31,12 @@ enum Err : int16_t {
   Err_Bad_Bmp_Header = 5,
   Err_Not_Picture = 7,
   Err_No_Palette = 8,
+  Err_Short_File = 9,  // a bitmap cut short: the file ends before its pixels do
 };
 
 enum Conv : int16_t {
   Conv_None = 0,
-  Conv_Bm_Copy = 2,
+  Conv_Bm_File = 2,  // a "BM" file without the BMP ending
   Conv_4444 = 4,
   Conv_555 = 5,
   Conv_565 = 6,
@@ -55,8 +56,6 @@ struct Analyse_Result {
 struct Analyse_Hooks {
   std::function<void(const std::string& Current_Path, std::string& Chosen_Path, int16_t& Cancelled)> Palette_Choose;
   std::function<void(const std::string& Palette_Path)> Palette_Box_Show;
-  // Asked between pieces of a long conversion; true gives it up (nothing is kept).
-  std::function<bool()> Stop;
 };
 
 Analyse_Result Image_Analyse(const std::string& File_Path, Viewer_State& V, const Analyse_Hooks& Hooks);
@@ -68,9 +67,6 @@ bool Viewer_Palette_Load(const std::string& Palette_File, std::array<uint8_t, 10
 // The three layouts of the simulator's 16-bit bitmaps.
 enum class Pixel16_Layout { L555, L4444, L565 };
 Pixel16_Layout Pixel16_Layout_Of(int16_t Is_Bitfields, uint32_t Red_Mask, uint32_t Green_Mask, uint32_t Blue_Mask);
-
-void Pixel16_To_Rgb(int16_t Is_Bitfields, uint32_t Red_Mask, uint32_t Green_Mask, uint32_t Blue_Mask,
-                    uint8_t High_Byte, uint8_t Low_Byte, uint8_t& Red, uint8_t& Green, uint8_t& Blue);
 
 // The common dialog as the palette chooser uses it.
 struct Open_File_Request {

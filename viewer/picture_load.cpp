@@ -75,9 +75,10 @@ QImage::Format Format_Of(const Bmp_Layout& b) {
 Picture_Load_Result Decode_Rows(int fd, uint64_t file_size, const Bmp_Layout& b, QImage& img,
                                 const Picture_Load_Control& control) {
   const uint64_t w = static_cast<uint64_t>(b.Width);
-  const uint64_t stride = (w * b.Bits + 31) / 32 * 4;
+  const uint64_t stride = Bmp_Stride(w, b.Bits);
   const uint64_t rows = static_cast<uint64_t>(b.Height);
-  if (b.Data_Offset > file_size || rows > (file_size - b.Data_Offset) / stride) return Picture_Load_Result::Not_Picture;
+  // The file may have shrunk since its header was read.
+  if (b.Data_Offset > file_size || rows > (file_size - b.Data_Offset) / stride) return Picture_Load_Result::Short_File;
   const uint64_t rows_per_read = std::max<uint64_t>(1, (8u << 20) / stride);
   std::vector<uint8_t> buf;
   try {
@@ -271,79 +272,6 @@ uint64_t Picture_Memory_Budget() {
   return uint64_t{1} << 30;
 }
 
-Bmp_Layout Bmp_Layout_Read(int fd, uint64_t file_size, bool& Size_Known, QSize& Size) {
-  Bmp_Layout b;
-  Size_Known = false;
-  uint8_t h[14 + 124] = {};
-  const size_t head = static_cast<size_t>(std::min<uint64_t>(file_size, sizeof h));
-  if (head < 26 || !Read_At(fd, 0, h, head) || h[0] != 'B' || h[1] != 'M') return b;
-  const uint32_t info = U32(&h[14]);
-  b.Data_Offset = U32(&h[10]);
-  uint16_t planes = 0;
-  uint32_t colours_used = 0;
-  size_t entry = 4;
-  int64_t width = 0, height = 0;
-  if (info == 12) {
-    width = U16(&h[18]);
-    height = U16(&h[20]);
-    planes = U16(&h[22]);
-    b.Bits = U16(&h[24]);
-    entry = 3;
-  } else if (info >= 40 && info <= 124 && head >= 54) {
-    width = static_cast<int32_t>(U32(&h[18]));
-    height = static_cast<int32_t>(U32(&h[22]));
-    planes = U16(&h[26]);
-    b.Bits = U16(&h[28]);
-    b.Compression = U32(&h[30]);
-    colours_used = U32(&h[46]);
-    // Masks live in the larger headers, or just after the plain one.
-    if (b.Compression == 3 && head >= 66) {
-      b.Masks[0] = U32(&h[54]);
-      b.Masks[1] = U32(&h[58]);
-      b.Masks[2] = U32(&h[62]);
-    }
-  } else {
-    return b;
-  }
-  if (width <= 0 || height == 0 || height == INT32_MIN) return b;
-  b.Top_Down = height < 0;
-  b.Width = static_cast<int32_t>(width);
-  b.Height = static_cast<int32_t>(height < 0 ? -height : height);
-  Size = QSize(b.Width, b.Height);
-  Size_Known = true;
-  if (planes != 1) return b;
-
-  const bool plain = b.Compression == 0 && (b.Bits == 1 || b.Bits == 4 || b.Bits == 8 || b.Bits == 16 ||
-                                            b.Bits == 24 || b.Bits == 32);
-  const bool rle = (b.Compression == 1 && b.Bits == 8) || (b.Compression == 2 && b.Bits == 4);
-  const bool fields = b.Compression == 3 && (b.Bits == 16 || b.Bits == 32) && b.Masks[0] | b.Masks[1] | b.Masks[2];
-  if (!plain && !(rle && !b.Top_Down) && !fields) return b;
-  if (b.Compression == 0 && b.Bits == 16) {
-    b.Masks[0] = 0x7C00;
-    b.Masks[1] = 0x03E0;
-    b.Masks[2] = 0x001F;
-  } else if (b.Compression == 0 && b.Bits == 32) {
-    b.Masks[0] = 0xFF0000;
-    b.Masks[1] = 0x00FF00;
-    b.Masks[2] = 0x0000FF;
-  }
-  if (b.Bits <= 8) {
-    const uint32_t most = 1u << b.Bits;
-    uint32_t n = colours_used == 0 || colours_used > most ? most : colours_used;
-    const uint64_t at = 14 + uint64_t{info};
-    // A short table that ends where the pixels begin is common: the rest stays black.
-    if (b.Data_Offset > at && (b.Data_Offset - at) / entry < n) n = static_cast<uint32_t>((b.Data_Offset - at) / entry);
-    std::vector<uint8_t> table(n * entry);
-    if (at + table.size() > file_size || !Read_At(fd, at, table.data(), table.size())) return b;
-    // Every index of the depth gets a colour, so that no pixel points past the table.
-    b.Colours.assign(most, qRgb(0, 0, 0));
-    for (uint32_t k = 0; k < n; ++k)
-      b.Colours[k] = qRgb(table[k * entry + 2], table[k * entry + 1], table[k * entry]);
-  }
-  b.Valid = true;
-  return b;
-}
-
 Picture_Load_Result Picture_Load(const std::string& path, uint64_t budget, QImage& img, QSize& size,
                                  const Picture_Load_Control& control) {
   img = QImage();
@@ -360,9 +288,10 @@ Picture_Load_Result Picture_Load(const std::string& path, uint64_t budget, QImag
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return Picture_Load_Result::Not_Picture;
   const uint64_t file_size = static_cast<uint64_t>(st.st_size);
 
-  bool size_known = false;
-  const Bmp_Layout b = Bmp_Layout_Read(fd, file_size, size_known, size);
-  if (size_known && Picture_Bytes(size.width(), size.height()) > budget) return Picture_Load_Result::Too_Big;
+  const Bmp_Layout b = Bmp_Layout_Read(fd, file_size);
+  if (b.Size_Known) size = QSize(b.Width, b.Height);
+  if (b.Short) return Picture_Load_Result::Short_File;
+  if (b.Size_Known && Picture_Bytes(b.Width, b.Height) > budget) return Picture_Load_Result::Too_Big;
   if (!b.Valid) return System_Load(fd, budget, img, size);
 
   QImage out = Big_Image(b.Width, b.Height, Format_Of(b));

@@ -17,6 +17,7 @@ std::string Err_Text(int16_t Err_Code) {
     case 3: return "Err.(3) pas d'extension";
     case 5: return "Err.(5) Entete BMP anormale";
     case 7: return "Err.(7) ce n'est pas une image ?";
+    case 9: return "Err.(9) fichier incomplet : plus court que son entête ne l'annonce";
     default: return "";
   }
 }

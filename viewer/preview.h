@@ -5,7 +5,7 @@
 
 namespace tekvue {
 
-// Text of an analysis error (codes 2, 3, 5, 7); "" for the others.
+// Text of an analysis error (codes 2, 3, 5, 7, 9); "" for the others.
 std::string Err_Text(int16_t Err_Code);
 extern const char* const Text_Not_Image;    // a picture that cannot be loaded
 extern const char* const Text_No_Palette;   // message box for error 8

@@ -49,8 +49,10 @@ class Recording_Gen_Port final : public Generation_Port {
   }
   Picture& Pic() override { return pic; }
   void Pic_Refresh() override { ++pic_refreshes; }
+  void Show_End(int, const std::string& text) override { end_text = text; }
 
   std::vector<std::string> log;
+  std::string end_text;  // what the end of the last generation said
   std::vector<std::string> steps;
   int refreshes = 0;
   int pic_refreshes = 0;

@@ -241,6 +241,108 @@ TEST_F(GenerationCommand, AnObjectNoGeneratorCanWriteIsLeftOutAndNamed) {
   }
 }
 
+// A polygon that crosses itself (a vertex dragged by a stray click) is left out alone: its
+// 121 names it with the place, every other object is written as without it, and the end of
+// the generation counts it on its step's line and in the totals. The same for a coastline.
+TEST_F(GenerationCommand, ASelfCrossingPolygonIsLeftOutAloneNamedAndCounted) {
+  for (const char* f : {"OwnLines.txt", "LC.txt", "WC.txt"})
+    fs::copy_file(std::string(VX_SOURCE_DIR "/resources/Resource/") + f, app_.File(std::string("Resource/") + f),
+                  fs::copy_options::overwrite_existing);
+  for (const char* tool : {"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"}) {
+    test::Install_Standin(app_, tool);
+    test::Standin_Mode(app_, "copy-input", tool);
+  }
+  St.Language = "FR";
+  const std::vector<Kind_Object> good = Objects_Of_Every_Kind();
+  auto make = [&](const Kind_Object* bad, const test::Ring& pts) {
+    test::Reset_Project();
+    test::Set_Test_Calibration();
+    St.Map_Width = St.Map_Height = 6400;
+    for (std::size_t i = 0; i < good.size(); ++i) {
+      T_Obj_Attr a = New_Object_Attr();
+      good[i].kind(a);
+      a.Text = good[i].text;
+      St.Objects[test::Add_Object(good[i].pts, a)].Object_Id = static_cast<int32_t>(i) + 1;
+    }
+    if (bad) {
+      T_Obj_Attr a = New_Object_Attr();
+      bad->kind(a);
+      a.Text = "Mal tracé";
+      St.Objects[test::Add_Object(pts, a)].Object_Id = 99;
+    }
+    St.Object_Id_Counter = 99;
+  };
+  auto generate = [&](std::vector<std::string>& prompts) {
+    test::Box_Keeper ui;
+    uint32_t draw = 0;
+    Vtp1_Set_Random([&draw] { return static_cast<double>(draw++ % 97) / 97; });
+    Generation_Command(port_);
+    Vtp1_Set_Random(nullptr);
+    std::map<std::string, std::string> out;
+    for (const fs::directory_entry& e : fs::directory_iterator(app_.File("Out"))) {
+      if (e.path().filename() == ".keep") continue;
+      std::string bytes = test::Read_File(e.path().string()), kept;
+      for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = bytes.find('\n', at);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        if (bytes.compare(at, end - at, "Generated on ") != 0 &&
+            std::string_view(bytes.data() + at, end - at).find("Generated on ") == std::string_view::npos)
+          kept.append(bytes, at, end - at);
+        at = end;
+      }
+      out[e.path().filename().string()] = kept;
+    }
+    prompts = ui.prompts;
+    fs::remove_all(app_.File("Out"));
+    fs::create_directories(app_.File("Out"));
+    return out;
+  };
+  std::vector<std::string> prompts_without;
+  make(nullptr, {});
+  const std::map<std::string, std::string> without = generate(prompts_without);
+  EXPECT_EQ(port_.end_text.find("laissé"), std::string::npos) << port_.end_text;
+  // A figure eight far from the good objects, its sides crossing at (3050, 3050).
+  const test::Ring eight{{3000, 3000}, {3100, 3100}, {3100, 3000}, {3000, 3100}};
+  const test::Ring crossing_line{{3000, 3000}, {3100, 3100}, {3100, 3000}, {3000, 3100}, {2950, 3300}};
+  struct Case {
+    const char* name;
+    std::size_t kind;
+    test::Ring pts;
+    const char* step;
+  } cases[] = {{"a lake", 0, eight, "LWM Polygons"},
+               {"a VTP1 polygon", 1, eight, "VTP1 Polygons"},
+               {"a VTP2 polygon", 2, eight, "VTP2 Polygons"},
+               {"a coastline", 3, crossing_line, "LWM Polygons"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    make(&good[c.kind], c.pts);
+    std::vector<std::string> prompts;
+    const std::map<std::string, std::string> with = generate(prompts);
+    ASSERT_EQ(prompts.size(), prompts_without.size() + 1);
+    EXPECT_EQ(prompts[0], "(121) Un polygone ou une côte se croise lui-même.\r\n#99 Mal tracé" +
+                              std::string(c.kind == 3 ? "\r\n" : "  ") + "Bmp pixel X:3050 Y:3050");
+    EXPECT_EQ(std::vector<std::string>(prompts.begin() + 1, prompts.end()), prompts_without);
+    EXPECT_EQ(with.size(), without.size());
+    for (const auto& [name, bytes] : without) {
+      auto found = with.find(name);
+      ASSERT_NE(found, with.end()) << name << " not written";
+      // The shore of a lake and the line of a coastline are drawn lines (Lake_9): a crossing
+      // does not keep them from being written.
+      if (name == "Lake_9.bgl" && (c.kind == 0 || c.kind == 3)) {
+        EXPECT_NE(found->second, bytes) << "the drawn shore line is written";
+        continue;
+      }
+      EXPECT_TRUE(found->second == bytes) << name << " differs from the generation without the polygon";
+    }
+    EXPECT_NE(port_.end_text.find(". Objets laissés de côté : 1.\r\n"), std::string::npos) << port_.end_text;
+    EXPECT_NE(port_.end_text.find("\r\n" + std::string(c.step) + " : écrit "), std::string::npos) << port_.end_text;
+    const std::size_t line = port_.end_text.find("\r\n" + std::string(c.step) + " : ");
+    const std::size_t line_end = port_.end_text.find("\r\n", line + 2);
+    EXPECT_NE(port_.end_text.substr(line, line_end - line).find(" ; 1 objet laissé de côté"), std::string::npos)
+        << port_.end_text;
+  }
+}
+
 TEST_F(GenerationCommand, WritesAndCompilesTheExclusionsOfARealProject) {
   test::Install_Standin(app_);
   St.Excl_Areas[Excl_Area_Add()] = New_Excl_Area({400, 128, 5, 7});

@@ -104,18 +104,29 @@ TEST_F(PolygonPrep, SelectsThePolygonsOfTheModeOnly) {
   }
 }
 
-TEST_F(PolygonPrep, FigureEightIsRefusedWithTheRoundedCrossingPixel) {
+// A figure eight among good rings is left out alone, named with its rounded crossing pixel;
+// the ring with a nesting code and the one without are prepared.
+TEST_F(PolygonPrep, FigureEightIsLeftOutAloneWithTheRoundedCrossingPixel) {
   // The diagonals meet at (150.5, 149.5): both halves round to the even 150.
-  test::Add_Polygon({{100, 99}, {201, 200}, {201, 99}, {100, 200}});
+  const int32_t eight = test::Add_Polygon({{100, 99}, {201, 200}, {201, 99}, {100, 200}});
+  St.Objects[eight].Attr.Text = "Lac tiré";
   test::Add_Polygon(Clean_Square, 0, "A");
+  Ring far;
+  for (const auto& [x, y] : Clean_Square) far.push_back({x + 1000, y});
+  test::Add_Polygon(far);
   ui_.Answer(IDOK);
   Poly_Prepare(0);
   ASSERT_EQ(ui_.boxes.size(), 1u);
-  EXPECT_EQ(ui_.boxes[0].Prompt, "(121) Un polygone ou une côte se croise lui-même.\r\nBmp pixel X:150 Y:150");
-  EXPECT_EQ(Gs.Has_Rings, 0);
-  EXPECT_EQ(Gs.Has_Named_Rings, 0);
+  EXPECT_EQ(ui_.boxes[0].Prompt, "(121) Un polygone ou une côte se croise lui-même.\r\n#" +
+                                     std::to_string(St.Objects[eight].Object_Id) + " Lac tiré  Bmp pixel X:150 Y:150");
+  EXPECT_EQ(Gs.Has_Rings, 1);
+  EXPECT_EQ(Gs.Has_Named_Rings, 1);
   EXPECT_EQ(Gs.Cross_Pixel_X, 150);
   EXPECT_EQ(Gs.Cross_Pixel_Y, 150);
+  std::set<int32_t> ids;
+  for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) ids.insert(Gs.Work_Objects[k].Object_Id);
+  EXPECT_EQ(ids.count(St.Objects[eight].Object_Id), 0u);
+  EXPECT_EQ(ids.size(), 2u);
 }
 
 // Three lobes: the edges cross at (50, 50), (150, 50) and (250, 50), nowhere else.

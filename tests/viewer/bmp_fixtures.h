@@ -105,6 +105,25 @@ inline Bytes Bmp16(int32_t width, int32_t height, int kind, uint32_t rmask, uint
   return b;
 }
 
+// A bitmap with the old OS/2 header of 12 bytes: pixel bytes all 0x11 (palette index 1 in
+// 8 bits), `colours` three-byte colour entries for the depths that have a table.
+inline Bytes Os2_Bmp(uint16_t width, uint16_t height, uint16_t bits, uint32_t colours = 0) {
+  Bytes b(26, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 14, 12);
+  Put16(b, 18, width);
+  Put16(b, 20, height);
+  Put16(b, 22, 1);
+  Put16(b, 24, bits);
+  if (bits <= 8 && colours == 0) colours = 1u << bits;
+  for (uint32_t k = 0; k < colours; ++k) b.insert(b.end(), {static_cast<uint8_t>(k), 0x80, 0xFF});
+  Put32(b, 10, static_cast<uint32_t>(b.size()));
+  b.resize(b.size() + Stride(width, bits) * height, 0x11);
+  Put32(b, 2, static_cast<uint32_t>(b.size()));
+  return b;
+}
+
 inline Bytes Palette_Bytes(const std::vector<Rgb>& first, Rgb rest = {0, 0, 0}) {
   Bytes b;
   for (int k = 0; k < 256; ++k) {

@@ -2,6 +2,11 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
+#include <QWindow>
+#include <bit>
+#include <fstream>
+#include <random>
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <deque>
@@ -14,6 +19,7 @@
 #include <filesystem>
 
 #include "bmp_fixtures.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/sparse_file.h"
 #include "form1.h"
 
@@ -78,18 +84,30 @@ class TekvueWindow : public ::testing::Test {
     while (form->Loading() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(form->Loading()) << "still loading after a minute";
   }
-  // A left-button press and release on the entry, as the user clicks it.
+  // The window shown, so that input reaches it as the window system's does.
+  QWindow* Window() {
+    if (!form->isVisible()) {
+      form->show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    return form->windowHandle();
+  }
+  // Where a point of one of the window's widgets lies in the window.
+  QPoint In_Window(QWidget* w, QPoint at) const { return w->mapTo(form.get(), at); }
+  // A left-button press and release on the entry, given to the top-level window as the user
+  // clicks it.
   void Click_No_Wait(const QString& name) {
     const int row = Row_Of(name);
     ASSERT_GE(row, 0) << name.toStdString();
-    QWidget* vp = form->File1->viewport();
-    const QPoint at = form->File1->visualItemRect(form->File1->item(row)).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(vp, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(vp, &release);
+    QWindow* window = Window();
+    form->File1->scrollToItem(form->File1->item(row));
+    const QPoint at = In_Window(form->File1->viewport(), form->File1->visualItemRect(form->File1->item(row)).center());
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+  }
+  // A double-click on the palette box, given to the top-level window.
+  void Double_Click_Palette_Box() {
+    QWindow* window = Window();
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, In_Window(form->DirNomPal, form->DirNomPal->rect().center()));
   }
   QColor Px(int x, int y) const { return form->Pic->Buffer().pixelColor(x, y); }
   static QColor C(Rgb c) { return QColor(c.r, c.g, c.b); }
@@ -177,7 +195,7 @@ TEST_F(TekvueWindow, RawTextureNeedsPaletteAndChoosingOneRedraws) {
 
   // Another palette from the palette box: the selected texture is drawn again at once.
   answers = {dir / "night.pal"};
-  form->DirNomPal_DblClick();
+  Double_Click_Palette_Box();
   Wait_Loaded();
   EXPECT_EQ(dialogs.back().Start_Name, "fs5.pal");
   EXPECT_EQ(form->DirNomPal->text(), Q_Path(dir / "night.pal"));
@@ -188,13 +206,13 @@ TEST_F(TekvueWindow, RawTextureNeedsPaletteAndChoosingOneRedraws) {
 
 TEST_F(TekvueWindow, PaletteBoxCancelKeepsEverything) {
   answers = {""};
-  form->DirNomPal_DblClick();
+  Double_Click_Palette_Box();
   EXPECT_EQ(form->DirNomPal->text(), "");
   EXPECT_TRUE(form->V.Palette_Path.empty());
   EXPECT_TRUE(Pic_Empty());
 }
 
-TEST_F(TekvueWindow, Bitmap16ConvertedAndShown) {
+TEST_F(TekvueWindow, Bitmap16ShownInItsTrueColours) {
   // 256 x 256 5-6-5 with the FS70 block, stored top-down: the first row is the top.
   std::vector<std::vector<uint16_t>> rows(256, std::vector<uint16_t>(256, 0x001F));
   rows[0].assign(256, 0xF800);
@@ -207,15 +225,16 @@ TEST_F(TekvueWindow, Bitmap16ConvertedAndShown) {
 
   Click("fs16.bmp");
   EXPECT_EQ(Text(), "Bmp 256x256 16 bits 5-6-5");
-  EXPECT_EQ(Px(0, 0), QColor(248, 0, 0));
-  EXPECT_EQ(Px(255, 1), QColor(0, 0, 248));
-  EXPECT_EQ(Px(100, 255), QColor(0, 0, 248));
+  // A full channel is full: 31 of 31 is 255, not 248.
+  EXPECT_EQ(Px(0, 0), QColor(255, 0, 0));
+  EXPECT_EQ(Px(255, 1), QColor(0, 0, 255));
+  EXPECT_EQ(Px(100, 255), QColor(0, 0, 255));
 
   Click("w555.bmp");
   EXPECT_EQ(Text(), "Image 20x10 16 bits 5-5-5");
   // 20 x 10 at (118, 123).
-  EXPECT_EQ(Px(118, 132), QColor(248, 0, 0));
-  EXPECT_EQ(Px(137, 123), QColor(0, 248, 0));
+  EXPECT_EQ(Px(118, 132), QColor(255, 0, 0));
+  EXPECT_EQ(Px(137, 123), QColor(0, 255, 0));
   EXPECT_EQ(Px(117, 123), Back());
 }
 
@@ -228,6 +247,8 @@ TEST_F(TekvueWindow, ErrorsAndUnloadablePictures) {
       {"junk.dat", Bytes(100, 'x'), "Err.(7) ce n'est pas une image ?"},
       {"short.bmp", Bytes(40, 'B'), "Err.(5) Entete BMP anormale"},
       {"giant.bmp", [] { Bytes b = Bmp_Header(90000, 90000, 24, 0, 54); b.resize(300); return b; }(),
+       "Err.(9) fichier incomplet : plus court que son entête ne l'annonce"},
+      {"zero.bmp", [] { Bytes b = Bmp_Header(0, 4, 24, 0, 54); b.resize(300); return b; }(),
        "Err.(5) Entete BMP anormale"},
       {"fake.gif", Bytes(100, 'x'), "Ce n'est pas un fichier image !!!!"},
       {"a+b.bmp", Bytes(100, 'x'), "Err.(2) sur nom du fichier"},
@@ -282,7 +303,7 @@ TEST_F(TekvueWindow, AnyFileGivesAText) {
   EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(TekvueWindow, BmFileUnderAnotherNameIsCopiedAndShown) {
+TEST_F(TekvueWindow, BmFileUnderAnotherNameIsShown) {
   Write_File(dir / "tile.tex", Bmp24(256, 256, [](int, int) { return Blue; }));
   Write_File(dir / "odd.tex", Bmp24(30, 20, [](int, int) { return Green; }));
   form->Dir1_Change();
@@ -635,7 +656,7 @@ TEST_F(TekvueWindow, LoadingRunsOffTheWindowAndANewerChoiceCancelsIt) {
   std::mutex m;
   std::condition_variable cv;
   bool held = false, release = false, in_gate = false;
-  form->Load_Gate = [&] {
+  form->Load_Gate = [&](const std::atomic<bool>&) {
     std::unique_lock<std::mutex> lock(m);
     if (held) return;  // only the first load is held
     held = in_gate = true;
@@ -671,6 +692,279 @@ TEST_F(TekvueWindow, LoadingRunsOffTheWindowAndANewerChoiceCancelsIt) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
   EXPECT_EQ(Text(), "Image 100x50 24 bits");
+}
+
+}  // namespace
+
+namespace {
+
+// One channel of a bit-field pixel as a share of its full value, on the 0..255 scale.
+uint8_t Full_Scale(uint32_t v, uint32_t mask) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  const double max = mask >> shift;
+  return static_cast<uint8_t>(std::floor(((v & mask) >> shift) * 255.0 / max + 0.5));
+}
+
+// A contiguous run of `width` bits at `at`.
+uint32_t Bits_At(int at, int width) { return ((width >= 32 ? 0u : (1u << width)) - 1u) << at; }
+
+struct Random_Bitmap {
+  std::string name;
+  Bytes bytes;
+  QImage want;      // what the picture is, pixel by pixel
+  QString suffix;   // the 16-bit layout named under the preview, or ""
+};
+
+// A valid bitmap of a layout drawn at random: the simulator's 16-bit layouts (plain with its
+// pixels at 74, bit fields at 66 and at 86 behind "FS70", usual and odd masks), the other
+// depths, bottom-up and top-down, and the old OS/2 header.
+Random_Bitmap Make_Random_Bitmap(std::mt19937& rng, int n) {
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  Random_Bitmap r;
+  r.name = "r" + std::to_string(n) + ".bmp";
+  const int w = pick(1, 40), h = pick(1, 30);
+  const int layout = pick(0, 7);
+  const bool os2 = layout == 7;
+  uint16_t bits = 16;
+  uint32_t compression = 0, offset = 0;
+  uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
+  bool fs70 = false;
+  bool top_down = !os2 && pick(0, 1) == 1;
+  switch (layout) {
+    case 0: offset = 74; break;  // plain 5-5-5 behind a 20-byte block
+    case 1:
+    case 2: {
+      compression = 3;
+      offset = layout == 1 ? 66 : 86;
+      fs70 = layout == 2;
+      const int kind = pick(0, 3);
+      if (kind == 0) {
+        masks[0] = 0xF800, masks[1] = 0x07E0, masks[2] = 0x001F, r.suffix = " 5-6-5";
+      } else if (kind == 1) {
+        masks[0] = 0x0F00, masks[1] = 0x00F0, masks[2] = 0x000F, r.suffix = " 4-4-4";
+      } else if (kind == 2) {
+        r.suffix = " 5-5-5";
+      } else {
+        // Odd widths in any order, each channel at least one bit.
+        int widths[3] = {pick(1, 6), pick(1, 6), pick(1, 6)};
+        int order[3] = {0, 1, 2};
+        std::shuffle(order, order + 3, rng);
+        int at = pick(0, 16 - widths[0] - widths[1] - widths[2]);
+        for (int k : order) {
+          masks[k] = Bits_At(at, widths[k]);
+          at += widths[k];
+        }
+      }
+      break;
+    }
+    case 3: bits = 32, compression = 3, masks[0] = Bits_At(pick(0, 8), pick(1, 12)), masks[1] = Bits_At(20, pick(1, 10)),
+            masks[2] = Bits_At(pick(0, 31) >= 16 ? 30 : 31, 1); break;
+    case 4: bits = 24; break;
+    case 5: bits = static_cast<uint16_t>(std::array<int, 3>{1, 4, 8}[pick(0, 2)]); break;
+    case 6: bits = 32, masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF; break;
+    case 7: bits = static_cast<uint16_t>(std::array<int, 4>{1, 4, 8, 24}[pick(0, 3)]); break;
+  }
+  if (layout == 0) r.suffix = " 5-5-5";
+  std::vector<Rgb> palette;
+  if (bits <= 8)
+    for (int k = 0; k < (1 << bits); ++k)
+      palette.push_back({static_cast<uint8_t>(pick(0, 255)), static_cast<uint8_t>(pick(0, 255)),
+                         static_cast<uint8_t>(pick(0, 255))});
+  const size_t entry = os2 ? 3 : 4;
+  const uint32_t info = os2 ? 12 : 40;
+  Bytes b(14 + info, 0);
+  b[0] = 'B', b[1] = 'M';
+  Put32(b, 14, info);
+  if (os2) {
+    Put16(b, 18, static_cast<uint16_t>(w));
+    Put16(b, 20, static_cast<uint16_t>(h));
+    Put16(b, 22, 1);
+    Put16(b, 24, bits);
+  } else {
+    Put32(b, 18, static_cast<uint32_t>(w));
+    Put32(b, 22, static_cast<uint32_t>(top_down ? -h : h));
+    Put16(b, 26, 1);
+    Put16(b, 28, bits);
+    Put32(b, 30, compression);
+  }
+  if (compression == 3)
+    for (int k = 0; k < 3; ++k) Put32(b, 54 + 4 * k, masks[k]);
+  for (const Rgb& c : palette) {
+    b.insert(b.end(), {c.b, c.g, c.r});
+    if (entry == 4) b.push_back(0);
+  }
+  if (offset == 0) offset = static_cast<uint32_t>(b.size());
+  b.resize(offset, 0);
+  if (fs70) std::copy_n("FS70", 4, b.begin() + 66);
+  Put32(b, 10, offset);
+
+  r.want = QImage(w, h, QImage::Format_RGB32);
+  const size_t stride = (static_cast<size_t>(w) * bits + 31) / 32 * 4;
+  for (int row = 0; row < h; ++row) {
+    Bytes line(stride, static_cast<uint8_t>(pick(0, 255)));  // padding the reader skips
+    const int y = top_down ? row : h - 1 - row;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = static_cast<uint32_t>(rng());
+      QRgb c = 0;
+      switch (bits) {
+        case 1:
+        case 4:
+        case 8: {
+          const uint32_t index = v % palette.size();
+          const size_t bit = static_cast<size_t>(x) * bits;
+          line[bit / 8] = static_cast<uint8_t>((line[bit / 8] & ~(((1u << bits) - 1) << (8 - bits - bit % 8))) |
+                                               (index << (8 - bits - bit % 8)));
+          c = qRgb(palette[index].r, palette[index].g, palette[index].b);
+          break;
+        }
+        case 16: Put16(line, 2 * static_cast<size_t>(x), static_cast<uint16_t>(v)); break;
+        case 24:
+          for (int k = 0; k < 3; ++k) line[3 * x + k] = static_cast<uint8_t>(v >> (8 * k));
+          c = qRgb(static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v));
+          break;
+        case 32: Put32(line, 4 * static_cast<size_t>(x), v); break;
+      }
+      if (bits == 16 || bits == 32) {
+        const uint32_t stored = bits == 16 ? (v & 0xFFFF) : v;
+        c = qRgb(Full_Scale(stored, masks[0]), Full_Scale(stored, masks[1]), Full_Scale(stored, masks[2]));
+      }
+      r.want.setPixel(x, y, c);
+    }
+    b.insert(b.end(), line.begin(), line.end());
+  }
+  Put32(b, 2, static_cast<uint32_t>(b.size()));
+  r.bytes = std::move(b);
+  return r;
+}
+
+// Every layout of every depth shows its own colours, the simulator's 16-bit ones included:
+// each channel's full value is 255, whatever its mask.
+TEST_F(TekvueWindow, RandomBitmapsOfEveryLayoutShowTheirTrueColours) {
+  for (const unsigned seed : {1u, 2u}) {
+    std::mt19937 rng(seed);
+    const std::string folder = dir / ("random" + std::to_string(seed));
+    fs::create_directory(folder);
+    std::vector<Random_Bitmap> files;
+    for (int n = 0; n < 75; ++n) {
+      files.push_back(Make_Random_Bitmap(rng, n));
+      Write_File(folder + "/" + files.back().name, files.back().bytes);
+    }
+    ASSERT_TRUE(form->File1->Set_Path(Q_Path(folder)));
+    for (const Random_Bitmap& f : files) {
+      SCOPED_TRACE(f.name);
+      Click(Q_Path(f.name));
+      ASSERT_EQ(LRes_Back(), form->LRes_Back_Color()) << Text().toStdString();
+      if (!f.suffix.isEmpty()) EXPECT_TRUE(Text().endsWith(" 16 bits" + f.suffix)) << Text().toStdString();
+      ASSERT_EQ(form->WPic.size(), f.want.size());
+      int wrong = 0;
+      for (int y = 0; y < f.want.height(); ++y)
+        for (int x = 0; x < f.want.width(); ++x)
+          if (form->WPic.pixel(x, y) != f.want.pixel(x, y) && wrong++ < 3)
+            ADD_FAILURE() << "(" << x << "," << y << ") shows " << std::hex << form->WPic.pixel(x, y) << " for "
+                          << f.want.pixel(x, y);
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
+// A bitmap still being written, or cut short, is said to be so.
+TEST_F(TekvueWindow, AFileShorterThanItsHeaderSaysIsSaidToBeCutShort) {
+  const Bytes whole = Bmp24(100, 100, [](int, int) { return Green; });
+  const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+  Write_File(dir / "cut.bmp", cut);
+  Write_File(dir / "cut.tex", cut);  // a bitmap under another name is read by the same decoder
+  form->Dir1_Change();
+  for (const char* name : {"cut.bmp", "cut.tex"}) {
+    Click("pic100.bmp");
+    Click(name);
+    EXPECT_EQ(Text(), "Err.(9) fichier incomplet : plus court que son entête ne l'annonce") << name;
+    EXPECT_EQ(LRes_Back(), QColor(255, 0, 0)) << name;
+    EXPECT_TRUE(Pic_Empty()) << name;
+  }
+}
+
+// A long line under the preview wraps: the window keeps its width.
+TEST_F(TekvueWindow, ALongLineKeepsTheWindowsWidth) {
+  Window();
+  const int width = form->width();
+  const uint64_t data = Stride(30000, 24) * 8000;
+  const Bytes head = Header_With(30000, 8000, 24, 0, {}, data);
+  vx::test::Sparse_File(dir / "wide.bmp", std::string(head.begin(), head.end()), static_cast<off_t>(data));
+  form->Dir1_Change();
+  form->Memory_Budget = 1 << 20;
+  Click("wide.bmp");
+  ASSERT_EQ(Text(), "Image 30000x8000 trop grande pour la mémoire");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->width(), width);
+  // All of the line can be read.
+  const QRect need = form->LRes->fontMetrics().boundingRect(form->LRes->contentsRect(), Qt::TextWordWrap, Text());
+  EXPECT_LE(need.width(), form->LRes->contentsRect().width());
+  EXPECT_LE(need.height(), form->LRes->contentsRect().height());
+}
+
+// Cancelling the palette box while a picture loads leaves no half-done line: the picture
+// loads again.
+TEST_F(TekvueWindow, PaletteBoxCancelledDuringALoadLoadsThePictureAgain) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool held = false;
+  form->Load_Gate = [&](const std::atomic<bool>& stop) {
+    std::unique_lock<std::mutex> lock(m);
+    if (held) return;  // only the first load is held
+    held = true;
+    cv.notify_all();
+    lock.unlock();
+    // Held until given up; bounded, so that a fault fails the test instead of hanging it.
+    for (int k = 0; k < 1000 && !stop; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  Click_No_Wait("big.bmp");
+  {
+    std::unique_lock<std::mutex> lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return held; }));
+  }
+  ASSERT_TRUE(form->Loading());
+  answers = {""};
+  Double_Click_Palette_Box();
+  EXPECT_EQ(dialogs.size(), 1u);
+  Wait_Loaded();
+  EXPECT_EQ(Text(), "Image 512x300 24 bits");
+  EXPECT_EQ(Px(0, 53), C(Green));
+  EXPECT_TRUE(messages.empty());
+}
+
+// The peak resident size since `Peak_Reset`, in bytes.
+long long Peak_Resident() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  return -1;
+}
+bool Peak_Reset() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+
+// A second big picture is read once the first is let go: both are never held at once.
+TEST_F(TekvueWindow, TheShownPictureIsLetGoBeforeTheNextIsRead) {
+  struct Big {
+    const char* name;
+    int32_t w, h;
+  } bigs[] = {{"first.bmp", 12000, 12000}, {"second.bmp", 16000, 8000}};  // 137 and 122 MiB
+  for (const Big& b : bigs) {
+    const uint64_t data = Stride(b.w, 8) * static_cast<uint64_t>(b.h);
+    const Bytes head = Header_With(b.w, b.h, 8, 0, std::vector<Rgb>(256, Green), data);
+    vx::test::Sparse_File(dir / b.name, std::string(head.begin(), head.end()), static_cast<off_t>(data));
+  }
+  form->Dir1_Change();
+  form->Memory_Budget = uint64_t{4} << 30;
+  Click("first.bmp");
+  ASSERT_EQ(Text(), "Image 12000x12000 8 bits");
+  ASSERT_TRUE(Peak_Reset()) << "the peak resident size cannot be reset here";
+  const long long before = vx::test::Resident_Bytes();
+  Click("second.bmp");
+  ASSERT_EQ(Text(), "Image 16000x8000 8 bits");
+  const long long growth = Peak_Resident() - before;
+  // Holding both would add the second's 122 MiB on top of the first's.
+  EXPECT_LT(growth, 40ll << 20) << "peak grew by " << (growth >> 20) << " MiB";
 }
 
 }  // namespace

@@ -170,10 +170,11 @@ TEST_F(TekvueAnalyse, OtherFilesByLengthAndSignature) {
   bm.resize(300, 0x55);
   Analyse_Result r = Run("pic.dat", bm);
   EXPECT_EQ(r.Err_Code, 0);
-  EXPECT_EQ(r.Conv_Kind, Conv_Bm_Copy);
+  EXPECT_EQ(r.Conv_Kind, Conv_Bm_File);
   EXPECT_EQ(r.Bit_Depth, 2);
-  EXPECT_EQ(r.Out_Path, Temp1());
-  EXPECT_EQ(Read_File(Temp1()), bm);
+  // Read in place: no copy of a whole bitmap.
+  EXPECT_EQ(r.Out_Path, dir / "pic.dat");
+  EXPECT_FALSE(fs::exists(Temp1()));
 
   struct Case {
     std::string name;
@@ -220,8 +221,8 @@ TEST_F(TekvueAnalyse, A65536ByteBmpIsABitmap) {
 }
 
 TEST_F(TekvueAnalyse, BmpHeaderChecks) {
-  Bytes ok8 = Bmp_Header(1, 1, 4, 0, 54);  // 4 bits: left to the loader
-  ok8.resize(55, 0);
+  Bytes ok4 = Bmp_Header(1, 1, 4, 0, 54);  // 4 bits, no colour table: left to the loader
+  ok4.resize(58, 0);
   struct Case {
     std::string what;
     Bytes content;
@@ -230,8 +231,15 @@ TEST_F(TekvueAnalyse, BmpHeaderChecks) {
       {"14 bytes", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Err_Bad_Bmp_Header, 0},
       {"not BM", [] { Bytes b = Bmp_Header(4, 4, 24, 0, 54); b[0] = 'X'; b.resize(200); return b; }(),
        Err_Bad_Bmp_Header, 0},
-      {"54 bytes", Bmp_Header(1, 1, 24, 0, 54), Err_Bad_Bmp_Header, 0},
-      {"55 bytes", ok8, 0, 2},
+      {"54 bytes, pixels missing", Bmp_Header(1, 1, 24, 0, 54), Err_Short_File, 0},
+      {"58 bytes", ok4, 0, 2},
+      {"unknown header size", [] { Bytes b = Bmp_Header(4, 4, 24, 0, 54); Put32(b, 14, 30); b.resize(200); return b; }(),
+       Err_Bad_Bmp_Header, 0},
+      // The old OS/2 header of 12 bytes: a whole picture in 54 bytes or less.
+      {"OS/2 24 bits, 2 x 2, 42 bytes", Os2_Bmp(2, 2, 24), 0, 24},
+      {"OS/2 8 bits, 1 x 1, 30 + 3 colours", Os2_Bmp(1, 1, 8, 3), 0, 8},
+      {"OS/2 1 bit, 8 x 2", Os2_Bmp(8, 2, 1), 0, 2},
+      {"OS/2 header cut", [] { Bytes b = Os2_Bmp(2, 2, 24); b.resize(20); return b; }(), Err_Short_File, 0},
   };
   for (const auto& c : cases) {
     const Analyse_Result r = Run("h.bmp", c.content);
@@ -279,23 +287,27 @@ TEST_F(TekvueAnalyse, DamagedSizesAreRefused) {
   struct Case {
     std::string what;
     Bytes content;
+    int16_t err;
   } cases[] = {
-      {"24-bit giant", sized(100000, 100000, 24, 0, 54, 1000)},
-      {"24-bit one byte short", sized(3, 2, 24, 0, 54, 54 + 2 * 12 - 1)},
-      {"8-bit offset past end", sized(4, 4, 8, 0, 5000, 2000)},
-      {"24-bit zero width", sized(0, 4, 24, 0, 54, 200)},
-      {"24-bit negative width", sized(-4, 4, 24, 0, 54, 200)},
-      {"24-bit zero height", sized(4, 0, 24, 0, 54, 200)},
-      {"24-bit lowest height", sized(4, INT32_MIN, 24, 0, 54, 200)},
-      {"16-bit giant", sized(60000, 60000, 16, 0, 74, 500)},
-      {"16-bit one byte short", sized(3, 2, 16, 0, 74, 74 + 2 * 8 - 1)},
-      {"16-bit bit fields giant", sized(INT32_MAX, 2, 16, 3, 86, 500)},
-      {"16-bit negative giant", sized(256, -100000, 16, 3, 86, 600)},
-      {"bit fields masks cut", sized(1, 1, 16, 3, 66, 60)},
+      // A file that ends before what its header announces is said to be cut short.
+      {"24-bit giant", sized(100000, 100000, 24, 0, 54, 1000), Err_Short_File},
+      {"24-bit one byte short", sized(3, 2, 24, 0, 54, 54 + 2 * 12 - 1), Err_Short_File},
+      {"8-bit offset past end", sized(4, 4, 8, 0, 5000, 2000), Err_Short_File},
+      {"16-bit giant", sized(60000, 60000, 16, 0, 74, 500), Err_Short_File},
+      {"16-bit one byte short", sized(3, 2, 16, 0, 74, 74 + 2 * 8 - 1), Err_Short_File},
+      {"16-bit bit fields giant", sized(INT32_MAX, 2, 16, 3, 86, 500), Err_Short_File},
+      {"16-bit negative giant", sized(256, -100000, 16, 3, 86, 600), Err_Short_File},
+      {"bit fields masks cut", sized(1, 1, 16, 3, 66, 60), Err_Short_File},
+      {"largest header", sized(INT32_MAX, INT32_MAX, 32, 0, UINT32_MAX, 600), Err_Short_File},
+      // A header no bitmap can have.
+      {"24-bit zero width", sized(0, 4, 24, 0, 54, 200), Err_Bad_Bmp_Header},
+      {"24-bit negative width", sized(-4, 4, 24, 0, 54, 200), Err_Bad_Bmp_Header},
+      {"24-bit zero height", sized(4, 0, 24, 0, 54, 200), Err_Bad_Bmp_Header},
+      {"24-bit lowest height", sized(4, INT32_MIN, 24, 0, 54, 200), Err_Bad_Bmp_Header},
   };
   for (const auto& c : cases) {
     const Analyse_Result r = Run("d.bmp", c.content);
-    EXPECT_EQ(r.Err_Code, Err_Bad_Bmp_Header) << c.what;
+    EXPECT_EQ(r.Err_Code, c.err) << c.what;
     EXPECT_FALSE(fs::exists(Temp1())) << c.what;
     EXPECT_EQ(V.Temp_Counter, 0) << c.what;
   }
@@ -307,6 +319,7 @@ TEST_F(TekvueAnalyse, Bmp16LeftToLoader) {
   const Bytes no_fs70 = Bmp16(2, 2, 86, 0xF800, 0x7E0, 0x1F, {{1, 2}, {3, 4}}, false);
   Bytes other_offset = Bmp16(2, 2, 66, 0xF800, 0x7E0, 0x1F, {{1, 2}, {3, 4}});
   Put32(other_offset, 10, 70);
+  other_offset.resize(70 + 8, 0);
   Bytes rle = Bmp_Header(2, 2, 8, 1, 1078);
   rle.resize(1100, 0);
   for (const Bytes& b : {plain54, no_fs70, other_offset, rle}) {
@@ -318,73 +331,34 @@ TEST_F(TekvueAnalyse, Bmp16LeftToLoader) {
   }
 }
 
-TEST_F(TekvueAnalyse, Bmp16Conversion) {
+TEST_F(TekvueAnalyse, Bmp16NamedByLayoutAndReadInPlace) {
   struct Case {
     std::string what;
     int kind;  // 0 plain, 66 bit fields, 86 with "FS70"
     uint32_t rm, gm, bm;
-    int16_t conv;
-    uint16_t pixel;
-    Rgb want;
+    int32_t h;
+    int16_t conv, is256;
   } cases[] = {
-      {"plain 5-5-5", 0, 0, 0, 0, Conv_555, 0x7FFF, {248, 248, 248}},
-      {"plain red", 0, 0, 0, 0, Conv_555, 0x7C00, {248, 0, 0}},
-      {"5-6-5", 66, 0xF800, 0x7E0, 0x1F, Conv_565, 0xFFFF, {248, 252, 248}},
-      {"5-6-5 green", 86, 0xF800, 0x7E0, 0x1F, Conv_565, 0x07E0, {0, 252, 0}},
-      {"4-4-4-4", 86, 0xF00, 0xF0, 0xF, Conv_4444, 0x0FFF, {240, 240, 240}},
-      {"4-4-4-4 alpha ignored", 66, 0xF00, 0xF0, 0xF, Conv_4444, 0xF00F, {0, 0, 240}},
-      {"5-5-5 in bit fields", 86, 0x7C00, 0x3E0, 0x1F, Conv_555, 0x7FFF, {248, 248, 248}},
-      {"5-5-5 in bit fields, green", 66, 0x7C00, 0x3E0, 0x1F, Conv_555, 0x03E0, {0, 248, 0}},
+      {"plain 5-5-5", 0, 0, 0, 0, 2, Conv_555, 0},
+      {"5-6-5", 66, 0xF800, 0x7E0, 0x1F, 2, Conv_565, 0},
+      {"5-6-5 behind FS70", 86, 0xF800, 0x7E0, 0x1F, 2, Conv_565, 0},
+      {"4-4-4-4", 86, 0xF00, 0xF0, 0xF, 2, Conv_4444, 0},
+      {"5-5-5 in bit fields", 66, 0x7C00, 0x3E0, 0x1F, 2, Conv_555, 0},
+      {"256 x 256 top-down", 86, 0xF800, 0x7E0, 0x1F, -256, Conv_565, 1},
   };
   for (const auto& c : cases) {
-    // W = 3: 8 bytes in, 12 out per row; the second row is black to show row order.
-    const Bytes in = Bmp16(3, 2, c.kind, c.rm, c.gm, c.bm, {{c.pixel, c.pixel, c.pixel}, {0, 0, 0}});
-    const Analyse_Result r = Run("s.bmp", in);
+    const int32_t w = c.is256 ? 256 : 3;
+    const std::vector<std::vector<uint16_t>> rows(static_cast<size_t>(std::abs(c.h)), std::vector<uint16_t>(w, 0x1234));
+    const Analyse_Result r = Run("s.bmp", Bmp16(w, c.h, c.kind, c.rm, c.gm, c.bm, rows));
     ASSERT_EQ(r.Err_Code, 0) << c.what;
     EXPECT_EQ(r.Bit_Depth, 16) << c.what;
     EXPECT_EQ(r.Conv_Kind, c.conv) << c.what;
-    EXPECT_EQ(r.Img_Width, 3);
-    EXPECT_EQ(r.Img_Height, 2);
-    EXPECT_EQ(r.Is_256, 0);
-    EXPECT_EQ(r.Out_Path, Temp1());
-    const Bytes out = Read_File(Temp1());
-    ASSERT_EQ(out.size(), 54u + 2 * 12) << c.what;
-    EXPECT_EQ(Get32(out, 2), 78u);
-    EXPECT_EQ(Get32(out, 10), 54u);
-    EXPECT_EQ(Get32(out, 14), 40u);
-    EXPECT_EQ(Get32(out, 18), 3u);
-    EXPECT_EQ(Get32(out, 22), 2u);
-    EXPECT_EQ(Get16(out, 26), 1);
-    EXPECT_EQ(Get16(out, 28), 24);
-    EXPECT_EQ(Get32(out, 30), 0u);
-    EXPECT_EQ(Get32(out, 34), 24u);
-    EXPECT_EQ(Get32(out, 38), 3780u);
-    EXPECT_EQ(Get32(out, 42), 3790u);
-    for (int j = 0; j < 3; ++j) {
-      EXPECT_EQ(out[54 + 3 * j], c.want.b) << c.what;
-      EXPECT_EQ(out[54 + 3 * j + 1], c.want.g) << c.what;
-      EXPECT_EQ(out[54 + 3 * j + 2], c.want.r) << c.what;
-    }
-    for (size_t k = 54 + 9; k < out.size(); ++k) EXPECT_EQ(out[k], 0) << c.what << " byte " << k;
-  }
-}
-
-TEST_F(TekvueAnalyse, Bmp16RowsAndTopDown) {
-  // W = 256: 512 bytes in, 768 out; rows keep their stored order, also top-down.
-  std::vector<std::vector<uint16_t>> rows;
-  for (int y = 0; y < 256; ++y) rows.push_back(std::vector<uint16_t>(256, static_cast<uint16_t>(y % 32)));
-  for (int32_t h : {256, -256}) {
-    const Analyse_Result r = Run("t.bmp", Bmp16(256, h, 86, 0xF800, 0x7E0, 0x1F, rows));
-    ASSERT_EQ(r.Err_Code, 0);
-    EXPECT_EQ(r.Is_256, 1);
-    EXPECT_EQ(r.Img_Height, 256);
-    const Bytes out = Read_File(Temp1());
-    ASSERT_EQ(out.size(), 54u + 768 * 256);
-    EXPECT_EQ(static_cast<int32_t>(Get32(out, 22)), h);
-    for (int y = 0; y < 256; ++y) {
-      EXPECT_EQ(out[54 + 768 * y], (y % 32) * 8) << y;
-      EXPECT_EQ(out[54 + 768 * y + 765], (y % 32) * 8) << y;
-    }
+    EXPECT_EQ(r.Img_Width, w) << c.what;
+    EXPECT_EQ(r.Img_Height, std::abs(c.h)) << c.what;
+    EXPECT_EQ(r.Is_256, c.is256) << c.what;
+    // The window's decoder reads the file itself: nothing is converted into a copy.
+    EXPECT_EQ(r.Out_Path, dir / "s.bmp") << c.what;
+    EXPECT_FALSE(fs::exists(Temp1())) << c.what;
   }
 }
 
@@ -395,36 +369,6 @@ TEST_F(TekvueAnalyse, FailedWriteLeavesNoPicture) {
   const Analyse_Result r = Run("tex.r8", Raw_Texture());
   EXPECT_EQ(r.Out_Path, V.Temp_Base + "1.Bmp");
   EXPECT_FALSE(fs::exists(r.Out_Path));
-}
-
-TEST(TekvuePixel16, Decodes) {
-  struct Case {
-    std::string what;
-    int16_t bitfields;
-    uint32_t rm, gm, bm;
-    uint16_t v;
-    Rgb want;
-  } cases[] = {
-      {"5-5-5 white", 0, 0x7C00, 0x3E0, 0x1F, 0x7FFF, {248, 248, 248}},
-      {"5-5-5 one step each", 0, 0x7C00, 0x3E0, 0x1F, 0x0421, {8, 8, 8}},
-      {"5-6-5 white", 1, 0xF800, 0x7E0, 0x1F, 0xFFFF, {248, 252, 248}},
-      {"5-6-5 blue", 1, 0xF800, 0x7E0, 0x1F, 0x001F, {0, 0, 248}},
-      {"4-4-4-4 white", 1, 0xF00, 0xF0, 0xF, 0x0FFF, {240, 240, 240}},
-      {"4-4-4-4 alpha only", 1, 0xF00, 0xF0, 0xF, 0xF000, {0, 0, 0}},
-      {"5-5-5 masks in bit fields", 1, 0x7C00, 0x3E0, 0x1F, 0x7FFF, {248, 248, 248}},
-      {"odd masks clamp", 1, 0x1F, 0x3E0, 0x7C00, 0x7C00, {0, 0, 255}},
-      {"odd masks overshoot", 1, 0x1F, 0xFFFF, 0x7C00, 0x0FFF, {0, 255, 255}},
-      {"half rounds to even (down)", 1, 0x18, 0, 0x7, 0x0008, {0, 0, 0}},   // 8/16 = 0.5
-      {"half rounds to even (up)", 1, 0x18, 0, 0x7, 0x0018, {2, 0, 0}},   // 24/16 = 1.5
-      {"high mask bits", 1, 0xFFFF0000, 0xFFFF0000, 0x80000000, 0xFFFF, {0, 0, 0}},
-  };
-  for (const auto& c : cases) {
-    uint8_t r = 1, g = 1, b = 1;
-    Pixel16_To_Rgb(c.bitfields, c.rm, c.gm, c.bm, static_cast<uint8_t>(c.v >> 8), static_cast<uint8_t>(c.v), r, g, b);
-    EXPECT_EQ(r, c.want.r) << c.what;
-    EXPECT_EQ(g, c.want.g) << c.what;
-    EXPECT_EQ(b, c.want.b) << c.what;
-  }
 }
 
 TEST(TekvuePalette, LoadFillsTableFromTriples) {
