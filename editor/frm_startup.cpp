@@ -100,7 +100,8 @@ Startup_Refusal Instance_Lock_Refusal(int error, bool file_existed, const std::s
                                       const std::string& folder) {
   const bool refused = error == EACCES || error == EPERM || error == EROFS;
   // A lock file nobody could make, or a folder that refuses writing: the folder is the cause.
-  if ((error != 0 && !file_existed && refused) || (error == 0 && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0))
+  const bool folder_refuses = ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
+  if ((error != 0 && !file_existed && refused) || (error == 0 && folder_refuses))
     return {msg::Program_Folder_Not_Writable, folder};
   if (error == 0) return {};
   const bool english = Profile_Get(folder + "/Resource/Vexmoria.Ini", "Vexmoria", "Language", "FR", 10) == "US";

@@ -133,7 +133,8 @@ bool Lwm_Source_Compile(const std::string& source, const std::string& output, co
     case Tool_Outcome::Failed:
       // An output kept under its temporary name has been said already; a tool killed by a
       // signal is said by the end of the generation, with the signal.
-      if (!r.Kept_Unnamed && r.Signal == 0) Msg_Extra(msg::Output_Missing, output + "  (code " + std::to_string(r.Exit_Code) + ")");
+      if (!r.Kept_Unnamed && r.Signal == 0)
+        Msg_Extra(msg::Output_Missing, output + "  (code " + std::to_string(r.Exit_Code) + ")");
       return true;
     case Tool_Outcome::Done: Gen_Output_Written(output); return true;
   }

@@ -123,13 +123,15 @@ std::string Prefix_Cause(const Wine_Prefix_Fault& f) {
       return en ? "Neither WINEPREFIX nor HOME is set: the prefix ~/.wine cannot be found."
                 : "Ni WINEPREFIX ni HOME ne sont définis : le préfixe ~/.wine est introuvable.";
     case Wine_Prefix_Fault::Parent_Missing:
-      return (en ? "The folder it is to be made in does not exist: " : "Le dossier où il doit être créé n'existe pas : ") +
+      return (en ? "The folder it is to be made in does not exist: "
+                 : "Le dossier où il doit être créé n'existe pas : ") +
              f.Folder;
     case Wine_Prefix_Fault::Parent_Not_Writable:
       return (en ? "The folder it is to be made in cannot be written: "
                  : "Le dossier où il doit être créé n'est pas accessible en écriture : ") +
              f.Folder;
-    case Wine_Prefix_Fault::Not_A_Folder: return en ? "It is a file, not a folder." : "C'est un fichier, pas un dossier.";
+    case Wine_Prefix_Fault::Not_A_Folder:
+      return en ? "It is a file, not a folder." : "C'est un fichier, pas un dossier.";
     case Wine_Prefix_Fault::Other_User:
       return en ? "It belongs to another user." : "Il appartient à un autre utilisateur.";
     case Wine_Prefix_Fault::No_Drive:

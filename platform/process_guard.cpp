@@ -30,6 +30,9 @@ bool proc_ours[Max_Processes];
 
 // A wineserver asked to end has this long to write the registry before it is killed.
 constexpr long Wineserver_Grace_Ms = 5000;
+// A killed process stuck in the kernel (a hung network file system) ends only when its wait
+// does; past this the guard stops waiting for it, so that the run still ends.
+constexpr long Sweep_Limit_Ms = 15000;
 
 long Now_Ms() {
   timespec t{};
@@ -210,8 +213,10 @@ void Wait_Child_Signal(const sigset_t& signals, long ms) {
 // up for the one that serves it are that server's, and stay.
 void Sweep(pid_t self, const sigset_t& signals, pid_t tool, bool& tool_ended, int& tool_status) {
   long asked_at = -1;
+  const long started = Now_Ms();
   for (;;) {
     Reap(tool, tool_ended, tool_status);
+    if (Now_Ms() - started > Sweep_Limit_Ms) return;
     const int count = Process_Table();
     Mark_Descendants(count, self);
     bool own_server = false;

@@ -286,7 +286,8 @@ TEST_F(Tool_Preflight_Test, MissingToolsAreNamedWithTheirFolder) {
   }
   // The tools a project without classes or night lights does not run need not be there.
   SetUp();
-  for (const char* tool : {"scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"}) fs::remove(app_.File(tool));
+  for (const char* tool : {"scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"})
+    fs::remove(app_.File(tool));
   ui_.boxes.clear();
   Generate(0);
   EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes[0].Prompt;

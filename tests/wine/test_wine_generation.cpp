@@ -612,7 +612,8 @@ TEST_F(Wine_Generation, StopEndsAHungToolUnderWineWithItsWholeGroup) {
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(waiter.stop_took).count(), 2000);
   EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes[0].Prompt;
   EXPECT_FALSE(fs::exists(St.Bgl_Name_Excl)) << "a stopped tool's output was kept";
-  EXPECT_EQ(Prefix_Processes(prefix, "--child", false), std::vector<pid_t>{}) << "the tool's Windows child outlived the stop";
+  EXPECT_EQ(Prefix_Processes(prefix, "--child", false), std::vector<pid_t>{})
+      << "the tool's Windows child outlived the stop";
   EXPECT_EQ(Prefix_Processes(prefix, "bglc.exe", false), std::vector<pid_t>{}) << "the hung tool outlived the stop";
   for (pid_t s : servers) EXPECT_EQ(::kill(s, 0), 0) << "the user's wineserver " << s << " was ended";
 }
