@@ -26,7 +26,7 @@ std::string File_Date_Text(std::time_t t) {
   return buf;
 }
 
-bool Text_Storable(std::string_view s) { return s.find_first_of("\"\r\n") == std::string_view::npos; }
+bool Text_Storable(std::string_view s) { return s.find_first_of(Text_Refused_Bytes) == std::string_view::npos; }
 
 bool Cp1252_Holds(std::string_view utf8) { return Utf8_To_Cp1252(utf8).has_value(); }
 
@@ -38,6 +38,36 @@ std::string Text_Refused_Char(std::string_view s) {
     i += one.size();
   }
   return {};
+}
+
+std::string Refused_Char_Text(const std::string& bad) {
+  if (bad.empty()) return {};
+  const bool fr = St.Language != "US";
+  if (bad == "\r" || bad == "\n") return fr ? "saut de ligne" : "line break";
+  char code[16];
+  const unsigned char first = static_cast<unsigned char>(bad[0]);
+  if (first < 0x80) {
+    if (first >= 0x20 && first != 0x7F) return bad;
+    std::snprintf(code, sizeof code, "U+%04X", first);
+    return code;
+  }
+  const std::size_t len = Utf8_Sequence_Length(bad, 0);
+  // A byte that starts no UTF-8 character: a path named in another code page.
+  if (len == 0 || bad.size() == 1) {
+    std::snprintf(code, sizeof code, "0x%02X", first);
+    return (fr ? "octet " : "byte ") + std::string(code);
+  }
+  // The code point, so that a character the font may not draw is still found.
+  char32_t cp = first & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(bad[k]) & 0x3F);
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+  return bad + " (" + code + ")";
+}
+
+std::string Refused_Char_Line(const std::string& bad) {
+  return (St.Language != "US" ? "Caractère que le fichier projet ne peut pas contenir : "
+                              : "Character the project file cannot hold: ") +
+         Refused_Char_Text(bad);
 }
 
 std::string Cp1252_Or_Question(std::string_view utf8) {
@@ -108,7 +138,7 @@ bool Val_Text_Not_Finite(std::string_view s) {
 }
 
 bool Number_Field_Damaged(std::string_view s) {
-  if (s.find('\0') != std::string_view::npos || s.find('#') != std::string_view::npos) return true;
+  if (s.find(Line_Damage_Byte) != std::string_view::npos || s.find('#') != std::string_view::npos) return true;
   std::string_view t = s;
   if (!t.empty() && (t[0] == '+' || t[0] == '-')) t.remove_prefix(1);
   if (!t.empty() && t[0] == '.') t.remove_prefix(1);

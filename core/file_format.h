@@ -16,7 +16,13 @@ inline constexpr std::string_view File_Line_End = "\r\n";
 // The header date: "dd/mm/yyyy hh:mm:ss" in local time. Readers skip it.
 std::string File_Date_Text(std::time_t t);
 
-// A string field has no escape: a double quote ends it and a line end splits the record.
+// No line of the format holds this byte (what a crash leaves): its readers refuse the line.
+inline constexpr char Line_Damage_Byte = '\0';
+// The bytes no string field can hold, for the box checks, the writers and the readers alike:
+// a field has no escape, so a double quote ends it and a line end splits the record, and a
+// line with the damage byte is refused.
+inline constexpr std::string_view Text_Refused_Bytes{"\"\r\n\0", 4};
+static_assert(Text_Refused_Bytes.find(Line_Damage_Byte) != std::string_view::npos);
 bool Text_Storable(std::string_view s);
 
 // Whether the file's code page, Windows-1252, has every character of a UTF-8 text (a path
@@ -25,6 +31,12 @@ bool Cp1252_Holds(std::string_view utf8);
 // The first character of a text that a file's string field cannot hold (a double quote, a
 // line break, one that Windows-1252 lacks, a byte that is no UTF-8); "" when there is none.
 std::string Text_Refused_Char(std::string_view s);
+// How a refused character (Text_Refused_Char's result) is named to the user, in the chosen
+// language: itself when it can be seen, "U+0000" for a control, "byte 0x81" for no UTF-8,
+// "中 (U+4E2D)" for a character a font may not draw; "line break" for CR and LF.
+std::string Refused_Char_Text(const std::string& bad);
+// The line that names it in a message: "Caractère que le fichier projet ne peut pas contenir : U+0000".
+std::string Refused_Char_Line(const std::string& bad);
 // The text with each character Windows-1252 lacks (and each byte that is no UTF-8) as "?":
 // for a path written where nothing reads it back.
 std::string Cp1252_Or_Question(std::string_view utf8);
@@ -81,6 +93,9 @@ bool Longitude_Fits(double v);
 inline bool Pixel_Fits(double v) { return v > -Pixel_Limit && v < Pixel_Limit; }
 bool Altitude_Fits(double v);
 bool Map_Size_Fits(std::int64_t width, std::int64_t height);
+// A calibration point is a pixel of the map it was clicked on: within the map's recorded
+// size (its far edge included, which the open names), once the map is known.
+inline bool Cal_Pixel_Fits(double v, std::int64_t map_size) { return map_size <= 0 || (v >= 0 && v <= map_size); }
 
 // The detail line of message 35 for a failed Write_File_Atomic or Write_Text_File of
 // `path`, in the chosen language: the path and why (Last_Save_Failure).

@@ -81,6 +81,12 @@ inline constexpr int Program_Folder_Not_Writable = 354;  // the program folder c
 inline constexpr int Instance_Lock_Unusable = 355;       // the instance lock file cannot be opened (another user's)
 inline constexpr int Tools_Missing = 356;                // tools the generation runs are not in the program folder
 inline constexpr int Simulator_Not_Answering = 357;      // the link's polls get no answer
+inline constexpr int Places_Not_Own = 365;         // files not of the generation's kinds where it writes its files
+// Files found again.
+inline constexpr int Project_Saved_Elsewhere = 370;  // opened from another folder than its header's: paths taken there
+inline constexpr int Map_Not_Bmp = 371;              // the file chosen for a missing map is no BMP map: choose again
+inline constexpr int Project_Folder_Moved = 372;     // a plain save after the folder was renamed: save at its new place?
+inline constexpr int Cal_Point_Beyond_Map = 373;     // a calibration point beyond the map's last pixel
 inline constexpr int Vtp1_Line_Left_Out = 300;  // a VTP1 line whose band cannot be tiled: object, vertex, reason
 inline constexpr int Vtp1_Band_Folds = 301;     // reason: the band's edges fold back, or a point has no position
 inline constexpr int Vtp1_Cut_Misses = 302;     // reason: a tile cut does not meet both edges of the band

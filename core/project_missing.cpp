@@ -7,6 +7,7 @@
 #include "core/file_format.h"
 #include "core/msg_numbers.h"
 #include "core/project_file.h"
+#include "core/project_paths.h"
 #include "core/state.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -47,27 +48,40 @@ bool Missing(const std::string& path) { return !path.empty() && !File_Exists(pat
 
 }  // namespace
 
-std::string Missing_File_Look(const std::string& path, const std::string& filter) {
+std::string Missing_File_Look(const std::string& missing, const std::string& filter, const Missing_File_Check& check) {
+  // A copy: the caller may pass a path record that the choice replaces.
+  const std::string path = missing;
   File_Msg(msg::File_Missing_Look, path);
   if (St.Msg_Answer != IDYES) return std::string();
-  File_Dialog_Request req;
-  req.Action = Dialog_Open;
   // A path on a Windows drive the prefix lacks has no folder here to start from.
   const bool drive = Is_Windows_Drive_Path(path);
   const std::size_t cut = path.find_last_of(drive ? "\\/" : "/");
-  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-  req.Title = (St.Language == "US" ? "Where is " : "Où est ") + name + " ?";
-  req.Init_Dir = drive ? std::string() : Nearest_Folder(path);
-  req.File_Name = name;
-  req.Filter = filter;
-  if (!Ui().File_Dialog(req) || req.File_Name.empty()) return std::string();
-  const std::string chosen = Absolute_Path(req.File_Name);
+  std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  std::string folder = drive ? std::string() : Nearest_Folder(path);
+  std::string chosen;
+  for (;;) {
+    File_Dialog_Request req;
+    req.Action = Dialog_Open;
+    req.Title = (St.Language == "US" ? "Where is " : "Où est ") + name + " ?";
+    req.Init_Dir = folder;
+    req.File_Name = name;
+    req.Filter = filter;
+    if (!Ui().File_Dialog(req) || req.File_Name.empty()) return std::string();
+    chosen = Absolute_Path(req.File_Name);
+    const int refused = check ? check(chosen) : 0;
+    if (refused == 0) break;
+    // Said, then chosen again where this one was.
+    File_Msg(static_cast<int16_t>(refused), chosen);
+    const std::size_t at = chosen.rfind('/');
+    folder = chosen.substr(0, at == 0 ? 1 : at);
+  }
   Path_Replace(path, chosen);
+  Project_Paths_Found_Beside(path, chosen);
   return chosen;
 }
 
-void Project_Missing_Files_Look() {
-  if (Missing(St.Map_Bitmap)) Missing_File_Look(St.Map_Bitmap, "BMP (*.Bmp)|*.Bmp;*.bmp;*.BMP");
+void Project_Missing_Files_Look(const Missing_File_Check& map_check) {
+  if (Missing(St.Map_Bitmap)) Missing_File_Look(St.Map_Bitmap, "BMP (*.Bmp)|*.Bmp;*.bmp;*.BMP", map_check);
   std::set<std::string> asked;
   for (int32_t i = 1; i <= St.Image_Count; ++i) {
     const std::string texture = St.Images[i].Texture_File;

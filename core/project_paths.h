@@ -34,14 +34,37 @@ std::string Project_Path_Typed(const std::string& typed);
 // in the open project and for its saves. true when the folder had moved.
 bool Project_Paths_Follow();
 
+// The header of a project file names the file as it was saved ("0000 V4.0  (4.10) <date>
+// <path>"): that path, or "" when the line holds none.
+std::string Header_Saved_Path(const std::string& header_line);
+
+// A project opened from another folder than the one its header says it was saved in (a copy,
+// a folder moved or renamed): each path under that old folder is taken under the project's
+// own, a file it reads where it is there (or in neither place), every output and folder
+// always, so that a copy never writes into the original's folder. Says so once (message
+// 370). Returns how many paths were taken.
+int Project_Paths_From_Saved_Folder(const std::string& saved_as, const std::string& project_file);
+
+// The user found `was` at `found`: every other path under the same old folder (the folders
+// the two names share at their ends left out) that names nothing there and names something
+// under the new one is taken there, outputs and folders included. Returns how many.
+int Project_Paths_Found_Beside(const std::string& was, const std::string& found);
+
+// Before a plain save: when the project's folder was renamed or moved since it was read and
+// its old place is gone, names the new place and offers to save there (message 372); Yes
+// makes the file of the same name there the project's file. false when the save goes no
+// further.
+bool Project_File_Follow_Folder();
+
 // The texts a project file `target` stores for the paths of the open project. A path that
 // was read relative is written as it came while `target` lies in the folder it was read
 // from; elsewhere it is written relative to target's folder, with "../" steps where needed,
 // so that the copy names the same files and stays movable with them; where the file is gone
 // and the text as read names one from target's folder, that text. Folders are taken as
 // they really are (a ".." after a link leads above the link's target). A path on another
-// file system than target's folder is written in full. Every other path (absolute, chosen
-// in a dialog, empty) is written as it is. A link to a file as target counts in the folder
+// file system than target's folder is written in full. Every other path inside target's
+// folder (chosen in a dialog, found again, read in full) is written relative to it, so that
+// the folder can be moved or copied whole; any other is written as it is. A link to a file as target counts in the folder
 // of the file it leads to.
 class Project_Path_Texts {
  public:
@@ -53,8 +76,10 @@ class Project_Path_Texts {
 
  private:
   std::string Text_Elsewhere(const std::string& path, const std::string& read) const;
+  std::string Text_Inside(const std::string& path) const;
 
   std::string folder_;  // target's real folder, absolute
+  std::string named_folder_;  // target's folder as named, absolute
   bool same_folder_ = false;
   bool has_device_ = false;
   std::uint64_t device_ = 0;  // the file system of folder_

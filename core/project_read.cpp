@@ -38,14 +38,14 @@ using Calibration = T_Cal_Derived;
 // the pixel range, and no NUL byte. The general reading gives the same values for it; every
 // other line is left to that reading, which says what is wrong with it.
 bool Plain_Point(std::string_view line, double& x, double& y) {
-  if (line.size() < 4 || std::memchr(line.data(), '\0', 4)) return false;
+  if (line.size() < 4 || std::memchr(line.data(), Line_Damage_Byte, 4)) return false;
   const char* p = line.data() + 4;
   const char* end = line.data() + line.size();
   while (p < end && *p == ' ') ++p;
   if (!Plain_Decimal(p, end, x)) return false;
   while (p < end && *p == ' ') ++p;
   if (!Plain_Decimal(p, end, y)) return false;
-  return Pixel_Fits(x) && Pixel_Fits(y) && std::memchr(p, '\0', static_cast<std::size_t>(end - p)) == nullptr;
+  return Pixel_Fits(x) && Pixel_Fits(y) && std::memchr(p, Line_Damage_Byte, static_cast<std::size_t>(end - p)) == nullptr;
 }
 
 template <typename T>
@@ -70,6 +70,7 @@ struct Project {
   Table<T_Alt_Point> Alt_Points;
   int16_t Mesh_Lod = 2;
   int16_t Mesh_Confirmed = 0;
+  std::string Saved_As;  // the file's path as its header names it
 };
 
 enum class Read_Fault { None, Version, Record, Damaged, Unreadable, Stopped };
@@ -97,7 +98,7 @@ class Project_Reader {
     if (!Raw_Line()) return false;
     pos_ = 4;
     // What a crash often leaves: no line of the format holds a NUL byte.
-    return Check(line_.find('\0') == std::string_view::npos);
+    return Check(line_.find(Line_Damage_Byte) == std::string_view::npos);
   }
   // The next non-empty line, not yet looked at.
   bool Raw_Line() {
@@ -163,7 +164,7 @@ class Project_Reader {
     return t.Arr[i];
   }
 
-  bool Header();
+  bool Header(Project& p);
   bool Fixed_Records(Project& p);
   bool Objects(Project& p);
   bool Object(Project& p, T_Object& o);
@@ -185,9 +186,10 @@ class Project_Reader {
   double version_ = 0;
 };
 
-bool Project_Reader::Header() {
+bool Project_Reader::Header(Project& p) {
   if (!Line()) return false;
   if (!File_Version(Next_Field(line_, pos_), version_) || version_ > 4.0) return Fail(Read_Fault::Version);
+  p.Saved_As = Header_Saved_Path(std::string(line_));
   return Line();  // record 0002: where a Save As came from
 }
 
@@ -219,6 +221,8 @@ bool Project_Reader::Fixed_Records(Project& p) {
             Check(Pixel_Fits(pr.Cal_NW_X) && Pixel_Fits(pr.Cal_NW_Y) && Pixel_Fits(pr.Cal_SE_X) &&
                   Pixel_Fits(pr.Cal_SE_Y) && Pixel_Fits(c.Grid_West_X) && Pixel_Fits(c.Grid_North_Y) &&
                   Pixel_Fits(c.Grid_East_X) && Pixel_Fits(c.Grid_South_Y)) &&
+            Check(Cal_Pixel_Fits(pr.Cal_NW_X, pr.Map_Width) && Cal_Pixel_Fits(pr.Cal_SE_X, pr.Map_Width) &&
+                  Cal_Pixel_Fits(pr.Cal_NW_Y, pr.Map_Height) && Cal_Pixel_Fits(pr.Cal_SE_Y, pr.Map_Height)) &&
             Code("0061") && Nums(pr.Cal_NW_Set, pr.Cal_SE_Set) &&  //
             Code("0062") && Nums(pr.Tile_Count, pr.Tiles_Down, pr.Tiles_Across);
   if (!ok) return false;
@@ -270,7 +274,7 @@ bool Project_Reader::Object(Project& p, T_Object& o) {
     T_Point& pt = Grow(p.Points, n, last);
     if (!Plain_Point(line_, pt.X, pt.Y)) {
       pos_ = 4;
-      if (!Check(line_.find('\0') == std::string_view::npos) || !Nums(pt.X, pt.Y) ||
+      if (!Check(line_.find(Line_Damage_Byte) == std::string_view::npos) || !Nums(pt.X, pt.Y) ||
           !Check(Pixel_Fits(pt.X) && Pixel_Fits(pt.Y)))
         return false;
     }
@@ -422,7 +426,7 @@ bool Project_Reader::Whole() {
 }
 
 Read_Fault Project_Reader::Read(Project& p) {
-  bool ok = Header() && Fixed_Records(p) && Objects(p) && Lod_Areas(p) && Excl_Areas(p) && Lod8_Cells(p) &&
+  bool ok = Header(p) && Fixed_Records(p) && Objects(p) && Lod_Areas(p) && Excl_Areas(p) && Lod8_Cells(p) &&
             Class_Cells("0160", p.LC_Cells) && Class_Cells("0170", p.WC_Cells) && Images(p) && Alt_Points(p) &&
             Whole();
   if (ok) return Read_Fault::None;
@@ -434,6 +438,7 @@ Read_Fault Project_Reader::Read(Project& p) {
 void Decode_Texts(Project& p, const Text_Encoding_Scan& enc) {
   if (enc.Unchanged()) return;
   T_Project_Params& pr = p.Params;
+  enc.Decode(p.Saved_As);
   for (std::string* s : {&pr.Raw_Dir, &pr.Class_Bgl_Dir, &pr.Map_Bitmap, &pr.Bgl_Name, &pr.Bgl_Name_Excl})
     enc.Decode(*s);
   for (int32_t i = 1; i <= p.Objects.Count; ++i) {
@@ -600,6 +605,7 @@ void Project_Load_Finish(Project_Load_Ptr loaded, const std::string& Path) {
   r.stamp.Set_Hash(r.hash);
   Project_File_Stamp() = r.stamp;
   Project_Paths_Resolve(Path);
+  Project_Paths_From_Saved_Folder(r.p.Saved_As, Path);
   Build_Previews();
 }
 

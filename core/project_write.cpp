@@ -19,6 +19,7 @@
 #include "core/project_paths.h"
 #include "core/state.h"
 #include "platform/files.h"
+#include "platform/job_runner.h"
 #include "platform/registry.h"
 #include "platform/text_file.h"
 #include "platform/ui/progress.h"
@@ -674,6 +675,8 @@ bool Replace_Confirmed(const std::string& target, const File_Stamp& seen) {
 
 bool Project_Save(int16_t Mode, const std::string& Path) {
   if (St.Project_Is_Open == 0) return false;
+  // Its folder renamed, its old place gone: the user may save it at the new place.
+  if (Mode != 1 && !Project_File_Follow_Folder()) return false;
   const std::string target = Mode == 1 ? Path : St.Project_File;
   // One file has many spellings ("./", a linked folder): what counts is the file itself.
   if (Mode == 1 && (target == St.Project_File || Same_File(target, St.Project_File))) {
@@ -711,6 +714,7 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
   bool started = false, built = false, written = false, chain_broken = false, too_long = false;
   std::string problem, error, refused_char, number_refused;
   const std::time_t date = std::time(nullptr);
+  Save_Failure failure;
   Atomic_File out;
   {
     Long_Operation busy;
@@ -722,24 +726,25 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
     progress.Set_Frame_Visible(true);
     progress.Repaint();
 
-    started = out.Begin(target, &error);
-    if (started) {
-      Project_Writer w(target, origin, date, &out);
-      built = w.Objects_Stage();
-      Ui().Pump_Events();
-      built = built && w.Cells_Stage();
-      // Only paint and timer events run here, so the image count cannot change under us.
-      Ui().Pump_Events();
-      built = built && w.Images_Stage();
-      number_refused = w.Number_Refused();
-      if (built && number_refused.empty()) written = w.Finish();
-      refused_char = w.Refused_Char();
-      problem = w.Problem();
-      chain_broken = w.Chain_Broken();
-      too_long = w.Text_Too_Long();
-    }
-    if (!written) out.Abandon();
-    Ui().Pump_Events();
+    // The writing waits on the disk: it runs as a job, the window painting meanwhile and
+    // taking no input, so the project it reads cannot change under it.
+    Job_Run_Wait("Save", [&](Job&) {
+      started = out.Begin(target, &error);
+      if (started) {
+        Project_Writer w(target, origin, date, &out);
+        built = w.Objects_Stage() && w.Cells_Stage() && w.Images_Stage();
+        number_refused = w.Number_Refused();
+        if (built && number_refused.empty()) written = w.Finish();
+        refused_char = w.Refused_Char();
+        problem = w.Problem();
+        chain_broken = w.Chain_Broken();
+        too_long = w.Text_Too_Long();
+      }
+      if (!written) out.Abandon();
+      failure = Last_Save_Failure();
+    });
+    // Why the file could not be written is said on this thread.
+    Set_Last_Save_Failure(failure);
     progress.Set_Frame_Visible(false);
   }
   if (!started) {
@@ -773,7 +778,22 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
   // Another program may have saved the file while this one wrote its copy.
   if (own_file && !File_Unchanged(target, seen) && !Replace_Confirmed(target, seen)) return false;
   File_Stamp stamp;
-  if (!out.Commit(&error, &stamp)) {
+  bool committed = false;
+  {
+    // Flushing to the disk waits as long as the writing, in the same frame.
+    Long_Operation busy;
+    Hourglass hourglass;
+    Progress_Owner& progress = Main_Progress();
+    progress.Set_Frame_Visible(true);
+    progress.Repaint();
+    Job_Run_Wait("Save", [&](Job&) {
+      committed = out.Commit(&error, &stamp);
+      failure = Last_Save_Failure();
+    });
+    Set_Last_Save_Failure(failure);
+    progress.Set_Frame_Visible(false);
+  }
+  if (!committed) {
     Msg_Extra(msg::Save_Failed, Save_Failure_Text(target));
     return false;
   }

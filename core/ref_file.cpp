@@ -46,8 +46,9 @@ bool Quoted_Line(Text_File& f, std::string& out) {
 }
 
 // Reads the record after the header into a and name; nothing of the state block but the
-// parser's buffers changes.
-Ref_Fault Read_Ref(Text_File& f, T_Obj_Attr& a, std::string& name) {
+// parser's buffers changes. A text holding a character the project file refuses would be
+// put into every object made from the preset: the preset is damaged, `refused` names it.
+Ref_Fault Read_Ref(Text_File& f, T_Obj_Attr& a, std::string& name, std::string* refused = nullptr) {
   if (!Line_Read_Next(f)) return Ref_Fault::Damaged;
   Line_Next_Field();
   double version = 0;
@@ -68,6 +69,13 @@ Ref_Fault Read_Ref(Text_File& f, T_Obj_Attr& a, std::string& name) {
   if (!ok) return Ref_Fault::Damaged;
   for (std::string& tex : a.Textures)
     if (!Quoted_Line(f, tex)) return Ref_Fault::Damaged;
+  for (const std::string* s : {&name, &a.Text, &a.Imbrication, &a.Textures[0], &a.Textures[1], &a.Textures[2],
+                               &a.Textures[3], &a.Textures[4], &a.Textures[5]}) {
+    const std::string bad = Text_Refused_Char(*s);
+    if (bad.empty()) continue;
+    if (refused) *refused = bad;
+    return Ref_Fault::Damaged;
+  }
   return Ref_Fault::None;
 }
 
@@ -112,10 +120,12 @@ void Read_Ref_File(const std::string& Path) {
       return;
   }
   T_Obj_Attr a;
-  std::string name;
-  switch (Read_Ref(f, a, name)) {
+  std::string name, refused;
+  switch (Read_Ref(f, a, name, &refused)) {
     case Ref_Fault::Version: File_Msg(msg::Bad_Version); return;
-    case Ref_Fault::Damaged: File_Msg(msg::File_Damaged, Path); return;
+    case Ref_Fault::Damaged:
+      File_Msg(msg::File_Damaged, refused.empty() ? Path : Path + "\r\n" + Refused_Char_Line(refused));
+      return;
     case Ref_Fault::None: break;
   }
   St.Attr_Edit = std::move(a);

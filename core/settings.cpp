@@ -58,16 +58,26 @@ bool Settings_Write(const std::vector<Profile_Entry>& entries) {
 void Settings_Read() {
   // One read of the file for all keys.
   const Profile_File ini(St.Ini_File);
-  auto read = [&ini](const std::string& key, const std::string& def) {
-    return Trim(ini.Get(Settings_Section, key, def, 0));
+  // A value holding a character the project reader refuses would end in a project that no
+  // longer opens (the simulator folder names textures): refused, naming it, and the default
+  // taken. Other values are file names, where only the damage byte cannot stand.
+  auto read = [&ini](const std::string& key, const std::string& def, bool project_text = false) {
+    std::string v = Trim(ini.Get(Settings_Section, key, def, 0));
+    const std::size_t at =
+        project_text ? v.find_first_of(Text_Refused_Bytes) : v.find(Line_Damage_Byte);
+    if (at == std::string::npos) return v;
+    File_Msg(msg::File_Damaged, St.Ini_File + "\r\n" + key + (St.Language != "US" ? " : " : ": ") +
+                                    Refused_Char_Line(v.substr(at, 1)));
+    return def;
   };
+  // First, so that a refusal below speaks the user's language.
+  St.Language = read("Language", "FR");
   for (int i = 1; i <= 4; ++i) {
     St.Recent_Projects[static_cast<std::size_t>(i - 1)] = read("DerApt" + std::to_string(i), "");
     Show_Caption(i - 1, St.Recent_Projects[static_cast<std::size_t>(i - 1)]);
   }
-  St.Language = read("Language", "FR");
   St.First_Run_Done = Number_Of(read("Fl1Fois", "0"));
-  St.Fs_Dir = read("DirFS", "");
+  St.Fs_Dir = read("DirFS", "", true);
   if (!St.Fs_Dir.empty() && !Folder_Exists(St.Fs_Dir)) St.Fs_Dir.clear();
   St.Last_Ref_File = read("DerRefLu", "");
   St.Show_Vtp1_Lines = Number_Of(read("ShowVTP1L", "0"));

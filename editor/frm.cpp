@@ -21,6 +21,7 @@
 #include "editor/icons.h"
 #include "editor/imaging_calls.h"
 #include "setup/tile_image.h"
+#include "platform/qt/job_wait.h"
 #include "platform/qt/picture_box.h"
 #include "platform/qt/progress_frame.h"
 #include "platform/qt/qt_text.h"
@@ -29,6 +30,8 @@ namespace vx {
 namespace {
 
 Frm* main_frm = nullptr;
+Qt_Job_Waiter window_waiter;
+Job_Waiter* waiter_before = nullptr;
 
 QLabel* Make_Label(QWidget* parent, const char* name, int w, int h) {
   auto* l = new QLabel(parent);
@@ -103,6 +106,8 @@ Frm* Frm::Main() { return main_frm; }
 
 Frm::Frm(QWidget* parent) : QMainWindow(parent) {
   setObjectName("Frm");
+  // Every wait on the outside (a save, a tool) keeps the window painting, taking no input.
+  if (main_frm == nullptr) waiter_before = Set_Job_Waiter(&window_waiter);
   main_frm = this;
   Client = new QWidget(this);
   Client->setObjectName("Client");
@@ -136,6 +141,7 @@ Frm::~Frm() {
   if (&Main_Progress() == progress_.get()) Set_Main_Progress(nullptr);
   if (main_frm != this) return;
   main_frm = nullptr;
+  Set_Job_Waiter(waiter_before);
   Set_Recent_Caption_Sink(nullptr);
   Set_Preview_Sink(nullptr);
 }

@@ -160,6 +160,8 @@ class Frm : public QMainWindow {
   void Mnu_Param_Gene_Click();
   void Mnu_Tool_CvLL_Click();
   Save_Answer Save_Prompt();
+  // A plain save; a project saved at its folder's new place shows that file from then on.
+  bool Save_Here();
   void Project_Open(const std::string& path);
   enum class Open_End { Shown, Not_Taken, Taken_Not_Shown };
   Open_End Project_Open_Steps(Open_Session& open, const std::string& path);

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 
 #include "core/messages.h"
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/project_file.h"
 #include "core/project_missing.h"
+#include "core/project_paths.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/utils.h"
@@ -61,7 +61,12 @@ class Open_Session final : public Progress_Owner {
     previous_view_ = Set_Job_View([this](const Job* job) {
       if (job) Show_Report();
     });
-    previous_refusal_ = Set_Job_Refusal([] { Msg(msg::Open_Busy); });
+    // Input outside the frame is dropped with a word on how to stop; the open goes on.
+    previous_refusal_ = Set_Operation_Refusal([] {
+      std::string title;
+      int flags = 0;
+      Show_Operation_Notice(Msg_Prompt(msg::Open_Busy, title, flags));
+    });
     previous_close_ = Set_Operation_Close([this] {
       close_asked_ = true;
       Cancel();
@@ -70,13 +75,15 @@ class Open_Session final : public Progress_Owner {
     frm.Cmd_Open_Cancel->setEnabled(true);
     frm.Cmd_Open_Cancel->setVisible(true);
     shown_.Set_Frame_Visible(true);
+    Set_Operation_Stop(frm.Cmd_Open_Cancel);
   }
   ~Open_Session() override {
+    Set_Operation_Stop(nullptr);
     shown_.Set_Frame_Visible(false);
     frm_.Cmd_Open_Cancel->setVisible(false);
     QObject::disconnect(cancel_);
     Set_Operation_Close(std::move(previous_close_));
-    Set_Job_Refusal(std::move(previous_refusal_));
+    Set_Operation_Refusal(std::move(previous_refusal_));
     Set_Job_View(std::move(previous_view_));
     Set_Job_Waiter(previous_waiter_);
     Set_Main_Progress(previous_main_);
@@ -90,19 +97,20 @@ class Open_Session final : public Progress_Owner {
     if (cancelled_) return false;
     Job job(step, [this, step, &work](Job& self) {
       if (frm_.Open_Gate) frm_.Open_Gate(step, self);
-      Job_Report report(*this, self);
-      work(report);
+      work(self.Feedback());
     });
     running_ = &job;
+    shown_serial_ = 0;
     Job_Wait(job);
-    running_ = nullptr;
     Show_Report();
+    running_ = nullptr;
     return !cancelled_;
   }
   bool Cancelled() const { return cancelled_; }
   bool Close_Asked() const { return close_asked_; }
   // Before a failure is said: the open is over.
   void Hide_Frame() {
+    Set_Operation_Stop(nullptr);
     shown_.Set_Frame_Visible(false);
     frm_.Cmd_Open_Cancel->setVisible(false);
   }
@@ -123,43 +131,15 @@ class Open_Session final : public Progress_Owner {
   bool Stop_Asked() override { return cancelled_; }
 
  private:
-  // What the job's thread reports, shown by the window's thread.
-  struct Report {
-    std::mutex mutex;
-    std::string title, percent, count;
-    bool changed = false;
-  };
-  // The owner a job reports to: it only notes the texts, and its stop is the job's.
-  class Job_Report final : public Progress_Owner {
-   public:
-    Job_Report(Open_Session& session, Job& job) : report_(session.report_), job_(job) {}
-    void Set_Frame_Visible(bool) override {}
-    void Set_Title(const std::string& text) override { Set(&Report::title, text); }
-    void Set_Percent(const std::string& text) override { Set(&Report::percent, text); }
-    void Set_Count(const std::string& text) override { Set(&Report::count, text); }
-    void Repaint() override {}
-    bool Stop_Asked() override { return job_.Stop_Requested(); }
-
-   private:
-    void Set(std::string Report::*field, const std::string& text) {
-      std::lock_guard<std::mutex> lock(report_.mutex);
-      if (report_.*field == text) return;
-      report_.*field = text;
-      report_.changed = true;
-    }
-    Report& report_;
-    Job& job_;
-  };
-
+  // What the running job has reported, shown by the window's thread.
   void Show_Report() {
-    {
-      std::lock_guard<std::mutex> lock(report_.mutex);
-      if (!report_.changed) return;
-      report_.changed = false;
-      shown_.Set_Title(report_.title);
-      shown_.Set_Percent(report_.percent);
-      shown_.Set_Count(report_.count);
-    }
+    if (!running_) return;
+    const Job_Report report = running_->Report();
+    if (report.serial == shown_serial_) return;
+    shown_serial_ = report.serial;
+    shown_.Set_Title(report.title);
+    shown_.Set_Percent(report.percent);
+    shown_.Set_Count(report.count);
     shown_.Repaint();
   }
 
@@ -176,11 +156,11 @@ class Open_Session final : public Progress_Owner {
   Qt_Job_Waiter waiter_;
   Job_Waiter* previous_waiter_ = nullptr;
   Job_View previous_view_;
-  Job_Refusal previous_refusal_;
+  Operation_Refusal previous_refusal_;
   Operation_Close previous_close_;
   QMetaObject::Connection cancel_;
-  Report report_;
   Job* running_ = nullptr;
+  unsigned long shown_serial_ = 0;
   bool cancelled_ = false;
   bool close_asked_ = false;
 };
@@ -211,7 +191,7 @@ Save_Answer Frm::Save_Prompt() {
   const int answer = Ui().Message_Box(text, MB_YESNOCANCEL, "Vexmoria");
   if (answer == IDCANCEL) return Save_Answer::Cancelled;
   // A save that failed keeps everything as Cancel would: the work is never dropped.
-  if (answer == IDYES && !Project_Save(0, "")) return Save_Answer::Cancelled;
+  if (answer == IDYES && !Save_Here()) return Save_Answer::Cancelled;
   Project_Close_Cleanup();
   return answer == IDYES ? Save_Answer::Saved : Save_Answer::Not_Saved;
 }
@@ -251,6 +231,8 @@ void Frm::Cmd_New_Click() {
   // Its file does not exist yet: one that appears before the first save is another's.
   Project_File_Stamp() = File_Stamp{};
   Project_Arrays_Reset();
+  // Its folder is the one its files are written relative to, and followed when renamed.
+  Project_Paths_Resolve(St.Project_File);
   Zoom_Scroll_Reset();
   Scroll_Bars_Init();
   View_Reset();
@@ -326,12 +308,22 @@ void Frm::Mnu_File_Prec_Click(int index) {
   Project_Open(path);
 }
 
+bool Frm::Save_Here() {
+  const std::string before = St.Project_File;
+  const bool saved = Project_Save(0, "");
+  if (St.Project_File != before) {
+    setWindowTitle(To_Q(Caption_Project_Open(St.Project_File)));
+    MRU_Update(St.Project_File, 1);
+  }
+  return saved;
+}
+
 void Frm::Cmd_Save_Click() {
-  Project_Save(0, "");
+  Save_Here();
   Pic->setFocus();
 }
 
-void Frm::Mnu_File_Enreg_Click() { Project_Save(0, ""); }
+void Frm::Mnu_File_Enreg_Click() { Save_Here(); }
 
 void Frm::Mnu_File_Enreg_Sous_Click() {
   std::string folder, name;
@@ -442,6 +434,20 @@ void Frm::Map_Size_Check() {
   const bool recorded_differs = St.Map_Width > 0 && St.Map_Height > 0 && (width != St.Map_Width || height != St.Map_Height);
   const bool corners_outside = std::max(St.Cal_NW_X, St.Cal_SE_X) >= width || std::max(St.Cal_NW_Y, St.Cal_SE_Y) >= height;
   if (!recorded_differs && !corners_outside) return;
+  if (!recorded_differs) {
+    // The sizes agree: the cause is a calibration point, named with the map's last pixel.
+    std::string detail = St.Map_Bitmap;
+    auto corner = [&](const char* fr, const char* us, int32_t x, int32_t y) {
+      if (x < width && y < height) return;
+      detail += "\r\n" + std::string(Us() ? us : fr) + std::to_string(x) + ", " + std::to_string(y);
+    };
+    corner("Point NO : ", "NW point: ", St.Cal_NW_X, St.Cal_NW_Y);
+    corner("Point SE : ", "SE point: ", St.Cal_SE_X, St.Cal_SE_Y);
+    detail += "\r\n" + std::string(Us() ? "Map's last pixel: " : "Dernier pixel de la carte : ") +
+              std::to_string(width - 1) + ", " + std::to_string(height - 1);
+    Msg_Extra(msg::Cal_Point_Beyond_Map, detail);
+    return;
+  }
   const std::string calibrated = St.Map_Width > 0 && St.Map_Height > 0
                                      ? std::to_string(St.Map_Width) + " x " + std::to_string(St.Map_Height)
                                      : std::to_string(std::max(St.Cal_NW_X, St.Cal_SE_X) + 1) + " x " +
@@ -505,8 +511,12 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
   if (open.Cancelled()) return Open_End::Taken_Not_Shown;
   St.Project_Is_Open = 1;
   if (WPicIma.empty()) WPicIma.resize(1);
-  // A map or texture that moved: say which and let the user find it.
-  Project_Missing_Files_Look();
+  // A map or texture that moved: say which and let the user find it. A file that is no map
+  // the tiles can be cut from is said so, and the choice offered again.
+  Project_Missing_Files_Look([](const std::string& chosen) {
+    const int16_t n = Map_File_Message(chosen, St.Tile_Size);
+    return n == msg::Map_Compressed || n == msg::Map_Too_Large || n == 0 ? int{n} : msg::Map_Not_Bmp;
+  });
 
   int16_t err = 0;
   const std::string map = St.Map_Bitmap;

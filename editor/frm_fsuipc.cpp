@@ -228,26 +228,44 @@ int32_t Frm_FSUIPC::Track_Object() const {
 
 void Frm_FSUIPC::Com_Read_FSUIPC() {
   // A tick while the previous exchange still waits is skipped: polls never pile up.
-  if (poll_waiting_ || unloaded_) return;
-  if (poll_thread_.joinable()) poll_thread_.join();
+  // An operation that reads the project (a save, a generation, an open) runs: the track
+  // does not change under it.
+  if (poll_waiting_ || unloaded_ || Long_Operation_Running()) return;
+  poll_.reset();
   poll_waiting_ = true;
   // The exchange touches only the link; the window's state is changed by Poll_Answer on
-  // the window's thread. The thread is joined before the window goes.
-  poll_thread_ = std::thread([this] {
-    std::array<uint32_t, 4> w = {0, 0, 0, 0};
-    int32_t result = 0;
+  // the window's thread, with what this poll's job read.
+  struct Answer {
     bool read = true;
-    for (int i = 0; i < 4 && read; ++i)
-      read = Ipc_Read(Position_Offsets[i], 4, &w[static_cast<std::size_t>(i)], result) && Ipc_Process(result);
-    QMetaObject::invokeMethod(this, [this, read, w] { Poll_Answer(read, w); }, Qt::QueuedConnection);
+    std::array<uint32_t, 4> w = {0, 0, 0, 0};
+  };
+  auto answer = std::make_shared<Answer>();
+  poll_ = std::make_unique<Job>("FSUIPC", [answer](Job& self) {
+    Ipc_Transport& sys = Ipc_Sys();
+    self.Set_Stopper([&sys] { sys.Cancel_Waits(true); });
+    int32_t result = 0;
+    for (int i = 0; i < 4 && answer->read; ++i)
+      answer->read = !self.Stop_Requested() &&
+                     Ipc_Read(Position_Offsets[i], 4, &answer->w[static_cast<std::size_t>(i)], result) &&
+                     Ipc_Process(result);
+    self.Set_Stopper(nullptr);
+  });
+  // An answer of a poll ended meanwhile (the window unloaded, the link closed) is not this one's.
+  Job_When_Done(this, *poll_, [this, job = poll_.get(), answer] {
+    if (poll_.get() != job) return;
+    if (Long_Operation_Running())
+      poll_waiting_ = false;
+    else
+      Poll_Answer(answer->read, answer->w);
   });
 }
 
 void Frm_FSUIPC::Poll_Wait_End() {
-  if (!poll_thread_.joinable()) return;
-  Ipc_Sys().Cancel_Waits(true);
-  poll_thread_.join();
+  if (!poll_) return;
+  poll_->Stop();
+  poll_->Wait();
   Ipc_Sys().Cancel_Waits(false);
+  poll_.reset();
   poll_waiting_ = false;
 }
 

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <thread>
 
 class QCheckBox;
 class QPushButton;
@@ -82,7 +81,7 @@ class Frm_FSUIPC : public QWidget {
   void Simulator_Silent();
   // The poll's second half, on the window's thread, once the exchange has ended.
   void Poll_Answer(bool read, std::array<uint32_t, 4> w);
-  // Ends a waiting exchange at once and waits for its thread.
+  // Ends a waiting exchange at once and waits for its job.
   void Poll_Wait_End();
   // The connect's end, on the window's thread: the opened window, or no window and the reason.
   void Connect_End();
@@ -93,9 +92,9 @@ class Frm_FSUIPC : public QWidget {
   int32_t track_id_ = 0;
   bool unloaded_ = false;
   bool silence_said_ = false;
-  // The exchange runs off the window's thread, so that a simulator slow to answer (or gone)
-  // never holds the windows; one poll at a time.
-  std::thread poll_thread_;
+  // The exchange runs as a job off the window's thread, so that a simulator slow to answer
+  // (or gone) never holds the windows; one poll at a time.
+  std::unique_ptr<Job> poll_;
   bool poll_waiting_ = false;
   // The connect, and what it found (written by its job, read once it has ended).
   std::unique_ptr<Job> connect_;

@@ -50,7 +50,12 @@ class Frm_Generation_Port final : public Generation_Port {
       if (job) Apply_Captions();
       frm_.LCompileTime->setText(job ? To_Q(Tool_Time_Text(*job)) : QString());
     });
-    previous_refusal_ = Set_Job_Refusal([] { Msg(msg::Generation_Busy); });
+    // Input outside the frame is dropped with a word on how to stop; the generation goes on.
+    previous_refusal_ = Set_Operation_Refusal([] {
+      std::string title;
+      int flags = 0;
+      Show_Operation_Notice(Msg_Prompt(msg::Generation_Busy, title, flags));
+    });
     stop_ = QObject::connect(frm_.Cmd_Compile_Stop, &QPushButton::clicked, [this] {
       frm_.Cmd_Compile_Stop->setEnabled(false);
       Generation_Stop();
@@ -58,7 +63,8 @@ class Frm_Generation_Port final : public Generation_Port {
   }
   ~Frm_Generation_Port() override {
     QObject::disconnect(stop_);
-    Set_Job_Refusal(previous_refusal_);
+    Set_Operation_Stop(nullptr);
+    Set_Operation_Refusal(previous_refusal_);
     Set_Job_View(previous_view_);
     Set_Job_Waiter(previous_waiter_);
   }
@@ -71,6 +77,7 @@ class Frm_Generation_Port final : public Generation_Port {
     frm_.Fram_Compile->setVisible(visible);
     // The frame's Stop is the one control that answers while the generation runs.
     Set_Operation_Frame(visible ? frm_.Fram_Compile : nullptr);
+    Set_Operation_Stop(visible ? frm_.Cmd_Compile_Stop : nullptr);
     if (visible) frm_.Fram_Compile->raise();
     whole_ = true;
   }
@@ -104,7 +111,7 @@ class Frm_Generation_Port final : public Generation_Port {
   Qt_Job_Waiter waiter_;
   Job_Waiter* previous_waiter_ = nullptr;
   Job_View previous_view_;
-  Job_Refusal previous_refusal_;
+  Operation_Refusal previous_refusal_;
   QMetaObject::Connection stop_;
   std::string name_, step_;
   QElapsedTimer clock_;

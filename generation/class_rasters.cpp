@@ -100,9 +100,15 @@ bool Class_Area_Generate(const Class_Twin& twin, const std::vector<T_Class_Sampl
   const std::string output = St.Class_Bgl_Dir + "/" + area + ".bgl";
   bool ok = Tool_Run("ResampleV11.exe", Quoted_Command(App_Path("ResampleV11.exe"), {control}), resampled) &&
             Tool_Run("tmfcompress.exe", Quoted_Command(App_Path("tmfcompress.exe"), {resampled, compressed}), compressed) &&
-            Delete_If_Exists(output) &&
-            Tool_Run("tmf2bgl.exe", Quoted_Command(App_Path("tmf2bgl.exe"), {compressed, output}), output);
+            Tool_Run_Output(
+                "tmf2bgl.exe",
+                [&](const std::string& written) {
+                  return Quoted_Command(App_Path("tmf2bgl.exe"), {compressed, written});
+                },
+                output)
+                    .Outcome == Tool_Outcome::Done;
   if (ok) Gen_Output_Written(output);
+  else Gen_Output_Not_Replaced(output);
   Delete_If_Exists(resampled);
   Delete_If_Exists(compressed);
   return ok;

@@ -1,8 +1,14 @@
 #include "generation/generation_command.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <system_error>
 
 #include "core/file_format.h"
@@ -17,6 +23,7 @@
 #include "generation/generators.h"
 #include "generation/tool_preflight.h"
 #include "generation/tool_run.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/ui/ui.h"
 
@@ -142,16 +149,70 @@ std::vector<std::string> Previous_Outputs() {
   return names;
 }
 
-bool Previous_Outputs_Delete(std::string& failed) {
-  for (const std::string& path : Previous_Outputs()) {
-    std::error_code ec;
-    bool removed = !fs::is_directory(fs::symlink_status(path, ec)) && fs::remove(path, ec) && !ec;
-    if (!removed || Entry_Exists(path)) {
-      failed = path;
-      return false;
-    }
+namespace {
+
+// The generator that writes output `path` (one of Previous_Outputs).
+std::string Output_Step(const std::string& path) {
+  if (path == St.Bgl_Name_Excl) return "Exclusions_Generate";
+  const std::string base = Output_Base();
+  static const std::pair<const char*, const char*> steps[] = {
+      {"_2", "Remesh_Generate"},     {"_3", "Lwm_Polygons_Generate"}, {"_9", "Lwm_Polygons_Generate"},
+      {"_7", "Vtp1_Polys_Generate"}, {"_5", "Vtp2_Polys_Generate"},   {"_8", "Vtp1_Lines_Generate"}};
+  for (const auto& [suffix, step] : steps)
+    if (path == base + suffix + ".bgl") return step;
+  return "Night_Lights_Generate";
+}
+
+// Removes a previous output that its generator, run to its end, no longer writes: the file
+// itself, or the one its link leads to (the link stays, for the next output). Only a ".bgl"
+// file; true when none is left.
+bool Obsolete_Output_Remove(const std::string& path) {
+  const std::optional<std::string> target = Resolve_Final_Links(path);
+  if (!target) return false;
+  struct stat st;
+  if (::lstat(target->c_str(), &st) != 0) return errno == ENOENT;
+  std::string name = fs::path(*target).filename().string();
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!S_ISREG(st.st_mode) || !name.ends_with(".bgl")) return false;
+  return ::unlink(target->c_str()) == 0 || errno == ENOENT;
+}
+
+// Counts the message boxes shown, passing each on: a step that said something (a refusal, a
+// failure) keeps what it did not replace.
+class Counting_Ui final : public Ui_Port {
+ public:
+  explicit Counting_Ui(Ui_Port& inner) : inner_(inner) {}
+  int Message_Box(const std::string& prompt, int flags, const std::string& title) override {
+    ++Shown;
+    return inner_.Message_Box(prompt, flags, title);
   }
-  return true;
+  bool File_Dialog(File_Dialog_Request& req) override { return inner_.File_Dialog(req); }
+  void Pump_Events() override { inner_.Pump_Events(); }
+  void Set_Screen_Pointer(int shape) override { inner_.Set_Screen_Pointer(shape); }
+  int Shown = 0;
+
+ private:
+  Ui_Port& inner_;
+};
+
+}  // namespace
+
+std::vector<std::string> Obsolete_Outputs_Remove(const std::vector<std::string>& previous,
+                                                 const std::vector<Generator_Entry>& generators,
+                                                 const std::set<std::string>& settled) {
+  std::vector<std::string> kept;
+  const std::vector<std::pair<std::string, std::string>>& written = Gen_Run_Outputs();
+  for (const std::string& path : previous) {
+    if (std::any_of(written.begin(), written.end(), [&](const auto& w) { return w.second == path; })) continue;
+    const std::string step = Output_Step(path);
+    const bool planned =
+        std::any_of(generators.begin(), generators.end(), [&](const Generator_Entry& g) { return g.Name == step; });
+    // A generator this plan has not (re-mesh and VTP2 for Combat Flight Simulator 2) writes
+    // nothing any more; one that ran to its end quietly had nothing to write there.
+    const bool obsolete = planned ? settled.count(step) != 0 : !Generation_Stop_Requested();
+    if (!obsolete || !Obsolete_Output_Remove(path)) kept.push_back(path);
+  }
+  return kept;
 }
 
 void Generation_Command(Generation_Port& port) { Generation_Command_With(port, Generator_Plan(St.Sim_Target)); }
@@ -191,6 +252,15 @@ void Generation_Command_With(Generation_Port& port, const std::vector<Generator_
     Msg_Extra(refusal.Msg, refusal.Extra);
     return;
   }
+  // A project names its outputs: what stands there must be of the kinds the generation
+  // writes before anything is replaced or removed. All of them at once.
+  const std::vector<std::string> previous = Previous_Outputs();
+  if (const std::vector<std::string> others = Places_Not_Own(previous); !others.empty()) {
+    std::string list;
+    for (const std::string& o : others) list += (list.empty() ? "" : "\r\n") + o;
+    Msg_Extra(msg::Places_Not_Own, list);
+    return;
+  }
   Output_Folders_Sweep();
   if (const Tool_Path refused = Tool_Paths_Refused(); !refused.Ok()) {
     Msg_Extra(msg::Tool_Path_Refused, refused.Refused);
@@ -212,30 +282,46 @@ void Generation_Command_With(Generation_Port& port, const std::vector<Generator_
   port.Show_Compile_Frame(true);
   port.Refresh();
 
-  std::string failed;
   Gen_Run_Begin();
-  const bool deleted = Previous_Outputs_Delete(failed);
-  if (deleted) {
+  // Each output is replaced by its tool only when that succeeds; what a generator that ran
+  // to its end without a word no longer writes is removed after it.
+  std::set<std::string> settled;
+  {
+    Counting_Ui counting(Ui());
+    Ui_Port* const outer = Set_Ui(&counting);
     Gs.Vtp1_Segment_Counter = 0;
     for (const Generator_Entry& g : generators) {
       if (Generation_Stop_Requested()) break;
       Gen_Step_Begin(g.Name);
+      const int shown = counting.Shown;
       g.Run();
+      const bool failed = std::any_of(Gen_Run_Tools().begin(), Gen_Run_Tools().end(), [&](const Tool_Run_Record& t) {
+        return t.Step == g.Name && t.Outcome != Tool_Outcome::Done;
+      });
+      if (!Generation_Stop_Requested() && !failed && counting.Shown == shown) settled.insert(g.Name);
     }
-  } else {
-    Msg_Extra(msg::Output_Not_Deleted, failed);
+    Set_Ui(outer);
   }
+  std::vector<std::string> kept = Obsolete_Outputs_Remove(previous, generators, settled);
+  // An output whose tool failed or was stopped (a class area's too) is still the previous one.
+  // So is any other output this run has not written: a class area after a failed one, a step
+  // after a stop.
+  const std::vector<std::pair<std::string, std::string>>& written = Gen_Run_Outputs();
+  std::vector<std::string> others = Gen_Run_Not_Replaced();
+  for (const std::string& path : Generation_Output_Names()) others.push_back(path);
+  for (const std::string& path : others)
+    if (Entry_Exists(path) && std::find(kept.begin(), kept.end(), path) == kept.end() &&
+        std::none_of(written.begin(), written.end(), [&](const auto& w) { return w.second == path; }))
+      kept.push_back(path);
 
   Ui().Set_Screen_Pointer(Pointer_Default);
   port.Show_Compile_Frame(false);
   port.Refresh();
   port.Set_Generate_Enabled(true);
-  if (deleted) {
-    std::vector<std::string> steps;
-    for (const Generator_Entry& g : generators) steps.push_back(g.Name);
-    const Gen_End end = Gen_End_Summary(steps);
-    port.Show_End(end.Message, end.Text);
-  }
+  std::vector<std::string> steps;
+  for (const Generator_Entry& g : generators) steps.push_back(g.Name);
+  const Gen_End end = Gen_End_Summary(steps, kept);
+  port.Show_End(end.Message, end.Text);
 }
 
 }  // namespace vx

@@ -1,8 +1,10 @@
 #pragma once
 // The generation command: what the main window's Cmd_API_Click (and Alt+G while Cmd_API is
-// enabled) runs. It validates the project, shows the progress frame, deletes the outputs of
-// the previous generation and runs every generator once in a fixed order.
+// enabled) runs. It validates the project, shows the progress frame and runs every generator
+// once in a fixed order; each output of the previous generation is replaced only by a
+// complete one, and what is no longer written is removed at the end.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,12 +28,17 @@ void Generation_Command_With(Generation_Port& port, const std::vector<Generator_
 
 bool Generation_Running();
 
-// The output files of a generation that exist now, in the order they are deleted: the
+// The output files of a generation that exist now: the
 // exclusion BGL, the project's BGL names with the generators' suffixes, and the night-light
 // files (base_9 and three or more digits). Never anything else of the output folder.
 std::vector<std::string> Previous_Outputs();
 
-// Deletes them; false with the name of the first one that cannot be deleted.
-bool Previous_Outputs_Delete(std::string& failed);
+// After a generation: of the previous outputs (Previous_Outputs taken before it), those it
+// did not write are removed when their generator ran to its end and said nothing
+// (`settled`), or is not in the plan (a generation that was not stopped); the others are
+// still the previous ones and returned, for the end to say. Only ".bgl" files are removed.
+std::vector<std::string> Obsolete_Outputs_Remove(const std::vector<std::string>& previous,
+                                                 const std::vector<Generator_Entry>& generators,
+                                                 const std::set<std::string>& settled);
 
 }  // namespace vx

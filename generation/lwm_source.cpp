@@ -125,8 +125,8 @@ bool Lwm_Source_Write(const std::string& path, const Lwm_Source_Plan& plan) {
 }
 
 bool Lwm_Source_Compile(const std::string& source, const std::string& output, const std::string& not_started) {
-  if (File_Exists(output)) std::remove(output.c_str());
-  const Tool_Run_Record r = Tool_Run_For("BGLC.exe", Bglc_Command(source, output, false), output);
+  const Tool_Run_Record r = Tool_Run_Output(
+      "BGLC.exe", [&](const std::string& written) { return Bglc_Command(source, written, false); }, output);
   switch (r.Outcome) {
     case Tool_Outcome::Not_Started: Literal_Box(not_started); return false;
     case Tool_Outcome::Stopped: return false;  // the generation's end says so

@@ -400,9 +400,7 @@ void Wide_Lines_Generate() {
   port.Set_Compile_Name(St.Bgl_Name);
   port.Set_Compile_Step("lines : BGLC.exe");
   port.Refresh();
-  const std::string out = Bgl_Base() + "_9.bgl";
-  if (File_Exists(out)) std::remove(out.c_str());
-  Vtp_Source_Compile(source, out, false);
+  Vtp_Source_Compile(source, Bgl_Base() + "_9.bgl", false);
 }
 
 }  // namespace vx

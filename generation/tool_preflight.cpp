@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
@@ -147,7 +149,79 @@ bool Any_Tool_Under_Wine() {
   return false;
 }
 
+bool Has_Extension(const std::string& path, std::string_view ext) {
+  const std::string name = fs::path(path).filename().string();
+  if (name.size() <= ext.size()) return false;
+  for (std::size_t i = 0; i < ext.size(); ++i) {
+    const char c = name[name.size() - ext.size() + i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != ext[i]) return false;
+  }
+  return true;
+}
+
+// What stands at `path` when it is not of the kind written there ("" when nothing stands there
+// or one of its own): a file with the extension `ext` (any file when empty), or with
+// `follow_links` a link to one (or to such a name, not made yet).
+std::string Place_Not_Own(const std::string& path, std::string_view ext, bool follow_links) {
+  struct stat st;
+  // A folder that cannot be read or reached is said by the folder checks.
+  if (::lstat(path.c_str(), &st) != 0) return {};
+  if (S_ISLNK(st.st_mode)) {
+    const std::optional<std::string> target = Resolve_Final_Links(path);
+    if (!target) return path + " -> ?";
+    struct stat t;
+    const bool there = ::lstat(target->c_str(), &t) == 0;
+    if (!follow_links || (there && !S_ISREG(t.st_mode)) || !Has_Extension(*target, ext)) return path + " -> " + *target;
+    return {};
+  }
+  if (!S_ISREG(st.st_mode) || (!ext.empty() && !Has_Extension(path, ext))) return path;
+  return {};
+}
+
+// The work files of the generators: the sources and the night-light script in the program
+// folder, the class rasters' files in its Temp.
+std::vector<std::string> Work_Files() {
+  std::vector<std::string> files;
+  for (const char* name : {"Vexmoria$_Excl.ASM", "Vexmoria$_Remesh_LWM.asm", "Vexmoria$_Poly_LWM.asm",
+                           "Vexmoria$_Lines.ASM", "Vexmoria$_VTP1.ASM", "Vexmoria$_VTP2.ASM", "Vexmoria$_VTP1Line.ASM",
+                           "TmpRt.Sca", "Tmp.Bgl"})
+    files.push_back(App_Path(name));
+  for (const char* name : {"FicRaw.Raw", "FicTemp.Tmf", "Compress.Tmf", Land_Twin.Control, Water_Twin.Control,
+                           "landclass.tmf", "LWCcompress.tmf"})
+    files.push_back(Temp_Path(name));
+  return files;
+}
+
+// The general rasters of the class areas written, where they are read or merged into.
+void General_Rasters(const Class_Twin& twin, const T_Class_Cell* cells, int32_t count, std::vector<std::string>& out) {
+  if (count <= 0 || St.Raw_Dir.empty() || !Classes_Written(cells, count)) return;
+  for (const T_Class_Sample& s : Class_Samples_Build(cells, count)) {
+    const std::string name = Class_Area_Name(twin, s.Col5, s.Row5) + ".Raw";
+    const std::optional<std::string> found = Find_Case_Insensitive(St.Raw_Dir, name);
+    const std::string path = found ? *found : St.Raw_Dir + "/" + name;
+    if (std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
+  }
+}
+
 }  // namespace
+
+std::vector<std::string> Places_Not_Own(const std::vector<std::string>& outputs) {
+  std::vector<std::string> places = Generation_Output_Names(), found;
+  for (const std::string& o : outputs)
+    if (std::find(places.begin(), places.end(), o) == places.end()) places.push_back(o);
+  auto add = [&found](std::string what) {
+    if (!what.empty() && std::find(found.begin(), found.end(), what) == found.end()) found.push_back(std::move(what));
+  };
+  for (const std::string& p : places) add(Place_Not_Own(p, ".bgl", true));
+  for (const std::string& p : Work_Files()) add(Place_Not_Own(p, "", false));
+  if (St.Use_Raw_Files != 0 || St.Reuse_Raw_Files != 0) {
+    std::vector<std::string> rasters;
+    if (St.LC_Cell_Count > 0) General_Rasters(Land_Twin, &St.LC_Cells[0], St.LC_Cell_Count, rasters);
+    if (St.WC_Cell_Count > 0) General_Rasters(Water_Twin, &St.WC_Cells[0], St.WC_Cell_Count, rasters);
+    for (const std::string& p : rasters) add(Place_Not_Own(p, ".raw", true));
+  }
+  return found;
+}
 
 const std::vector<std::string>& Tool_Names() {
   static const std::vector<std::string> names{"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe",

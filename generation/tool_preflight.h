@@ -28,6 +28,14 @@ std::vector<std::string> Generation_Output_Names();
 // The first cause found, in the order of the list above; nothing when none.
 Preflight_Refusal Tool_Preflight();
 
+// Everything that stands where the generation writes and is not a file of the kind it writes
+// there, one line each ("path", or "path -> target" for a link): where an output goes, anything
+// but a ".bgl" file (or a link to one); where a work file of the program folder or of its
+// Temp goes, anything but a file; where a merged raster goes, anything but a ".raw" file (or a
+// link to one). The generation deletes and replaces only those kinds, and says these once.
+// `outputs` are the existing outputs of a previous generation (its night-light files).
+std::vector<std::string> Places_Not_Own(const std::vector<std::string>& outputs);
+
 // Removes the temporary outputs that killed generations left in the output folders.
 void Output_Folders_Sweep();
 

@@ -1,14 +1,19 @@
 #include "generation/tool_run.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "core/messages.h"
 #include "core/msg_numbers.h"
 #include "core/state.h"
 #include "core/utils.h"
+#include "platform/files.h"
 #include "platform/job_runner.h"
 #include "platform/process.h"
 
@@ -19,6 +24,7 @@ struct Gen_Run {
   std::string Step;
   std::vector<Tool_Run_Record> Tools;
   std::vector<std::pair<std::string, std::string>> Outputs;
+  std::vector<std::string> Not_Replaced;
   std::vector<std::pair<std::string, int32_t>> Left_Out;  // step, Object_Id
   bool Stop = false;
   bool Tool_Running = false;
@@ -66,6 +72,65 @@ Tool_Run_Record Tool_Run_For(const std::string& tool, const std::string& cmd, co
   run.Tools.push_back(rec);
   return rec;
 }
+
+Tool_Run_Record Tool_Run_Output(const std::string& tool, const std::function<std::string(const std::string&)>& cmd,
+                                const std::string& output) {
+  Tool_Run_Record rec{run.Step, tool, output, Tool_Outcome::Stopped, -1};
+  if (run.Stop) {
+    Gen_Output_Not_Replaced(output);
+    run.Tools.push_back(rec);
+    return rec;
+  }
+  // A link stays a link: the file it leads to is the one replaced.
+  const std::optional<std::string> resolved = Resolve_Final_Links(output);
+  const std::string place = resolved ? *resolved : output;
+  const std::string written = Tool_Output_Temp_Path(place);
+  if (written.empty()) {
+    rec.Outcome = Tool_Outcome::Failed;
+    run.Tools.push_back(rec);
+    return rec;
+  }
+  run.Tool_Running = true;
+  Run_Result r = Process_Run_Wait(cmd(written));
+  run.Tool_Running = false;
+  rec.Exit_Code = r.exit_code;
+  rec.Signal = r.signal;
+  if (r.stopped || run.Stop) {
+    rec.Outcome = Tool_Outcome::Stopped;
+    if (run.Stopped_Tool < 0) run.Stopped_Tool = static_cast<int>(run.Tools.size());
+  } else if (!r.started) {
+    rec.Outcome = Tool_Outcome::Not_Started;
+    Run_Failed_Box(cmd(output));  // as the user knows it
+  } else {
+    for (const std::string& unnamed : r.unnamed) Msg_Extra(msg::Output_Not_Renamed, unnamed);
+    rec.Kept_Unnamed = !r.unnamed.empty();
+    struct stat st;
+    rec.Outcome = r.exit_code == 0 && ::lstat(written.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? Tool_Outcome::Done
+                                                                                                 : Tool_Outcome::Failed;
+  }
+  if (rec.Outcome == Tool_Outcome::Done) {
+    struct stat old;
+    if (::stat(place.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::chmod(written.c_str(), old.st_mode & 07777);
+    if (::rename(written.c_str(), place.c_str()) != 0) {
+      // Kept under its temporary name, and said: the previous output stays in its place.
+      Msg_Extra(msg::Output_Not_Renamed, written + " -> " + place + ": " + std::strerror(errno));
+      rec.Kept_Unnamed = true;
+      rec.Outcome = Tool_Outcome::Failed;
+    }
+  } else {
+    Remove_Output(written);
+  }
+  if (rec.Outcome != Tool_Outcome::Done) Gen_Output_Not_Replaced(output);
+  run.Tools.push_back(rec);
+  return rec;
+}
+
+void Gen_Output_Not_Replaced(const std::string& path) {
+  if (std::find(run.Not_Replaced.begin(), run.Not_Replaced.end(), path) == run.Not_Replaced.end())
+    run.Not_Replaced.push_back(path);
+}
+
+const std::vector<std::string>& Gen_Run_Not_Replaced() { return run.Not_Replaced; }
 
 bool Last_Tool_Kept_Unnamed() { return !run.Tools.empty() && run.Tools.back().Kept_Unnamed; }
 
@@ -152,7 +217,7 @@ std::string Gen_Step_Caption(const std::string& step) {
   return step;
 }
 
-Gen_End Gen_End_Summary(const std::vector<std::string>& steps) {
+Gen_End Gen_End_Summary(const std::vector<std::string>& steps, const std::vector<std::string>& previous) {
   Gen_End end;
   end.Stopped = run.Stop;
   end.Message = run.Stop ? msg::Generation_Stopped : msg::Generation_Ended;
@@ -201,6 +266,12 @@ Gen_End Gen_End_Summary(const std::vector<std::string>& steps) {
           (English() ? ". Failed: " : ". Échecs : ") + std::to_string(end.Failed) + ".";
   if (end.Left_Out > 0)
     head += (English() ? " Objects left out: " : " Objets laissés de côté : ") + std::to_string(end.Left_Out) + ".";
+  if (!previous.empty()) {
+    std::vector<std::string> names;
+    for (const std::string& p : previous) names.push_back(File_Name_Of(p));
+    head += (English() ? "\r\nStill those of the previous generation: " : "\r\nRestés ceux de la génération précédente : ") +
+            Names(names) + ".";
+  }
   end.Text = head + lines;
   return end;
 }

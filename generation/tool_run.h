@@ -2,6 +2,7 @@
 // The outside tools as the generation runs them, and what each run left: an output counts
 // only when its tool ended with success, and a generation can be stopped at any step.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,14 @@ struct Tool_Run_Record {
 // summary. A tool that cannot be started gets the process layer's message here.
 Tool_Run_Record Tool_Run_For(const std::string& tool, const std::string& cmd, const std::string& output);
 
+// Runs one outside tool that writes `output`, one of the generation's outputs: the tool writes
+// a fresh name beside it (`cmd` makes the command line with that name), which takes the
+// output's place (a link's target, keeping the previous file's permissions) only when the
+// tool exits with success. A failed, stopped or killed tool leaves the previous output as it
+// was, and what it wrote is removed. Recorded as Tool_Run_For records its runs.
+Tool_Run_Record Tool_Run_Output(const std::string& tool, const std::function<std::string(const std::string&)>& cmd,
+                                const std::string& output);
+
 // Whether the last tool run kept its output under its temporary name (said already).
 bool Last_Tool_Kept_Unnamed();
 // Whether the last tool run was ended by a signal it was not stopped with (killed from
@@ -41,6 +50,11 @@ bool Last_Tool_Killed();
 // A file the generation finished (a tool's output in place, or a copy of one): what the end
 // summary counts as written.
 void Gen_Output_Written(const std::string& path);
+
+// An output of the generation this run was to replace and did not (its tool, or one before
+// it, failed or was stopped): the previous one, if any, stays. Tool_Run_Output says its own.
+void Gen_Output_Not_Replaced(const std::string& path);
+const std::vector<std::string>& Gen_Run_Not_Replaced();
 
 // An object the running step leaves out, having said so: the end summary counts it.
 void Gen_Object_Left_Out(int32_t object_id);
@@ -71,8 +85,10 @@ struct Gen_End {
   int Message = 0;
   std::string Text;  // what follows the message's own text
 };
-// `steps` names the plan's steps (the generators' names) in order.
-Gen_End Gen_End_Summary(const std::vector<std::string>& steps);
+// `steps` names the plan's steps (the generators' names) in order; `previous` the outputs that
+// are still those of the previous generation (not replaced by this one), said on a line of
+// their own.
+Gen_End Gen_End_Summary(const std::vector<std::string>& steps, const std::vector<std::string>& previous = {});
 
 // The caption a step shows in the frame ("Exclude", "LWM Polygons", ...).
 std::string Gen_Step_Caption(const std::string& step);

@@ -333,7 +333,6 @@ void Vtp1_Lines_Generate() {
   port.Set_Compile_Name(output);
   port.Set_Compile_Step("BGLC.exe");
   port.Refresh();
-  Delete_If_Exists(output);
   Vtp_Source_Compile(source, output, false);
 }
 

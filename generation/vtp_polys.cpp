@@ -71,8 +71,6 @@ void Vtp_Polys_Compile(const std::string& source, const std::string& output, con
   port.Set_Compile_Name(output);
   port.Set_Compile_Step(step);
   port.Refresh();
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(output, ec)) std::filesystem::remove(output, ec);
   Vtp_Source_Compile(source, output, false);
 }
 

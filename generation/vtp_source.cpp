@@ -183,7 +183,8 @@ std::string Bglc_Command(const std::string& source, const std::string& output, b
 }
 
 bool Vtp_Source_Compile(const std::string& source, const std::string& output, bool one_blank) {
-  const Tool_Run_Record r = Tool_Run_For("BGLC.exe", Bglc_Command(source, output, one_blank), output);
+  const Tool_Run_Record r = Tool_Run_Output(
+      "BGLC.exe", [&](const std::string& written) { return Bglc_Command(source, written, one_blank); }, output);
   switch (r.Outcome) {
     case Tool_Outcome::Not_Started: Literal_Box("BGLC.exe not found"); return false;
     case Tool_Outcome::Stopped: return false;  // the generation's end says so

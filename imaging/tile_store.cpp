@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <sstream>
+#include <string_view>
 
 #include "core/settings.h"
 #include "core/state.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr const char* Manifest_Name = "manifest";
 // The first line of a manifest: a new way of cutting changes it, so that older sets are not taken.
-constexpr const char* Manifest_Head = "Vexmoria kept tiles 1";
+constexpr const char* Manifest_Head = "Vexmoria kept tiles 2";
 
 // The manifest of the open map's set, locked shared while the map is open: no other run
 // removes a set in use.
@@ -45,6 +46,9 @@ struct Manifest_File {
   std::string Name;
   uint64_t Size = 0, Inode = 0;
   int64_t Mtime_Sec = 0, Mtime_Nsec = 0;
+  // The change time: a file rewritten in place with its modification time put back still
+  // shows there, and no user can set it back.
+  int64_t Ctime_Sec = 0, Ctime_Nsec = 0;
 };
 
 struct Manifest {
@@ -90,7 +94,7 @@ bool Manifest_Parse(const std::string& text, Manifest& m) {
   m.Files.clear();
   for (std::size_t i = 0; i < count; ++i) {
     if (!std::getline(in, line)) return false;
-    // size inode seconds nanoseconds name
+    // size inode mtime (seconds nanoseconds) ctime (seconds nanoseconds) name
     Manifest_File f;
     std::string_view rest = line;
     auto field = [&rest](auto& v) {
@@ -99,7 +103,8 @@ bool Manifest_Parse(const std::string& text, Manifest& m) {
       rest.remove_prefix(sp + 1);
       return true;
     };
-    if (!field(f.Size) || !field(f.Inode) || !field(f.Mtime_Sec) || !field(f.Mtime_Nsec) || rest.empty() ||
+    if (!field(f.Size) || !field(f.Inode) || !field(f.Mtime_Sec) || !field(f.Mtime_Nsec) || !field(f.Ctime_Sec) ||
+        !field(f.Ctime_Nsec) || rest.empty() ||
         rest.find('/') != std::string_view::npos || rest == "." || rest == "..")
       return false;
     f.Name = rest;
@@ -113,12 +118,25 @@ bool Manifest_Read(int fd, Manifest& m) {
   return Read_All(fd, text) && Manifest_Parse(text, m);
 }
 
-// The file as the manifest recorded it: the same regular file, size and time.
+// Opens a manifest without ever blocking (a named pipe in its place would wait for a writer):
+// anything but a regular file is no manifest (-1).
+int Manifest_Open(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  struct stat st;
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The file as the manifest recorded it: the same regular file, size and times.
 bool File_Matches(const std::string& dir, const Manifest_File& f) {
   struct stat st;
   return ::lstat((dir + "/" + f.Name).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
          static_cast<uint64_t>(st.st_size) == f.Size && static_cast<uint64_t>(st.st_ino) == f.Inode &&
-         st.st_mtim.tv_sec == f.Mtime_Sec && st.st_mtim.tv_nsec == f.Mtime_Nsec;
+         st.st_mtim.tv_sec == f.Mtime_Sec && st.st_mtim.tv_nsec == f.Mtime_Nsec && st.st_ctim.tv_sec == f.Ctime_Sec &&
+         st.st_ctim.tv_nsec == f.Ctime_Nsec;
 }
 
 void Hold(int fd) {
@@ -135,7 +153,7 @@ void Remove_Tree(const std::string& path) {
 // finds it half removed. Only when no run has it open: false otherwise.
 bool Set_Remove(const std::string& root, const std::string& name) {
   const std::string dir = root + "/" + name;
-  const int fd = ::open((dir + "/" + Manifest_Name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = Manifest_Open(dir + "/" + Manifest_Name);
   if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return false;
@@ -148,13 +166,36 @@ bool Set_Remove(const std::string& root, const std::string& name) {
   return moved;
 }
 
-// The process id in a private folder's name (".new-<pid>-<n>", ".old-<pid>-<n>"); 0 if none.
+// Whether `name` has the form of a set's folder (Set_Name): six numbers joined by "_", the
+// fourth (a time in seconds) perhaps negative.
+bool Is_Set_Name(std::string_view name) {
+  for (int field = 0; field < 6; ++field) {
+    const std::size_t end = field < 5 ? name.find('_') : name.size();
+    if (end == std::string_view::npos) return false;
+    std::string_view number = name.substr(0, end);
+    if (field == 3 && number.starts_with('-')) number.remove_prefix(1);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    name.remove_prefix(field < 5 ? end + 1 : end);
+  }
+  return true;
+}
+
+// The process id in a private folder's name (".new-<pid>-<n>", ".old-<pid>-<n>", numbers
+// only); 0 for any other name.
 pid_t Private_Pid(const std::string& name) {
   if (name.rfind(".new-", 0) != 0 && name.rfind(".old-", 0) != 0) return 0;
   const std::size_t end = name.find('-', 5);
-  int pid = 0;
-  if (end == std::string::npos || !Number(std::string_view(name).substr(5, end - 5), pid)) return 0;
+  int pid = 0, n = 0;
+  if (end == std::string::npos || !Number(std::string_view(name).substr(5, end - 5), pid) ||
+      !Number(std::string_view(name).substr(end + 1), n))
+    return 0;
   return pid;
+}
+
+// A folder itself, not a link to one.
+bool Is_Own_Folder(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 struct Kept_Set {
@@ -177,13 +218,16 @@ void Trim(const std::string& root, const std::string& keep, uint64_t budget) {
   ::closedir(d);
   uint64_t total = 0;
   for (const std::string& name : names) {
-    if (name.front() == '.') {
-      const pid_t pid = Private_Pid(name);
-      if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) Remove_Tree(root + "/" + name);
+    // Only the sets and the program's private folders: the folder may be the user's (a link
+    // to a bigger disk) and hold anything else.
+    const std::string dir = root + "/" + name;
+    const pid_t pid = Private_Pid(name);
+    if (pid > 0) {
+      if (pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH && Is_Own_Folder(dir)) Remove_Tree(dir);
       continue;
     }
-    const std::string dir = root + "/" + name;
-    const int fd = ::open((dir + "/" + Manifest_Name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (!Is_Set_Name(name) || !Is_Own_Folder(dir)) continue;
+    const int fd = Manifest_Open(dir + "/" + Manifest_Name);
     Manifest m;
     struct stat st;
     const bool sound = fd >= 0 && Manifest_Read(fd, m) && ::fstat(fd, &st) == 0;
@@ -231,20 +275,21 @@ uint64_t Kept_Tiles_Budget() {
 bool Kept_Tiles_Take(const Tile_Set_Key& key, const std::vector<Tile_Set_File>& files, const std::string& run_dir) {
   const std::string dir = Kept_Tiles_Dir() + "/" + Set_Name(key);
   const std::string manifest = dir + "/" + Manifest_Name;
-  const int fd = ::open(manifest.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = Manifest_Open(manifest);
   if (fd < 0) return false;
   // Shared: a run trimming the sets waits for no one and passes over this one.
   Manifest m;
   struct stat held, now;
-  bool ok = ::flock(fd, LOCK_SH) == 0 && ::fstat(fd, &held) == 0 && ::stat(manifest.c_str(), &now) == 0 &&
+  bool ok = ::flock(fd, LOCK_SH) == 0 && ::fstat(fd, &held) == 0 && ::lstat(manifest.c_str(), &now) == 0 &&
             held.st_ino == now.st_ino && held.st_dev == now.st_dev && Manifest_Read(fd, m) &&
             m.Key == Key_Line(key) && Same_Files(files, m.Files);
   for (std::size_t i = 0; ok && i < m.Files.size(); ++i) ok = File_Matches(dir, m.Files[i]);
+  // Symbolic links: a hard link would change the kept files' change time, which their check holds.
   std::vector<std::string> linked;
   for (std::size_t i = 0; ok && i < m.Files.size(); ++i) {
     const std::string to = run_dir + "/" + m.Files[i].Name;
     ::unlink(to.c_str());
-    ok = ::link((dir + "/" + m.Files[i].Name).c_str(), to.c_str()) == 0;
+    ok = ::symlink((dir + "/" + m.Files[i].Name).c_str(), to.c_str()) == 0;
     if (ok) linked.push_back(to);
   }
   if (!ok) {
@@ -258,6 +303,18 @@ bool Kept_Tiles_Take(const Tile_Set_Key& key, const std::vector<Tile_Set_File>& 
   return true;
 }
 
+namespace {
+
+// Copies a file whole into a new file `to` (another disk); false with nothing left on failure.
+bool Copy_File(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  if (std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, ec) && !ec) return true;
+  ::unlink(to.c_str());
+  return false;
+}
+
+}  // namespace
+
 void Kept_Tiles_Keep(const Tile_Set_Key& key, const std::vector<Tile_Set_File>& files, const std::string& run_dir) {
   const uint64_t budget = Kept_Tiles_Budget();
   uint64_t total = 0;
@@ -269,19 +326,29 @@ void Kept_Tiles_Keep(const Tile_Set_Key& key, const std::vector<Tile_Set_File>& 
   const std::string priv = root + "/.new-" + std::to_string(::getpid()) + "-" + std::to_string(++made);
   if (::mkdir(priv.c_str(), 0755) != 0) return;
   std::string text = std::string(Manifest_Head) + "\n" + Key_Line(key) + "\nfiles " + std::to_string(files.size()) + "\n";
+  // The run's files move into the set (copied when the set lies on another disk) and the run
+  // reads them through symbolic links: nothing changes the kept files once recorded.
+  std::vector<std::size_t> moved;
   bool ok = true;
   for (std::size_t i = 0; ok && i < files.size(); ++i) {
-    const std::string to = priv + "/" + files[i].Name;
+    const std::string from = run_dir + "/" + files[i].Name, to = priv + "/" + files[i].Name;
     struct stat st;
-    ok = ::link((run_dir + "/" + files[i].Name).c_str(), to.c_str()) == 0 && ::lstat(to.c_str(), &st) == 0 &&
-         static_cast<uint64_t>(st.st_size) == files[i].Size;
+    if (::rename(from.c_str(), to.c_str()) == 0)
+      moved.push_back(i);
+    else
+      ok = errno == EXDEV && Copy_File(from, to);
+    ok = ok && ::lstat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == files[i].Size;
     if (ok)
       text += std::to_string(st.st_size) + " " + std::to_string(st.st_ino) + " " + std::to_string(st.st_mtim.tv_sec) +
-              " " + std::to_string(st.st_mtim.tv_nsec) + " " + files[i].Name + "\n";
+              " " + std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_ctim.tv_sec) + " " +
+              std::to_string(st.st_ctim.tv_nsec) + " " + files[i].Name + "\n";
   }
   text += "end\n";
-  // The manifest last: a set without one is never taken.
+  // The manifest last: a set without one is never taken. It is locked before the set can be
+  // seen, so that no other run removes it before this one has its links.
   ok = ok && File_Write_All(priv + "/" + Manifest_Name, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  const int fd = ok ? Manifest_Open(priv + "/" + Manifest_Name) : -1;
+  ok = ok && fd >= 0 && ::flock(fd, LOCK_SH) == 0;
   const std::string dir = root + "/" + name;
   if (ok && ::rename(priv.c_str(), dir.c_str()) != 0) {
     // A set of that name is there: another run kept the same cut, or a damaged one stayed.
@@ -289,14 +356,19 @@ void Kept_Tiles_Keep(const Tile_Set_Key& key, const std::vector<Tile_Set_File>& 
     ok = (errno == EEXIST || errno == ENOTEMPTY) && Set_Remove(root, name) && ::rename(priv.c_str(), dir.c_str()) == 0;
   }
   if (!ok) {
+    // The run keeps its files.
+    for (std::size_t i : moved) ::rename((priv + "/" + files[i].Name).c_str(), (run_dir + "/" + files[i].Name).c_str());
+    if (fd >= 0) ::close(fd);
     Remove_Tree(priv);
     return;
   }
-  const int fd = ::open((dir + "/" + Manifest_Name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd >= 0 && ::flock(fd, LOCK_SH) == 0)
-    Hold(fd);
-  else if (fd >= 0)
-    ::close(fd);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string at = run_dir + "/" + files[i].Name, kept = dir + "/" + files[i].Name;
+    ::unlink(at.c_str());  // a copied file's original
+    // Should no link be possible, a hard one: the set then fails its check next time and is cut again.
+    if (::symlink(kept.c_str(), at.c_str()) != 0 && ::link(kept.c_str(), at.c_str()) != 0) Copy_File(kept, at);
+  }
+  Hold(fd);
   Trim(root, name, budget);
 }
 

@@ -2,10 +2,13 @@
 // The tiles of the maps last opened, kept between runs in App_Dir/Temp/Tiles so that opening
 // a map again cuts nothing. One folder per cut, named after what the tiles depend on: the map
 // file (device, inode, size, modification time to the nanosecond) and the tile size. A cut is
-// kept only once complete: its files are linked into a private folder, the manifest (every
-// file with its size, inode and time) is written last, and the folder is renamed into place,
-// so no reader ever sees half a set. The run itself reads the tiles through links in its own
-// Temp folder, which nothing of another run removes.
+// kept only once complete: its files are moved into a private folder, the manifest (every
+// file with its size, inode, modification and change times) is written last, and the folder
+// is renamed into place, so no reader ever sees half a set. The run reads the tiles through
+// symbolic links in its own Temp folder (a hard link would change the files' change time),
+// and holds the set's manifest locked meanwhile so that no other run removes it. Temp/Tiles
+// may be a link to a folder of the user's: only the sets' folders and the program's private
+// ones there are ever removed.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -15,17 +15,19 @@ Job::~Job() {
 
 void Job::Run(Work work) {
   work(*this);
-  std::function<void()> done;
+  std::vector<std::function<void()>> done;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    stopper_ = nullptr;
+    // The work's state goes once it is done: a stopper still running may use it.
+    stopper_idle_.wait(lock, [this] { return !stopper_running_; });
     done_ = true;
     end_ = Clock::now();
-    stopper_ = nullptr;
-    done = std::move(on_done_);
-    on_done_ = nullptr;
+    done.swap(on_done_);
   }
   ended_.notify_all();
-  if (done) done();
+  for (const auto& d : done)
+    if (d) d();
 }
 
 bool Job::Stop_Requested() const {
@@ -41,11 +43,15 @@ void Job::Set_Stopper(std::function<void()> stop) {
     return;
   }
   stopper_ = std::move(stop);
+  // A stop that took the previous stopper may be running it on its own thread.
+  stopper_idle_.wait(lock, [this] { return !stopper_running_; });
 }
 
-void Job::Set_Progress(const std::string& text) {
+void Job::Report_Text(std::string Job_Report::*field, const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
-  progress_ = text;
+  if (report_.*field == text) return;
+  report_.*field = text;
+  ++report_.serial;
 }
 
 void Job::Stop() {
@@ -56,8 +62,17 @@ void Job::Stop() {
     stop_requested_ = true;
     stop = std::move(stopper_);
     stopper_ = nullptr;
+    if (!stop) return;
+    stopper_running_ = true;
   }
-  if (stop) stop();
+  // Outside the lock: the stopper may take its own locks, which the work holds while it
+  // sets or clears its stopper.
+  stop();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopper_running_ = false;
+  }
+  stopper_idle_.notify_all();
 }
 
 bool Job::Done() const {
@@ -75,9 +90,9 @@ void Job::Wait() {
   ended_.wait(lock, [this] { return done_; });
 }
 
-std::string Job::Progress() const {
+Job_Report Job::Report() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return progress_;
+  return report_;
 }
 
 Job::Clock::duration Job::Elapsed() const {
@@ -89,7 +104,7 @@ void Job::On_Done(std::function<void()> done) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!done_) {
-      on_done_ = std::move(done);
+      on_done_.push_back(std::move(done));
       return;
     }
   }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,8 @@ std::string Base_Name(const std::string& path)
   return sep == std::string::npos ? path : path.substr(sep + 1);
 }
 
+std::function<void()> before_reap;
+
 // Runs argv[0] (a path) without a shell, in `cwd` when it is not empty, and waits for it as a
 // job named `title` (Job_Wait): the caller's thread waits as its waiter lets it, and a stop
 // kills the program's whole process group.
@@ -125,15 +128,22 @@ Run_Result Spawn_Wait(const std::vector<std::string>& args, const std::string& c
     result.started = true;
     const pid_t pid = run.Guard();
     self.Set_Stopper([pid] { Guard_Stop(pid); });
+    // Waited for without reaping: the guard's id stays the program's (no other process can
+    // take it) until no stop can use it any more.
+    siginfo_t ended{};
+    int ended_rc;
+    do {
+      ended_rc = ::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT);
+    } while (ended_rc < 0 && errno == EINTR);
+    self.Set_Stopper(nullptr);
+    // The guard ended once the tool's whole tree had: nothing of the run is left writing.
+    if (self.Stop_Requested()) result.stopped = true;
+    if (before_reap) before_reap();
     int status = 0;
     pid_t waited;
     do {
       waited = ::waitpid(pid, &status, 0);
     } while (waited < 0 && errno == EINTR);
-    // The group's id stays valid while the stopper may use it: the leader is reaped only now.
-    self.Set_Stopper(nullptr);
-    // The guard ended once the tool's whole tree had: nothing of the run is left writing.
-    if (self.Stop_Requested()) result.stopped = true;
     if (waited < 0) {
       result.error = std::string("cannot wait for ") + args[0] + ": " + std::strerror(errno);
       return;
@@ -313,17 +323,7 @@ std::string Output_Temp_Name(const std::string& arg)
   if (!fs::is_directory(parent, ec)) return {};
   // Windows drops trailing dots and blanks: "Demo.bgl." is written as "Demo.bgl".
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  const std::size_t dot = name.rfind('.');
-  std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-  if (ext.size() > 8 || !Windows_Name_Spellable(ext)) ext.clear();
-  Dead_Outputs_Remove(parent);
-  static unsigned counter = 0;
-  for (int tries = 0; tries < 1000; ++tries) {
-    const std::string temp = (parent / (std::string(Output_Temp_Prefix) + std::to_string(::getpid()) + "-" +
-                                        std::to_string(++counter) + ext)).string();
-    if (!Entry_Exists(temp)) return temp;
-  }
-  return {};
+  return Tool_Output_Temp_Path((parent / name).string());
 }
 
 // What a program under wine is handed, each in a form it can spell: its own path (`exe`), its
@@ -392,6 +392,25 @@ void Tool_Outputs_Sweep(const std::string& folder)
   Dead_Outputs_Remove(folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder));
 }
 
+std::string Tool_Output_Temp_Path(const std::string& path)
+{
+  namespace fs = std::filesystem;
+  const fs::path p(path);
+  const std::string name = p.filename().string();
+  const fs::path parent = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  const std::size_t dot = name.rfind('.');
+  std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+  if (ext.size() > 8 || !Windows_Name_Spellable(ext)) ext.clear();
+  Dead_Outputs_Remove(parent);
+  static unsigned counter = 0;
+  for (int tries = 0; tries < 1000; ++tries) {
+    const std::string temp = (parent / (std::string(Output_Temp_Prefix) + std::to_string(::getpid()) + "-" +
+                                        std::to_string(++counter) + ext)).string();
+    if (!Entry_Exists(temp)) return temp;
+  }
+  return {};
+}
+
 bool Runs_Under_Wine(const std::string& program)
 {
   return Needs_Wine(program) && !Find_On_Path("wine", false).empty();
@@ -415,6 +434,8 @@ Tool_Path Tool_Paths_Refusal(const std::string& program, const std::vector<std::
   std::vector<Output_Rename> renames;
   return Wine_Handover(program, args, exe, folder, renames);
 }
+
+void Set_Before_Reap(std::function<void()> hook) { before_reap = std::move(hook); }
 
 Run_Result Process_Run_Wait(const std::string& cmd_line)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ struct Run_Result {
 // spell is given a plain name in the same folder and renamed to its own when the program ends.
 Run_Result Process_Run_Wait(const std::string& cmd_line);
 
+// For tests: called on the job's thread once a started program has ended and its job can no
+// longer stop it, just before the program is reaped. nullptr: none.
+void Set_Before_Reap(std::function<void()> hook);
+
 // One argument of a Windows command line, between double quotes, so that Command_Line_Split
 // (and a Windows program) gives it back unchanged: a quote is escaped, and backslashes are
 // doubled before a quote and before the closing quote.
@@ -67,6 +72,11 @@ bool Wine_On_Path();
 // Removes from `folder` the temporary outputs (the plain names a tool under wine wrote its
 // outputs under) that a run killed meanwhile left there.
 void Tool_Outputs_Sweep(const std::string& folder);
+
+// A fresh plain name beside `path` (in its folder, its extension kept when plain) of the form
+// Tool_Outputs_Sweep knows: for an output a tool writes before it takes its own name.
+// Empty when none can be had.
+std::string Tool_Output_Temp_Path(const std::string& path);
 
 // A path to write into a file that `program` reads (a control file): in the form the
 // program is given its arguments, the Windows form when it runs under wine.

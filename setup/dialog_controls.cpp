@@ -61,43 +61,19 @@ QIcon Help_Icon() {
   return QIcon(help);
 }
 
-std::string Refused_Char_Name(const std::string& text) {
-  const std::string bad = Text_Refused_Char(text);
-  if (bad.empty()) return {};
-  if (bad == "\r" || bad == "\n") return From_Q(Tr("saut de ligne", "line break"));
-  const QString q = QString::fromUtf8(bad);
-  const unsigned char first = static_cast<unsigned char>(bad[0]);
-  if (first < 0x80) {
-    if (first >= 0x20 && first != 0x7F) return bad;
-    return "U+" + QString::number(first, 16).toUpper().rightJustified(4, '0').toStdString();
-  }
-  // A byte that starts no UTF-8 character: a path named in another code page.
-  if (bad.size() == 1) return From_Q(Tr("octet ", "byte ")) + "0x" + QString::number(first, 16).toUpper().toStdString();
-  const char32_t code = q.toUcs4().value(0);
-  // A character the font may not draw is still found by its code.
-  return bad + " (U+" + QString::number(static_cast<uint32_t>(code), 16).toUpper().rightJustified(4, '0').toStdString() + ")";
-}
-
-namespace {
-
-std::string Refused_Char_Line(const std::string& named) {
-  return From_Q(Tr("Caractère que le fichier projet ne peut pas contenir : ", "Character the project file cannot hold: ")) +
-         named;
-}
-
-}  // namespace
+std::string Refused_Char_Name(const std::string& text) { return Refused_Char_Text(Text_Refused_Char(text)); }
 
 bool Project_Text_Check(const std::string& text) {
-  const std::string named = Refused_Char_Name(text);
-  if (named.empty()) return true;
-  Msg_Extra(msg::Value_Refused, Refused_Char_Line(named));
+  const std::string bad = Text_Refused_Char(text);
+  if (bad.empty()) return true;
+  Msg_Extra(msg::Value_Refused, Refused_Char_Line(bad));
   return false;
 }
 
 bool Project_Path_Check(const std::string& path) {
-  const std::string named = Refused_Char_Name(path);
-  if (named.empty()) return true;
-  Msg_Extra(msg::Path_Not_Storable, From_Q(Path_To_Q(path)) + "\r\n" + Refused_Char_Line(named));
+  const std::string bad = Text_Refused_Char(path);
+  if (bad.empty()) return true;
+  Msg_Extra(msg::Path_Not_Storable, From_Q(Path_To_Q(path)) + "\r\n" + Refused_Char_Line(bad));
   return false;
 }
 

@@ -11,8 +11,8 @@ class QWidget;
 namespace vx {
 
 // Waits in a nested event loop: paint events and timers run, the operation's frame
-// (Set_Operation_Frame) gets its input, so that its Stop works, and a press, a key or the
-// close box anywhere else is dropped and answered by the refusal (Set_Job_Refusal) at once.
+// (Set_Operation_Frame) gets its input, so that its Stop works, and input anywhere else is
+// dropped (Operation_Input_Guard): the job goes on whatever the window is given.
 class Qt_Job_Waiter final : public Job_Waiter {
  public:
   void Wait(Job& job) override;
@@ -22,12 +22,6 @@ class Qt_Job_Waiter final : public Job_Waiter {
 // lasts (the time it has run), and with nullptr when it ends. Returns the previous one.
 using Job_View = std::function<void(const Job*)>;
 Job_View Set_Job_View(Job_View view);
-
-// What a press, a key or a close outside the operation's frame does while a job is waited
-// for, besides being dropped: called once per press, after the press has been handled.
-// nullptr: nothing. Returns the previous one.
-using Job_Refusal = std::function<void()>;
-Job_Refusal Set_Job_Refusal(Job_Refusal refusal);
 
 // Calls `done` on `receiver`'s thread once `job` has ended; never when `receiver` is gone by
 // then.

@@ -14,6 +14,7 @@
 #include "core/msg_numbers.h"
 #include "core/project_file.h"
 #include "core/state.h"
+#include "platform/job_runner.h"
 #include "platform/ui/ui.h"
 #include "tests/core/project_test_util.h"
 #include "tests/support/scripted_ui.h"
@@ -146,34 +147,30 @@ TEST_F(Project_Changed_Test, ANewProjectsFileMadeMeanwhileIsNotReplacedWithoutAs
   EXPECT_EQ(test::Read_File(fresh), theirs);
 }
 
-// Another program saves while this one is writing (between the steps where a save lets
-// events run): the file is not replaced without asking either.
+// Another program saves while this one is writing (while the window waits for the save's
+// writing job): the file is not replaced without asking either.
 TEST_F(Project_Changed_Test, AChangeDuringTheSaveIsCaughtBeforeTheFileIsReplaced) {
-  class Saving_Meanwhile final : public Ui_Port {
+  class Saving_Meanwhile final : public Job_Waiter {
    public:
-    explicit Saving_Meanwhile(std::function<void()> other) : other_(std::move(other)), previous_(Set_Ui(this)) {}
-    ~Saving_Meanwhile() override { Set_Ui(previous_); }
-    int Message_Box(const std::string& prompt, int flags, const std::string& title) override {
-      boxes.push_back({prompt, flags, title});
-      return answer;
+    explicit Saving_Meanwhile(std::function<void()> other) : other_(std::move(other)), previous_(Set_Job_Waiter(this)) {}
+    ~Saving_Meanwhile() override { Set_Job_Waiter(previous_); }
+    void Wait(Job& job) override {
+      if (++waits == 1) other_();
+      job.Wait();
     }
-    bool File_Dialog(File_Dialog_Request&) override { return false; }
-    void Pump_Events() override {
-      if (++pumps == 2) other_();
-    }
-    void Set_Screen_Pointer(int) override {}
-    std::vector<test::Shown_Box> boxes;
-    int answer = IDNO;
-    int pumps = 0;
+    int waits = 0;
 
    private:
     std::function<void()> other_;
-    Ui_Port* previous_;
+    Job_Waiter* previous_;
   };
   const std::string theirs = test::Read_File(path) + "\r\n";
   Edit_Here();
-  Saving_Meanwhile ui([&] { Other_Program_Saves(theirs); });
+  test::Scripted_Ui ui;
+  ui.Answer(IDNO);
+  Saving_Meanwhile waiter([&] { Other_Program_Saves(theirs); });
   EXPECT_FALSE(Project_Save(0, ""));
+  EXPECT_EQ(waiter.waits, 1) << "the save's writing was not waited for as a job";
   ASSERT_EQ(ui.boxes.size(), 1u);
   Expect_Question(ui.boxes[0], path);
   EXPECT_EQ(test::Read_File(path), theirs);

@@ -325,6 +325,10 @@ TEST_F(Project_Read_Test, DamagedNumbersAreRefusedNamingTheLine) {
       {"an altitude point of 1,000,000", "      120.5  300  400", "      1000000  300  400"},
       {"a width of -32768", object, "       1  3  152.5  0  0  1024 -32768  0"},
       {"an image corner of 1e308", "  10.5  20  265.5", "  1E+308  20  265.5"},
+      {"a calibration pixel of 1e9", "0060  100  120  3900  2880", "0060  100  120  1000000000  2880"},
+      {"a calibration pixel of -1e9", "0060  100  120  3900  2880", "0060 -1000000000  120  3900  2880"},
+      {"a calibration pixel past the map's far edge", "0060  100  120  3900  2880", "0060  100  120  3900  3001"},
+      {"a calibration pixel left of the map", "0060  100  120  3900  2880", "0060 -1  120  3900  2880"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -347,6 +351,16 @@ TEST_F(Project_Read_Test, DamagedNumbersAreRefusedNamingTheLine) {
     const std::string& prompt = ui.boxes[0].Prompt;
     EXPECT_TRUE(prompt.ends_with("ligne " + line) || prompt.ends_with("line " + line)) << prompt << " / line " << line;
   }
+}
+
+// A calibration point on the map's far edge (pixel 4000 of 4000) is read: the open names it.
+TEST_F(Project_Read_Test, ACalibrationPointOnTheMapsFarEdgeIsRead) {
+  Write(Replace_Once(Sample_Text(), "0060  100  120  3900  2880", "0060  0  0  4000  3000"));
+  test::Scripted_Ui ui;
+  Project_Read(path);
+  ASSERT_EQ(St.Project_Read_Failed, 0);
+  EXPECT_EQ(St.Cal_SE_X, 4000);
+  EXPECT_EQ(St.Cal_SE_Y, 3000);
 }
 
 // A vertex line in any spelling the reader takes gives the numbers Val gives its two fields,

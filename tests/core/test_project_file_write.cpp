@@ -7,6 +7,7 @@
 
 #include "platform/text_file.h"
 #include "platform/files.h"
+#include "platform/job_runner.h"
 #include "core/file_format.h"
 #include "core/project_file.h"
 #include "core/state.h"
@@ -183,15 +184,42 @@ class Project_Save_Test : public ::testing::Test {
   std::string path;
 };
 
-TEST_F(Project_Save_Test, WritesTheFileShowsProgressAndLetsOnlyPaintEventsRun) {
+// Records each job a save waits for (a job's work runs on a thread of its own): its title,
+// whether the save marked itself busy with the hourglass, and whether its frame showed.
+class Save_Waiter final : public Job_Waiter {
+ public:
+  Save_Waiter(Pump_Probe& ui, test::Recording_Progress& progress) : ui_(ui), progress_(progress) {
+    previous_ = Set_Job_Waiter(this);
+  }
+  ~Save_Waiter() override { Set_Job_Waiter(previous_); }
+  void Wait(Job& job) override {
+    job.Wait();
+    waits.push_back(job.Title() + (Long_Operation_Running() ? " busy" : " idle") +
+                    (ui_.pointer == Pointer_Hourglass ? "+hourglass" : "") +
+                    (progress_.visible ? " shown" : " unshown"));
+  }
+  std::vector<std::string> waits;
+
+ private:
+  Pump_Probe& ui_;
+  test::Recording_Progress& progress_;
+  Job_Waiter* previous_ = nullptr;
+};
+
+// The save's writing, and its flushing to the disk, run as jobs off the window's thread, in
+// the progress frame, with the pointer an hourglass: the window keeps painting, however slow
+// the disk.
+TEST_F(Project_Save_Test, WritesTheFileShowsProgressAndWaitsForTheDiskOffTheWindowsThread) {
   Pump_Probe ui;
+  Save_Waiter waiter(ui, progress);
   std::time_t before = std::time(nullptr);
   ASSERT_TRUE(Project_Save(0, "/ignored/by/a/plain/save"));
   EXPECT_GE(St.Save_Date, before);
   EXPECT_LE(St.Save_Date, std::time(nullptr));
   EXPECT_EQ(test::Read_File(path), Expected(path, ""));
-  EXPECT_EQ(progress.log, (std::vector<std::string>{"title:Save", "percent:0%", "count:", "show", "repaint", "hide"}));
-  EXPECT_EQ(ui.pumps, (std::vector<std::string>{"busy+hourglass", "busy+hourglass", "busy+hourglass"}));
+  EXPECT_EQ(waiter.waits, (std::vector<std::string>{"Save busy+hourglass shown", "Save busy+hourglass shown"}));
+  EXPECT_EQ(progress.log, (std::vector<std::string>{"title:Save", "percent:0%", "count:", "show", "repaint", "hide",
+                                                    "show", "repaint", "hide"}));
   EXPECT_EQ(ui.pointer, Pointer_Default);
   EXPECT_FALSE(Long_Operation_Running());
   EXPECT_TRUE(ui.boxes.empty());

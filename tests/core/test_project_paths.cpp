@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include "core/project_file.h"
+#include "core/project_missing.h"
 #include "core/project_paths.h"
 #include "core/state.h"
+#include "platform/text_file.h"
 #include "tests/core/project_test_util.h"
 #include "tests/support/scripted_ui.h"
 
@@ -269,6 +271,183 @@ TEST_F(Relative_Paths_Test, ATypedRelativeNameIsTheProjectsOwn) {
   const std::string text = test::Read_File(project);  // Windows-1252 on disk
   EXPECT_NE(text.find("\"Textures/tap\xE9.bmp\""), std::string::npos);
   EXPECT_EQ(text.find(dir + "/Textures/tap\xE9.bmp"), std::string::npos) << "written as typed";
+}
+
+// A path chosen in full in a dialog, or found again after message 44, that lies inside the
+// project's folder is written relative to it, so that the folder can be moved or copied
+// whole; one outside it stays in full.
+TEST_F(Relative_Paths_Test, APathChosenInFullInsideTheProjectsFolderIsWrittenRelative) {
+  const std::string project = dir + "/Alpes.LWM";
+  Write_Relative(project);
+  Read(project);
+  fs::create_directories(dir + "/Sorties été");
+  St.Map_Bitmap = dir + "/carte.bmp";
+  St.Raw_Dir = dir + "/Raws/";
+  St.Class_Bgl_Dir = dir + "/Classes/";
+  St.Bgl_Name = dir + "/Sorties été/Alpes.bgl";
+  St.Bgl_Name_Excl = dir + "/./Sorties été/../Alpes_Excl.bgl";
+  St.Objects[2].Attr.Textures[0] = dir + "/Textures/herbe.bmp";
+  St.Images[1].Texture_File = app.File("Projets/Textures/photo.bmp");  // outside: in full
+  ASSERT_TRUE(Project_Save(0, ""));
+  const std::string text = test::Read_File(project);
+  for (const std::string& line :
+       {std::string("0018 \"Raws/\""), std::string("0019 \"Classes/\""), std::string("0020 \"carte.bmp\""),
+        std::string("0030 \"Sorties \xE9t\xE9/Alpes.bgl\""), std::string("0031 \"Alpes_Excl.bgl\""),
+        std::string("      \"" + app.File("Projets/Textures/photo.bmp") + "\""), std::string("     \"Textures/herbe.bmp\"")})
+    EXPECT_NE(text.find("\r\n" + line + "\r\n"), std::string::npos) << line << "\n" << text.substr(0, 700);
+  EXPECT_EQ(text.find(dir + "/", text.find("\r\n")), std::string::npos) << "no path inside the folder in full";
+  // Read again, each names the same file.
+  Read(project);
+  EXPECT_EQ(St.Bgl_Name, dir + "/Sorties été/Alpes.bgl");
+  EXPECT_EQ(St.Bgl_Name_Excl, dir + "/Alpes_Excl.bgl");
+  EXPECT_EQ(St.Class_Bgl_Dir, dir + "/Classes/");
+}
+
+// The header says where the file was saved. Opened from another folder, the paths under the
+// old one are taken under the project's own: the files it reads where they are there, its
+// outputs and folders always; once said. Opened where it was saved, nothing changes.
+TEST_F(Relative_Paths_Test, AProjectOpenedFromAnotherFolderTakesThePathsUnderItsOldOne) {
+  EXPECT_EQ(Header_Saved_Path("0000 V4.0  (4.10) 16/12/2026 05:00:00 /home/a b/P.LWM"), "/home/a b/P.LWM");
+  EXPECT_EQ(Header_Saved_Path("0000 V4.0  (4.10) 16/12/2026 05:00:00 C:\\Users\\a b\\P.LWM"), "C:\\Users\\a b\\P.LWM");
+  EXPECT_EQ(Header_Saved_Path("0000 V4.008/07/2003 14:05:09"), "");
+  const std::string old_dir = app.File("Ancien été");
+  const std::string project = dir + "/Alpes.LWM";
+  fs::create_directories(old_dir);
+  std::ofstream(old_dir + "/seul.bmp") << "BM";  // only in the old folder: still read there
+  test::Make_Sample_Project(old_dir + "/Alpes.LWM");
+  St.Map_Bitmap = old_dir + "/carte.bmp";
+  St.Raw_Dir = old_dir + "/Raws/";
+  St.Class_Bgl_Dir = old_dir + "/Classes/";
+  St.Bgl_Name = old_dir + "/Sortie/Alpes.bgl";
+  St.Bgl_Name_Excl = app.File("Ailleurs/Excl.bgl");  // not under the old folder: as it is
+  St.Objects[2].Attr.Textures[0] = old_dir + "/Textures/herbe.bmp";
+  St.Objects[2].Attr.Textures[1] = old_dir + "/seul.bmp";
+  St.Objects[2].Attr.Textures[2] = old_dir + "/ni_ici_ni_là.bmp";
+  std::string text, problem;
+  // Written in full, as earlier builds did, into the project's folder.
+  ASSERT_TRUE(Project_File_Text(old_dir + "/Alpes.LWM", "", test::Sample_Date(), text, problem)) << problem;
+  for (const std::string rel : {"Raws/", "Classes/", "carte.bmp", "Sortie/Alpes.bgl", "Textures/herbe.bmp", "seul.bmp",
+                                "ni_ici_ni_là.bmp"}) {
+    const std::size_t at = text.find("\"" + rel + "\"");
+    ASSERT_NE(at, std::string::npos) << rel;
+    text.replace(at + 1, rel.size(), old_dir + "/" + rel);
+  }
+  std::ofstream(project, std::ios::binary) << *Utf8_To_Cp1252(text);
+
+  ui.boxes.clear();
+  ui.Answer(IDOK);
+  Read(project);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 6), "(370) ");
+  EXPECT_EQ(ui.boxes[0].Flags, MB_ICONINFORMATION);
+  EXPECT_NE(ui.boxes[0].Prompt.find("\r\nAncien dossier : " + old_dir + "\r\nDossier du projet : " + dir),
+            std::string::npos) << ui.boxes[0].Prompt;
+  EXPECT_EQ(St.Map_Bitmap, dir + "/carte.bmp");
+  EXPECT_EQ(St.Raw_Dir, dir + "/Raws/");
+  EXPECT_EQ(St.Class_Bgl_Dir, dir + "/Classes/");
+  EXPECT_EQ(St.Bgl_Name, dir + "/Sortie/Alpes.bgl") << "an output always, its folder made or said by the generation";
+  EXPECT_EQ(St.Bgl_Name_Excl, app.File("Ailleurs/Excl.bgl"));
+  EXPECT_EQ(St.Objects[2].Attr.Textures[0], dir + "/Textures/herbe.bmp");
+  EXPECT_EQ(St.Objects[2].Attr.Textures[1], old_dir + "/seul.bmp") << "read where it is";
+  EXPECT_EQ(St.Objects[2].Attr.Textures[2], dir + "/ni_ici_ni_là.bmp");
+  // Saved here, it says nothing more when opened again, and names the same files.
+  ASSERT_TRUE(Project_Save(0, ""));
+  ui.boxes.clear();
+  Read(project);
+  EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+  EXPECT_EQ(St.Class_Bgl_Dir, dir + "/Classes/");
+  EXPECT_EQ(St.Objects[2].Attr.Textures[1], old_dir + "/seul.bmp");
+}
+
+// The folder of the project's files was renamed: once the map is found in the new one, every
+// other path under the old folder that names nothing there is looked for in the new one,
+// outputs and folders included, and taken without another question.
+TEST_F(Relative_Paths_Test, OneFileFoundInANewFolderFindsTheOthersThere) {
+  const std::string data = app.File("Données"), moved = app.File("Données 2024");
+  for (const char* d : {"cartes", "tex", "raws", "classes", "sorties"}) fs::create_directories(data + "/" + d);
+  for (const char* f : {"cartes/carte.bmp", "tex/herbe.bmp", "tex/photo.bmp"}) std::ofstream(data + "/" + f) << "BM";
+  const std::string project = dir + "/Alpes.LWM";
+  test::Make_Sample_Project(project);
+  St.Map_Bitmap = data + "/cartes/carte.bmp";
+  St.Raw_Dir = data + "/raws/";
+  St.Class_Bgl_Dir = data + "/classes/";
+  St.Bgl_Name = data + "/sorties/Alpes.bgl";
+  St.Bgl_Name_Excl = data + "/ailleurs/Excl.bgl";  // its folder is in neither place: as it is
+  St.Objects[2].Attr.Textures[0] = data + "/tex/herbe.bmp";
+  St.Images[2].Texture_File = data + "/tex/photo.bmp";
+  std::string text, problem;
+  ASSERT_TRUE(Project_File_Text(project, "", test::Sample_Date(), text, problem)) << problem;
+  std::ofstream(project, std::ios::binary) << text;
+  fs::rename(data, moved);
+  Read(project);
+  ASSERT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+
+  ui.Answer(IDYES);
+  ui.Answer_File(moved + "/cartes/carte.bmp");
+  Project_Missing_Files_Look();
+  ASSERT_EQ(ui.boxes.size(), 1u) << "asked once: " << ui.boxes.back().Prompt;
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(44) ");
+  EXPECT_EQ(St.Map_Bitmap, moved + "/cartes/carte.bmp");
+  EXPECT_EQ(St.Raw_Dir, moved + "/raws/");
+  EXPECT_EQ(St.Class_Bgl_Dir, moved + "/classes/");
+  EXPECT_EQ(St.Bgl_Name, moved + "/sorties/Alpes.bgl");
+  EXPECT_EQ(St.Bgl_Name_Excl, data + "/ailleurs/Excl.bgl");
+  EXPECT_EQ(St.Objects[2].Attr.Textures[0], moved + "/tex/herbe.bmp");
+  EXPECT_EQ(St.Images[1].Texture_File, moved + "/tex/photo.bmp");
+}
+
+// A file chosen for the missing map that the check refuses is said, and the choice offered
+// again from where it was; the map chosen then is taken.
+TEST_F(Relative_Paths_Test, AFileRefusedForTheMissingMapIsSaidAndTheChoiceOfferedAgain) {
+  const std::string project = dir + "/Alpes.LWM";
+  Write_Relative(project);
+  Read(project);
+  fs::create_directories(dir + "/Autres");
+  std::ofstream(dir + "/Autres/notes.txt") << "pas une carte";
+  fs::rename(dir + "/carte.bmp", dir + "/Autres/carte.bmp");
+  ui.Answer(IDYES);
+  ui.Answer_File(dir + "/Autres/notes.txt");
+  ui.Answer(IDOK);
+  ui.Answer_File(dir + "/Autres/carte.bmp");
+  Project_Missing_Files_Look([](const std::string& p) { return p.ends_with(".bmp") ? 0 : 371; });
+  ASSERT_EQ(ui.boxes.size(), 2u);
+  EXPECT_EQ(ui.boxes[1].Prompt.substr(0, 6), "(371) ");
+  EXPECT_NE(ui.boxes[1].Prompt.find("\r\n" + dir + "/Autres/notes.txt"), std::string::npos) << ui.boxes[1].Prompt;
+  ASSERT_EQ(ui.file_dialogs.size(), 2u);
+  EXPECT_EQ(ui.file_dialogs[1].Init_Dir, dir + "/Autres");
+  EXPECT_EQ(St.Map_Bitmap, dir + "/Autres/carte.bmp");
+}
+
+// A project made on Windows and copied here with its folder: its header and paths name a
+// drive this system lacks; the paths under the old folder are taken under the copy's.
+TEST_F(Relative_Paths_Test, AProjectCopiedFromWindowsTakesItsFolderFilesHere) {
+  // No Wine prefix: the drives name nothing here.
+  const char* was = std::getenv("WINEPREFIX");
+  const std::string kept = was ? was : "";
+  setenv("WINEPREFIX", app.File("no prefix here").c_str(), 1);
+  struct Restore {
+    bool had;
+    std::string value;
+    ~Restore() { had ? setenv("WINEPREFIX", value.c_str(), 1) : unsetenv("WINEPREFIX"); }
+  } restore{was != nullptr, kept};
+  const std::string project = dir + "/Alpes.LWM";
+  test::Make_Sample_Project(project);
+  St.Map_Bitmap = "C:\\Users\\Pilote\\Alpes\\carte.bmp";
+  St.Bgl_Name = "c:\\users\\pilote\\alpes\\Alpes.bgl";  // Windows ignores the case
+  St.Objects[2].Attr.Textures[0] = "C:\\Users\\Pilote\\Alpes\\Textures\\herbe.bmp";
+  St.Objects[2].Attr.Textures[1] = "D:\\Autre\\roche.bmp";  // another folder: as written
+  std::string text, problem;
+  ASSERT_TRUE(Project_File_Text("C:\\Users\\Pilote\\Alpes\\Alpes.LWM", "", test::Sample_Date(), text, problem)) << problem;
+  std::ofstream(project, std::ios::binary) << text;
+  ui.boxes.clear();
+  ui.Answer(IDOK);
+  Read(project);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 6), "(370) ");
+  EXPECT_EQ(St.Map_Bitmap, dir + "/carte.bmp");
+  EXPECT_EQ(St.Bgl_Name, dir + "/Alpes.bgl");
+  EXPECT_EQ(St.Objects[2].Attr.Textures[0], dir + "/Textures/herbe.bmp");
+  EXPECT_EQ(St.Objects[2].Attr.Textures[1], "D:\\Autre\\roche.bmp");
 }
 
 TEST_F(Relative_Paths_Test, SaveAsKeepsPointingAtTheSameFiles) {
@@ -561,12 +740,18 @@ TEST_F(Project_Tree_Test, FolderRenamedWhileOpen) {
     const std::string now = root + "/" + c.proj_now;
     ASSERT_TRUE(fs::exists(now + "/P.LWM"));
 
+    // The plain save names the folder's new place and offers to save there: No writes nothing.
     ui.boxes.clear();
-    ui.Answer(IDOK);
+    ui.Answer(IDNO);
+    const std::string before = Without_Header(now + "/P.LWM");
     EXPECT_FALSE(Project_Save(0, ""));
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(35) ");
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 6), "(372) ");
+    EXPECT_NE(ui.boxes[0].Prompt.find("Nouvelle place : " + now), std::string::npos) << ui.boxes[0].Prompt;
+    EXPECT_EQ(ui.boxes[0].Flags, MB_ICONQUESTION + MB_YESNO);
     EXPECT_FALSE(fs::exists(project));
+    EXPECT_EQ(Without_Header(now + "/P.LWM"), before);
+    EXPECT_EQ(St.Project_File, project);
 
     ui.boxes.clear();
     ASSERT_TRUE(Project_Save(1, now + "/P.LWM"));
@@ -582,6 +767,35 @@ TEST_F(Project_Tree_Test, FolderRenamedWhileOpen) {
       Expect_Same_Files(Tree_Files(now));
     }
   }
+}
+
+// Yes to the offer: the project is saved at its folder's new place, whose file it is from
+// then on, its paths written as they were read; nothing is made at the old place.
+TEST_F(Project_Tree_Test, PlainSaveAfterTheFolderWasRenamedSavesAtItsNewPlace) {
+  const std::string root = app.File("tree");
+  const std::string project = Make_Tree(root);
+  Read(project);
+  // Chosen in full inside the folder: it follows the folder too.
+  std::ofstream(root + "/work/proj/Textures/choisi.bmp") << "BM";
+  St.Objects[3].Attr.Textures[1] = root + "/work/proj/Textures/choisi.bmp";
+  ASSERT_TRUE(Project_Save(0, ""));
+  const std::string as_read = Without_Header(project);
+  Rename_By_Another_Program(root + "/work/proj", root + "/work/Projet été");
+  const std::string now = root + "/work/Projet été";
+  ui.boxes.clear();
+  ui.Answer(IDYES);
+  ASSERT_TRUE(Project_Save(0, ""));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 6), "(372) ");
+  EXPECT_EQ(St.Project_File, now + "/P.LWM");
+  EXPECT_EQ(Without_Header(now + "/P.LWM"), as_read);
+  EXPECT_FALSE(fs::exists(root + "/work/proj"));
+  Expect_Same_Files(Tree_Files(now));
+  EXPECT_EQ(St.Objects[3].Attr.Textures[1], now + "/Textures/choisi.bmp");
+  // The next save is a plain one, without a question.
+  ui.boxes.clear();
+  ASSERT_TRUE(Project_Save(0, ""));
+  EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
 }
 
 // A folder moved as file managers move it across drives: copied whole, then removed. The
@@ -625,6 +839,28 @@ TEST_F(Project_Tree_Test, SaveAsThatWouldLoseFilesSaysWhichFirst) {
   ASSERT_TRUE(Project_Save(1, root + "/copied/proj/P.LWM"));
   EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
   EXPECT_EQ(Without_Header(root + "/copied/proj/P.LWM"), as_read);
+}
+
+// The folder copied to another disk before any generation, and the old one removed: the
+// Save As into the copy keeps the BGL names as they were read, their folder being there.
+TEST_F(Project_Tree_Test, SaveAsIntoACopyKeepsOutputsNotYetMadeAsRead) {
+  const std::string root = app.File("tree");
+  const std::string project = Make_Tree(root);
+  fs::remove(root + "/work/proj/out/P.bgl");
+  fs::remove(root + "/work/shared/P_Excl.bgl");
+  std::ofstream(root + "/work/proj/hiver.bmp") << "BM";  // every file the project reads is there
+  Read(project);
+  ASSERT_TRUE(Project_Save(0, ""));
+  const std::string as_read = Without_Header(project);
+  fs::copy(root + "/work", root + "/copied", fs::copy_options::recursive);
+  fs::remove_all(root + "/work");
+  ui.boxes.clear();
+  ASSERT_TRUE(Project_Save(1, root + "/copied/proj/P.LWM"));
+  EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+  const std::string copy = Without_Header(root + "/copied/proj/P.LWM");
+  EXPECT_NE(copy.find("0030 \"out/P.bgl\""), std::string::npos) << copy.substr(0, 600);
+  EXPECT_NE(copy.find("0031 \"../shared/P_Excl.bgl\""), std::string::npos) << copy.substr(0, 600);
+  EXPECT_EQ(copy, as_read);
 }
 
 // A project opened through a link to its file: its folder is the real file's, for what it

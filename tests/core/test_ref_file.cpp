@@ -8,6 +8,7 @@
 
 #include "platform/text_file.h"
 #include "platform/files.h"
+#include "core/file_format.h"
 #include "core/ref_file.h"
 #include "core/settings.h"
 #include "core/state.h"
@@ -243,6 +244,8 @@ TEST_F(Ref_File_Test, TextsTheFormatCannotHoldAreRefusedAndTheOldFileStays) {
       {"carriage return in the nesting code", [](T_Obj_Attr& a, std::string&) { a.Imbrication = "AB\r_1"; }, "(36)"},
       {"quote in the last texture", [](T_Obj_Attr& a, std::string&) { a.Textures[5] = "\"x"; }, "(36)"},
       {"a character Windows-1252 has not", [](T_Obj_Attr& a, std::string&) { a.Text = "\xce\xa9 ohm"; }, "(36)"},
+      {"NUL in the name", [](T_Obj_Attr&, std::string& n) { n = std::string("a\0b", 3); }, "(36)"},
+      {"NUL in the text", [](T_Obj_Attr& a, std::string&) { a.Text = std::string("a\0b", 3); }, "(36)"},
       // A texture in a folder named in Cyrillic: the file has to move, the text is right.
       {"a texture path Windows-1252 cannot hold",
        [](T_Obj_Attr& a, std::string&) { a.Textures[2] = "/home/u/\xd0\x94\xd0\xbe\xd0\xbc/route.bmp"; }, "(240)"},
@@ -263,6 +266,83 @@ TEST_F(Ref_File_Test, TextsTheFormatCannotHoldAreRefusedAndTheOldFileStays) {
     EXPECT_EQ(ui.boxes[0].Prompt.substr(0, std::string(c.message).size()), c.message);
     EXPECT_EQ(test::Read_File(path), "old preset");
   }
+}
+
+// A preset whose text holds what the project file refuses would put it into every new
+// object, and the project would not open again: such a preset is refused at read, naming
+// the character.
+TEST_F(Ref_File_Test, APresetHoldingACharacterTheProjectRefusesIsRefusedAtReadNamingIt) {
+  auto file = [](const std::string& name, const std::string& text, const std::string& texture) {
+    return Crlf_Lines({"0000 V4.008/07/2003 14:05:09", "      \"" + name + "\"", "      \"" + text + "\"", "      \"\"",
+                       Default_Numbers, "     \"\"", "     \"\"", "     \"" + texture + "\"", "     \"\"", "     \"\"",
+                       "     \"\""});
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* named;
+  } cases[] = {
+      {"NUL in the text", file("n", std::string("Gare\0Nord", 9), ""), "U+0000"},
+      {"NUL in the name", file(std::string("n\0", 2), "t", ""), "U+0000"},
+      {"NUL in a texture", file("n", "t", std::string("a\0.bmp", 6)), "U+0000"},
+      {"a character Windows-1252 has not, in UTF-8 after a byte-order mark",
+       "\xef\xbb\xbf" + file("n", "\xce\xa9 ohm", ""), "\xce\xa9 (U+03A9)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(c.bytes);
+    test::Scripted_Ui ui;
+    ui.Answer(IDOK);
+    const T_Obj_Attr before = St.Attr_Edit;
+    Read_Ref_File(path);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(34)");
+    EXPECT_NE(ui.boxes[0].Prompt.find(path), std::string::npos) << ui.boxes[0].Prompt;
+    EXPECT_NE(ui.boxes[0].Prompt.find(std::string("ne peut pas contenir : ") + c.named), std::string::npos)
+        << ui.boxes[0].Prompt;
+    EXPECT_TRUE(St.Attr_Edit == before);
+    EXPECT_EQ(St.Last_Ref_File, "/old.Ref");
+  }
+}
+
+// Every character the project's text check lets through is written into a preset and read
+// back unchanged, in its name and in the object's text.
+TEST_F(Ref_File_Test, EveryCharacterTheTextCheckTakesIsReadBack) {
+  std::string all;
+  int n = 0;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string one;
+    if (c < 0x80) {
+      one += static_cast<char>(c);
+    } else if (c < 0x800) {
+      one += static_cast<char>(0xC0 | (c >> 6));
+      one += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      one += static_cast<char>(0xE0 | (c >> 12));
+      one += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      one += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      one += static_cast<char>(0xF0 | (c >> 18));
+      one += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      one += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      one += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    if (!Text_Refused_Char(one).empty()) continue;
+    all += one;
+    ++n;
+  }
+  // Every Windows-1252 byte but the four a field cannot hold (NUL, CR, LF, the quote).
+  ASSERT_EQ(n, 252);
+  T_Obj_Attr a = Distinct_Attr();
+  a.Text = all;
+  const std::string name = "x" + all + "x";  // the name is trimmed: blanks inside only
+  test::Scripted_Ui ui;
+  ASSERT_TRUE(Ref_File_Write(path, a, name, test::Sample_Date()));
+  Read_Ref_File(path);
+  EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+  EXPECT_EQ(St.Attr_Edit.Text, all);
+  EXPECT_EQ(St.Ref_Name, name);
 }
 
 TEST_F(Ref_File_Test, AccentedTextsAreWrittenAsWindows1252AndReadBack) {

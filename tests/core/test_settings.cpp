@@ -154,6 +154,38 @@ TEST_F(SettingsTest, ReadValues) {
   EXPECT_EQ(captions[1], "/b.LWM");
 }
 
+// A value holding what the project reader refuses is refused at read, naming the key and the
+// character, and the default is taken: the simulator folder names the textures of new
+// objects, so its value must be a text the project holds; the others are file names.
+TEST_F(SettingsTest, AValueHoldingACharacterTheProjectRefusesIsRefusedNamingIt) {
+  const std::string quoted = app.File("fs \"2002\"");
+  std::filesystem::create_directories(quoted);
+  struct Case {
+    std::string line;
+    const char* key;
+    const char* named;
+  } cases[] = {
+      {"DirFS=" + quoted + "/", "DirFS", "\""},
+      {std::string("DerApt1=/a\0b.LWM", 17), "DerApt1", "U+0000"},
+      {std::string("DerRefLu=/r/x\0.Ref", 19), "DerRefLu", "U+0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    app.Write("Resource/Vexmoria.Ini", "[Vexmoria]\r\nDerApt2=/b.LWM\r\n" + c.line + "\r\n");
+    test::Scripted_Ui ui;
+    ui.Answer(IDOK);
+    Settings_Read();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(34)");
+    EXPECT_NE(ui.boxes[0].Prompt.find(std::string(c.key) + " : Caract"), std::string::npos) << ui.boxes[0].Prompt;
+    EXPECT_NE(ui.boxes[0].Prompt.find(std::string("contenir : ") + c.named), std::string::npos) << ui.boxes[0].Prompt;
+    EXPECT_EQ(St.Fs_Dir, "");
+    EXPECT_EQ(St.Recent_Projects[0], "");
+    EXPECT_EQ(St.Last_Ref_File, "");
+    EXPECT_EQ(St.Recent_Projects[1], "/b.LWM") << "the other values are read";
+  }
+}
+
 TEST_F(SettingsTest, MissingSimulatorFolderIsDropped) {
   app.Write("Resource/Vexmoria.Ini", "[Vexmoria]\r\nDirFS=/no/such/folder/\r\n");
   Settings_Read();

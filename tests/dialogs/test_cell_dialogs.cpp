@@ -20,6 +20,7 @@
 #include "core/cell_records.h"
 #include "core/grid.h"
 #include "core/numbers.h"
+#include "core/project_file.h"
 #include "core/state.h"
 #include "dialogs/frm_class_cell.h"
 #include "dialogs/frm_excl.h"
@@ -32,6 +33,7 @@
 #include "map/view.h"
 #include "platform/qt/picture_box.h"
 #include "platform/ui/ui.h"
+#include "tests/core/project_test_util.h"
 #include "tests/dialogs/dialog_test_util.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/type_text.h"
@@ -617,10 +619,12 @@ TEST_F(Cell_Dialogs_Test, TextsAndPathsTheProjectFileCannotHoldAreRefusedInTheBo
   };
   const std::vector<Text> texts_free = {{QString::fromUtf8("Gare \"Nord\""), false, "ne peut pas contenir : \""},
                                         {QString::fromUtf8("Gare 中央"), false, "ne peut pas contenir : 中 (U+4E2D)"},
-                                        {QString::fromUtf8("Gare\nNord"), true, "ne peut pas contenir : saut de ligne"}};
+                                        {QString::fromUtf8("Gare\nNord"), true, "ne peut pas contenir : saut de ligne"},
+                                        {QString::fromUtf8("Gare") + QChar(0) + "Nord", true, "ne peut pas contenir : U+0000"}};
   const std::vector<Text> texts_path = {
       {QString::fromStdString(app.File("地图/t.bmp")), false, "ne peut pas contenir : 地 (U+5730)"},
-      {QString::fromStdString(app.File("a\"b.bmp")), false, "ne peut pas contenir : \""}};
+      {QString::fromStdString(app.File("a\"b.bmp")), false, "ne peut pas contenir : \""},
+      {QString::fromStdString(app.File("t")) + QChar(0) + ".bmp", true, "ne peut pas contenir : U+0000"}};
   for (const Box& b : boxes) {
     for (const Text& t : b.path ? texts_path : texts_free) {
       SCOPED_TRACE(std::string(b.name) + ": " + t.typed.toStdString());
@@ -653,6 +657,32 @@ TEST_F(Cell_Dialogs_Test, TextsAndPathsTheProjectFileCannotHoldAreRefusedInTheBo
   test::Type_Text(d.Texte, QString::fromUtf8("Forêt « Œ » 5 €"));
   QTest::keyClick(d.Texte, Qt::Key_Tab);
   EXPECT_EQ(St.Lod_Area_Edit.Texte, "Forêt « Œ » 5 €");
+}
+
+// Whatever the check lets into an LOD area's text, pasted into the box through the window,
+// is saved in the area's record (its text has no closing quote) and read back unchanged.
+TEST_F(Cell_Dialogs_Test, EveryCharacterTheLodTextBoxTakesIsReadBackFromTheProject) {
+  const QString all = test::Storable_Chars();
+  ASSERT_EQ(all.toUcs4().size(), 252);
+  const std::string project = app.File("Projet été.LWM");
+  test::Make_Sample_Project(project);
+  const int32_t before = St.Lod_Area_Count;
+  Frm_LOD d;
+  d.show();
+  QApplication::setActiveWindow(&d);
+  test::Paste_Through_Window(d.Texte, all);
+  ASSERT_EQ(d.Texte->text(), all) << "the box took the whole paste";
+  test::Click_Through_Window(d.Cmd_OK);
+  ASSERT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+  ASSERT_EQ(St.Lod_Area_Count, before + 1);
+  const std::string text = all.toStdString();
+  EXPECT_EQ(St.Lod_Areas[before + 1].Texte, text);
+  ASSERT_TRUE(Project_Save(0, ""));
+  Project_Arrays_Reset();
+  Project_Read(project);
+  ASSERT_EQ(St.Project_Read_Failed, 0) << (ui.boxes.empty() ? "" : ui.boxes[0].Prompt);
+  ASSERT_EQ(St.Lod_Area_Count, before + 1);
+  EXPECT_EQ(St.Lod_Areas[before + 1].Texte, text);
 }
 
 // A stored text the file cannot hold (from an older build) does not pass OK either.

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "core/numbers.h"
+#include "core/project_file.h"
 #include "core/ref_file.h"
 #include "core/settings.h"
 #include "core/state.h"
@@ -23,6 +24,7 @@
 #include "platform/profile.h"
 #include "platform/qt/picture_box.h"
 #include "platform/ui/ui.h"
+#include "tests/core/project_test_util.h"
 #include "tests/dialogs/dialog_test_util.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/type_text.h"
@@ -312,6 +314,8 @@ TEST_F(FrmRouteBoxTest, ATextTheProjectFileCannotHoldIsRefusedAtOkAndNamed) {
       {&Frm_Route::Imbrication, QString::fromUtf8("A\"_12"), "\""},
       {&Frm_Route::Imbrication, QString::fromUtf8("AB_1Ω"), "Ω (U+03A9)"},
       {&Frm_Route::Text_Rt, QString::fromUtf8("Ride 🚲"), "🚲 (U+1F6B2)"},
+      {&Frm_Route::Text_Rt, QString::fromUtf8("Gare") + QChar(0) + "Nord", "U+0000"},
+      {&Frm_Route::Imbrication, QString::fromUtf8("AB_1") + QChar(0), "U+0000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
@@ -356,6 +360,8 @@ TEST_F(FrmRouteBoxTest, PresetNameAndTexturePathsTheFilesCannotHoldAreRefusedInT
   const Case cases[] = {
       {dlg->Text_Ref, Page_Main, QString::fromUtf8("Route 中"), "(1) ", "中 (U+4E2D)"},
       {dlg->Text_Ref, Page_Main, QString::fromUtf8("Route \"A\""), "(1) ", "\""},
+      {dlg->Text_Ref, Page_Main, QString::fromUtf8("Route") + QChar(0), "(1) ", "U+0000"},
+      {dlg->Texture_Name[1], Page_Vtp2, QString::fromStdString(app.File("t")) + QChar(0) + ".bmp", "(240) ", "U+0000"},
       {dlg->Texture_Name[1], Page_Vtp2, QString::fromStdString(app.File("地图/t.bmp")), "(240) ", "地 (U+5730)"},
   };
   for (const Case& c : cases) {
@@ -365,7 +371,9 @@ TEST_F(FrmRouteBoxTest, PresetNameAndTexturePathsTheFilesCannotHoldAreRefusedInT
     ui.Answer(IDOK);
     c.box->setFocus(Qt::TabFocusReason);
     c.box->selectAll();
-    test::Type_Text(c.box, c.text);
+    // No key types a NUL: it comes by a paste.
+    if (c.text.contains(QChar(0))) test::Paste_Through_Window(c.box, c.text);
+    else test::Type_Text(c.box, c.text);
     QTest::keyClick(c.box, Qt::Key_Tab);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].Prompt.substr(0, std::strlen(c.number)), c.number);
@@ -383,6 +391,32 @@ TEST_F(FrmRouteBoxTest, PresetNameAndTexturePathsTheFilesCannotHoldAreRefusedInT
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(St.Attr_Edit.Textures[1], "");
   QTest::keyClick(dlg->Texture_Name[1], Qt::Key_Escape);
+}
+
+// Whatever the check lets into the object's text, pasted into the box through the window,
+// is saved and read back unchanged: the check and the reader agree on every character.
+TEST_F(FrmRouteBoxTest, EveryCharacterTheTextBoxTakesIsReadBackFromTheProject) {
+  const QString all = test::Storable_Chars();
+  // Every Windows-1252 byte but the four a field cannot hold (NUL, CR, LF, the quote).
+  ASSERT_EQ(all.toUcs4().size(), 252);
+  const std::string project = app.File("Projet été.LWM");
+  test::Make_Sample_Project(project);
+  dlg = std::make_unique<Frm_Route>();
+  dlg->show();
+  QApplication::setActiveWindow(dlg.get());
+  test::Paste_Through_Window(dlg->Text_Rt, all);
+  ASSERT_EQ(dlg->Text_Rt->text(), all) << "the box took the whole paste";
+  test::Click_Through_Window(dlg->Cmd_OK[0]);
+  ASSERT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+  ASSERT_EQ(St.Route_Result, 0);
+  const std::string text = all.toStdString();
+  EXPECT_EQ(St.Attr_Exchange.Text, text);
+  St.Objects[2].Attr = St.Attr_Exchange;
+  ASSERT_TRUE(Project_Save(0, ""));
+  Project_Arrays_Reset();
+  Project_Read(project);
+  ASSERT_EQ(St.Project_Read_Failed, 0) << (ui.boxes.empty() ? "" : ui.boxes[0].Prompt);
+  EXPECT_EQ(St.Objects[2].Attr.Text, text);
 }
 
 // A refused number says which values its box takes.

@@ -3,8 +3,13 @@
 // every message box and dialog scripted.
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <filesystem>
 #include <memory>
@@ -99,6 +104,23 @@ class Frm_Test : public ::testing::Test {
   std::unique_ptr<Cwd_Guard> cwd;
   std::unique_ptr<Frm> frm;
 };
+
+// Input as the window system gives it: to the top-level window, whose own dispatch finds the
+// widget (the path every real click and key takes), never straight to a widget.
+// A click on `w`, at `at` in it (its middle by default).
+inline void Click_Through_Window(QWidget* w, QPoint at = QPoint(-1, -1)) {
+  if (at == QPoint(-1, -1)) at = w->rect().center();
+  QWidget* top = w->window();
+  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, at));
+}
+// A key pressed and released in the window `top`: it goes to the widget that has its focus.
+inline void Key_Through_Window(QWidget* top, Qt::Key key) { QTest::keyClick(top->windowHandle(), key); }
+// The window's close box.
+inline void Close_Box_Through_Window(QWidget* top) {
+  QCloseEvent close;
+  QSpontaneKeyEvent::setSpontaneous(&close);
+  QCoreApplication::instance()->notify(top->windowHandle(), &close);
+}
 
 // Tiles only: no editing mode draws over them.
 inline void Tiles_Only() {

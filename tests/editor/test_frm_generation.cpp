@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "core/msg_numbers.h"
 #include "core/state.h"
 #include "platform/qt/picture_box.h"
+#include "platform/qt/qt_ui.h"
 #include "tests/editor/frm_fixture.h"
 
 namespace vx {
@@ -122,6 +124,91 @@ TEST_F(Generation_Button_Test, RelativeBglNamesLeadBesideTheProject) {
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "nothing is written where the program was started";
 }
 
+// Every file below `dir` with its bytes, so that a folder can be seen untouched.
+std::map<std::string, std::string> Folder_Snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    files[e.path().string()] = e.is_regular_file() ? test::Read_File(e.path().string()) : std::string("<folder>");
+  return files;
+}
+
+// The demo's folder with its class and raw folders and its BGL names chosen in it, as a user
+// picks them in the choosers, then copied whole and the copy opened: the copy's generation
+// writes only into the copy, the original's folder stays as it was. Saved by this program,
+// the paths are written relative; written in full by an earlier build, they are taken under
+// the copy's folder, which is said once.
+TEST_F(Generation_Button_Test, ACopiedProjectsGenerationWritesOnlyIntoItsOwnFolder) {
+  for (const bool in_full : {false, true}) {
+    SCOPED_TRACE(in_full ? "paths written in full" : "paths written by this program");
+    const std::string orig = app.File(in_full ? "Démo été 2" : "Démo été 1");
+    const std::string copy = app.File(in_full ? "Copie été 2" : "Copie été 1");
+    std::filesystem::create_directories(orig + "/Classes");
+    std::filesystem::create_directories(orig + "/Raws");
+    for (const char* f : {"Demo.LWM", "Demo_Map.bmp", "Demo_Texture.bmp"})
+      std::filesystem::copy_file(std::string(VX_DEMO_DIR) + "/" + f, orig + "/" + f,
+                                 std::filesystem::copy_options::overwrite_existing);
+    ui.boxes.clear();
+    ASSERT_TRUE(Start("\"" + orig + "/Demo.LWM\""));
+    ASSERT_EQ(St.Project_Is_Open, 1);
+    St.Class_Bgl_Dir = orig + "/Classes/";
+    St.Raw_Dir = orig + "/Raws/";
+    St.Bgl_Name = orig + "/Demo.bgl";
+    St.Bgl_Name_Excl = orig + "/Demo_Excl.bgl";
+    frm->Mnu_File_Enreg_Click();
+    ASSERT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+    if (in_full) {
+      // As an earlier build wrote it: every chosen path in full.
+      std::string text = test::Read_File(orig + "/Demo.LWM");
+      for (const auto& [was, full] : std::vector<std::pair<std::string, std::string>>{
+               {"0018 \"Raws/\"", "0018 \"" + orig + "/Raws/\""},
+               {"0019 \"Classes/\"", "0019 \"" + orig + "/Classes/\""},
+               {"0030 \"Demo.bgl\"", "0030 \"" + orig + "/Demo.bgl\""},
+               {"0031 \"Demo_Excl.bgl\"", "0031 \"" + orig + "/Demo_Excl.bgl\""}}) {
+        const std::size_t at = text.find(was);
+        ASSERT_NE(at, std::string::npos) << was << " in\n" << text.substr(0, 800);
+        text.replace(at, was.size(), full);
+      }
+      // In Windows-1252, as the file holds its texts.
+      std::string bytes;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) == 0xC3) bytes += static_cast<char>(static_cast<unsigned char>(text[++i]) + 0x40);
+        else bytes += text[i];
+      }
+      std::ofstream(orig + "/Demo.LWM", std::ios::binary) << bytes;
+    }
+    ui.Answer(IDNO);  // the save question of the open project
+    frm->Mnu_File_Close_Click();
+    std::filesystem::copy(orig, copy, std::filesystem::copy_options::recursive);
+    const auto before = Folder_Snapshot(orig);
+
+    ui.boxes.clear();
+    if (in_full) ui.Answer(IDOK);
+    ASSERT_TRUE(Start("\"" + copy + "/Demo.LWM\""));
+    ASSERT_EQ(St.Project_Is_Open, 1);
+    if (in_full) {
+      EXPECT_EQ(ui.boxes.size(), 1u);
+      const std::string said = ui.boxes.empty() ? std::string() : ui.boxes[0].Prompt;
+      EXPECT_EQ(said.substr(0, 6), "(370) ");
+      EXPECT_NE(said.find("Ancien dossier : " + orig + "\r\nDossier du projet : " + copy), std::string::npos) << said;
+    } else {
+      EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+    }
+    EXPECT_EQ(St.Class_Bgl_Dir, copy + "/Classes/");
+    EXPECT_EQ(St.Bgl_Name, copy + "/Demo.bgl");
+    Install_Compiler();
+    ui.boxes.clear();
+    ui.Answer(IDOK);  // the end's summary
+    frm->Cmd_API_Click();
+    EXPECT_TRUE(Folder_Snapshot(orig) == before) << "the original's folder is untouched";
+    ASSERT_EQ(ui.boxes.size(), 1u) << ui.boxes.back().Prompt;
+    EXPECT_EQ(ui.boxes[0].Prompt.rfind("(281) ", 0), 0u) << ui.boxes[0].Prompt;
+    EXPECT_EQ(test::Read_File(copy + "/Demo_Excl.bgl").rfind("stand-in output of", 0), 0u);
+    EXPECT_FALSE(std::filesystem::is_empty(copy + "/Classes")) << "the class BGLs are the copy's";
+    ui.Answer(IDNO);
+    frm->Mnu_File_Close_Click();
+  }
+}
+
 // Whether the process still runs (a killed one nobody has reaped yet does not).
 bool Process_Running(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -162,9 +249,9 @@ class Hung_Tool_Watchdog {
 };
 
 // A compiler that writes its output and then hangs: the window keeps painting (the frame counts
-// the tool's time), a click on the map is answered at once (refused: the generation runs),
-// and the frame's Stop ends the tool with its child and the whole generation, with one message
-// naming the tool; what the tool wrote is not kept.
+// the tool's time), a click on the map is answered at once (dropped, with a notice on how to
+// stop), and the frame's Stop ends the tool with its child and the whole generation, with one
+// message naming the tool; what the tool wrote is not kept.
 TEST_F(Generation_Button_Test, AHungToolLeavesTheWindowAnsweringAndItsStopEndsTheGeneration) {
   const std::string demo = Demo_Copy();
   ASSERT_TRUE(Start("\"" + demo + "\""));
@@ -177,16 +264,15 @@ TEST_F(Generation_Button_Test, AHungToolLeavesTheWindowAnsweringAndItsStopEndsTh
   St.Class_Bgl_Dir = app.File("demo");
   app.Write("bglc.exe.mode", "hang\n");
   frm->show();
-  ui.Answer(IDOK);  // the refusal of the click
   ui.Answer(IDOK);  // the end
 
   int phase = 0;
   pid_t tool_pid = 0, child_pid = 0;
   bool frame_shown = false;
-  QString step, stop_caption;
+  QString step, stop_caption, notice;
   std::size_t boxes_before = 0;
   qint64 click_answered = -1;
-  QElapsedTimer click;
+  QElapsedTimer click, stop_clicked;
   QTimer script;
   script.setInterval(5);
   QObject::connect(&script, &QTimer::timeout, [&] {
@@ -199,17 +285,19 @@ TEST_F(Generation_Button_Test, AHungToolLeavesTheWindowAnsweringAndItsStopEndsTh
         stop_caption = frm->Cmd_Compile_Stop->text();
         boxes_before = ui.boxes.size();
         click.start();
-        QTest::mouseClick(frm->Pic, Qt::LeftButton, {}, QPoint(40, 40));
+        test::Click_Through_Window(frm->Pic, QPoint(40, 40));
         phase = 1;
         return;
       case 1:  // the click is answered
-        if (ui.boxes.size() == boxes_before) return;
+        if (Operation_Notice().isEmpty()) return;
         click_answered = click.elapsed();
+        notice = Operation_Notice();
         phase = 2;
         return;
       case 2:  // the frame counts the tool's time
         if (!frm->LCompileTime->text().endsWith(" : 1 s")) return;
-        QTest::mouseClick(frm->Cmd_Compile_Stop, Qt::LeftButton);
+        stop_clicked.start();
+        test::Click_Through_Window(frm->Cmd_Compile_Stop);
         phase = 3;
         return;
       default:
@@ -229,10 +317,12 @@ TEST_F(Generation_Button_Test, AHungToolLeavesTheWindowAnsweringAndItsStopEndsTh
   EXPECT_EQ(stop_caption, "Arrêter");
   EXPECT_GE(click_answered, 0);
   EXPECT_LT(click_answered, 200) << "the click was answered after " << click_answered << " ms";
-  ASSERT_EQ(ui.boxes.size(), 2u);
-  EXPECT_EQ(ui.boxes[0].Prompt.rfind("(280) ", 0), 0u) << ui.boxes[0].Prompt;
-  EXPECT_EQ(ui.boxes[1].Prompt.rfind("(282) ", 0), 0u) << ui.boxes[1].Prompt;
-  EXPECT_NE(ui.boxes[1].Prompt.find("Arrêté : BGLC.exe (Exclude)"), std::string::npos) << ui.boxes[1].Prompt;
+  EXPECT_EQ(boxes_before, 0u);
+  EXPECT_TRUE(notice.startsWith("(280) ")) << notice.toStdString();
+  EXPECT_TRUE(notice.contains("Arrêter")) << notice.toStdString();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.rfind("(282) ", 0), 0u) << ui.boxes[0].Prompt;
+  EXPECT_NE(ui.boxes[0].Prompt.find("Arrêté : BGLC.exe (Exclude)"), std::string::npos) << ui.boxes[0].Prompt;
   EXPECT_FALSE(Process_Running(tool_pid));
   EXPECT_FALSE(Process_Running(child_pid)) << "the tool's child outlived the stop";
   EXPECT_FALSE(std::filesystem::exists(St.Bgl_Name_Excl)) << "the stopped tool's output was kept";
@@ -242,6 +332,116 @@ TEST_F(Generation_Button_Test, AHungToolLeavesTheWindowAnsweringAndItsStopEndsTh
   for (std::string line; std::getline(lines, line);) runs += line == "--";
   EXPECT_EQ(runs, 1) << "a tool ran after the stop: " << log;
   EXPECT_FALSE(frm->Fram_Compile->isVisible());
+  EXPECT_TRUE(frm->Cmd_API->isEnabled());
+}
+
+// The frame's Stop answers a click, Space and Enter (it has the keyboard focus while the
+// generation runs) and Escape: the hung tool ends within 2 s with its child, its output is not
+// kept, and the generation ends there.
+TEST_F(Generation_Button_Test, StopAnswersAClickSpaceEnterAndEscape) {
+  struct Way {
+    const char* name;
+    void (*press)(Frm&);
+  };
+  const Way ways[] = {
+      {"click", [](Frm& f) { test::Click_Through_Window(f.Cmd_Compile_Stop); }},
+      {"Space", [](Frm& f) { test::Key_Through_Window(&f, Qt::Key_Space); }},
+      {"Enter", [](Frm& f) { test::Key_Through_Window(&f, Qt::Key_Return); }},
+      {"Escape", [](Frm& f) { test::Key_Through_Window(&f, Qt::Key_Escape); }},
+  };
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  ASSERT_EQ(St.Project_Is_Open, 1);
+  Install_Compiler();
+  St.Bgl_Name_Excl = app.File("demo/Demo_Excl.bgl");
+  St.Bgl_Name = app.File("demo/Demo.bgl");
+  St.Class_Bgl_Dir = app.File("demo");
+  frm->show();
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    std::filesystem::remove(app.File("bglc.exe.hung"));
+    std::filesystem::remove(St.Bgl_Name_Excl);
+    app.Write("bglc.exe.mode", "hang\n");
+    ui.boxes.clear();
+    ui.Answer(IDOK);  // the end
+    int phase = 0;
+    pid_t tool_pid = 0, child_pid = 0;
+    QElapsedTimer pressed;
+    qint64 ended_after = -1;
+    QTimer script;
+    script.setInterval(5);
+    QObject::connect(&script, &QTimer::timeout, [&] {
+      if (phase == 0) {
+        if (!std::filesystem::exists(app.File("bglc.exe.hung"))) return;
+        std::istringstream(test::Read_File(app.File("bglc.exe.hung"))) >> tool_pid >> child_pid;
+        pressed.start();
+        way.press(*frm);
+        phase = 1;
+      }
+      if (phase == 1 && !Process_Running(tool_pid) && !Process_Running(child_pid)) {
+        ended_after = pressed.elapsed();
+        phase = 2;
+      }
+    });
+    script.start();
+    {
+      Hung_Tool_Watchdog watchdog(app.File("bglc.exe.hung"), app.File("bglc.exe.mode"));
+      frm->Cmd_API_Click();
+    }
+    script.stop();
+    ASSERT_GE(phase, 1) << "the tool never hung";
+    // The generation may end before the script's next turn: the tool went before it did.
+    if (phase == 1 && !Process_Running(tool_pid) && !Process_Running(child_pid)) ended_after = pressed.elapsed();
+    EXPECT_GE(ended_after, 0) << "the tool outlived the generation";
+    EXPECT_LT(ended_after, 2000) << "the tool ended " << ended_after << " ms after the press";
+    EXPECT_FALSE(Process_Running(tool_pid));
+    EXPECT_FALSE(Process_Running(child_pid));
+    EXPECT_FALSE(std::filesystem::exists(St.Bgl_Name_Excl)) << "the stopped tool's output was kept";
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].Prompt.rfind("(282) ", 0), 0u) << ui.boxes[0].Prompt;
+  }
+}
+
+// A click on the map, a key and the close box while a tool runs are dropped with a notice and
+// delay nothing: no box waits for an answer, the next tools run, and the generation writes
+// everything. The window stays open.
+TEST_F(Generation_Button_Test, StrayInputDuringAToolDelaysNothing) {
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  ASSERT_EQ(St.Project_Is_Open, 1);
+  Install_Compiler();
+  St.Bgl_Name_Excl = app.File("demo/Demo_Excl.bgl");
+  St.Bgl_Name = app.File("demo/Demo.bgl");
+  St.Class_Bgl_Dir = app.File("demo");
+  app.Write("bglc.exe.mode", "pause\n");
+  frm->show();
+  ui.Answer(IDOK);  // the end's summary
+  int phase = 0;
+  QString notice;
+  QTimer script;
+  script.setInterval(5);
+  QObject::connect(&script, &QTimer::timeout, [&] {
+    if (phase != 0 || !std::filesystem::exists(app.File("bglc.exe.paused"))) return;
+    test::Click_Through_Window(frm->Pic, QPoint(40, 40));
+    test::Key_Through_Window(frm.get(), Qt::Key_A);
+    test::Close_Box_Through_Window(frm.get());
+    notice = Operation_Notice();
+    // The tool goes on by itself: nothing the window was given holds what follows.
+    app.Write("bglc.exe.go", "");
+    phase = 1;
+  });
+  script.start();
+  frm->Cmd_API_Click();
+  script.stop();
+  ASSERT_EQ(phase, 1) << "the tool never ran";
+  EXPECT_TRUE(notice.startsWith("(280) ")) << notice.toStdString();
+  ASSERT_EQ(ui.boxes.size(), 1u) << "a box waited for an answer during the generation";
+  EXPECT_EQ(ui.boxes[0].Prompt.rfind("(281) ", 0), 0u) << ui.boxes[0].Prompt;
+  const std::string log = test::Read_File(app.File("bglc.exe.log"));
+  EXPECT_NE(log.find("Demo_3.bgl"), std::string::npos) << log;
+  EXPECT_NE(log.find("Demo_9.bgl"), std::string::npos) << log;
+  EXPECT_EQ(test::Read_File(St.Bgl_Name_Excl).rfind("stand-in output of", 0), 0u);
+  EXPECT_TRUE(frm->isVisible()) << "the close box closed the window during the generation";
   EXPECT_TRUE(frm->Cmd_API->isEnabled());
 }
 

@@ -90,11 +90,7 @@ class Open_Cancel_Test : public test::Frm_Test {
   }
 
   // The window's close box pressed, as the window system sends it.
-  void Press_Close_Box() {
-    QCloseEvent close;
-    QSpontaneKeyEvent::setSpontaneous(&close);
-    QApplication::instance()->notify(frm.get(), &close);
-  }
+  void Press_Close_Box() { test::Close_Box_Through_Window(frm.get()); }
 
   // What a cancelled open leaves: no project, and nothing of the one it was opening.
   void Expect_No_Project(const std::string& opened) {
@@ -115,9 +111,10 @@ class Open_Cancel_Test : public test::Frm_Test {
   bool held_ = false, stopped_ = false, released_ = false;
 };
 
-// While the project is read, a timer runs and a click on the map is answered at once (refused,
-// with how to stop); the frame's Cancel, in French, ends the read: nothing of the project is
-// taken and the window is as the open command left it, with no project open.
+// While the project is read, a timer runs and a click on the map is answered at once (dropped,
+// with a notice on how to stop that asks for no answer); the frame's Cancel, in French, ends
+// the read: nothing of the project is taken and the window is as the open command left it,
+// with no project open.
 TEST_F(Open_Cancel_Test, TheWindowAnswersWhileTheProjectIsReadAndCancelTakesNothing) {
   const std::string demo = Demo_Copy();
   ASSERT_TRUE(Start("\"" + demo + "\""));
@@ -132,12 +129,11 @@ TEST_F(Open_Cancel_Test, TheWindowAnswersWhileTheProjectIsReadAndCancelTakesNoth
   Hold("read");
   ui.Answer(IDNO);  // the open project is not saved
   ui.Answer_File(other);
-  ui.Answer(IDOK);  // the refusal of the click
 
   int phase = 0;
   QElapsedTimer click;
   qint64 answered = -1;
-  QString cancel_caption, title;
+  QString cancel_caption, title, notice;
   bool frame_shown = false;
   During([&] { frm->Mnu_File_Open_Click(); },
          [&] {
@@ -149,13 +145,14 @@ TEST_F(Open_Cancel_Test, TheWindowAnswersWhileTheProjectIsReadAndCancelTakesNoth
                cancel_caption = frm->Cmd_Open_Cancel->text();
                title = frm->LTex2500->text();
                click.start();
-               QTest::mouseClick(frm->Pic, Qt::LeftButton, {}, QPoint(40, 40));
+               test::Click_Through_Window(frm->Pic, QPoint(40, 40));
                phase = 1;
                return;
              case 1:
-               if (ui.boxes.size() < 2) return;
+               if (Operation_Notice().isEmpty()) return;
                answered = click.elapsed();
-               QTest::mouseClick(frm->Cmd_Open_Cancel, Qt::LeftButton);
+               notice = Operation_Notice();
+               test::Click_Through_Window(frm->Cmd_Open_Cancel);
                phase = 2;
                return;
              default:
@@ -169,9 +166,9 @@ TEST_F(Open_Cancel_Test, TheWindowAnswersWhileTheProjectIsReadAndCancelTakesNoth
   EXPECT_EQ(title, "Lecture du projet");
   EXPECT_GE(answered, 0);
   EXPECT_LT(answered, 500) << "the click was answered after " << answered << " ms";
-  ASSERT_EQ(ui.boxes.size(), 2u);
-  EXPECT_EQ(ui.boxes[1].Prompt.rfind("(283) ", 0), 0u) << ui.boxes[1].Prompt;
-  EXPECT_NE(ui.boxes[1].Prompt.find("Annuler"), std::string::npos) << ui.boxes[1].Prompt;
+  EXPECT_TRUE(notice.startsWith("(283) ")) << notice.toStdString();
+  EXPECT_TRUE(notice.contains("Annuler")) << notice.toStdString();
+  EXPECT_EQ(ui.boxes.size(), 1u) << "a box beside the save question";
   EXPECT_EQ(St.Project_Read_Failed, 1);
   EXPECT_EQ(St.Object_Count, objects);
   EXPECT_EQ(St.Points_Used, points);
@@ -201,7 +198,7 @@ TEST_F(Open_Cancel_Test, CancelDuringTheCutLeavesNoHalfOpenProjectAndNoTiles) {
            if (phase != 0 || !Held()) return;
            read_in = St.Object_Count > 1 && St.Project_Is_Open == 1;
            caption = frm->Cmd_Open_Cancel->text();
-           QTest::mouseClick(frm->Cmd_Open_Cancel, Qt::LeftButton);
+           test::Click_Through_Window(frm->Cmd_Open_Cancel);
            phase = 1;
          });
   ASSERT_EQ(phase, 1);
@@ -254,8 +251,8 @@ TEST_F(Open_Cancel_Test, TheCloseBoxDuringAnOpenCancelsItAndClosesTheWindow) {
 }
 
 // While the tiles of the first view are loaded, the window answers as during the rest of the
-// open: a click on the map is refused with how to stop, and Cancel or the close box end the
-// open before another tile is read, with no project left half open.
+// open: a click on the map is dropped with a notice on how to stop, and Cancel or the close
+// box end the open before another tile is read, with no project left half open.
 TEST_F(Open_Cancel_Test, TheWindowAnswersWhileTheTilesLoadAndCancelOrCloseLeavesNoProject) {
   for (const bool close_box : {false, true}) {
     SCOPED_TRACE(close_box ? "close box" : "Cancel");
@@ -270,13 +267,12 @@ TEST_F(Open_Cancel_Test, TheWindowAnswersWhileTheTilesLoadAndCancelOrCloseLeaves
     frm->show();
     Hold("tiles");
     ui.Answer_File(demo);
-    ui.Answer(IDOK);  // the refusal of the click
     const int64_t reads_before = frm->WPic.Reads_Ever();
     const std::size_t boxes = ui.boxes.size();
     int phase = 0;
     QElapsedTimer click;
     qint64 answered = -1;
-    QString title;
+    QString title, notice;
     bool cut_done = false;
     During([&] { frm->Mnu_File_Open_Click(); },
            [&] {
@@ -286,16 +282,17 @@ TEST_F(Open_Cancel_Test, TheWindowAnswersWhileTheTilesLoadAndCancelOrCloseLeaves
                  title = frm->LTex2500->text();
                  cut_done = Tile_Files() > 0 && St.Project_Is_Open == 1;
                  click.start();
-                 QTest::mouseClick(frm->Pic, Qt::LeftButton, {}, QPoint(40, 40));
+                 test::Click_Through_Window(frm->Pic, QPoint(40, 40));
                  phase = 1;
                  return;
                case 1:
-                 if (ui.boxes.size() == boxes) return;
+                 if (Operation_Notice().isEmpty()) return;
                  answered = click.elapsed();
+                 notice = Operation_Notice();
                  if (close_box) {
                    Press_Close_Box();
                  } else {
-                   QTest::mouseClick(frm->Cmd_Open_Cancel, Qt::LeftButton);
+                   test::Click_Through_Window(frm->Cmd_Open_Cancel);
                  }
                  phase = 2;
                  return;
@@ -309,8 +306,8 @@ TEST_F(Open_Cancel_Test, TheWindowAnswersWhileTheTilesLoadAndCancelOrCloseLeaves
     EXPECT_TRUE(Stopped()) << "the tiles' loading was not stopped";
     EXPECT_GE(answered, 0);
     EXPECT_LT(answered, 500) << "the click was answered after " << answered << " ms";
-    ASSERT_EQ(ui.boxes.size(), boxes + 1);
-    EXPECT_EQ(ui.boxes[boxes].Prompt.rfind("(283) ", 0), 0u) << ui.boxes[boxes].Prompt;
+    EXPECT_TRUE(notice.startsWith("(283) ")) << notice.toStdString();
+    EXPECT_EQ(ui.boxes.size(), boxes) << "a box halted the open";
     EXPECT_EQ(frm->WPic.Reads_Ever(), reads_before) << "tiles were read after the stop";
     EXPECT_EQ(frm->isVisible(), !close_box);
     Expect_No_Project(demo);
@@ -318,8 +315,58 @@ TEST_F(Open_Cancel_Test, TheWindowAnswersWhileTheTilesLoadAndCancelOrCloseLeaves
   }
 }
 
+// Cancel answers a click, Space and Enter (it has the keyboard focus while the open runs)
+// and Escape, each within 200 ms, given as the window system gives them.
+TEST_F(Open_Cancel_Test, CancelAnswersAClickSpaceEnterAndEscapeAtOnce) {
+  struct Way {
+    const char* name;
+    void (*press)(Frm&);
+  };
+  const Way ways[] = {
+      {"click", [](Frm& f) { test::Click_Through_Window(f.Cmd_Open_Cancel); }},
+      {"Space", [](Frm& f) { test::Key_Through_Window(&f, Qt::Key_Space); }},
+      {"Enter", [](Frm& f) { test::Key_Through_Window(&f, Qt::Key_Return); }},
+      {"Escape", [](Frm& f) { test::Key_Through_Window(&f, Qt::Key_Escape); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      held_ = stopped_ = false;
+    }
+    const std::string demo = Demo_Copy();
+    ASSERT_TRUE(Start());
+    frm->show();
+    Hold("read");
+    ui.Answer_File(demo);
+    int phase = 0;
+    QElapsedTimer pressed;
+    qint64 stopped_after = -1;
+    During([&] { frm->Mnu_File_Open_Click(); },
+           [&] {
+             if (phase == 0) {
+               if (!Held()) return;
+               pressed.start();
+               way.press(*frm);
+               phase = 1;
+             }
+             if (phase == 1 && Stopped()) {
+               stopped_after = pressed.elapsed();
+               phase = 2;
+             }
+           });
+    EXPECT_EQ(phase, 2) << "the open was not stopped";
+    EXPECT_GE(stopped_after, 0);
+    EXPECT_LT(stopped_after, 200) << "stopped after " << stopped_after << " ms";
+    EXPECT_TRUE(ui.boxes.empty());
+    Expect_No_Project(demo);
+    frm.reset();
+  }
+}
+
 // An open that is not cancelled, through its jobs, takes in exactly what a plain read of the
-// file gives, and shows its map.
+// file gives, and shows its map. A click and a key outside the frame meanwhile are dropped
+// with a notice and delay nothing: no box waits for an answer before the next step.
 TEST_F(Open_Cancel_Test, AnOpenThatIsNotCancelledGivesTheProjectOfAPlainRead) {
   const std::string demo = Demo_Copy();
   ASSERT_TRUE(Start());
@@ -327,9 +374,13 @@ TEST_F(Open_Cancel_Test, AnOpenThatIsNotCancelledGivesTheProjectOfAPlainRead) {
   Hold("cut");
   ui.Answer_File(demo);
   int phase = 0;
+  QString notice;
   During([&] { frm->Mnu_File_Open_Click(); },
          [&] {
            if (phase != 0 || !Held()) return;
+           test::Click_Through_Window(frm->Pic, QPoint(40, 40));
+           test::Key_Through_Window(frm.get(), Qt::Key_A);
+           notice = Operation_Notice();
            {
              std::lock_guard<std::mutex> lock(m_);
              released_ = true;
@@ -338,6 +389,7 @@ TEST_F(Open_Cancel_Test, AnOpenThatIsNotCancelledGivesTheProjectOfAPlainRead) {
            phase = 1;
          });
   ASSERT_EQ(phase, 1);
+  EXPECT_TRUE(notice.startsWith("(")) << "the stray click got no notice";
   ASSERT_EQ(St.Project_Is_Open, 1);
   EXPECT_EQ(St.Map_Displayed, 1);
   EXPECT_EQ(St.Recent_Projects[0], demo);

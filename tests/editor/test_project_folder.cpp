@@ -187,16 +187,61 @@ TEST_F(Project_Folder_Test, AMissingMapIsSaidAndLookedFor) {
     EXPECT_EQ(St.Map_Displayed, 1);
     EXPECT_EQ(St.Map_Bitmap, found);
     EXPECT_FALSE(frm->WPic.Get(1, 0).Img.isNull());
-    // The next save writes the path chosen, and the project opens with no question.
+    // The next save writes the path chosen, relative as it lies in the project's folder, and
+    // the project opens with no question.
     frm->Mnu_File_Enreg_Click();
     EXPECT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(Record(demo, "0020"), "0020 \"" + dir + "/Cartes \xE9t\xE9/Demo_Map.bmp\"") << "in Windows-1252";
+    EXPECT_EQ(Record(demo, "0020"), "0020 \"Cartes \xE9t\xE9/Demo_Map.bmp\"") << "in Windows-1252";
     ui.boxes.clear();
     ASSERT_TRUE(Start("\"" + demo + "\""));
     EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
     EXPECT_EQ(St.Map_Bitmap, found);
     EXPECT_EQ(St.Map_Displayed, 1);
   }
+}
+
+// A file that is no bitmap, chosen for the missing map: said to be no BMP map, and the
+// choice offered again; the map chosen then opens the project.
+TEST_F(Project_Folder_Test, AFileThatIsNoMapChosenForTheMapIsSaidAndTheChoiceOfferedAgain) {
+  const std::string demo = Demo_In_Subfolder();
+  const std::string dir = Demo_With_Map_Folder(demo);
+  fs::rename(dir + "/cartes", dir + "/Cartes été");
+  std::ofstream(dir + "/Cartes été/notes.bmp") << "pas une carte, malgré son nom";
+  ui.Answer(IDYES);
+  ui.Answer_File(dir + "/Cartes été/notes.bmp");
+  ui.Answer(IDOK);
+  ui.Answer_File(dir + "/Cartes été/Demo_Map.bmp");
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  ASSERT_EQ(ui.boxes.size(), 2u) << ui.boxes.back().Prompt;
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(44) ");
+  EXPECT_EQ(ui.boxes[1].Prompt.substr(0, 6), "(371) ");
+  EXPECT_NE(ui.boxes[1].Prompt.find("\r\n" + dir + "/Cartes été/notes.bmp"), std::string::npos) << ui.boxes[1].Prompt;
+  ASSERT_EQ(ui.file_dialogs.size(), 2u);
+  EXPECT_EQ(ui.file_dialogs[1].Init_Dir, dir + "/Cartes été");
+  ASSERT_EQ(St.Project_Is_Open, 1);
+  EXPECT_EQ(St.Map_Displayed, 1);
+  EXPECT_EQ(St.Map_Bitmap, dir + "/Cartes été/Demo_Map.bmp");
+}
+
+// The map has the size the project recorded, but a calibration point lies on its far edge
+// (pixel 2100 of 2100): the message names that point and the map's last pixel, not two
+// sizes that agree.
+TEST_F(Project_Folder_Test, ACalibrationPointBeyondTheMapsLastPixelIsNamed) {
+  const std::string demo = Demo_In_Subfolder();
+  std::string text = test::Read_File(demo);
+  const std::string was = "0060  100  100  2000  1200 ";
+  ASSERT_NE(text.find(was), std::string::npos);
+  text.replace(text.find(was), was.size(), "0060  100  100  2100  1200 ");
+  std::ofstream(demo, std::ios::binary) << text;
+  ui.Answer(IDOK);
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  ASSERT_EQ(St.Project_Is_Open, 1);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  const std::string& said = ui.boxes[0].Prompt;
+  EXPECT_EQ(said.substr(0, 6), "(373) ") << said;
+  EXPECT_NE(said.find("\r\nPoint SE : 2100, 1200\r\nDernier pixel de la carte : 2099, 1299"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Point NO"), std::string::npos) << said;
+  EXPECT_EQ(said.find("projet : 2100 x 1300"), std::string::npos) << said;
 }
 
 // A placed texture moved away: said, looked for, and its preview made from the file found.
@@ -219,7 +264,7 @@ TEST_F(Project_Folder_Test, AMissingTextureIsSaidAndLookedFor) {
   ASSERT_GE(frm->WPicIma.size(), 1u);
   EXPECT_FALSE(frm->WPicIma[0].isNull()) << "the preview is made from the file found";
   frm->Mnu_File_Enreg_Click();
-  EXPECT_NE(test::Read_File(demo).find("\"" + found + "\""), std::string::npos);
+  EXPECT_NE(test::Read_File(demo).find("\"textures/Demo_Texture.bmp\""), std::string::npos) << "relative: in the folder";
 
   // Answered No, the project opens without the preview and keeps its path.
   fs::rename(found, dir + "/elsewhere.bmp");

@@ -5,10 +5,12 @@
 // there, scasm.exe and the compilers write the bytes of their source (first argument) as
 // their output, so that a test can read what reached each output. With "hang", it hangs once
 // its output is written (a tool waiting on a dialog nobody sees), with a child process of its
-// own that hangs too; "<own path>.hung" then holds both process ids. With "raise N" it ends
-// by signal N once its output is written. With "children", it first leaves two processes
-// that hang: a child in its group, and a daemon that left it (its own session, its parent
-// gone); "<own path>.children" then holds both process ids. The output by name:
+// own that hangs too; "<own path>.hung" then holds both process ids. With "pause" it says so in
+// "<own path>.paused" once its output is written and waits until "<own path>.go" exists (a
+// tool that takes its time; a minute at most). With "raise N" it ends by signal N once its
+// output is written. With "children", it first leaves two processes that hang: a child in its
+// group, and a daemon that left it (its own session, its parent gone); "<own path>.children"
+// then holds both process ids. The output by name:
 //   scasm.exe        "stand-in output of <script>" to its second argument;
 //   ResampleV11.exe  the raster named by the control file (first argument), copied to
 //                    <DestDir><DestBaseFileName>.tmf;
@@ -97,9 +99,14 @@ void Leave_Children(const std::string& self) {
 }
 
 // What the tool does once its output is written: hang, end by a signal, or exit.
-int After_Output(const std::string& self, bool hang, int raise_signal, int exit_code, bool children) {
+int After_Output(const std::string& self, bool hang, bool wait_go, int raise_signal, int exit_code, bool children) {
   if (children) Leave_Children(self);
   if (raise_signal != 0) std::raise(raise_signal);
+  if (wait_go) {
+    Write_All(self + ".paused.tmp", std::to_string(getpid()) + "\n");
+    std::rename((self + ".paused.tmp").c_str(), (self + ".paused").c_str());
+    for (int i = 0; i < 12000 && access((self + ".go").c_str(), F_OK) != 0; ++i) usleep(5000);
+  }
   if (!hang) return exit_code;
   const pid_t child = fork();
   if (child == 0)
@@ -119,7 +126,7 @@ int main(int argc, char** argv) {
     std::fprintf(log, "--\n");
     std::fclose(log);
   }
-  bool write_output = true, copy_input = false, hang = false, children = false;
+  bool write_output = true, copy_input = false, hang = false, wait_go = false, children = false;
   int exit_code = 0, raise_signal = 0;
   if (std::FILE* mode = std::fopen((self + ".mode").c_str(), "rb")) {
     char line[256];
@@ -129,11 +136,12 @@ int main(int argc, char** argv) {
       if (std::strncmp(line, "copy-input", 10) == 0) copy_input = true;
       if (std::strncmp(line, "hang", 4) == 0) hang = true;
       if (std::strncmp(line, "children", 8) == 0) children = true;
+      if (std::strncmp(line, "pause", 5) == 0) wait_go = true;
       if (std::strncmp(line, "raise ", 6) == 0) raise_signal = std::atoi(line + 6);
     }
     std::fclose(mode);
   }
-  if (!write_output || argc < 2) return After_Output(self, hang, raise_signal, exit_code, children);
+  if (!write_output || argc < 2) return After_Output(self, hang, wait_go, raise_signal, exit_code, children);
   const std::string name = Base_Name(self);
   if (name == "scasm.exe") {
     if (argc > 2) Write_All(argv[2], copy_input ? Read_All(argv[1]) : std::string("stand-in output of ") + argv[1] + "\n");
@@ -150,5 +158,5 @@ int main(int argc, char** argv) {
     std::fprintf(out, "stand-in output of %s\n", argv[1]);
     std::fclose(out);
   }
-  return After_Output(self, hang, raise_signal, exit_code, children);
+  return After_Output(self, hang, wait_go, raise_signal, exit_code, children);
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include "core/messages.h"
@@ -65,6 +66,34 @@ double Ring_Area(const Ring& r) {
   return s / 2;
 }
 
+std::vector<Kind_Object> Objects_Of_Every_Kind() {
+  auto line = [](double y) {
+    Ring r;
+    for (int k = 0; k <= 12; ++k) r.push_back({250.0 + 40 * k, y + (k % 2) * 15});
+    return r;
+  };
+  auto ring = [](double x, double y) { return Ring{{x, y}, {x + 90, y}, {x + 90, y + 70}, {x, y + 70}}; };
+  return {
+      {"Lac", ring(120, 120), [](T_Obj_Attr& a) { a.Surf_Shore = 1, a.Alti = 640, a.Largeur = 12, a.Line_Texture = 4101; }},
+      {"Champ VTP1", ring(420, 120), [](T_Obj_Attr& a) { a.Attrib = 1, a.Lwm_Vtp2 = 2, a.Land_Class = 10; }},
+      {"Bois VTP2", ring(720, 120), [](T_Obj_Attr& a) { a.Attrib = 1, a.Lwm_Vtp2 = 1, a.Land_Class = 40, a.Layer_Vtp2 = 6; }},
+      {"Côte", line(400), [](T_Obj_Attr& a) { a.Surf_Shore = 3, a.Fermer_Line = 0, a.Land_On_Right = 1, a.Line_Texture = 4106, a.Largeur = 12; }},
+      {"Rivière", line(600), [](T_Obj_Attr& a) { a.Surf_Shore = 2, a.Fermer_Line = 0, a.Line_Texture = 4101, a.Largeur = 30; }},
+      {"Route éclairée", line(800), [](T_Obj_Attr& a) { a.Surf_Shore = 2, a.Fermer_Line = 0, a.Line_Night = 1, a.Line_Texture = 1140, a.Largeur = 10; }},
+      {"Route VTP1", line(1000), [](T_Obj_Attr& a) { a.Surf_Shore = 2, a.Fermer_Line = 0, a.Vtp1_Line = 1, a.Line_Texture = 4096, a.Largeur = 20; }},
+  };
+}
+
+void Add_Objects_Of_Every_Kind() {
+  St.Map_Width = St.Map_Height = 6400;
+  for (const Kind_Object& k : Objects_Of_Every_Kind()) {
+    T_Obj_Attr a = New_Object_Attr();
+    k.kind(a);
+    a.Text = k.text;
+    Add_Object(k.pts, a);
+  }
+}
+
 void Install_Standin(const Temp_App_Dir& app, const std::string& name) {
   namespace fs = std::filesystem;
   fs::copy_file(VX_COMPILER_STANDIN, app.File(name), fs::copy_options::overwrite_existing);
@@ -73,6 +102,28 @@ void Install_Standin(const Temp_App_Dir& app, const std::string& name) {
 
 void Standin_Mode(const Temp_App_Dir& app, const std::string& mode, const std::string& name) {
   app.Write(name + ".mode", mode + "\n");
+}
+
+namespace {
+
+std::string Extension_Of(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+}
+
+// "vexmoria-out-<digits>-<digits>" and perhaps an extension.
+bool Is_Written_Name(const std::string& name) {
+  static const std::regex form("vexmoria-out-[0-9]+-[0-9]+(\\.[^/]*)?");
+  return std::regex_match(name, form);
+}
+
+}  // namespace
+
+std::string Written_Beside(const std::string& output) {
+  const std::size_t sep = output.rfind('/');
+  const std::string folder = sep == std::string::npos ? std::string(".") : output.substr(0, sep);
+  const std::string name = sep == std::string::npos ? output : output.substr(sep + 1);
+  return folder + "/<written>" + Extension_Of(name);
 }
 
 std::vector<std::vector<std::string>> Standin_Runs(const Temp_App_Dir& app, const std::string& name) {
@@ -84,7 +135,9 @@ std::vector<std::vector<std::string>> Standin_Runs(const Temp_App_Dir& app, cons
       runs.push_back(cur);
       cur.clear();
     } else {
-      cur.push_back(line);
+      const std::size_t sep = line.rfind('/');
+      const std::string base = sep == std::string::npos ? line : line.substr(sep + 1);
+      cur.push_back(Is_Written_Name(base) ? Written_Beside(line) : line);
     }
   }
   return runs;

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the generation tests: a scripted main window, a calibrated test map, projects
 // built from point lists, working sets filled directly, and the stand-in compilers.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,11 +75,24 @@ Ring Work_A_Ring(int32_t k);
 // Signed area of a ring (positive when clockwise on the map, y down).
 double Ring_Area(const Ring& r);
 
+// One object of every kind a generator writes, each with a name of its own.
+struct Kind_Object {
+  const char* text;
+  Ring pts;
+  std::function<void(T_Obj_Attr&)> kind;
+};
+std::vector<Kind_Object> Objects_Of_Every_Kind();
+// Adds them to the project (map of 6400 pixels).
+void Add_Objects_Of_Every_Kind();
+
 // Copies the stand-in compiler into the program folder under `name`.
 void Install_Standin(const Temp_App_Dir& app, const std::string& name = "bglc.exe");
 // Makes the stand-in write no output and exit with `code`.
 void Standin_Mode(const Temp_App_Dir& app, const std::string& mode, const std::string& name = "bglc.exe");
-// The arguments of each run of the stand-in, in run order.
+// The arguments of each run of the stand-in, in run order. An output written under a fresh
+// name beside its own (to take its place on success) reads as Written_Beside(that output).
+// The name the arguments show for an output written beside `output` before taking its place.
+std::string Written_Beside(const std::string& output);
 std::vector<std::vector<std::string>> Standin_Runs(const Temp_App_Dir& app, const std::string& name = "bglc.exe");
 
 // Lines joined with CR LF after each.

@@ -8,6 +8,7 @@
 #include "generation/class_rasters.h"
 #include "generation/generation_port.h"
 #include "platform/files.h"
+#include "generation/tool_run.h"
 #include "tests/generation/gen_test_util.h"
 
 namespace vx {
@@ -118,7 +119,7 @@ TEST_F(Class_Rasters, CornerCellsSetTheirBytesAndTheEdgesStayEmpty) {
   auto runs = test::Standin_Runs(app_, "tmf2bgl.exe");
   ASSERT_EQ(runs.size(), 1u);
   // The output folder has blanks: it arrives as one argument.
-  EXPECT_EQ(runs[0], (std::vector<std::string>{Temp_Path("LWCcompress.tmf"), Out("LC_049_016.bgl")}));
+  EXPECT_EQ(runs[0], (std::vector<std::string>{Temp_Path("LWCcompress.tmf"), test::Written_Beside(Out("LC_049_016.bgl"))}));
   EXPECT_EQ(test::Standin_Runs(app_, "ResampleV11.exe")[0], std::vector<std::string>{Temp_Path("TmpLC.Inf")});
   EXPECT_EQ(port_.log, (std::vector<std::string>{"name:LandClasses", "name:" + St.Bgl_Name}));
   EXPECT_EQ(ui_.pointer, Pointer_Default);
@@ -128,12 +129,17 @@ TEST_F(Class_Rasters, OneBglPerAreaNorthFirstThenWest) {
   Add_WC(400, 136, 0, 0, 1);  // (50, 17)
   Add_WC(392, 128, 0, 0, 2);  // (49, 16)
   Add_WC(400, 128, 0, 0, 3);  // (50, 16)
+  Gen_Run_Begin();
   Water_Classes_Generate();
   auto runs = test::Standin_Runs(app_, "tmf2bgl.exe");
   ASSERT_EQ(runs.size(), 3u);
-  EXPECT_EQ(runs[0][1], Out("WC_049_016.bgl"));
-  EXPECT_EQ(runs[1][1], Out("WC_050_016.bgl"));
-  EXPECT_EQ(runs[2][1], Out("WC_050_017.bgl"));
+  // Each written beside its own name, which it takes once its tool has succeeded.
+  for (const auto& run : runs) EXPECT_EQ(run[1], test::Written_Beside(Out("WC_049_016.bgl")));
+  std::vector<std::string> outputs;
+  for (const Tool_Run_Record& t : Gen_Run_Tools())
+    if (t.Tool == "tmf2bgl.exe" && t.Outcome == Tool_Outcome::Done) outputs.push_back(t.Output);
+  EXPECT_EQ(outputs, (std::vector<std::string>{Out("WC_049_016.bgl"), Out("WC_050_016.bgl"), Out("WC_050_017.bgl")}));
+  for (const std::string& out : outputs) EXPECT_TRUE(File_Exists(out)) << out;
   EXPECT_EQ(test::Read_File(Out("WC_050_016.bgl")), Raster_With({{0, 3}}));
 }
 

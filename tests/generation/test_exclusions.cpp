@@ -117,7 +117,7 @@ TEST_F(Exclusions, GeneratesAndCompilesIntoTheExclusionBgl) {
   std::string text = test::Read_File(source);
   EXPECT_NE(text.find("        VTPDataArea 5, 0, 5, 7\r\n"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 26), "VTPEnd      label   word\r\n");
-  EXPECT_EQ(test::Standin_Runs(app_), (std::vector<std::vector<std::string>>{{source, St.Bgl_Name_Excl}}));
+  EXPECT_EQ(test::Standin_Runs(app_), (std::vector<std::vector<std::string>>{{source, test::Written_Beside(St.Bgl_Name_Excl)}}));
   EXPECT_TRUE(File_Exists(St.Bgl_Name_Excl));
   EXPECT_EQ(port.log, (std::vector<std::string>{"name:" + St.Bgl_Name_Excl}));
   EXPECT_EQ(port.steps, (std::vector<std::string>{"Exclude : BGLC.exe"}));

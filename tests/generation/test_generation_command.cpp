@@ -2,7 +2,10 @@
 // of the generators and the guard against a second run.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string_view>
@@ -101,31 +104,6 @@ TEST_F(GenerationCommand, ACalibrationOffTheWorldStopsIt) {
   }
 }
 
-// One object of every kind a generator writes, each with a name of its own.
-struct Kind_Object {
-  const char* text;
-  test::Ring pts;
-  std::function<void(T_Obj_Attr&)> kind;
-};
-
-std::vector<Kind_Object> Objects_Of_Every_Kind() {
-  auto line = [](double y) {
-    test::Ring r;
-    for (int k = 0; k <= 12; ++k) r.push_back({250.0 + 40 * k, y + (k % 2) * 15});
-    return r;
-  };
-  auto ring = [](double x, double y) { return test::Ring{{x, y}, {x + 90, y}, {x + 90, y + 70}, {x, y + 70}}; };
-  return {
-      {"Lac", ring(120, 120), [](T_Obj_Attr& a) { a.Surf_Shore = 1, a.Alti = 640, a.Largeur = 12, a.Line_Texture = 4101; }},
-      {"Champ VTP1", ring(420, 120), [](T_Obj_Attr& a) { a.Attrib = 1, a.Lwm_Vtp2 = 2, a.Land_Class = 10; }},
-      {"Bois VTP2", ring(720, 120), [](T_Obj_Attr& a) { a.Attrib = 1, a.Lwm_Vtp2 = 1, a.Land_Class = 40, a.Layer_Vtp2 = 6; }},
-      {"Côte", line(400), [](T_Obj_Attr& a) { a.Surf_Shore = 3, a.Fermer_Line = 0, a.Land_On_Right = 1, a.Line_Texture = 4106, a.Largeur = 12; }},
-      {"Rivière", line(600), [](T_Obj_Attr& a) { a.Surf_Shore = 2, a.Fermer_Line = 0, a.Line_Texture = 4101, a.Largeur = 30; }},
-      {"Route éclairée", line(800), [](T_Obj_Attr& a) { a.Surf_Shore = 2, a.Fermer_Line = 0, a.Line_Night = 1, a.Line_Texture = 1140, a.Largeur = 10; }},
-      {"Route VTP1", line(1000), [](T_Obj_Attr& a) { a.Surf_Shore = 2, a.Fermer_Line = 0, a.Vtp1_Line = 1, a.Line_Texture = 4096, a.Largeur = 20; }},
-  };
-}
-
 // An object with a value no generator can write (typed, or from an older build's project) is
 // left out by every generator and named once, with message 145; the other objects are
 // generated exactly as they are without it. Each bad object sits among good ones of every
@@ -138,14 +116,14 @@ TEST_F(GenerationCommand, AnObjectNoGeneratorCanWriteIsLeftOutAndNamed) {
     test::Install_Standin(app_, tool);
     test::Standin_Mode(app_, "copy-input", tool);
   }
-  const std::vector<Kind_Object> good = Objects_Of_Every_Kind();
+  const std::vector<test::Kind_Object> good = test::Objects_Of_Every_Kind();
   // The project: the good objects with ids 1, 2, ..., and the bad one (id 99) after the
   // first `at` of them.
-  auto make = [&](std::size_t at, const Kind_Object* bad, const std::function<void(T_Object&)>& spoil) {
+  auto make = [&](std::size_t at, const test::Kind_Object* bad, const std::function<void(T_Object&)>& spoil) {
     test::Reset_Project();
     test::Set_Test_Calibration();
     St.Map_Width = St.Map_Height = 6400;
-    auto add = [](const Kind_Object& k, int32_t id) {
+    auto add = [](const test::Kind_Object& k, int32_t id) {
       T_Obj_Attr a = New_Object_Attr();
       k.kind(a);
       a.Text = k.text;
@@ -241,6 +219,122 @@ TEST_F(GenerationCommand, AnObjectNoGeneratorCanWriteIsLeftOutAndNamed) {
   }
 }
 
+// A bystander (a file that is not the program's) at every place a path of the project or of
+// the program can lead: the output records (0018 rasters, 0019 class folder, 0030 BGL name,
+// 0031 exclusion output), the outputs of the last run, the work files. What stands where the
+// generation writes and is not of the kind it writes there is named in one message before any
+// tool runs, and nothing is deleted; anything else beside the outputs stays as it was.
+TEST_F(GenerationCommand, ABystanderInEveryPlaceAPathCanLeadSurvives) {
+  for (const char* f : {"OwnLines.txt", "LC.txt", "WC.txt"})
+    fs::copy_file(std::string(VX_SOURCE_DIR "/resources/Resource/") + f, app_.File(std::string("Resource/") + f),
+                  fs::copy_options::overwrite_existing);
+  const std::vector<std::string> tools{"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"};
+  for (const std::string& tool : tools) test::Install_Standin(app_, tool);
+  const std::string victim = app_.File("victim/thèse.odt");
+  auto put = [](const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  };
+  auto link_to_victim = [&](const std::string& at) {
+    fs::create_directories(fs::path(at).parent_path());
+    fs::create_symlink(victim, at);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    std::string named;  // what message 365 names; empty when the generation runs
+  };
+  const std::string out = app_.File("Out"), classes = app_.File("Classes"), rasters = app_.File("Rasters");
+  const std::vector<Case> cases{
+      {"nothing planted", [] {}, ""},
+      {"0031 the exclusion output is a document",
+       [&] { St.Bgl_Name_Excl = app_.File("Out/../victim/thèse.odt"); }, app_.File("Out/../victim/thèse.odt")},
+      {"0030 the BGL name is a document", [&] { St.Bgl_Name = victim; }, ""},
+      {"an output of the last run is a link to a document", [&] { link_to_victim(out + "/Lake_3.bgl"); },
+       out + "/Lake_3.bgl -> " + victim},
+      {"a night-light output of the last run links to a document", [&] { link_to_victim(out + "/Lake_9002.bgl"); },
+       out + "/Lake_9002.bgl -> " + victim},
+      {"an output is a pipe", [&] { ASSERT_EQ(::mkfifo((out + "/Lake_7.bgl").c_str(), 0600), 0); },
+       out + "/Lake_7.bgl"},
+      {"0019 an area's output in the class folder links to a document",
+       [&] { link_to_victim(classes + "/LC_049_016.bgl"); }, classes + "/LC_049_016.bgl -> " + victim},
+      {"0018 the area's raster links to a document", [&] { link_to_victim(rasters + "/lc_049_016.raw"); },
+       rasters + "/lc_049_016.raw -> " + victim},
+      {"a source of the program folder links to a document",
+       [&] { link_to_victim(App_Path("Vexmoria$_Excl.ASM")); }, App_Path("Vexmoria$_Excl.ASM") + " -> " + victim},
+      {"the night-light compiler's output links to a document", [&] { link_to_victim(App_Path("Tmp.Bgl")); },
+       App_Path("Tmp.Bgl") + " -> " + victim},
+      {"a class work file of Temp links to a document", [&] { link_to_victim(Temp_Path("FicRaw.Raw")); },
+       Temp_Path("FicRaw.Raw") + " -> " + victim},
+  };
+  // Files beside the outputs that are no output of the generation.
+  const std::vector<std::string> bystanders{victim,
+                                            app_.File("victim/thèse_notes.bgl"),
+                                            app_.File("victim/thèse.bgl"),
+                                            out + "/Lake_old.bgl",
+                                            out + "/Lake.bgl",
+                                            out + "/Lake_91.bgl",
+                                            out + "/Lake_3.bgl.bak",
+                                            classes + "/notes.txt",
+                                            classes + "/LC_049_016.txt",
+                                            rasters + "/notes.txt",
+                                            App_Path("notes.txt"),
+                                            Temp_Path("notes.txt")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Reset_Project();
+    test::Set_Test_Calibration();
+    test::Add_Objects_Of_Every_Kind();
+    St.Excl_Areas[Excl_Area_Add()] = New_Excl_Area({400, 128, 5, 7});
+    const int32_t lc = LC_Cell_Add();
+    St.LC_Cells[lc].Key = {392, 128, 0, 0};  // area (49, 16)
+    St.LC_Cells[lc].Class = 7;
+    for (const std::string& d : {out, classes, rasters, app_.File("victim"), Temp_Dir()}) {
+      fs::remove_all(d);
+      fs::create_directories(d);
+    }
+    for (const char* f : {"Vexmoria$_Excl.ASM", "Tmp.Bgl"}) fs::remove(App_Path(f));
+    for (const std::string& tool : tools) fs::remove(app_.File(tool + ".log"));
+    St.Bgl_Name = out + "/Lake.bgl";
+    St.Bgl_Name_Excl = out + "/Lake_Excl.bgl";
+    St.Class_Bgl_Dir = classes;
+    St.Raw_Dir = rasters;
+    St.Use_Raw_Files = St.Reuse_Raw_Files = 1;
+    for (const std::string& b : bystanders) put(b, "not the program's: " + b);
+    // The previous generation's output, replaced or kept.
+    put(out + "/Lake_5.bgl", "previous");
+    c.plant();
+    test::Box_Keeper ui;
+    Generation_Command(port_);
+    for (const std::string& b : bystanders) {
+      EXPECT_TRUE(File_Exists(b)) << b << " was removed";
+      if (File_Exists(b)) {
+        EXPECT_EQ(test::Read_File(b), "not the program's: " + b) << b << " was changed";
+      }
+    }
+    bool ran = false;
+    for (const std::string& tool : tools) ran = ran || fs::exists(app_.File(tool + ".log"));
+    if (c.named.empty()) {
+      EXPECT_TRUE(ran) << "no tool ran";
+      const std::string base = St.Bgl_Name.substr(0, St.Bgl_Name.size() - 4);
+      for (const char* suffix : {"_3.bgl", "_5.bgl", "_7.bgl", "_8.bgl", "_9.bgl", "_9001.bgl"})
+        EXPECT_TRUE(File_Exists(base + suffix)) << base + suffix << " not written";
+      EXPECT_TRUE(File_Exists(classes + "/LC_049_016.bgl"));
+      if (St.Bgl_Name == out + "/Lake.bgl") {
+        EXPECT_NE(test::Read_File(out + "/Lake_5.bgl"), "previous");
+      }
+      continue;
+    }
+    EXPECT_FALSE(ran) << "a tool ran";
+    ASSERT_EQ(ui.prompts.size(), 1u);
+    EXPECT_TRUE(ui.prompts[0].starts_with("(365) ")) << ui.prompts[0];
+    EXPECT_TRUE(ui.prompts[0].ends_with(" La génération n'est pas lancée.\r\n" + c.named)) << ui.prompts[0];
+    EXPECT_EQ(test::Read_File(out + "/Lake_5.bgl"), "previous");
+    struct stat st{};
+    EXPECT_EQ(::lstat(c.named.substr(0, c.named.find(" -> ")).c_str(), &st), 0) << "what was named is gone";
+  }
+}
+
 // A polygon that crosses itself (a vertex dragged by a stray click) is left out alone: its
 // 121 names it with the place, every other object is written as without it, and the end of
 // the generation counts it on its step's line and in the totals. The same for a coastline.
@@ -253,8 +347,8 @@ TEST_F(GenerationCommand, ASelfCrossingPolygonIsLeftOutAloneNamedAndCounted) {
     test::Standin_Mode(app_, "copy-input", tool);
   }
   St.Language = "FR";
-  const std::vector<Kind_Object> good = Objects_Of_Every_Kind();
-  auto make = [&](const Kind_Object* bad, const test::Ring& pts) {
+  const std::vector<test::Kind_Object> good = test::Objects_Of_Every_Kind();
+  auto make = [&](const test::Kind_Object* bad, const test::Ring& pts) {
     test::Reset_Project();
     test::Set_Test_Calibration();
     St.Map_Width = St.Map_Height = 6400;
@@ -351,8 +445,8 @@ TEST_F(GenerationCommand, WritesAndCompilesTheExclusionsOfARealProject) {
   Generation_Command(port_);
   // The LWM polygon generator compiles the polygon too, into the "_3" BGL.
   EXPECT_EQ(test::Standin_Runs(app_),
-            (std::vector<std::vector<std::string>>{{App_Path("Vexmoria$_Excl.ASM"), St.Bgl_Name_Excl},
-                                                   {App_Path("Vexmoria$_Poly_LWM.asm"), app_.File("Out/Lake_3.bgl")}}));
+            (std::vector<std::vector<std::string>>{{App_Path("Vexmoria$_Excl.ASM"), test::Written_Beside(St.Bgl_Name_Excl)},
+                                                   {App_Path("Vexmoria$_Poly_LWM.asm"), test::Written_Beside(app_.File("Out/Lake_3.bgl"))}}));
   EXPECT_EQ(test::Read_File(St.Bgl_Name_Excl), "stand-in output of " + App_Path("Vexmoria$_Excl.ASM") + "\n");
   EXPECT_EQ(port_.log, (std::vector<std::string>{"edit_leave", "redraw", "disable", "name:", "frame:show",
                                                  "name:" + St.Bgl_Name_Excl, "name:" + app_.File("Out/Lake_3.bgl"),

@@ -216,7 +216,8 @@ TEST_F(Remesh, Generate_Writes_And_Compiles) {
   EXPECT_TRUE(File_Exists(app_.File("Vexmoria$_Remesh_LWM.asm")));
   auto runs = test::Standin_Runs(app_);
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].back(), app_.File("Scn/Lake_2.bgl"));
+  EXPECT_EQ(runs[0].back(), test::Written_Beside(app_.File("Scn/Lake_2.bgl")));
+  EXPECT_TRUE(File_Exists(app_.File("Scn/Lake_2.bgl")));
   EXPECT_TRUE(ui_.boxes.empty());
 }
 

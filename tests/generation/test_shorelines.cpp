@@ -315,7 +315,8 @@ TEST_F(Shorelines, Selection_And_Orientation) {
                       "               VTPWidePoint 4590, 1, 4590, 0"),
             std::string::npos);
   EXPECT_EQ(test::Standin_Runs(app_).size(), 1u);
-  EXPECT_EQ(test::Standin_Runs(app_)[0].back(), app_.File("Lake_9.bgl"));
+  EXPECT_EQ(test::Standin_Runs(app_)[0].back(), test::Written_Beside(app_.File("Lake_9.bgl")));
+  EXPECT_TRUE(File_Exists(app_.File("Lake_9.bgl")));
   EXPECT_EQ(Gs.Work_Object_Count, 0);
   EXPECT_TRUE(ui_.boxes.empty());
 }
@@ -372,7 +373,7 @@ TEST_F(Shorelines, Run_After_An_Lwm_Source_With_Nothing_To_Compile) {
   EXPECT_TRUE(File_Exists(app_.File("Vexmoria$_Poly_LWM.asm")));
   const auto runs = test::Standin_Runs(app_);
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0], (std::vector<std::string>{app_.File("Vexmoria$_Lines.ASM"), app_.File("Lake_9.bgl")}));
+  EXPECT_EQ(runs[0], (std::vector<std::string>{app_.File("Vexmoria$_Lines.ASM"), test::Written_Beside(app_.File("Lake_9.bgl"))}));
   EXPECT_TRUE(ui_.boxes.empty());
 }
 

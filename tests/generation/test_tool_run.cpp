@@ -17,6 +17,7 @@
 #include "generation/lwm_source.h"
 #include "generation/tool_files.h"
 #include "generation/tool_run.h"
+#include "platform/files.h"
 #include "platform/job_runner.h"
 #include "tests/generation/gen_test_util.h"
 
@@ -209,6 +210,73 @@ TEST_F(Tool_Run_Test, TheEndListsEveryStepsResult) {
     EXPECT_FALSE(fs::exists(app_.File("Out/Lake_7.bgl")));
   }
   EXPECT_TRUE(ui_.boxes.empty());
+}
+
+// After a good generation, one whose tools hang and are stopped, fail, or are killed: every
+// previous output stays as it was (none deleted, none half written), and the end says which
+// outputs are still the previous ones. No file of the tools' is left beside them.
+TEST_F(Tool_Run_Test, AStoppedOrFailedGenerationKeepsThePreviousOutputs) {
+  for (const char* f : {"OwnLines.txt", "LC.txt", "WC.txt"})
+    fs::copy_file(std::string(VX_SOURCE_DIR "/resources/Resource/") + f, app_.File(std::string("Resource/") + f),
+                  fs::copy_options::overwrite_existing);
+  test::Set_Test_Calibration();
+  St.Map_Width = St.Map_Height = 6400;
+  St.Excl_Areas[Excl_Area_Add()] = New_Excl_Area({400, 128, 5, 7});
+  test::Add_Objects_Of_Every_Kind();
+  const int32_t lc = LC_Cell_Add();
+  St.LC_Cells[lc].Key = {392, 128, 0, 0};
+  St.LC_Cells[lc].Class = 7;
+  St.Class_Bgl_Dir = app_.File("Out");
+  for (const char* tool : {"scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"}) {
+    test::Install_Standin(app_, tool);
+    test::Standin_Mode(app_, "copy-input", tool);
+  }
+  test::Standin_Mode(app_, "copy-input");
+  std::vector<std::string> outputs{St.Bgl_Name_Excl};
+  for (const char* name : {"Lake_3.bgl", "Lake_9.bgl", "LC_049_016.bgl", "Lake_7.bgl", "Lake_5.bgl", "Lake_9001.bgl",
+                           "Lake_8.bgl"})
+    outputs.push_back(app_.File("Out/") + name);
+  struct Case {
+    const char* name;
+    const char* mode;
+    const char* previous_line;  // the end's line for the outputs left as they were
+  } cases[] = {
+      {"hung and stopped", "hang", "Restés ceux de la génération précédente : Lake_Excl.bgl, Lake_3.bgl, Lake_5.bgl et 5 autres."},
+      {"failing", "exit 2", "Restés ceux de la génération précédente : Lake_Excl.bgl, Lake_3.bgl, Lake_5.bgl et 5 autres."},
+      {"killed by a signal", "raise 9", "Restés ceux de la génération précédente : Lake_Excl.bgl, Lake_3.bgl, Lake_5.bgl et 5 autres."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* tool : {"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"}) {
+      test::Standin_Mode(app_, "copy-input", tool);
+      fs::remove(app_.File(std::string(tool) + ".hung"));
+    }
+    test::Box_Keeper boxes;
+    Recording_End_Port good;
+    Generation_Command(good);
+    std::vector<std::string> before;
+    for (const std::string& o : outputs) {
+      ASSERT_TRUE(File_Exists(o)) << o << " not written by the good run";
+      before.push_back(test::Read_File(o));
+    }
+    EXPECT_EQ(good.end_text.find("précédente"), std::string::npos) << good.end_text;
+    for (const char* tool : {"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"})
+      test::Standin_Mode(app_, std::string("copy-input\n") + c.mode, tool);
+    Stop_When_Hung waiter(app_.File("bglc.exe.hung"));
+    Job_Waiter* previous = Set_Job_Waiter(&waiter);
+    Recording_End_Port bad;
+    Generation_Command(bad);
+    Set_Job_Waiter(previous);
+    EXPECT_EQ(waiter.stopped, std::string(c.mode) == "hang");
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      ASSERT_TRUE(File_Exists(outputs[i])) << outputs[i] << " was deleted\n" << bad.end_text;
+      EXPECT_EQ(test::Read_File(outputs[i]), before[i]) << outputs[i] << " was changed";
+    }
+    EXPECT_EQ(bad.ends, 1);
+    EXPECT_NE(bad.end_text.find("\r\n" + std::string(c.previous_line) + "\r\n"), std::string::npos) << bad.end_text;
+    for (const auto& e : fs::directory_iterator(app_.File("Out")))
+      EXPECT_EQ(e.path().filename().string().find("vexmoria-out-"), std::string::npos) << e.path();
+  }
 }
 
 // Once stopped, no tool starts: the later runs of the step are refused without a start and

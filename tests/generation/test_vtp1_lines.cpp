@@ -1051,7 +1051,7 @@ TEST_F(Vtp1_Lines, GeneratesTheSourceAndCompilesIt) {
   Vtp1_Lines_Generate();
   EXPECT_TRUE(ui_.boxes.empty());
   const std::string source = App_Path("Vexmoria$_VTP1Line.ASM");
-  EXPECT_EQ(test::Standin_Runs(app_), (std::vector<std::vector<std::string>>{{source, Vtp1_Lines_Bgl_Path()}}));
+  EXPECT_EQ(test::Standin_Runs(app_), (std::vector<std::vector<std::string>>{{source, test::Written_Beside(Vtp1_Lines_Bgl_Path())}}));
   EXPECT_TRUE(File_Exists(app_.File("Scènes/base_8.bgl")));
   std::vector<std::string> l = Source_Lines(source);
   ASSERT_GT(l.size(), 10u);

@@ -167,7 +167,7 @@ TEST_F(VtpPolys, Vtp1SourceOfAPolygonAndACustomArea) {
                                                {"a.bmp", "        VTPTextureType 0, 0, 0, 4"}}));
   EXPECT_EQ(Source("Vexmoria$_VTP1.ASM"), expected);
   EXPECT_EQ(test::Standin_Runs(app_),
-            (std::vector<std::vector<std::string>>{{App_Path("Vexmoria$_VTP1.ASM"), app_.File("Out/Lake_7.bgl")}}));
+            (std::vector<std::vector<std::string>>{{App_Path("Vexmoria$_VTP1.ASM"), test::Written_Beside(app_.File("Out/Lake_7.bgl"))}}));
   // The preparation shows its own steps between the writer's two.
   ASSERT_GE(port_.steps.size(), 2u);
   EXPECT_EQ(port_.steps.front(), "VTP1 Polygons : BGLC.exe");
@@ -422,7 +422,7 @@ TEST_F(VtpPolys, Vtp2SourceOfALandClassPolygon) {
                                               {{"135", "        VTPTextureType 0, 0, 0, 0"}}));
   EXPECT_EQ(Source("Vexmoria$_VTP2.ASM"), expected);
   EXPECT_EQ(test::Standin_Runs(app_),
-            (std::vector<std::vector<std::string>>{{App_Path("Vexmoria$_VTP2.ASM"), app_.File("Out/Lake_5.bgl")}}));
+            (std::vector<std::vector<std::string>>{{App_Path("Vexmoria$_VTP2.ASM"), test::Written_Beside(app_.File("Out/Lake_5.bgl"))}}));
   ASSERT_GE(port_.steps.size(), 2u);
   EXPECT_EQ(port_.steps.front(), "VTP2 Polygons : BGLC.exe");
   EXPECT_EQ(port_.steps.back(), "VTP2 Polys : BGLC.exe");

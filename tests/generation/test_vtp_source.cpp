@@ -266,7 +266,7 @@ TEST_F(VtpFiles, CompileRunsTheCompilerOnTheSourceAndOutput) {
   app_.Write("my source.ASM", "src");
   app_.Write("out dir/.keep", "");
   EXPECT_TRUE(Vtp_Source_Compile(source, output, false));
-  EXPECT_EQ(test::Standin_Runs(app_), (std::vector<std::vector<std::string>>{{source, output}}));
+  EXPECT_EQ(test::Standin_Runs(app_), (std::vector<std::vector<std::string>>{{source, test::Written_Beside(output)}}));
   EXPECT_EQ(test::Read_File(output), "stand-in output of " + source + "\n");
 }
 

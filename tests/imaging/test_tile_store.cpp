@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "core/msg_numbers.h"
 #include "core/state.h"
@@ -114,6 +116,14 @@ class Kept_Tiles : public ::testing::Test {
     const std::set<std::string> s = Sets();
     return s.size() == 1 ? Kept_Tiles_Dir() + "/" + *s.begin() : std::string();
   }
+  // The kept set of map `name` (its folder), empty when there is none or several.
+  std::string Only_Set_Of(const std::string& name) const {
+    const std::string key = "_" + std::to_string(Stat_Of(Map_Path(name)).st_ino) + "_";
+    std::vector<std::string> found;
+    for (const std::string& s : Sets())
+      if (s.find(key) != std::string::npos) found.push_back(Kept_Tiles_Dir() + "/" + s);
+    return found.size() == 1 ? found[0] : std::string();
+  }
   // The set of map `name` was last used at `sec` (as if opened then).
   void Used_At(const std::string& name, int64_t sec) {
     const std::string key = "_" + std::to_string(Stat_Of(Map_Path(name)).st_ino) + "_";
@@ -144,7 +154,9 @@ TEST_F(Kept_Tiles, A_Reopen_Cuts_Nothing_And_Takes_The_Kept_Files) {
     for (int32_t r = 0; r < 3; ++r)
       for (const std::string& path : {Map_Tile_File(Tile_Suffix_Of(c, r)), Map_Tile_Copies_File(Tile_Suffix_Of(c, r))}) {
         const std::string name = path.substr(path.rfind('/') + 1);
-        EXPECT_EQ(Stat_Of(path).st_ino, Stat_Of(set + "/" + name).st_ino) << name;
+        struct stat through{};
+        ASSERT_EQ(::stat(path.c_str(), &through), 0) << name;
+        EXPECT_EQ(through.st_ino, Stat_Of(set + "/" + name).st_ino) << name;
         ++files;
       }
   EXPECT_EQ(files, 18);
@@ -194,6 +206,18 @@ TEST_F(Kept_Tiles, Each_Changed_Key_Cuts_Again) {
        }},
       {"a tile missing", [](Kept_Tiles&, const std::string& set) { fs::remove(set + "/$$$_1_2.bmp"); }},
       {"a tile cut short", [](Kept_Tiles&, const std::string& set) { fs::resize_file(set + "/$$$_2_0.bmp", 100); }},
+      // Rewritten in place, same size, its time put back: only its change time tells.
+      {"a tile rewritten with its time put back", [](Kept_Tiles&, const std::string& set) {
+         const std::string tile = set + "/$$$_1_1.bmp";
+         const struct stat before = Stat_Of(tile);
+         std::fstream f(tile, std::ios::binary | std::ios::in | std::ios::out);
+         f.seekp(70);
+         f << "blank";
+         f.close();
+         Set_Mtime(tile, before.st_mtim.tv_sec, before.st_mtim.tv_nsec);
+         ASSERT_EQ(Stat_Of(tile).st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+         ASSERT_EQ(Stat_Of(tile).st_size, before.st_size);
+       }},
       {"a copy rewritten", [](Kept_Tiles&, const std::string& set) {
          std::fstream f(set + "/$$$_0_1_r.bmp", std::ios::binary | std::ios::in | std::ios::out);
          f.seekp(60);
@@ -430,6 +454,130 @@ TEST_F(Kept_Tiles, The_Budget_Removes_The_Longest_Unused_First) {
   EXPECT_EQ(Sets().size(), 2u);
   app.Write("Resource/Vexmoria.Ini", "[Vexmoria]\r\nTuilesGardeesMo=lots\r\n");
   EXPECT_EQ(Kept_Tiles_Budget(), uint64_t{4096} << 20);
+}
+
+// Temp/Tiles linked to a folder of the user's that holds other files (the tiles moved to a
+// bigger disk): cuts, trims and reopens go through the link, and touch only the sets and the
+// program's own private folders. Everything else there stays as it was.
+TEST_F(Kept_Tiles, A_Linked_Tiles_Folder_Keeps_Everything_Not_Its_Own) {
+  St.Tile_Size = 256;
+  app.Write("Resource/Vexmoria.Ini", "[Vexmoria]\r\nTuilesGardeesMo=1\r\n");
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string d = std::to_string(dead);
+  // On the same disk, and on another one (the files then copied into the sets).
+  char other_disk[] = "/dev/shm/vx_tiles_XXXXXX";
+  ASSERT_NE(::mkdtemp(other_disk), nullptr) << "no memory file system to stand for another disk";
+  ASSERT_NE(Stat_Of(other_disk).st_dev, Stat_Of(app.Path()).st_dev);
+  for (const std::string& root : {app.File("big disk"), std::string(other_disk)}) {
+    SCOPED_TRACE(root);
+    Tiles_Cut_Delete();
+    fs::remove_all(app.File("Temp"));
+    const std::string disk = root + "/tuiles";
+    // Names near the sets' own forms, but none of them: files, folders and links.
+    const std::vector<std::string> files{"thèse.odt", "manifest", "1_2_3_4_5", "1_2_3_4_5_6_7", "1_2_x_4_5_6",
+                                         ".new-" + d + "-notes", ".old-" + d, ".cache", "12_34_56_78_90_16.txt"};
+    const std::vector<std::string> folders{"photos", "1_2_3_4", "a_2_3_4_5_6", ".new-" + d + "-1-mine",
+                                           ".old-x-1", "1_2_3_-_5_6"};
+    fs::create_directories(disk);
+    for (const std::string& f : files) std::ofstream(disk + "/" + f) << "not the program's: " << f;
+    for (const std::string& f : folders) {
+      fs::create_directories(disk + "/" + f);
+      std::ofstream(disk + "/" + f + "/inside.txt") << "kept";
+    }
+    std::ofstream(root + "/victim.txt") << "linked to";
+    fs::create_symlink(root + "/victim.txt", disk + "/7_7_7_7_7_7");
+    fs::create_directories(app.File("Temp"));
+    fs::create_directory_symlink(disk, Kept_Tiles_Dir());
+    const auto bystanders = [&] {
+      std::map<std::string, std::string> all;
+      for (const auto& e : fs::recursive_directory_iterator(root))
+        if (!e.is_directory() || e.is_symlink())
+          all[e.path().string()] = e.is_symlink() ? fs::read_symlink(e.path()).string() : Read_File(e.path().string());
+      return all;
+    };
+    const std::map<std::string, std::string> before = bystanders();
+    // Three maps within a budget of one set: every keep trims.
+    std::map<std::string, Bytes> maps;
+    bool cut = false;
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+      maps[name] = Map_Of(768, 256, static_cast<uint8_t>(name[0]));
+      Write_Map(maps[name], name);
+      ASSERT_EQ(Open(cut, name), 0);
+      EXPECT_TRUE(cut) << name;
+      Expect_Tiles_Of(maps[name]);
+      Tiles_Cut_Delete();
+    }
+    // The last one is kept through the link and taken again.
+    ASSERT_EQ(Open(cut, "c.bmp"), 0);
+    EXPECT_FALSE(cut) << "the set kept through the link was not taken";
+    Expect_Tiles_Of(maps["c.bmp"]);
+    Tiles_Cut_Delete();
+    std::map<std::string, std::string> after = bystanders();
+    // What is there besides: one set (its folder of six numbers), nothing else.
+    std::set<std::string> made;
+    for (auto it = after.begin(); it != after.end();) {
+      if (before.count(it->first) == 0) {
+        const std::string rel = it->first.substr(disk.size() + 1);
+        made.insert(rel.substr(0, rel.find('/')));
+        it = after.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    EXPECT_EQ(after, before) << "a file of the user's in the tiles folder was removed or changed";
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(Kept_Tiles_Dir() + "/" + *made.begin(), Only_Set_Of("c.bmp"));
+  }
+  Tiles_Cut_Delete();
+  fs::remove_all(other_disk);
+}
+
+// A named pipe (or anything but a file) named "manifest" in a set's place: the open neither
+// blocks on it nor takes the set; the map is cut, and the set kept anew.
+TEST_F(Kept_Tiles, A_Manifest_That_Is_No_File_Never_Blocks_The_Open) {
+  const Bytes map = Map_Of(40, 37, 0);
+  Write_Map(map);
+  bool cut = false;
+  ASSERT_EQ(Open(cut), 0);
+  Tiles_Cut_Delete();
+  const std::string set = Only_Set();
+  ASSERT_FALSE(set.empty());
+  // The map's own set and another set's place, each with a pipe for a manifest.
+  const std::string other = Kept_Tiles_Dir() + "/1_2_3_4_5_16";
+  fs::create_directories(other);
+  for (const std::string& dir : {set, other}) {
+    fs::remove(dir + "/manifest");
+    ASSERT_EQ(::mkfifo((dir + "/manifest").c_str(), 0600), 0);
+  }
+  // Run the open aside: if it blocks on a pipe, the test says so and then unblocks it (a
+  // writer opening and closing the pipe gives the reader its end).
+  std::promise<int16_t> done;
+  std::future<int16_t> result = done.get_future();
+  std::thread open_thread([&] {
+    bool c = false;
+    done.set_value(Open(c));
+  });
+  const bool ended = result.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  EXPECT_TRUE(ended) << "the open blocked on a manifest that is a pipe";
+  while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+    for (const std::string& dir : {set, other}) {
+      const int w = ::open((dir + "/manifest").c_str(), O_WRONLY | O_NONBLOCK);
+      if (w >= 0) ::close(w);
+    }
+  open_thread.join();
+  ASSERT_EQ(result.get(), 0);
+  Expect_Tiles_Of(map);
+  // Both pipes went with their sets' places; the map's set is sound again.
+  struct stat st{};
+  ASSERT_EQ(::lstat((set + "/manifest").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(other)));
+  Tiles_Cut_Delete();
+  ASSERT_EQ(Open(cut), 0);
+  EXPECT_FALSE(cut);
+  Expect_Tiles_Of(map);
 }
 
 // A program folder whose Temp cannot hold kept sets: the open goes on, only the next one cuts.

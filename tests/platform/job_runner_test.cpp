@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vx {
 namespace {
@@ -48,12 +49,12 @@ TEST(Job, StopCallsTheStopperOnceAndTheWorkSeesIt) {
       ++stops;
       gate.Open();
     });
-    self.Set_Progress("waiting");
+    self.Feedback().Set_Title("waiting");
     gate.Pass();
     self.Set_Stopper(nullptr);
     seen = self.Stop_Requested();
   });
-  while (job.Progress() != "waiting") std::this_thread::yield();
+  while (job.Report().title != "waiting") std::this_thread::yield();
   EXPECT_FALSE(job.Done());
   EXPECT_FALSE(job.Wait_For(20ms));
   job.Stop();
@@ -77,6 +78,88 @@ TEST(Job, AStopperSetAfterTheStopRunsAtOnce) {
   asked.Open();
   job.Wait();
   EXPECT_TRUE(ran_at_once);
+}
+
+// A stop runs the stopper it took on its own thread. The work that clears its stopper must
+// find it finished once Set_Stopper(nullptr) returns: the wait it cut short, and what that
+// stopper uses, go right after.
+TEST(Job, NoStopperRunsOnceTheWorkHasClearedIt) {
+  Gate stopper_set, in_stopper, release;
+  std::atomic<bool> stopper_running{false};
+  bool running_after_clear = true;
+  Job job("clear", [&](Job& self) {
+    self.Set_Stopper([&] {
+      stopper_running = true;
+      in_stopper.Open();
+      release.Pass();
+      stopper_running = false;
+    });
+    stopper_set.Open();
+    in_stopper.Pass();
+    self.Set_Stopper(nullptr);
+    running_after_clear = stopper_running.load();
+  });
+  // The stop comes while the stopper is set, and runs it on the stopping thread.
+  stopper_set.Pass();
+  std::thread stopping([&] { job.Stop(); });
+  // The work cannot end while the stopper it cleared still runs: the stopper is held here.
+  EXPECT_FALSE(job.Wait_For(300ms)) << "Set_Stopper(nullptr) returned while the stopper ran";
+  release.Open();
+  stopping.join();
+  job.Wait();
+  EXPECT_FALSE(running_after_clear);
+}
+
+// A work that ends without clearing its stopper is not done while a stop still runs it.
+TEST(Job, AJobIsNotDoneWhileAStopperRuns) {
+  Gate stopper_set, in_stopper, release;
+  std::atomic<bool> stopper_running{false};
+  Job job("leftover", [&](Job& self) {
+    self.Set_Stopper([&] {
+      stopper_running = true;
+      in_stopper.Open();
+      release.Pass();
+      stopper_running = false;
+    });
+    stopper_set.Open();
+    in_stopper.Pass();
+  });
+  // The stop comes while the stopper is set, and runs it on the stopping thread.
+  stopper_set.Pass();
+  std::thread stopping([&] { job.Stop(); });
+  EXPECT_FALSE(job.Wait_For(300ms)) << "done while its stopper ran";
+  EXPECT_TRUE(stopper_running.load());
+  release.Open();
+  job.Wait();
+  EXPECT_FALSE(stopper_running.load());
+  stopping.join();
+}
+
+// What the work reports through its feedback object is the job's report; its stop is the job's.
+TEST(Job, TheFeedbackCarriesTheReportAndTheStop) {
+  Gate reported, go;
+  bool stop_seen = false;
+  Job job("read", [&](Job& self) {
+    Progress_Owner& feedback = self.Feedback();
+    feedback.Set_Title("Lecture");
+    feedback.Set_Percent("40%");
+    feedback.Set_Count("7");
+    reported.Open();
+    go.Pass();
+    stop_seen = feedback.Stop_Asked();
+  });
+  reported.Pass();
+  const Job_Report report = job.Report();
+  EXPECT_EQ(report.title, "Lecture");
+  EXPECT_EQ(report.percent, "40%");
+  EXPECT_EQ(report.count, "7");
+  EXPECT_EQ(report.serial, 3u);
+  job.Stop();
+  go.Open();
+  job.Wait();
+  EXPECT_TRUE(stop_seen);
+  // The same text again is no change.
+  EXPECT_EQ(job.Report().serial, 3u);
 }
 
 TEST(Job, ElapsedStopsCountingAtTheEnd) {
@@ -106,6 +189,19 @@ TEST(Job, DoneIsToldOnceWhetherAskedBeforeOrAfterTheEnd) {
   after.Wait();
   after.On_Done([&] { ++told; });
   EXPECT_EQ(told.load(), 2);
+}
+
+// Two parties told of one job's end (a waiter and the window that reads its result) are both
+// told, in the order they asked.
+TEST(Job, EveryDoneGivenIsToldInOrder) {
+  Gate gate;
+  std::vector<int> told;
+  {
+    Job job("both", [&](Job&) { gate.Pass(); });
+    for (int i = 1; i <= 3; ++i) job.On_Done([&, i] { told.push_back(i); });
+    gate.Open();
+  }  // its thread, which tells, has ended
+  EXPECT_EQ(told, (std::vector<int>{1, 2, 3}));
 }
 
 TEST(Job, DestroyingARunningJobStopsIt) {

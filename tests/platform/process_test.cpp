@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
@@ -708,6 +709,49 @@ TEST(Process_Run_Wait, AHungToolIsWaitedForOffTheCallersThreadAndItsStopEndsTheW
   // Its child went with it: nothing of the run is left writing.
   EXPECT_FALSE(Process_Running(waiter.tool_pid));
   EXPECT_FALSE(Process_Running(waiter.child_pid)) << "the tool's child outlived the stop";
+}
+
+// Names the job it waits for to the run's hook, which runs on the job's thread.
+class Naming_Waiter final : public Job_Waiter {
+ public:
+  void Wait(Job& job) override
+  {
+    waited = &job;
+    job.Wait();
+  }
+  Job* Waited() const
+  {
+    for (int i = 0; i < 5000 && !waited.load(); ++i) ::usleep(1000);
+    return waited.load();
+  }
+
+ private:
+  std::atomic<Job*> waited{nullptr};
+};
+
+// A stop that comes once the tool has ended reaches no process: the tool is reaped only once
+// its job can no longer stop it, so no stop can reach a process group whose id is free again.
+TEST(Process_Run_Wait, AStopOnceTheToolHasEndedReachesNoProcess)
+{
+  Temp_Dir dir;
+  const std::string tool = Standin(dir, "");
+  Naming_Waiter waiter;
+  Job_Waiter* previous = Set_Job_Waiter(&waiter);
+  bool stopped_before_reap = false;
+  Set_Before_Reap([&] {
+    if (Job* job = waiter.Waited()) {
+      job->Stop();
+      stopped_before_reap = true;
+    }
+  });
+  const Run_Result r = Process_Run_Wait(Quoted(tool) + " in.asm " + Quoted(dir / "out.bgl"));
+  Set_Before_Reap(nullptr);
+  Set_Job_Waiter(previous);
+  ASSERT_TRUE(stopped_before_reap);
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.exit_code, 0) << "the stop reached the tool's group";
+  EXPECT_FALSE(r.stopped);
+  EXPECT_EQ(Read_Text(dir / "out.bgl").rfind("stand-in output of", 0), 0u);
 }
 
 struct Exit_Case {

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/qt/qt_text.h"
 #include "platform/qt/qt_ui.h"
@@ -181,7 +182,8 @@ TEST(Qt_Text, PathsGoThroughFileNameCoding) {
 }
 
 // Clicks and keys that arrive while a long operation pumps events are dropped, except on
-// the operation's own frame; paint and timer events still run.
+// the operation's own frame; paint and timer events still run. The input reaches the window
+// as the window system gives it: the window object first, whose dispatch finds the widget.
 TEST(Qt_Ui, PumpDropsInputOutsideTheOperationFrame) {
   struct Counter : QWidget {
     int presses = 0, keys = 0;
@@ -189,24 +191,42 @@ TEST(Qt_Ui, PumpDropsInputOutsideTheOperationFrame) {
     void keyPressEvent(QKeyEvent*) override { ++keys; }
   };
   QWidget window;
+  window.resize(200, 100);
   auto* map = new Counter;
   auto* frame = new QWidget;
   auto* in_frame = new Counter;
   map->setParent(&window);
   frame->setParent(&window);
   in_frame->setParent(frame);
+  map->setGeometry(0, 0, 100, 100);
+  frame->setGeometry(100, 0, 100, 100);
+  in_frame->setGeometry(0, 0, 50, 50);
+  for (QWidget* w : {static_cast<QWidget*>(map), static_cast<QWidget*>(in_frame)}) w->setFocusPolicy(Qt::StrongFocus);
   window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QWindow* handle = window.windowHandle();
+  const auto press = [handle](QPoint at) {
+    QCoreApplication::postEvent(handle, new QMouseEvent(QEvent::MouseButtonPress, at, handle->mapToGlobal(at),
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(handle, new QMouseEvent(QEvent::MouseButtonRelease, at, handle->mapToGlobal(at),
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+  };
+  const auto key = [handle] {
+    QCoreApplication::postEvent(handle, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+  };
   Qt_Ui ui;
   bool timer_ran = false;
   Set_Operation_Frame(frame);
   {
     Long_Operation busy;
-    for (QWidget* target : {static_cast<QWidget*>(map), static_cast<QWidget*>(in_frame)}) {
-      QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1),
-                                                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-      QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
-    }
+    press(QPoint(20, 20));   // on the map
+    press(QPoint(120, 20));  // in the frame
+    in_frame->setFocus();
+    key();
     QTimer::singleShot(0, [&] { timer_ran = true; });
+    ui.Pump_Events();
+    map->setFocus();
+    key();
     ui.Pump_Events();
   }
   Set_Operation_Frame(nullptr);
@@ -218,8 +238,7 @@ TEST(Qt_Ui, PumpDropsInputOutsideTheOperationFrame) {
   EXPECT_EQ(map->presses, 0);
   EXPECT_EQ(map->keys, 0);
   // Outside a pump, input reaches the map again.
-  QCoreApplication::postEvent(map, new QMouseEvent(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1),
-                                                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  press(QPoint(20, 20));
   QCoreApplication::processEvents();
   EXPECT_EQ(map->presses, 1);
 }

@@ -132,6 +132,12 @@ TEST_F(Wizard_Main_Test, NewProjectFromAScannedMapOpensAndSaves) {
   EXPECT_NEAR(north, 46.0 + 0.5 * 20 / 1140, 1e-12);
   frm->Cmd_Save_Click();
   ASSERT_TRUE(std::filesystem::exists(project));
+  // Every file the wizard named lies in the project's folder: written relative, so that the
+  // folder can be moved whole.
+  const std::string text = test::Read_File(project);
+  for (const char* line : {"\r\n0018 \"raw\"\r\n", "\r\n0019 \"lcwc\"\r\n", "\r\n0020 \"scan.bmp\"\r\n",
+                           "\r\n0030 \"Scan.bgl\"\r\n", "\r\n0031 \"Scan_Excl.bgl\"\r\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << text.substr(0, 600);
   St.Map_North_Lat = 0;
   St.Grid_East_X = 0;
   St.SE_Col13 = 0;

@@ -540,9 +540,14 @@ TEST_F(Wine_Generation, ProjectWrittenOnWindows) {
   Open_And_Generate(project);
   EXPECT_EQ(St.Bgl_Name, dir + "/Demo.bgl");
   Expect_Every_Output(dir);
-  // The tools were given the paths on drive C:, as Windows programs see them.
+  // The tools were given the paths on drive C:, as Windows programs see them: each output
+  // under a fresh name beside its own, which it takes once the tool has succeeded.
   const std::vector<std::string> bglc = Lines(App_Path("bglc.exe.log"));
-  EXPECT_NE(std::find(bglc.begin(), bglc.end(), "write C:\\users\\Pilote\\Documents\\Win\\Demo_3.bgl"), bglc.end());
+  const std::string beside = "write C:\\users\\Pilote\\Documents\\Win\\vexmoria-out-";
+  EXPECT_EQ(std::count_if(bglc.begin(), bglc.end(),
+                          [&](const std::string& l) { return l.starts_with(beside) && l.ends_with(".bgl"); }),
+            std::count_if(bglc.begin(), bglc.end(), [](const std::string& l) { return l.starts_with("write "); }));
+  EXPECT_GT(std::count_if(bglc.begin(), bglc.end(), [](const std::string& l) { return l.starts_with("write "); }), 0);
   // The next save writes the Linux paths.
   std::string text, problem;
   ASSERT_TRUE(Project_File_Text(project, "", std::time(nullptr), text, problem)) << problem;

@@ -1,0 +1,412 @@
+// The real program under a virtual X server, driven by real X events (XTest) as a user's mouse
+// drives it: the Stop of a generation ends a hung tool, the Cancel of an open ends it during the
+// map's cut, and a click outside the operation's frame delays nothing. The controls are found
+// where the main window's form places them, from the top-left corner of its client area.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Where the form puts what the test clicks, in the client area's pixels (editor/frm.cpp): the
+// generation's toolbar button, the generation frame's Stop, the open frame's Cancel, and a
+// point of the map picture away from both frames.
+constexpr int Generate_X = 2 + 7 * 23 + 10, Generate_Y = 10;
+constexpr int Stop_X = 206 + 254 + 45, Stop_Y = 151 + 64 + 12;
+constexpr int Cancel_X = 268 + 254 + 45, Cancel_Y = 108 + 35 + 11;
+constexpr int Map_X = 100, Map_Y = 500;
+// A point of the notice below the generation frame (151 + 97 + 4), on its margin.
+constexpr int Notice_X = 206 + 2, Notice_Y = 151 + 97 + 4 + 2;
+// The open frame's own background, the client area's, and a notice's (Qt's tooltip colour).
+constexpr unsigned long Open_Frame_Colour = 0xE0E0E0, Client_Colour = 0xC0C0C0, Notice_Colour = 0xFFFFDC;
+constexpr const char* No_Project_Title = "Vexmoria V4.0 08/07/2003";
+
+bool Wait_Until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+std::string Read_File(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Write_File(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+bool Process_Running(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return false;
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extra_env, const std::string& cwd,
+            posix_spawn_file_actions_t* actions_in = nullptr) {
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e; ++e) {
+    bool replaced = false;
+    for (const std::string& x : extra_env)
+      if (std::strncmp(*e, x.c_str(), x.find('=') + 1) == 0) replaced = true;
+    if (!replaced) env_text.emplace_back(*e);
+  }
+  for (const std::string& x : extra_env) env_text.push_back(x);
+  std::vector<char*> env, argv;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t own;
+  posix_spawn_file_actions_t* actions = actions_in;
+  if (!actions) {
+    posix_spawn_file_actions_init(&own);
+    actions = &own;
+  }
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(actions, cwd.c_str());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], actions, &attr, argv.data(), env.data()) != 0) pid = -1;
+  posix_spawnattr_destroy(&attr);
+  if (!actions_in) posix_spawn_file_actions_destroy(&own);
+  return pid;
+}
+
+void End_Group(pid_t& pid) {
+  if (pid <= 0) return;
+  ::kill(-pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  pid = -1;
+}
+
+// A virtual X server of its own, on a display number it chooses.
+class X_Server {
+ public:
+  X_Server() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, {}, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    const auto end = Clock::now() + 30s;
+    while (Clock::now() < end && ::poll(&p, 1, 1000) >= 0) {
+      if (!(p.revents & (POLLIN | POLLHUP))) continue;
+      char c;
+      if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    ::close(fds[0]);
+    if (number.empty()) return;
+    name_ = ":" + number;
+    display_ = XOpenDisplay(name_.c_str());
+  }
+  ~X_Server() {
+    if (display_) XCloseDisplay(display_);
+    End_Group(pid_);
+  }
+  Display* Dpy() const { return display_; }
+  const std::string& Name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+  Display* display_ = nullptr;
+};
+
+// A program folder of the test's own, with the program, its resources, the demo project and
+// the stand-in compilers.
+class Program_Folder {
+ public:
+  Program_Folder() {
+    dir_ = (fs::temp_directory_path() / ("vx_real_" + std::to_string(::getpid()) + "_" + std::to_string(++count_)))
+               .string();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ + "/demo");
+    const fs::path bin = fs::path(VX_PROGRAM).parent_path();
+    std::error_code ec;
+    fs::create_hard_link(VX_PROGRAM, dir_ + "/vexmoria", ec);
+    if (ec) fs::copy_file(VX_PROGRAM, dir_ + "/vexmoria");
+    fs::copy(bin / "Resource", dir_ + "/Resource", fs::copy_options::recursive);
+    fs::copy_file(bin / "Fs5.pal", dir_ + "/Fs5.pal");
+    Write_File(dir_ + "/Resource/Vexmoria.Ini", "[Vexmoria]\r\nFl1Fois=1\r\n");
+    for (const char* f : {"Demo.LWM", "Demo_Map.bmp", "Demo_Texture.bmp"})
+      fs::copy_file(std::string(VX_DEMO_DIR) + "/" + f, dir_ + "/demo/" + f);
+    for (const char* tool : {"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"})
+      fs::copy_file(VX_COMPILER_STANDIN, dir_ + "/" + tool);
+  }
+  ~Program_Folder() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string File(const std::string& rel) const { return dir_ + "/" + rel; }
+  // Tile files of an open, in the program's temporary folder.
+  int Tile_Files() const {
+    int n = 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir_ + "/Temp", ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      n += it->path().filename().string().rfind("$$$_", 0) == 0;
+    return n;
+  }
+
+ private:
+  std::string dir_;
+  static inline int count_ = 0;
+};
+
+class Real_Clicks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(server_.Dpy(), nullptr) << "no virtual X server (Xvfb, installed by scripts/setup-deps)";
+    int event, error, major, minor;
+    ASSERT_TRUE(XTestQueryExtension(server_.Dpy(), &event, &error, &major, &minor)) << "the X server has no XTest";
+  }
+  void TearDown() override { End_Group(program_); }
+
+  // Starts the program on `project`, in French, and finds its main window's client area.
+  void Start(const std::string& project, const std::string& shown_title) {
+    program_ = Spawn({app_.File("vexmoria"), project},
+                     {"DISPLAY=" + server_.Name(), "LANG=fr_FR.UTF-8", "LC_ALL=fr_FR.UTF-8", "QT_QPA_PLATFORM=xcb"},
+                     app_.File("demo"));
+    ASSERT_GT(program_, 0);
+    ASSERT_TRUE(Wait_Until([&] { return (window_ = Main_Window()) != 0; }, 60s)) << "the main window never showed";
+    ASSERT_TRUE(Wait_Until([&] { return Title() == shown_title; }, 60s)) << "title: " << Title();
+    // The client area starts below the menu bar, at its first row of the client's colour,
+    // once the window has painted.
+    Window child;
+    int x = 0, y = 0;
+    ASSERT_TRUE(XTranslateCoordinates(Dpy(), window_, DefaultRootWindow(Dpy()), 0, 0, &x, &y, &child));
+    const auto client_top = [&] {
+      for (int row = y; row < y + 100; ++row)
+        if (Pixel(x, row) == Client_Colour) return row;
+      return -1;
+    };
+    ASSERT_TRUE(Wait_Until([&] { return client_top() >= 0; }, 60s)) << "no client area below the menu bar";
+    left_ = x;
+    top_ = client_top();
+  }
+
+  Display* Dpy() const { return server_.Dpy(); }
+
+  // The program's mapped top-level window with a title of its own.
+  Window Main_Window() {
+    Window root = DefaultRootWindow(Dpy()), parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (!XQueryTree(Dpy(), root, &root, &parent, &children, &n)) return 0;
+    const Atom pid_atom = XInternAtom(Dpy(), "_NET_WM_PID", False);
+    for (unsigned i = 0; i < n && !found; ++i) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(Dpy(), children[i], &a) || a.map_state != IsViewable || a.width < 600) continue;
+      Atom type;
+      int format;
+      unsigned long items, after;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(Dpy(), children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                             &data) == Success && data) {
+        if (items == 1 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(program_))
+          found = children[i];
+        XFree(data);
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  std::string Title() {
+    const Atom name = XInternAtom(Dpy(), "_NET_WM_NAME", False), utf8 = XInternAtom(Dpy(), "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(Dpy(), window_, name, 0, 1024, False, utf8, &type, &format, &items, &after, &data) ==
+            Success && data) {
+      title.assign(reinterpret_cast<char*>(data), items);
+      XFree(data);
+    }
+    return title;
+  }
+
+  unsigned long Pixel(int x, int y) {
+    XImage* image = XGetImage(Dpy(), DefaultRootWindow(Dpy()), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return ~0ul;
+    const unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return p;
+  }
+
+  // A real click of the left button at (x, y) of the client area.
+  void Click(int x, int y) {
+    XTestFakeMotionEvent(Dpy(), -1, left_ + x, top_ + y, CurrentTime);
+    XTestFakeButtonEvent(Dpy(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(Dpy(), 1, False, CurrentTime);
+    XSync(Dpy(), False);
+  }
+
+  // The runs of a stand-in tool so far.
+  int Runs(const std::string& tool) {
+    std::istringstream lines(Read_File(app_.File(tool + ".log")));
+    int runs = 0;
+    for (std::string line; std::getline(lines, line);) runs += line == "--";
+    return runs;
+  }
+
+  X_Server server_;
+  Program_Folder app_;
+  pid_t program_ = -1;
+  Window window_ = 0;
+  int left_ = 0, top_ = 0;
+};
+
+// A click on the map while a tool runs is not taken, and the generation goes on by itself: the
+// next tools run with nobody answering anything.
+TEST_F(Real_Clicks, AClickOutsideTheFrameDuringAGenerationDelaysNothing) {
+  const std::string demo = app_.File("demo/Demo.LWM");
+  ASSERT_NO_FATAL_FAILURE(Start(demo, std::string(No_Project_Title) + "  " + demo));
+  Write_File(app_.File("bglc.exe.mode"), "pause\n");
+  Click(Generate_X, Generate_Y);
+  ASSERT_TRUE(Wait_Until([&] { return fs::exists(app_.File("bglc.exe.paused")); }, 60s)) << "the generation never ran its tool";
+  Click(Map_X, Map_Y);
+  // The click is not taken: a notice below the frame says how to stop, asking nothing.
+  EXPECT_TRUE(Wait_Until([&] { return Pixel(left_ + Notice_X, top_ + Notice_Y) == Notice_Colour; }, 10s))
+      << "no notice of the click";
+  EXPECT_EQ(Runs("bglc.exe"), 1);
+  // The tool goes on by itself, and the generation with it.
+  Write_File(app_.File("bglc.exe.go"), "");
+  EXPECT_TRUE(Wait_Until([&] { return Runs("bglc.exe") >= 2; }, 30s)) << "no tool ran after the one the click came in";
+}
+
+// A real click on the generation frame's Stop ends a hung tool and its child within 2 s, and
+// what the tool wrote is removed; no other tool runs.
+TEST_F(Real_Clicks, StopEndsAHungToolAndItsChild) {
+  const std::string demo = app_.File("demo/Demo.LWM");
+  ASSERT_NO_FATAL_FAILURE(Start(demo, std::string(No_Project_Title) + "  " + demo));
+  Write_File(app_.File("bglc.exe.mode"), "hang\n");
+  Click(Generate_X, Generate_Y);
+  ASSERT_TRUE(Wait_Until([&] { return fs::exists(app_.File("bglc.exe.hung")); }, 60s)) << "the tool never hung";
+  pid_t tool = 0, child = 0;
+  std::istringstream(Read_File(app_.File("bglc.exe.hung"))) >> tool >> child;
+  ASSERT_GT(tool, 0);
+  const std::string output = app_.File("demo/Demo_Excl.bgl");
+  EXPECT_TRUE(fs::exists(output)) << "the hung tool wrote its output";
+  const auto clicked = Clock::now();
+  Click(Stop_X, Stop_Y);
+  const bool ended = Wait_Until([&] { return !Process_Running(tool) && !Process_Running(child); }, 10s);
+  const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked).count();
+  if (!ended) {
+    ::kill(tool, SIGKILL);
+    ::kill(child, SIGKILL);
+  }
+  ASSERT_TRUE(ended) << "the tool or its child still ran 10 s after the click on Stop";
+  EXPECT_LT(after, 2000) << "the tool ended " << after << " ms after the click";
+  EXPECT_TRUE(Wait_Until([&] { return !fs::exists(output); }, 10s)) << "the stopped tool's output was kept";
+  EXPECT_EQ(Runs("bglc.exe"), 1);
+  EXPECT_EQ(Runs("scasm.exe"), 0);
+}
+
+// A map large enough for its cut to last: 8 bits a pixel, grey stripes.
+void Write_Big_Map(const std::string& path, int width, int height) {
+  std::ofstream out(path, std::ios::binary);
+  const int row = (width + 3) / 4 * 4;
+  auto u32 = [&](uint32_t v) { out.put(char(v)).put(char(v >> 8)).put(char(v >> 16)).put(char(v >> 24)); };
+  auto u16 = [&](uint16_t v) { out.put(char(v)).put(char(v >> 8)); };
+  out.put('B').put('M');
+  u32(54 + 1024 + uint32_t(row) * uint32_t(height));
+  u32(0);
+  u32(54 + 1024);
+  u32(40);
+  u32(uint32_t(width));
+  u32(uint32_t(height));
+  u16(1);
+  u16(8);
+  u32(0);
+  u32(uint32_t(row) * uint32_t(height));
+  u32(2834);
+  u32(2834);
+  u32(256);
+  u32(256);
+  for (int i = 0; i < 256; ++i) out.put(char(i)).put(char(i)).put(char(i)).put(0);
+  std::string line(static_cast<std::size_t>(row), '\0');
+  for (int x = 0; x < width; ++x) line[static_cast<std::size_t>(x)] = char(128 + (x / 64 % 2) * 64);
+  for (int y = 0; y < height; ++y) out.write(line.data(), row);
+}
+
+// A real click on the open frame's Cancel while a big map is cut ends the open: no project, no
+// tiles left, and the window's title says so.
+TEST_F(Real_Clicks, CancelEndsTheOpenDuringTheCut) {
+  // The demo project on a big map of its own.
+  const int width = 12000, height = 8000;
+  Write_Big_Map(app_.File("demo/Big_Map.bmp"), width, height);
+  std::string text = Read_File(app_.File("demo/Demo.LWM"));
+  const std::size_t map = text.find("0020 \"Demo_Map.bmp\"");
+  ASSERT_NE(map, std::string::npos);
+  text.replace(map, 19, "0020 \"Big_Map.bmp\"");
+  const std::size_t size = text.find("0021  2100  1300");
+  ASSERT_NE(size, std::string::npos);
+  text.replace(size, 16, "0021  " + std::to_string(width) + "  " + std::to_string(height));
+  // Its tiles, 2000 pixels a side, as the cut makes them: no question on a grid that differs.
+  const std::size_t grid = text.find("0062  2  1  2");
+  ASSERT_NE(grid, std::string::npos);
+  const int across = (width + 1999) / 2000, down = (height + 1999) / 2000;
+  text.replace(grid, 13, "0062  " + std::to_string(across * down) + "  " + std::to_string(down) + "  " +
+                             std::to_string(across));
+  const std::string big = app_.File("demo/Big.LWM");
+  Write_File(big, text);
+
+  ASSERT_NO_FATAL_FAILURE(Start(big, No_Project_Title));
+  ASSERT_TRUE(Wait_Until([&] { return app_.Tile_Files() > 0; }, 60s)) << "the map's cut never began";
+  EXPECT_EQ(Title(), No_Project_Title) << "the open ended before Cancel could be clicked";
+  EXPECT_EQ(Pixel(left_ + 270, top_ + 110), Open_Frame_Colour) << "the open's frame is not shown";
+  Click(Cancel_X, Cancel_Y);
+  EXPECT_TRUE(Wait_Until([&] { return app_.Tile_Files() == 0 && Pixel(left_ + 270, top_ + 110) != Open_Frame_Colour; },
+                         20s))
+      << app_.Tile_Files() << " tiles left, or the frame still shown";
+  EXPECT_EQ(Title(), No_Project_Title) << "the cancelled project was opened";
+}
+
+}  // namespace
