@@ -42,7 +42,8 @@ std::string Format_DMS(double v, char pos, char neg, int deg_digits) {
       ++d;
     }
   }
-  std::string out(1, v < 0 ? neg : pos);
+  // A value that shows as zero has no side of the globe.
+  std::string out(1, v < 0 && (d != 0 || m != 0 || sec != Fixed4(0, 2)) ? neg : pos);
   out += Zero_Padded(d, deg_digits);
   out += ':';
   out += Zero_Padded(m, 2);
@@ -66,8 +67,9 @@ std::string Format_DM(double v, char pos, char neg) {
     m = Fixed4(0, 1);
     ++deg;
   }
+  const bool zero = deg == 0 && m == Fixed4(0, 1);
   m[m.find('.')] = Decimal_Separator();
-  std::string out(1, v < 0 ? neg : pos);
+  std::string out(1, v < 0 && !zero ? neg : pos);
   out += std::to_string(deg);
   out += '*';
   out += m;
@@ -85,7 +87,11 @@ bool Starts_With_Minus(const std::string& field) {
 bool Parse_DMS(const std::string& text, char pos, char neg, double max_deg, double& out) {
   std::string s = Trim(text);
   std::size_t len = s.size();
-  if (len < 2 || (s[0] != pos && s[0] != neg)) return false;
+  if (len < 2) return false;
+  // The letter in either case, minutes and seconds below 60: the rule of the flight-recorder
+  // form too.
+  s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+  if (s[0] != pos && s[0] != neg) return false;
   // 0-based: the letter is at 0, the first colon at q1, the second at q2.
   std::size_t q1 = s.find(':', 1);
   if (q1 == std::string::npos || q1 < 2) return false;
@@ -97,10 +103,10 @@ bool Parse_DMS(const std::string& text, char pos, char neg, double max_deg, doub
   std::size_t q2 = s.find(':', q1 + 1);
   if (q2 == std::string::npos || q2 - q1 < 2) return false;
   std::optional<double> m = Str_To_Dbl(s.substr(q1 + 1, q2 - q1 - 1));
-  if (!m || !(*m >= 0 && *m <= 60)) return false;
+  if (!m || !(*m >= 0 && *m < 60)) return false;
   if (q2 + 1 == len) return false;
   std::optional<double> sec = Str_To_Dbl(s.substr(q2 + 1));
-  if (!sec || *sec < 0 || *sec > 60) return false;
+  if (!sec || !(*sec >= 0 && *sec < 60)) return false;
   const double value = Round_Sym(((*m / 60 + *d) + *sec / 3600) * 1000000) / 1000000.0;
   if (!(value <= max_deg)) return false;
   out = s[0] == pos ? value : 0 - value;

@@ -9,7 +9,7 @@ namespace vx {
 
 // Hemisphere letter, degrees ("00" / "000"), minutes "00", seconds "00.0000"; always "."
 // as the decimal point so that the text reads back in any locale. Seconds that round up
-// to 60.0000 carry into the minutes and the degrees.
+// to 60.0000 carry into the minutes and the degrees. A value shown as zero takes N (E).
 std::string Format_Lat_DMS(double lat);
 std::string Format_Lon_DMS(double lon);
 
@@ -17,11 +17,11 @@ std::string Format_Lon_DMS(double lon);
 std::string Format_Lat_DM(double lat);
 std::string Format_Lon_DM(double lon);
 
-// Reads "N45:30:12.0000" (any digit counts). Each of the three fields must be a number
-// throughout; "." and the user's separator are both decimal points.
-// Field limits are inclusive (0..60 minutes and seconds); the value, rounded to six
-// decimals, is at most 90 / 180 as decimal input is. A letter alone is refused, and so is a
-// sign on the degrees: the letter gives the sign.
+// Reads "N45:30:12.0000" (any digit counts), the letter in either case. Each of the three
+// fields must be a number throughout; "." and the user's separator are both decimal points.
+// Minutes and seconds are from 0 to less than 60, as in the flight-recorder form; the value,
+// rounded to six decimals, is at most 90 / 180 as decimal input is. A letter alone is
+// refused, and so is a sign on the degrees: the letter gives the sign.
 // On any fault err_flag is 1 and lat / lon keeps its value.
 void Parse_Lat_DMS(const std::string& text, double& lat, int16_t& err_flag);
 void Parse_Lon_DMS(const std::string& text, double& lon, int16_t& err_flag);

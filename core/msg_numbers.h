@@ -48,6 +48,7 @@ inline constexpr int Output_Missing = 141;     // a compiler ran but left no out
 inline constexpr int Layers_Capped = 142;      // a VTP data area held more than 31 layers
 inline constexpr int Bgl_Names_Missing = 143;  // no BGL name to build the outputs from
 inline constexpr int Beyond_World_Edge = 144;  // a generated object reaches past 90 N/S or 180 E/W
+inline constexpr int Wholly_Beyond_World_Edge = 385;  // a generated object lies wholly past the edge: left out
 inline constexpr int Objects_Left_Out = 145;   // objects with a value no generator can write: named, left out
 inline constexpr int Texture_Too_Large = 170;   // a placed texture wider or higher than 32767 pixels
 inline constexpr int Texture_Name_Refused = 180;  // a texture path with no valid file name

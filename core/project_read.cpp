@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 #include "core/file_format.h"
+#include "core/large_pages.h"
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/project_file.h"
@@ -46,6 +48,45 @@ bool Plain_Point(std::string_view line, double& x, double& y) {
   while (p < end && *p == ' ') ++p;
   if (!Plain_Decimal(p, end, y)) return false;
   return Pixel_Fits(x) && Pixel_Fits(y) && std::memchr(p, Line_Damage_Byte, static_cast<std::size_t>(end - p)) == nullptr;
+}
+
+// A class cell's line as the writer makes it: the record column, then five integers of plain
+// digits (a minus sign before the first four perhaps) separated by blanks, the four keys
+// within 16 bits and the class within 0..255, and nothing after but blanks. The general
+// reading gives the same values for it; every other line is left to that reading, which says
+// what is wrong with it.
+bool Plain_Class_Cell(std::string_view line, T_Class_Cell& c) {
+  if (line.size() < 4 || std::memchr(line.data(), Line_Damage_Byte, 4)) return false;
+  const char* p = line.data() + 4;
+  const char* const end = line.data() + line.size();
+  int32_t v[5];
+  for (int32_t& out : v) {
+    while (p < end && *p == ' ') ++p;
+    const bool neg = p < end && *p == '-';
+    p += neg ? 1 : 0;
+    const char* const digits = p;
+    int32_t n = 0;
+    // Six digits at most: a longer field is no key, and the general reading says why.
+    while (p < end && p - digits < 6 && static_cast<unsigned char>(*p - '0') < 10) n = n * 10 + (*p++ - '0');
+    if (p == digits || (p < end && *p != ' ')) return false;
+    out = neg ? -n : n;
+  }
+  while (p < end && *p == ' ') ++p;
+  if (p != end) return false;
+  for (int k = 0; k < 4; ++k)
+    if (v[k] < INT16_MIN || v[k] > INT16_MAX) return false;
+  if (v[4] < 0 || v[4] > UINT8_MAX) return false;
+  c.Key = {static_cast<int16_t>(v[0]), static_cast<int16_t>(v[1]), static_cast<int16_t>(v[2]), static_cast<int16_t>(v[3])};
+  c.Class = static_cast<uint8_t>(v[4]);
+  return true;
+}
+
+// The room reserved for a large array in large pages (see Large_Pages_Advise).
+template <typename T>
+void Large_Pages(Arr1<T>& arr, int32_t reserved) {
+  if (reserved <= 0) return;
+  arr.Redim_Preserve(0);
+  Large_Pages_Advise(&arr[0], (static_cast<std::size_t>(reserved) + 1) * sizeof(T));
 }
 
 template <typename T>
@@ -301,10 +342,14 @@ bool Project_Reader::Objects(Project& p) {
   // a count that a huge file could hold costs no more than what its records bring.
   const int64_t size = static_cast<int64_t>(f_.Size());
   constexpr int64_t reserve_max = int64_t{256} << 20;
-  p.Objects.Arr.Reserve(static_cast<int32_t>(
-      std::min({int64_t{p.Objects.Count}, size / 153, reserve_max / static_cast<int64_t>(sizeof(T_Object))})));
-  p.Points.Arr.Reserve(static_cast<int32_t>(
-      std::min({int64_t{written_slots}, size / 13, reserve_max / static_cast<int64_t>(sizeof(T_Point))})));
+  const auto objects_room = static_cast<int32_t>(
+      std::min({int64_t{p.Objects.Count}, size / 153, reserve_max / static_cast<int64_t>(sizeof(T_Object))}));
+  const auto points_room = static_cast<int32_t>(
+      std::min({int64_t{written_slots}, size / 13, reserve_max / static_cast<int64_t>(sizeof(T_Point))}));
+  p.Objects.Arr.Reserve(objects_room);
+  p.Points.Arr.Reserve(points_room);
+  Large_Pages(p.Objects.Arr, objects_room);
+  Large_Pages(p.Points.Arr, points_room);
   for (int32_t i = 1; i <= p.Objects.Count; ++i) {
     if (!Object(p, Grow(p.Objects, i, p.Objects.Count))) return false;
     if (go_on_ && !go_on_(f_.Pos(), f_.Size())) return Fail(Read_Fault::Stopped);
@@ -364,9 +409,18 @@ bool Project_Reader::Lod8_Cells(Project& p) {
 
 bool Project_Reader::Class_Cells(const char* code, Table<T_Class_Cell>& t) {
   if (!Code(code) || !Count(t.Count, 1)) return false;
+  // Room for the cells the file can hold at the shortest line a cell takes (14 bytes), so
+  // that the array is filled without being moved.
+  t.Arr.Reserve(static_cast<int32_t>(std::min<int64_t>(t.Count, static_cast<int64_t>(f_.Size() / 14) + 1)));
   for (int32_t i = 1; i <= t.Count; ++i) {
     T_Class_Cell& c = Grow(t, i, t.Count);
-    if (!Line() || !Nums(c.Key.Col8, c.Key.Row8, c.Key.Col13, c.Key.Row13, c.Class)) return false;
+    if (!Raw_Line()) return false;
+    if (!Plain_Class_Cell(line_, c)) {
+      pos_ = 4;
+      if (!Check(line_.find(Line_Damage_Byte) == std::string_view::npos) ||
+          !Nums(c.Key.Col8, c.Key.Row8, c.Key.Col13, c.Key.Row13, c.Class))
+        return false;
+    }
   }
   t.Cap = t.Count + 1;
   t.Arr.Redim_Preserve(t.Cap);

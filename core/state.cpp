@@ -64,15 +64,27 @@ T_Lod8_Cell New_Lod8_Cell(int16_t col8, int16_t row8) {
   return c;
 }
 
+namespace {
+
+// The array emptied to elements 1..cap: its storage, however large it grew, goes back to
+// the heap (assigning alone would keep it).
+template <typename T>
+void Array_Fresh(Arr1<T>& arr, int32_t cap) {
+  arr = Arr1<T>{};
+  arr.Redim(cap);
+}
+
+}  // namespace
+
 void Project_Arrays_Reset() {
   St.Object_Geometry.Cache.reset();
   St.Object_Count = 1;
   St.Object_Cap = 10;
-  St.Objects.Redim(St.Object_Cap);
+  Array_Fresh(St.Objects, St.Object_Cap);
 
   St.Points_Used = 0;
   St.Point_Cap = 5;
-  St.Points.Redim(St.Point_Cap);
+  Array_Fresh(St.Points, St.Point_Cap);
 
   St.Object_Id_Counter = 0;
   St.Object_Selected = 0;
@@ -82,25 +94,25 @@ void Project_Arrays_Reset() {
 
   St.Lod_Area_Count = 0;
   St.Lod_Area_Cap = 10;
-  St.Lod_Areas.Redim(St.Lod_Area_Cap);
+  Array_Fresh(St.Lod_Areas, St.Lod_Area_Cap);
   St.Lod8_Cell_Count = 0;
   St.Lod8_Cell_Cap = 10;
-  St.Lod8_Cells.Redim(St.Lod8_Cell_Cap);
+  Array_Fresh(St.Lod8_Cells, St.Lod8_Cell_Cap);
   St.Excl_Area_Count = 0;
   St.Excl_Area_Cap = 5;
-  St.Excl_Areas.Redim(St.Excl_Area_Cap);
+  Array_Fresh(St.Excl_Areas, St.Excl_Area_Cap);
   St.LC_Cell_Count = 0;
   St.LC_Cell_Cap = 1;
-  St.LC_Cells.Redim(St.LC_Cell_Cap);
+  Array_Fresh(St.LC_Cells, St.LC_Cell_Cap);
   St.WC_Cell_Count = 0;
   St.WC_Cell_Cap = 1;
-  St.WC_Cells.Redim(St.WC_Cell_Cap);
+  Array_Fresh(St.WC_Cells, St.WC_Cell_Cap);
   St.Image_Count = 0;
   St.Image_Cap = 2;
-  St.Images.Redim(St.Image_Cap);
+  Array_Fresh(St.Images, St.Image_Cap);
   St.Alt_Point_Count = 0;
   St.Alt_Point_Cap = 50;
-  St.Alt_Points.Redim(St.Alt_Point_Cap);
+  Array_Fresh(St.Alt_Points, St.Alt_Point_Cap);
 
   St.Mesh_Lod = 2;
   St.Mesh_Confirmed = 0;

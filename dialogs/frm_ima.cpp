@@ -7,7 +7,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QImage>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
@@ -18,6 +20,7 @@
 #include "core/state.h"
 #include "core/utils.h"
 #include "dialogs/cell_fields.h"
+#include "dialogs/preview.h"
 #include "platform/files.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/validated_edit.h"
@@ -127,6 +130,20 @@ void Frm_Ima::Cmd_OK_Click() {
   if (St.Image_Edit.Texture_File.empty()) {
     St.Msg_Answer = Msg(msg::Image_Without_Texture);
     return;
+  }
+  // The map draws the texture from its converted picture: one that does not convert is
+  // said here, with its field and file, while it can still be changed.
+  {
+    QImage picture;
+    const std::string tmp = Temp_Path("$ImaChk$.bmp");
+    const bool ok = Preview_Convert(St.Image_Edit.Texture_File, tmp, picture);
+    Preview_File_Remove(tmp);
+    if (!ok) {
+      const QString field = Label1->text().remove(QRegularExpression(" *:$"));
+      Msg_Extra(msg::Texture_Not_Convertible, From_Q(field + Tr(" : ", ": ") + Path_To_Q(St.Image_Edit.Texture_File)));
+      DirFic->setFocus(Qt::OtherFocusReason);
+      return;
+    }
   }
   if (St.Image_Dialog_Mode == 1) {
     // One more than the largest id of every slot, deleted ones included.

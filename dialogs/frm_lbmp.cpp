@@ -138,6 +138,9 @@ void Frm_LBmp::Not_A_Picture() {
   LRes->setText(QString::fromUtf8("Ce n'est pas un fichier image !!!!"));
   St.LBmp_Width = 0;
   St.LBmp_Height = 0;
+  shown_ = false;
+  // The preview would still show the file clicked before: it must not pass for this one.
+  Preview_Clear(Pic);
   Ui().Pump_Events();
 }
 
@@ -167,6 +170,7 @@ void Frm_LBmp::File1_Click() {
   WPic = std::move(img);
   St.LBmp_Width = WPic.width();
   St.LBmp_Height = WPic.height();
+  shown_ = true;
   const Preview_Place p = Preview_Placement(WPic.width(), WPic.height());
   if (p.Whole) Pic->Stretch_Blt({0, 0, Preview_Side, Preview_Side}, WPic, {0, 0, Preview_Side, Preview_Side});
   else Pic->Stretch_Blt({p.X, p.Y, p.W, p.H}, WPic, {0, 0, WPic.width(), WPic.height()});
@@ -177,6 +181,12 @@ void Frm_LBmp::File1_Click() {
 void Frm_LBmp::Cmd_OK_Click() {
   if (St.LBmp_Selected == 0) {
     St.Msg_Answer = Msg(msg::Nothing_Chosen);
+    return;
+  }
+  // A file this finder cannot show is no texture the program can draw or convert.
+  if (!shown_) {
+    Msg_Extra(msg::Texture_Not_Convertible, From_Q(Path_To_Q(St.LBmp_File)));
+    File1->setFocus(Qt::OtherFocusReason);
     return;
   }
   // Every chosen texture goes into the project: its path must be one the file can hold.

@@ -45,6 +45,7 @@ class Frm_LBmp : public QDialog {
  private:
   void Not_A_Picture();
   bool loading_ = false;
+  bool shown_ = false;  // the file selected last is shown in the preview
   bool unloaded_ = false;
 };
 

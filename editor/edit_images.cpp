@@ -9,6 +9,7 @@
 #include "core/msg_numbers.h"
 #include "core/state.h"
 #include "core/utils.h"
+#include "platform/qt/qt_text.h"
 #include "editor/frm.h"
 #include "editor/imaging_calls.h"
 #include "imaging/texture.h"
@@ -72,7 +73,7 @@ void Frm::Image_Create_At_Press() {
   St.Image_Dialog_Mode = 0;
   T_Placed_Image& im = St.Images[St.Sel_Image];
   if (!Image_Preview_Make(St.Sel_Image, im.Texture_File)) {
-    St.Msg_Answer = Msg(msg::Texture_Not_Convertible);
+    Msg_Extra(msg::Texture_Not_Convertible, From_Q(Path_To_Q(im.Texture_File)));
     St.Images[St.Sel_Image].In_Use = 0;
     St.Sel_Image = 0;
     St.Image_Selected = 0;
@@ -145,7 +146,7 @@ void Frm::Image_Modify() {
   St.Image_Dialog_Mode = 0;
   if (St.Ima_Result == 1) return;
   if (!Image_Preview_Make(St.Sel_Image, St.Images[St.Sel_Image].Texture_File)) {
-    St.Msg_Answer = Msg(msg::Texture_Not_Convertible);
+    Msg_Extra(msg::Texture_Not_Convertible, From_Q(Path_To_Q(St.Images[St.Sel_Image].Texture_File)));
     St.Images[St.Sel_Image].Texture_File = old_file;
     // The picture made before the dialog stands again.
     if (slot < WPicIma.size()) WPicIma[slot] = old_picture;

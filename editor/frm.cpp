@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionToolButton>
@@ -20,6 +21,7 @@
 #include "core/state.h"
 #include "editor/icons.h"
 #include "editor/imaging_calls.h"
+#include "editor/menu_letters.h"
 #include "setup/tile_image.h"
 #include "platform/qt/job_wait.h"
 #include "platform/qt/picture_box.h"
@@ -172,6 +174,11 @@ void Frm::Build_Menus() {
   Mnu_File_Enreg->setShortcut(QKeySequence("Ctrl+S"));
   Mnu_File_Close->setShortcut(QKeySequence("Ctrl+O"));
   Mnu_File_Quit->setShortcut(QKeySequence("Ctrl+Q"));
+  // F10 opens the first menu, as on other desktops; the arrows then go on from there.
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(f10, &QShortcut::activated, this, [this] {
+    if (menuBar()->isEnabled() && Mnu_File->menuAction()->isEnabled()) menuBar()->setActiveAction(Mnu_File->menuAction());
+  });
 
   Mnu_Param = menuBar()->addMenu(QString());
   Mnu_Param->setObjectName("Mnu_Param");
@@ -184,6 +191,8 @@ void Frm::Build_Menus() {
   Mnu_Tools = menuBar()->addMenu(QString());
   Mnu_Tools->setObjectName("Mnu_Tools");
   Mnu_Tool_CvLL = act(Mnu_Tools, "Mnu_Tool_CvLL");
+  // Their letters show while Alt is held or a menu is worked from the keyboard.
+  new Menu_Letters(menuBar());
 }
 
 void Frm::Build_Toolbar() {
@@ -454,10 +463,35 @@ void Frm::Connect_Handlers() {
   Pic->Key_Down = [this](int key, int shift) { Pic_KeyDown(key, shift); };
 }
 
+QString Frm::Recent_With_Letter(int index, const QString& path) const {
+  // The fixed entries' letters in either language, then those of the entries above.
+  QString taken = "NOESFQAC";
+  for (int i = 0; i < index; ++i) {
+    const QString t = Mnu_File_Prec[static_cast<std::size_t>(i)]->text();
+    for (qsizetype k = 0; k + 1 < t.size(); ++k) {
+      if (t[k] != '&') continue;
+      if (t[k + 1] != '&') taken += t[k + 1].toUpper();
+      ++k;
+    }
+  }
+  const qsizetype name_at = path.lastIndexOf('/') + 1;
+  qsizetype letter = -1;
+  for (qsizetype k = name_at; k < path.size() && letter < 0; ++k)
+    if (path[k].isLetterOrNumber() && path[k] != '&' && !taken.contains(path[k].toUpper())) letter = k;
+  QString out;
+  for (qsizetype k = 0; k < path.size(); ++k) {
+    if (k == letter) out += '&';
+    out += path[k];
+    if (path[k] == '&') out += '&';
+  }
+  return out;
+}
+
 void Frm::Recent_Caption(int index, const std::string& caption) {
   if (index < 0 || index > 3) return;
-  // A path is shown as it is: "&" would otherwise mark a menu accelerator.
-  Mnu_File_Prec[static_cast<std::size_t>(index)]->setText(To_Q(caption).replace('&', "&&"));
+  // A path is shown as it is ("&" would otherwise mark a menu letter); its letter is the
+  // first one of its file name that no other entry of the menu takes.
+  Mnu_File_Prec[static_cast<std::size_t>(index)]->setText(Recent_With_Letter(index, To_Q(caption)));
 }
 
 bool Frm::eventFilter(QObject* watched, QEvent* e) {

@@ -273,6 +273,8 @@ class Frm : public QMainWindow {
   void Window_Clear(bool labels_and_pointer);
   void Set_Caption_No_Project();
   void Recent_Caption(int index, const std::string& caption);
+  // The path as a menu entry: "&" doubled, its menu letter marked.
+  QString Recent_With_Letter(int index, const QString& path) const;
   void Show_Maximised();
   void Startup_Open();
   void Scroll_Change(QScrollBar* bar, double& scroll, double span);

@@ -17,23 +17,25 @@ void Frm::Apply_Language_Captions() {
   const bool en = St.Language == "US";
   Use_Qt_Translation(!en);
   auto t = [en](const char* fr, const char* us) { return QString::fromUtf8(en ? us : fr); };
-  Mnu_File->setTitle(t("Fichiers", "Files"));
+  // Alt letters: "&" marks them. The menu bar takes no letter that an Alt shortcut of the
+  // map editor uses (the tools menu has none left: F10 or Alt+F and the arrows reach it).
+  Mnu_File->setTitle(t("&Fichiers", "&Files"));
   Cmd_Compile_Stop->setText(t("Arrêter", "Stop"));
   Cmd_Open_Cancel->setText(t("Annuler", "Cancel"));
-  Mnu_File_Close->setText(t("Fermer", "Close"));
-  Mnu_File_Enreg->setText(t("Enregistrer", "Save"));
-  Mnu_File_Enreg_Sous->setText(t("Enregistrer sous", "Save as ..."));
-  Mnu_File_New->setText(t("Nouveau", "New"));
-  Mnu_File_Open->setText(t("Ouvrir", "Open"));
-  Mnu_File_Quit->setText(t("Quitter", "Quit"));
-  Mnu_Param->setTitle(t("Paramètres", "Parameters"));
-  Mnu_Param_File->setText(t("Paramètres du projet", "File parameters"));
-  Mnu_par_Remesh->setText(t("Re-Mesh", "Re-Mesh"));
-  Mnu_ModCad->setText(t("Coordonnées de la carte", "Coordinates of the map"));
-  Mnu_Param_Gene->setText(t("Paramètres généraux", "General parameters"));
+  Mnu_File_Close->setText(t("&Fermer", "&Close"));
+  Mnu_File_Enreg->setText(t("&Enregistrer", "&Save"));
+  Mnu_File_Enreg_Sous->setText(t("Enregistrer &sous", "Save &as ..."));
+  Mnu_File_New->setText(t("&Nouveau", "&New"));
+  Mnu_File_Open->setText(t("&Ouvrir", "&Open"));
+  Mnu_File_Quit->setText(t("&Quitter", "&Quit"));
+  Mnu_Param->setTitle(t("&Paramètres", "&Parameters"));
+  Mnu_Param_File->setText(t("&Paramètres du projet", "&File parameters"));
+  Mnu_par_Remesh->setText(t("&Re-Mesh", "&Re-Mesh"));
+  Mnu_ModCad->setText(t("&Coordonnées de la carte", "&Coordinates of the map"));
+  Mnu_Param_Gene->setText(t("Paramètres &généraux", "&General parameters"));
   Mnu_Tools->setTitle(t("Outils", "Tools"));
-  Mnu_Tool_CvLL->setText(t("Conversion Lat/Lon", "Lat/Lon conversion"));
-  Mnu_Reinit->setText(t("Initialiser le projet", "Initialize project"));
+  Mnu_Tool_CvLL->setText(t("&Conversion Lat/Lon", "&Lat/Lon conversion"));
+  Mnu_Reinit->setText(t("&Initialiser le projet", "&Initialize project"));
 
   Cmd_New->setToolTip(t("Nouveau", "New project"));
   Cmd_Save->setToolTip(t("Enregistrer", "Save"));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/chooser_start.h"
 #include "core/messages.h"
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
@@ -196,10 +197,14 @@ Save_Answer Frm::Save_Prompt() {
   return answer == IDYES ? Save_Answer::Saved : Save_Answer::Not_Saved;
 }
 
+// A closed project's memory goes back to the system: its tiles, kept lines and arrays, then
+// the heap's free pages (those of the job threads' arenas too, where the read allocated).
 void Frm::Project_Close_Cleanup() {
   Map_Tiles_Delete();
   Object_Layers_Forget();
   Edit_Leave();
+  Project_Arrays_Reset();
+  ::malloc_trim(0);
 }
 
 void Frm::Window_Clear(bool labels_and_pointer) {
@@ -262,11 +267,8 @@ void Frm::Mnu_File_Open_Click() {
     req = File_Dialog_Request{};
     req.Action = Dialog_Open;
     req.Title = Us() ? "Loading a file" : "Chargement d'un Projet";
-    // The last project's folder, and no name in the box.
-    std::string folder, last_name;
-    uint8_t split_err = 0;
-    Path_Split(St.Project_File, folder, last_name, split_err);
-    req.Init_Dir = split_err == 0 ? folder : std::string();
+    // The last project's folder (else where the user chose last), and no name in the box.
+    req.Init_Dir = Chooser_Start(St.Project_File);
     req.File_Name.clear();
     req.Filter = Project_Filter;
     if (!Ui().File_Dialog(req)) {
@@ -277,6 +279,7 @@ void Frm::Mnu_File_Open_Click() {
     St.Msg_Answer = Msg(msg::Value_Refused);
   }
   St.Project_File = req.File_Name;
+  Chooser_Used(req.File_Name);
   Hourglass hourglass;
   Display_And_Modes_Reset();
   Zoom_Scroll_Reset();

@@ -16,6 +16,7 @@
 #include "platform/qt/qt_locale.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/qt_ui.h"
+#include "platform/qt/screen_fit.h"
 #include "platform/files.h"
 #include "platform/single_instance.h"
 #include "setup/frm_colourgrid.h"
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
 
   vx::Qt_Ui ui;
   vx::Set_Ui(&ui);
+  // A dialog larger than a small or scaled screen scrolls instead of reaching past it.
+  vx::Screen_Fit_Dialogs();
   // Waits on the outside keep the window painting and answering.
   vx::Qt_Job_Waiter job_waiter;
   vx::Set_Job_Waiter(&job_waiter);

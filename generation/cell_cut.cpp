@@ -588,7 +588,8 @@ void Poly_Cut_Cells(int16_t mode, bool caption, bool name_cut_off) {
                                {true, St.Grid_North_Y + (St.Grid_North_Lat + 90) * px_lat, false},
                                {false, St.Grid_West_X + (-180 - St.Grid_West_Lon) * px_lon, true},
                                {false, St.Grid_West_X + (180 - St.Grid_West_Lon) * px_lon, false}};
-  std::set<int32_t> warned;
+  std::set<int32_t> warned, kept;
+  std::vector<std::pair<int32_t, std::string>> cut_objects;  // id and " name", in order met
   std::vector<Piece> pieces;
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
     pieces.clear();
@@ -596,13 +597,22 @@ void Poly_Cut_Cells(int16_t mode, bool caption, bool name_cut_off) {
     bool cut_off = false;
     World_Clip(world, pieces, cut_off);
     const T_Work_Object& o = Gs.Work_Objects[k];
-    if (cut_off && name_cut_off && warned.insert(o.Object_Id).second)
-      Msg_Extra(msg::Beyond_World_Edge, "#" + std::to_string(o.Object_Id) + (o.Attr ? " " + o.Attr->Text : ""));
+    if (cut_off && name_cut_off) {
+      if (warned.insert(o.Object_Id).second)
+        cut_objects.push_back({o.Object_Id, o.Attr ? " " + o.Attr->Text : std::string()});
+      if (!pieces.empty()) kept.insert(o.Object_Id);
+    } else if (!pieces.empty()) {
+      kept.insert(o.Object_Id);
+    }
     Cut_Pieces(lat, rows, pieces);
     Cut_Pieces(lon, cols, pieces);
     for (const Piece& pc : pieces) Work_B_Append_Points(k, pc.Pts.data(), static_cast<int32_t>(pc.Pts.size()));
   }
   Work_B_To_A();
+  // An object of which no piece is left (a line may come as several work objects) is in no
+  // source: that is not what "cut off" says.
+  for (const auto& [id, name] : cut_objects)
+    Msg_Extra(kept.count(id) ? msg::Beyond_World_Edge : msg::Wholly_Beyond_World_Edge, "#" + std::to_string(id) + name);
 }
 
 }  // namespace vx

@@ -1,5 +1,7 @@
-// The closing walk: each open coast piece of set A becomes a closed water polygon, either by
-// the segment between its ends or around a box of LOD13 cells one cell wider than the piece.
+// The closing walk: each open coast piece of set A becomes a closed water polygon round a box
+// beyond the piece's extreme points, from its ends straight out away from the centre of its
+// line; a piece whose end lies deep in a hook of it, from its ends along a meridian or a
+// parallel round a box a cell beyond it.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,15 +12,10 @@
 #include "core/grid.h"
 #include "core/state.h"
 #include "generation/coast_detail.h"
+#include "generation/robust_geom.h"
 
 namespace vx {
 namespace {
-
-using Lod13_List = std::vector<T_Lod13_Point>;  // 1-based, like Work_Points
-
-bool On_Meridian(const T_Lod13_Point& p) { return p.Pos_U == 0 || p.Pos_U == 255; }
-bool On_Parallel(const T_Lod13_Point& p) { return p.Pos_V == 0 || p.Pos_V == 255; }
-bool On_Border(const T_Lod13_Point& p) { return On_Meridian(p) || On_Parallel(p); }
 
 bool Same_Point(double x1, double y1, double x2, double y2) {
   return Compare_X_Tol(x1, x2) == 0 && Compare_Y_Tol(y1, y2) == 0;
@@ -53,207 +50,29 @@ bool Meet(double x1, double y1, double x2, double y2, double x3, double y3, doub
   return std::max(ua, ub) >= lo && std::min(ua, ub) <= hi;
 }
 
-void Step_North(T_Lod13_Point& p) {
-  if (p.Row13 == 0) {
-    p.Row13 = 31;
-    --p.Row8;
-  } else {
-    --p.Row13;
-  }
-}
-void Step_South(T_Lod13_Point& p) {
-  if (p.Row13 == 31) {
-    p.Row13 = 0;
-    ++p.Row8;
-  } else {
-    ++p.Row13;
-  }
-}
-void Step_West(T_Lod13_Point& p) {
-  if (p.Col13 == 0) {
-    p.Col13 = 31;
-    --p.Col8;
-  } else {
-    --p.Col13;
-  }
-}
-void Step_East(T_Lod13_Point& p) {
-  if (p.Col13 == 31) {
-    p.Col13 = 0;
-    ++p.Col8;
-  } else {
-    ++p.Col13;
-  }
-}
+// The box: the piece's extreme points one LOD13 cell further out on every side. C(1)..C(4)
+// are its corners NW, NE, SE, SW and C(5) a copy of C(1); edges 1..4 (north, east, south,
+// west) are walked clockwise. It lies where the points lie, not on cell lines: a point moved a
+// little moves the box as little, where a box on the next cell lines would jump by a cell.
+using Corners = std::array<T_Work_Point, 6>;
 
-void Set_Pixel(T_Lod13_Point& p) { Cell_Pos_To_Pixel(p.Col8, p.Row8, p.Col13, p.Row13, p.Pos_U, p.Pos_V, p.X, p.Y); }
-
-// Snaps P(f..l) to the 1/255 sub-grid of the cell of their following segment (the last
-// point: of its preceding one), in set A and in `lp`.
-void Snap(Lod13_List& lp, int32_t f, int32_t l) {
-  for (int32_t p = f; p <= l; ++p) {
-    const int32_t a = p < l ? p : p - 1, b = a + 1;
-    const T_Work_Point pa = Gs.Work_Points[a], pb = Gs.Work_Points[b];
-    T_Lod13_Point& q = lp[static_cast<std::size_t>(p)];
-    int16_t u = 0, v = 0;
-    Pixel_To_Cell_Pos_LOD13((pa.X + pb.X) / 2, (pa.Y + pb.Y) / 2, q.Col8, q.Row8, q.Col13, q.Row13, u, v);
-    Point_To_Cell_Pos_LOD13(Gs.Work_Points[p].X, Gs.Work_Points[p].Y, q.Col8, q.Row8, q.Col13, q.Row13, q.Pos_U,
-                            q.Pos_V);
-    Set_Pixel(q);
-    Gs.Work_Points[p] = {q.X, q.Y};
-  }
-}
-
-// How far off a cell line a point may stray and still count as on it: a digitised line meant
-// to follow a cell line, or to end on it, lies a pixel or two off it, never on it. Up to 2 px,
-// and never more than a thirty-second of a cell on small maps.
-constexpr double Stray_Px = 2;
-
-// The pixel height and width of the cell of q.
-void Cell_Size(const T_Lod13_Point& q, double& h, double& w) {
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  Cell_Pos_To_Pixel(q.Col8, q.Row8, q.Col13, q.Row13, 0, 0, x0, y0);
-  Cell_Pos_To_Pixel(q.Col8, q.Row8, q.Col13, q.Row13, 255, 255, x1, y1);
-  h = std::abs(y1 - y0);
-  w = std::abs(x1 - x0);
-}
-
-// The parallel (horizontal) or meridian of q's cell border within `band` of p, if any, in c.
-bool Border_Line_Near(const T_Lod13_Point& q, const T_Work_Point& p, bool horizontal, double band, double& c) {
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  Cell_Pos_To_Pixel(q.Col8, q.Row8, q.Col13, q.Row13, 0, 0, x0, y0);
-  Cell_Pos_To_Pixel(q.Col8, q.Row8, q.Col13, q.Row13, 255, 255, x1, y1);
-  const double v = horizontal ? p.Y : p.X, a = horizontal ? y0 : x0, b = horizontal ? y1 : x1;
-  const double da = std::abs(v - a), db = std::abs(v - b);
-  if (std::min(da, db) > band) return false;
-  c = da <= db ? a : b;
-  return true;
-}
-
-// The closing along a cell line (a parallel when `horizontal`, else a meridian) within the
-// stray band of both ends. Every other point lies on the water side of that line or within the
-// band of it; points within the band, on either side, count as on the line, as the ends do.
-// The piece, split at its points on the line, gives one ring per stretch between them that
-// has its water on its right (north of a parallel when it runs east, as a piece closed on its
-// line has), closed by its own stretch of the line; a stretch within the band is taken onto
-// the line and dropped (it adds no water). Rings on one side of the line may not overlap.
-// False when the piece does not close so: a piece that only runs along the line, with no
-// stretch leaving the band on its water side, has its water beyond the line and is walked
-// round the box, as one lying on the line is; two ends that only happen to lie at one height
-// inside a row are walked round the box too, as they are a little apart.
-bool Closes_On_Line_With_Strays(const Lod13_List& lp, int32_t f, int32_t l, bool horizontal,
-                                std::vector<std::vector<T_Work_Point>>& rings) {
-  rings.clear();
-  if (l - f + 1 < 3) return false;
-  const T_Lod13_Point &qf = lp[static_cast<std::size_t>(f)], &ql = lp[static_cast<std::size_t>(l)];
-  double h = 0, w = 0;
-  Cell_Size(qf, h, w);
-  const double band = std::min(Stray_Px, (horizontal ? h : w) / 32);
-  double c = 0, cl = 0;
-  if (!Border_Line_Near(qf, Gs.Work_Points[f], horizontal, band, c) ||
-      !Border_Line_Near(ql, Gs.Work_Points[l], horizontal, band, cl) ||
-      (horizontal ? Compare_Y_Tol(c, cl) : Compare_X_Tol(c, cl)) != 0)
-    return false;
-  auto across = [&](const T_Work_Point& p) { return horizontal ? Compare_Y_Tol(p.Y, c) : Compare_X_Tol(p.X, c); };
-  // The side of the water of a stretch from a to b: north (-1) of a parallel when it runs
-  // east, else south; east (+1) of a meridian when it runs south, else west.
-  auto water_side = [&](const T_Work_Point& a, const T_Work_Point& b) -> int16_t {
-    if (horizontal) return Compare_X_Tol(a.X, b.X) == -1 ? -1 : 1;
-    return Compare_Y_Tol(a.Y, b.Y) == -1 ? 1 : -1;
-  };
-  auto onto_line = [&](T_Work_Point p) {
-    (horizontal ? p.Y : p.X) = c;
-    return p;
-  };
-  auto within_band = [&](const T_Work_Point& p) { return std::abs((horizontal ? p.Y : p.X) - c) <= band; };
-  const int16_t side = water_side(onto_line(Gs.Work_Points[f]), onto_line(Gs.Work_Points[l]));
-  std::vector<T_Work_Point> pts;
-  std::vector<char> on;
-  for (int32_t p = f; p <= l; ++p) {
-    const T_Work_Point q = Gs.Work_Points[p];
-    const int16_t a = across(q);
-    const bool to_line = p == f || p == l || a == 0 || within_band(q);
-    if (!to_line && a != side) return false;
-    pts.push_back(to_line ? onto_line(q) : q);
-    on.push_back(to_line);
-  }
-  struct Chord {
-    int16_t side;
-    double lo, hi;
-  };
-  std::vector<Chord> chords;
-  for (std::size_t a = 0; a + 1 < pts.size();) {
-    std::size_t b = a + 1;
-    while (!on[b]) ++b;
-    const int16_t s = water_side(pts[a], pts[b]);
-    bool water = b > a + 1, flat = true;
-    for (std::size_t i = a + 1; i < b; ++i) {
-      water = water && across(pts[i]) == s;
-      flat = flat && within_band(pts[i]);
-    }
-    if (!water && !flat) return false;
-    if (water) {
-      const double u0 = horizontal ? pts[a].X : pts[a].Y, u1 = horizontal ? pts[b].X : pts[b].Y;
-      const Chord ch{s, std::min(u0, u1), std::max(u0, u1)};
-      for (const Chord& o : chords)
-        if (o.side == ch.side && o.lo < ch.hi && ch.lo < o.hi) return false;
-      chords.push_back(ch);
-      rings.emplace_back(pts.begin() + static_cast<std::ptrdiff_t>(a), pts.begin() + static_cast<std::ptrdiff_t>(b) + 1);
-    }
-    a = b;
-  }
-  return !rings.empty();
-}
-
-using Corners = std::array<T_Lod13_Point, 6>;  // C(1)..C(5)
-
-auto Col_Key(const T_Lod13_Point& p) { return std::array<int16_t, 3>{p.Col8, p.Col13, p.Pos_U}; }
-auto Row_Key(const T_Lod13_Point& p) { return std::array<int16_t, 3>{p.Row8, p.Row13, p.Pos_V}; }
-
-// q with a position within the stray band of its cell's border taken onto that border.
-T_Lod13_Point Strays_On_Border(T_Lod13_Point q) {
-  double h = 0, w = 0;
-  Cell_Size(q, h, w);
-  auto onto = [](int16_t& pos, double size) {
-    const int16_t units = static_cast<int16_t>(std::floor(std::min(Stray_Px, size / 32) * 255 / size));
-    if (pos <= units) pos = 0;
-    else if (pos >= 255 - units) pos = 255;
-  };
-  onto(q.Pos_U, w);
-  onto(q.Pos_V, h);
-  return q;
-}
-
-// The box round the cells the piece occupies, a point within the stray band outside a cell
-// line counting as on it: a stretch along a cell line straying a pixel across it does not
-// widen the box by a row.
-Corners Box(const Lod13_List& lp, int32_t f, int32_t l) {
-  T_Lod13_Point west = Strays_On_Border(lp[static_cast<std::size_t>(f)]), east = west, north = west, south = west;
+Corners Box(int32_t f, int32_t l, double h, double w) {
+  double x0 = Gs.Work_Points[f].X, x1 = x0, y0 = Gs.Work_Points[f].Y, y1 = y0;
   for (int32_t p = f + 1; p <= l; ++p) {
-    const T_Lod13_Point q = Strays_On_Border(lp[static_cast<std::size_t>(p)]);
-    if (Col_Key(q) < Col_Key(west)) west = q;
-    if (Col_Key(q) > Col_Key(east)) east = q;
-    if (Row_Key(q) < Row_Key(north)) north = q;
-    if (Row_Key(q) > Row_Key(south)) south = q;
+    x0 = std::min(x0, Gs.Work_Points[p].X);
+    x1 = std::max(x1, Gs.Work_Points[p].X);
+    y0 = std::min(y0, Gs.Work_Points[p].Y);
+    y1 = std::max(y1, Gs.Work_Points[p].Y);
   }
-  if (west.Pos_U == 255) Step_East(west);
-  if (north.Pos_V == 255) Step_South(north);
-  if (east.Pos_U == 0) Step_West(east);
-  if (south.Pos_V == 0) Step_North(south);
+  x0 -= w;
+  x1 += w;
+  y0 -= h;
+  y1 += h;
   Corners c{};
-  c[1] = {west.Col8, north.Row8, west.Col13, north.Row13, 0, 0, 0, 0};
-  c[2] = {east.Col8, north.Row8, east.Col13, north.Row13, 255, 0, 0, 0};
-  c[3] = {east.Col8, south.Row8, east.Col13, south.Row13, 255, 255, 0, 0};
-  c[4] = {west.Col8, south.Row8, west.Col13, south.Row13, 0, 255, 0, 0};
-  Step_North(c[1]);
-  Step_West(c[1]);
-  Step_North(c[2]);
-  Step_East(c[2]);
-  Step_East(c[3]);
-  Step_South(c[3]);
-  Step_South(c[4]);
-  Step_West(c[4]);
-  for (int s = 1; s <= 4; ++s) Set_Pixel(c[static_cast<std::size_t>(s)]);
+  c[1] = {x0, y0};
+  c[2] = {x1, y0};
+  c[3] = {x1, y1};
+  c[4] = {x0, y1};
   c[5] = c[1];
   return c;
 }
@@ -265,18 +84,11 @@ struct Exit {
 };
 
 // The first exit not blocked on an edge from `from` on.
-Exit Coast_Exit_Point(const Corners& c, const Lod13_List& lp, int32_t f, int32_t l, int from) {
+Exit Coast_Exit_Point(const Corners& c, int32_t f, int32_t l, int from) {
   const T_Work_Point pl = Gs.Work_Points[l];
-  const T_Lod13_Point& ql = lp[static_cast<std::size_t>(l)];
   for (int s = from; s <= 4; ++s) {
-    T_Work_Point w;
-    if (s == 1 || s == 3) {
-      if (!On_Meridian(ql)) continue;
-      w = {pl.X, c[static_cast<std::size_t>(s)].Y};
-    } else {
-      if (!On_Parallel(ql)) continue;
-      w = {c[static_cast<std::size_t>(s)].X, pl.Y};
-    }
+    const T_Work_Point w = s == 1 || s == 3 ? T_Work_Point{pl.X, c[static_cast<std::size_t>(s)].Y}
+                                            : T_Work_Point{c[static_cast<std::size_t>(s)].X, pl.Y};
     bool rejected = false;
     for (int32_t p = f; p <= l - 1 && !rejected; ++p)
       if (Same_Point(Gs.Work_Points[p].X, Gs.Work_Points[p].Y, w.X, w.Y)) rejected = true;
@@ -290,25 +102,16 @@ Exit Coast_Exit_Point(const Corners& c, const Lod13_List& lp, int32_t f, int32_t
 }
 
 // The corners passed and the entry point, or empty when the walk would pass a fifth corner.
-bool Coast_Walk_Corners(const Exit& exit, const Corners& c, const Lod13_List& lp, int32_t f, int32_t l,
-                        std::vector<T_Work_Point>& walk) {
+bool Coast_Walk_Corners(const Exit& exit, const Corners& c, int32_t f, int32_t l, std::vector<T_Work_Point>& walk) {
   const T_Work_Point pf = Gs.Work_Points[f], pl = Gs.Work_Points[l];
-  const T_Lod13_Point& qf = lp[static_cast<std::size_t>(f)];
   int s = exit.Edge;
   T_Work_Point q = exit.R;
   int k = 0;
   walk.clear();
   for (;;) {
     bool ok = true;
-    T_Work_Point e;
-    if (s == 1 || s == 3) {
-      ok = On_Meridian(qf);
-      e = {pf.X, q.Y};
-    } else {
-      ok = On_Parallel(qf);
-      e = {q.X, pf.Y};
-    }
-    if (ok && Meet(pf.X, pf.Y, e.X, e.Y, pl.X, pl.Y, exit.R.X, exit.R.Y)) ok = false;
+    const T_Work_Point e = s == 1 || s == 3 ? T_Work_Point{pf.X, q.Y} : T_Work_Point{q.X, pf.Y};
+    if (Meet(pf.X, pf.Y, e.X, e.Y, pl.X, pl.Y, exit.R.X, exit.R.Y)) ok = false;
     for (int32_t p = f + 1; p <= l - 1 && ok; ++p)
       if (Same_Point(Gs.Work_Points[p].X, Gs.Work_Points[p].Y, e.X, e.Y)) ok = false;
     for (int32_t p = f + 1; p <= l - 1 && ok; ++p) {
@@ -327,11 +130,10 @@ bool Coast_Walk_Corners(const Exit& exit, const Corners& c, const Lod13_List& lp
       walk.push_back(e);
       return true;
     }
-    const T_Lod13_Point& corner = c[static_cast<std::size_t>(s) + 1];
-    walk.push_back({corner.X, corner.Y});
+    walk.push_back(c[static_cast<std::size_t>(s) + 1]);
     if (++k == 5) return false;
     s = s == 4 ? 1 : s + 1;
-    q = {c[static_cast<std::size_t>(s)].X, c[static_cast<std::size_t>(s)].Y};
+    q = c[static_cast<std::size_t>(s)];
   }
 }
 
@@ -339,16 +141,16 @@ bool Coast_Walk_Corners(const Exit& exit, const Corners& c, const Lod13_List& lp
 // Of the exits not blocked, the one whose walk encloses the least water: the water reaches
 // from the coast to the box the shortest way, whichever way the coastline was drawn (a fixed
 // order of the edges would give a mirror image of a coastline other water).
-bool Walk_Round_Box(const Lod13_List& lp, int32_t f, int32_t l, Exit& exit, std::vector<T_Work_Point>& walk) {
-  const Corners c = Box(lp, f, l);
+bool Walk_Round_Box(int32_t f, int32_t l, double h, double w_cell, Exit& exit, std::vector<T_Work_Point>& walk) {
+  const Corners c = Box(f, l, h, w_cell);
   std::vector<T_Work_Point> w;
   double best = 0;
   bool found = false;
   for (int from = 1; from <= 4;) {
-    const Exit e = Coast_Exit_Point(c, lp, f, l, from);
+    const Exit e = Coast_Exit_Point(c, f, l, from);
     if (!e.Found) break;
     from = e.Edge + 1;
-    if (!Coast_Walk_Corners(e, c, lp, f, l, w)) continue;
+    if (!Coast_Walk_Corners(e, c, f, l, w)) continue;
     // Twice the area of piece, exit point and walk, by the shoelace formula.
     double a = 0;
     const T_Work_Point* prev = &w.back();
@@ -370,71 +172,143 @@ bool Walk_Round_Box(const Lod13_List& lp, int32_t f, int32_t l, Exit& exit, std:
   return found;
 }
 
-// The innermost point on a cell line within the stray band of the end (the last point when
-// `last`, else the first) up to which the piece runs within that band; the end itself when
-// it leaves the line at once. Two points at least are left between it and the other end.
-int32_t Stretch_End(const Lod13_List& lp, int32_t f, int32_t l, bool last) {
-  const int32_t e = last ? l : f, step = last ? -1 : 1;
-  const T_Lod13_Point& q = lp[static_cast<std::size_t>(e)];
-  double h = 0, w = 0;
-  Cell_Size(q, h, w);
-  int32_t best = e;
-  for (int horizontal = 0; horizontal < 2; ++horizontal) {
-    const double band = std::min(Stray_Px, (horizontal ? h : w) / 32);
-    double c = 0;
-    if (!Border_Line_Near(q, Gs.Work_Points[e], horizontal != 0, band, c)) continue;
-    int32_t on = e;
-    for (int32_t j = e + step; last ? j - f >= 2 : l - j >= 2; j += step) {
-      const T_Work_Point& p = Gs.Work_Points[j];
-      if (std::abs((horizontal ? p.Y : p.X) - c) > band) break;
-      if ((horizontal ? Compare_Y_Tol(p.Y, c) : Compare_X_Tol(p.X, c)) == 0) on = j;
-    }
-    if (last ? on < best : on > best) best = on;
+// Where a ray from `e` along (ux, uy) leaves the box, and its place on the box's clockwise
+// perimeter from C(1): 0-1 the north edge, 1-2 the east, 2-3 the south, 3-4 the west.
+T_Work_Point Box_Exit(const Corners& c, const T_Work_Point& e, double ux, double uy, double& at) {
+  const double x0 = c[1].X, x1 = c[3].X, y0 = c[1].Y, y1 = c[3].Y;
+  const double tx = ux > 0 ? (x1 - e.X) / ux : ux < 0 ? (x0 - e.X) / ux : INFINITY;
+  const double ty = uy > 0 ? (y1 - e.Y) / uy : uy < 0 ? (y0 - e.Y) / uy : INFINITY;
+  T_Work_Point q;
+  if (tx <= ty) {
+    q = {ux > 0 ? x1 : x0, std::clamp(e.Y + tx * uy, y0, y1)};
+    at = ux > 0 ? 1 + (q.Y - y0) / (y1 - y0) : 3 + (y1 - q.Y) / (y1 - y0);
+  } else {
+    q = {std::clamp(e.X + ty * ux, x0, x1), uy > 0 ? y1 : y0};
+    at = uy > 0 ? 2 + (x1 - q.X) / (x1 - x0) : (q.X - x0) / (x1 - x0);
   }
-  return best;
+  return q;
+}
+
+// The way out from P(i), an end of P(f..l), straight to q: false when it runs back along the
+// end's own side. Where it crosses the piece (an end inside a hook), `side` is the side of
+// the crossing farthest out and `x` that crossing, else -1 and the end itself.
+bool Way_Out(int32_t f, int32_t l, int32_t i, const T_Work_Point& q, int32_t& side, T_Work_Point& x) {
+  const T_Work_Point e = Gs.Work_Points[i], n = Gs.Work_Points[i == f ? f + 1 : l - 1];
+  side = -1;
+  x = e;
+  if (Orient_Sign(e, q, n) == 0 && (n.X - e.X) * (q.X - e.X) + (n.Y - e.Y) * (q.Y - e.Y) > 0) return false;
+  double best = -1;
+  const double rx = q.X - e.X, ry = q.Y - e.Y;
+  for (int32_t p = f; p < l; ++p) {
+    if (p == i || p + 1 == i) continue;
+    const T_Work_Point &a = Gs.Work_Points[p], &b = Gs.Work_Points[p + 1];
+    if (!Segments_Touch(e, q, a, b)) continue;
+    const double sx = b.X - a.X, sy = b.Y - a.Y, den = rx * sy - ry * sx;
+    if (den == 0) return false;  // along a side of the piece
+    const double t = std::clamp(((a.X - e.X) * sy - (a.Y - e.Y) * sx) / den, 0.0, 1.0);
+    if (t > best) {
+      best = t;
+      side = p;
+    }
+  }
+  if (side >= 0) x = {e.X + rx * best, e.Y + ry * best};
+  return true;
+}
+
+// The closing that follows the points: each end goes straight on, away from the centre of the
+// piece's line, to the box, and the walk goes clockwise round the box from the last end's
+// exit to the first end's. Every point of that path moves about as little as the points do,
+// so the water never jumps; no choice among directions is made. An end inside a hook of the
+// piece (its way out crosses the piece) closes from where its way out last crosses the piece:
+// the hook beyond is cut off, and as the end leaves the hook the cut-off part shrinks to
+// nothing. False when the ways out meet each other or would cut off more than lies within a
+// cell of the end: the walk round the box along meridians and parallels closes those.
+bool Walk_Away_From_Centre(int32_t f, int32_t l, double h, double w_cell, std::vector<T_Work_Point>& poly) {
+  if (l - f < 1) return false;
+  // The centre of the line itself, each side weighing its length: a point in line with its
+  // neighbours, kept or cleaned away, does not move it.
+  double gx = 0, gy = 0, len = 0;
+  for (int32_t p = f; p < l; ++p) {
+    const T_Work_Point &a = Gs.Work_Points[p], &b = Gs.Work_Points[p + 1];
+    const double s = std::hypot(b.X - a.X, b.Y - a.Y);
+    gx += s * (a.X + b.X) / 2;
+    gy += s * (a.Y + b.Y) / 2;
+    len += s;
+  }
+  if (!(len > 0)) return false;
+  gx /= len;
+  gy /= len;
+  // The ways out turn as the ends move about the centre: a way out much longer than its
+  // end's distance to the centre would sweep a wide wedge. The box comes nearer (never nearer
+  // than the points) when an end lies near the centre.
+  const double near = std::min(std::hypot(Gs.Work_Points[f].X - gx, Gs.Work_Points[f].Y - gy),
+                               std::hypot(Gs.Work_Points[l].X - gx, Gs.Work_Points[l].Y - gy));
+  const double shrink = std::min(1.0, near / std::max(h, w_cell));
+  if (!(shrink > 1e-3)) return false;
+  const Corners c = Box(f, l, h * shrink, w_cell * shrink);
+  struct Way {
+    T_Work_Point x, q;
+    int32_t side = -1;
+    double at = 0;
+  } way[2];
+  for (int k = 0; k < 2; ++k) {
+    const int32_t i = k == 0 ? f : l;
+    const T_Work_Point e = Gs.Work_Points[i];
+    const double dx = e.X - gx, dy = e.Y - gy, d = std::hypot(dx, dy);
+    if (!(d > 0) || !std::isfinite(d)) return false;
+    way[k].q = Box_Exit(c, e, dx / d, dy / d, way[k].at);
+    if (!Way_Out(f, l, i, way[k].q, way[k].side, way[k].x)) return false;
+  }
+  // The piece kept: from the first end (or past its cut) to the last (or up to its cut).
+  const int32_t from = way[0].side >= 0 ? way[0].side + 1 : f, to = way[1].side >= 0 ? way[1].side : l;
+  if (from > to) return false;
+  // Only a hook within a cell of its end is cut off: beyond, water would be missing beside
+  // the shore.
+  auto near_end = [&](int32_t i, int32_t p) {
+    return std::abs(Gs.Work_Points[p].X - Gs.Work_Points[i].X) <= w_cell &&
+           std::abs(Gs.Work_Points[p].Y - Gs.Work_Points[i].Y) <= h;
+  };
+  for (int32_t p = f; p < from; ++p)
+    if (!near_end(f, p)) return false;
+  for (int32_t p = to + 1; p <= l; ++p)
+    if (!near_end(l, p)) return false;
+  if (Segments_Touch(way[0].x, way[0].q, way[1].x, way[1].q)) return false;
+  // Clockwise from the last end's exit to the first end's, by the corners between.
+  double span = way[0].at - way[1].at;
+  if (span < 0) span += 4;
+  if (!(span > 0)) return false;
+  poly.clear();
+  if (way[0].side >= 0) poly.push_back(way[0].x);
+  for (int32_t p = from; p <= to; ++p) poly.push_back(Gs.Work_Points[p]);
+  if (way[1].side >= 0) poly.push_back(way[1].x);
+  poly.push_back(way[1].q);
+  for (int k = static_cast<int>(std::floor(way[1].at)) + 1; k < way[1].at + span; ++k)
+    poly.push_back(c[static_cast<std::size_t>(k % 4) + 1]);
+  poly.push_back(way[0].q);
+  return true;
 }
 
 }  // namespace
-
-void Cell_Pos_To_Pixel(int16_t col8, int16_t row8, int16_t col13, int16_t row13, int16_t pos_u, int16_t pos_v,
-                       double& x, double& y) {
-  const double lat = 90 - (row8 * 0.3515625 + row13 * 0.010986328125 + pos_v * 0.010986328125 / 255);
-  const double lon = col8 * 0.46875 + col13 * 0.0146484375 + pos_u * 0.0146484375 / 255 - 180;
-  LatLon_To_Pixel(lat, lon, x, y);
-}
 
 int16_t Compare_X_Tol(double a, double b) { return a < b - X_Tol ? -1 : a > b + X_Tol ? 1 : 0; }
 
 int16_t Compare_Y_Tol(double a, double b) { return a < b - Y_Tol ? -1 : a > b + Y_Tol ? 1 : 0; }
 
 void Coast_Close_Pieces() {
-  Lod13_List lp(static_cast<std::size_t>(Gs.Work_Point_Count) + 1);
+  // The pixel height of an LOD13 row and width of a column.
+  const double h = (St.Grid_South_Y - St.Grid_North_Y) / (St.Grid_North_Lat - St.Grid_South_Lat) * 0.010986328125;
+  const double w = (St.Grid_East_X - St.Grid_West_X) / (St.Grid_East_Lon - St.Grid_West_Lon) * 0.0146484375;
   std::vector<T_Work_Point> poly, walk;
-  std::vector<std::vector<T_Work_Point>> rings;
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
     const T_Work_Object& o = Gs.Work_Objects[k];
-    int32_t f = o.First_Point, l = o.Last_Point;
-    Snap(lp, f, l);
-    if (Closes_On_Line_With_Strays(lp, f, l, true, rings) || Closes_On_Line_With_Strays(lp, f, l, false, rings)) {
-      for (const std::vector<T_Work_Point>& r : rings)
-        Work_B_Append_Points(k, r.data(), static_cast<int32_t>(r.size()));
+    const int32_t f = o.First_Point, l = o.Last_Point;
+    Exit exit;
+    if (l > f && std::isfinite(h) && std::isfinite(w) && Walk_Away_From_Centre(f, l, std::abs(h), std::abs(w), poly)) {
+      Work_B_Append_Points(k, poly.data(), static_cast<int32_t>(poly.size()));
       continue;
     }
     // A piece that cannot be closed is left out alone, named.
-    if (!On_Border(lp[static_cast<std::size_t>(f)]) || !On_Border(lp[static_cast<std::size_t>(l)])) {
-      Coast_Piece_Fail(k);
-      continue;
-    }
-    // A piece that runs along the cell line of an end, within the stray band of it, before
-    // leaving it, would block its own exit or entry along that line and send the walk
-    // further round the box than the same coastline a pixel off the line goes: it is walked
-    // from where it leaves the line, when it can be.
-    const int32_t l2 = Stretch_End(lp, f, l, true), f2 = Stretch_End(lp, f, l2, false);
-    Exit exit;
-    if ((f2 != f || l2 != l) && Walk_Round_Box(lp, f2, l2, exit, walk)) {
-      f = f2;
-      l = l2;
-    } else if (!Walk_Round_Box(lp, f, l, exit, walk)) {
+    if (l <= f || !std::isfinite(h) || !std::isfinite(w) || !Walk_Round_Box(f, l, std::abs(h), std::abs(w), exit, walk)) {
       Coast_Piece_Fail(k);
       continue;
     }

@@ -25,7 +25,9 @@ int32_t Line_Points_Clean(const T_Object& ob, std::vector<T_Work_Point>& r) {
 void Work_A_Append_Within_World(const T_Object& ob, const std::vector<T_Work_Point>& r, int32_t n) {
   bool cut_off = false;
   const auto parts = Chain_Within_World(r.data() + 1, n, cut_off);
-  if (cut_off) Msg_Extra(msg::Beyond_World_Edge, "#" + std::to_string(ob.Object_Id) + (ob.Attr.Text.empty() ? "" : " " + ob.Attr.Text));
+  if (cut_off)
+    Msg_Extra(parts.empty() ? msg::Wholly_Beyond_World_Edge : msg::Beyond_World_Edge,
+              "#" + std::to_string(ob.Object_Id) + (ob.Attr.Text.empty() ? "" : " " + ob.Attr.Text));
   T_Work_Object w;
   w.Object_Id = ob.Object_Id;
   w.Attr = std::make_shared<const T_Obj_Attr>(ob.Attr);

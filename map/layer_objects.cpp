@@ -423,15 +423,17 @@ void Object_Draw_In(int32_t obj, int32_t colour, int32_t mark_colour) {
 // The most pixels a level's plane may have: a whole region's map at 1/8 (a few megabytes).
 constexpr int64_t Level_Pixels_Most = int64_t{8} << 20;
 
-// A plane of a level's lines: what it was drawn from, the pixels (the index of the colour
-// drawn last, 0 none) and the colours.
+// A plane of a level's lines: what it was drawn from, the pixels (the run of chains of one
+// colour drawn last there, counted from 1 in the order drawn; 0 none), the colours and the
+// colour of each run (its place in Colours).
 struct Level_Plane {
   double Scale = 0;
   int64_t U0 = 0, V0 = 0;  // its pixel (0, 0) in pixels of the level from the map's origin
   int32_t W = 0, H = 0;
   std::vector<Level_Item> Items;
-  std::vector<uint8_t> Bits;
+  std::vector<uint16_t> Bits;
   std::vector<int32_t> Colours;
+  std::vector<uint8_t> Run_Colours;
   std::vector<Level_Item> Tiny;  // chains on one pixel of the plane
   uint64_t Used = 0;
 };
@@ -443,12 +445,12 @@ Level_Plane level_seen;
 uint64_t level_clock = 0;
 std::vector<uint8_t> level_view;
 std::vector<int32_t> level_cols;
-std::vector<uint8_t> level_merged;
+std::vector<uint16_t> level_merged;
 std::vector<Point32> level_pts;
 
 // The chain's points in the plane, as the view's drawing takes them; its lines set there.
 // false when the chain falls on one pixel of the plane (nothing set).
-bool Level_Chain(const Level_Plane& lp, const View_Origin& lv, const Raster_Plane& plane, int32_t obj, uint8_t index) {
+bool Level_Chain(const Level_Plane& lp, const View_Origin& lv, const Raster_Plane16& plane, int32_t obj, uint16_t run_no) {
   Simple_Chain sc;
   const Object_Chain* c = Object_Chain_Of(obj);
   if (c == nullptr || c->N < 2) return true;
@@ -467,7 +469,7 @@ bool Level_Chain(const Level_Plane& lp, const View_Origin& lv, const Raster_Plan
   // A chain within one pixel of the plane is drawn in the view at each redraw: it may
   // still cross a pixel's edge there.
   if (out.n < 2) return false;
-  Raster_Plane_Thin_Polyline(plane, out.first, static_cast<int>(out.n), index);
+  Raster_Plane_Thin_Polyline(plane, out.first, static_cast<int>(out.n), run_no);
   return true;
 }
 
@@ -478,14 +480,28 @@ bool Level_Draw() {
     return int16_t{0};
   }();
   if (width == 0 || !level.usable) return false;
-  // The colours, in the order first drawn; one pen width in the whole layer.
+  // The colours, in the order first drawn, and the runs of chains of one colour in the order
+  // drawn: a pixel of the plane holds the run drawn last there, and where pixels of several
+  // runs meet in a pixel of the view the run drawn last shows, as where the lines are drawn
+  // in order. One pen width in the whole layer.
   std::vector<int32_t> colours{0};
+  std::vector<uint8_t> run_colours{0};
+  int32_t run_colour = 0;
   for (const Level_Item& it : level.items) {
     if (it.Width == 0) continue;
     if (it.Width != width) return false;
-    if (std::find(colours.begin() + 1, colours.end(), it.Colour) == colours.end()) colours.push_back(it.Colour);
+    if (run_colours.size() > 1 && it.Colour == run_colour) continue;
+    run_colour = it.Colour;
+    auto at = std::find(colours.begin() + 1, colours.end(), it.Colour);
+    if (at == colours.end()) {
+      if (colours.size() == 256) return false;
+      at = colours.insert(colours.end(), it.Colour);
+    }
+    run_colours.push_back(static_cast<uint8_t>(at - colours.begin()));
+    // The merge below takes runs as signed 16-bit numbers.
+    if (run_colours.size() > 32768) return false;
   }
-  if (colours.size() > 256 || (width != 1 && colours.size() != 2)) return false;
+  if (width != 1 && colours.size() != 2) return false;
   const View_Origin& v = run.origin;
   // Twice the level's scale: a pixel of the plane lands within half a pixel of the view of
   // where its line runs, and a line stays one pixel wide in the view.
@@ -525,20 +541,23 @@ bool Level_Draw() {
     level_planes.push_back(std::move(probe));
     lp = &level_planes.back();
     lp->Items = level.items;
-    lp->Colours = colours;
+    lp->Colours = std::move(colours);
+    lp->Run_Colours = std::move(run_colours);
     lp->Bits.assign(static_cast<std::size_t>(lp->W) * static_cast<std::size_t>(lp->H), 0);
-    const Raster_Plane plane{lp->Bits.data(), lp->W, lp->W, lp->H};
+    const Raster_Plane16 plane{lp->Bits.data(), lp->W, lp->W, lp->H};
+    uint16_t run_no = 0;
     for (const Level_Item& it : lp->Items) {
       if (it.Width == 0) continue;
-      const auto index = static_cast<uint8_t>(std::find(colours.begin() + 1, colours.end(), it.Colour) - colours.begin());
-      if (!Level_Chain(*lp, lv, plane, it.Obj, index)) lp->Tiny.push_back(it);
+      if (run_no == 0 || it.Colour != run_colour) ++run_no;
+      run_colour = it.Colour;
+      if (!Level_Chain(*lp, lv, plane, it.Obj, run_no)) lp->Tiny.push_back(it);
     }
   }
   lp->Used = ++level_clock;
   // Each pixel of the plane goes to the view's pixel its centre falls in, two to four of
   // them each way: neighbouring pixels go to the same or neighbouring pixels, so that a line
-  // stays joined and one pixel wide. Where lines of several colours meet in a pixel of the
-  // view, the colour first drawn last shows.
+  // stays joined and one pixel wide. Where lines of several runs meet in a pixel of the view,
+  // the run drawn last shows.
   Picture& pic = Surface().Pic();
   const int32_t more = width != 1 ? 1 : 0;
   const int32_t pw = Surface().Scale_Width() + more, ph = Surface().Scale_Height() + more;
@@ -569,16 +588,17 @@ bool Level_Draw() {
   span_end(lp->W);
   level_view.assign(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph), 0);
   level_merged.assign(5 * room, 0);
-  uint8_t* const m = level_merged.data();
-  uint8_t* const cand = m + room;
+  uint16_t* const m = level_merged.data();
+  uint16_t* const cand = m + room;
+  const uint8_t* const run_colour_of = lp->Run_Colours.data();
   const int32_t* const pick = level_cols.data();
-  auto max_into = [](uint8_t* to, const uint8_t* a, const uint8_t* b, std::size_t n) {
+  auto max_into = [](uint16_t* to, const uint16_t* a, const uint16_t* b, std::size_t n) {
     std::size_t k = 0;
 #if defined(__SSE2__)
-    for (; k + 16 <= n; k += 16)
+    for (; k + 8 <= n; k += 8)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
-                       _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
+                       _mm_max_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
 #endif
     for (; k < n; ++k) to[k] = std::max(a[k], b[k]);
   };
@@ -589,7 +609,7 @@ bool Level_Draw() {
     int32_t r1 = r + 1;
     while (r1 < lp->H && v.Of(v.X0, (static_cast<double>(lp->V0) + r1) / scale).y == y) ++r1;
     if (y >= 0 && y < ph) {
-      const uint8_t* row = lp->Bits.data() + static_cast<std::size_t>(r) * lw;
+      const uint16_t* row = lp->Bits.data() + static_cast<std::size_t>(r) * lw;
       std::copy(row, row + lw, m);
       for (int32_t k = r + 1; k < r1; ++k) max_into(m, m, lp->Bits.data() + static_cast<std::size_t>(k) * lw, lw);
       std::copy(m, m + lw, cand);
@@ -597,7 +617,7 @@ bool Level_Draw() {
       max_into(cand + 2 * room, cand + room, m + 2, lw);
       max_into(cand + 3 * room, cand + room, cand + room + 2, lw);
       uint8_t* to = level_view.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(pw);
-      for (int32_t i = ia; i < ib; ++i) to[i] = pick[i] >= 0 ? cand[pick[i]] : 0;
+      for (int32_t i = ia; i < ib; ++i) to[i] = pick[i] >= 0 ? run_colour_of[cand[pick[i]]] : 0;
     }
     r = r1;
   }

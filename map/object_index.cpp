@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/large_pages.h"
 #include "core/state.h"
 #include "map/layer_objects.h"
 
@@ -66,7 +67,10 @@ class Object_Index final : public Object_Geometry_Cache {
       for (int32_t o = 2; o <= last; ++o)
         if (!Current(entries_[static_cast<std::size_t>(o)], St.Objects[o]))
           want += Runs_Of(std::max(std::min(St.Objects[o].Point_Count, St.Points_Used), 0));
-      runs_.reserve(want);
+      if (want > runs_.capacity()) {
+        runs_.reserve(want);
+        Large_Pages_Advise(runs_.data() + runs_.size(), (runs_.capacity() - runs_.size()) * sizeof(Vertex_Run));
+      }
     }
     for (int32_t o = 2; o <= last; ++o) {
       Entry& e = entries_[static_cast<std::size_t>(o)];

@@ -10,6 +10,7 @@
 #include "core/state.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/validated_edit.h"
+#include "setup/dialog_controls.h"
 
 namespace vx {
 namespace {
@@ -50,8 +51,34 @@ bool Coord_Box_Validate(const Coord_Box& b) {
       return true;
     }
   }
-  St.Msg_Answer = Msg(msg::Value_Refused);
-  return false;
+  return Number_Refused(Decimal_Degrees_Taken(b.Limit) + Tr(" ; ou ", "; or ") + Dms_Taken(b.Is_Lat));
+}
+
+QString Decimal_Degrees_Taken(double limit) {
+  const long l = static_cast<long>(limit);
+  return Whole_Range(-l, l) + Tr(" en degrés décimaux (", " in decimal degrees (") + "-45" + QChar(Decimal_Separator()) + "5)";
+}
+
+QString Dms_Taken(bool lat) {
+  return lat ? Tr("N ou S puis degrés:minutes:secondes (N45:30:12.5), au plus 90°, minutes et secondes de 0 à "
+                  "moins de 60",
+                  "N or S then degrees:minutes:seconds (N45:30:12.5), at most 90°, minutes and seconds from 0 to "
+                  "less than 60")
+             : Tr("E ou W puis degrés:minutes:secondes (E006:30:12.5), au plus 180°, minutes et secondes de 0 à "
+                  "moins de 60",
+                  "E or W then degrees:minutes:seconds (E006:30:12.5), at most 180°, minutes and seconds from 0 "
+                  "to less than 60");
+}
+
+QString Igc_Taken(bool lat) {
+  return lat ? Tr("8 caractères : degrés (2 chiffres), minutes (2, moins de 60), millièmes de minute (3), puis N "
+                  "ou S (4530500N), au plus 90°",
+                  "8 characters: degrees (2 digits), minutes (2, below 60), thousandths of a minute (3), then N or "
+                  "S (4530500N), at most 90°")
+             : Tr("9 caractères : degrés (3 chiffres), minutes (2, moins de 60), millièmes de minute (3), puis E "
+                  "ou W (00630500E), au plus 180°",
+                  "9 characters: degrees (3 digits), minutes (2, below 60), thousandths of a minute (3), then E or "
+                  "W (00630500E), at most 180°");
 }
 
 void Coord_Box_Show(const Coord_Box& b) {

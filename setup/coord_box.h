@@ -3,6 +3,8 @@
 // a number is decimal degrees and the label beside the box gives it in degrees, minutes and
 // seconds; any other text is read as degrees, minutes and seconds and the label gives the
 // decimal degrees. Accepted values go straight into the edited project parameters.
+#include <QString>
+
 #include "core/records.h"
 
 class QLabel;
@@ -26,5 +28,12 @@ bool Coord_Box_Validate(const Coord_Box& b);
 // Both notations of the stored value: decimal text in the box, degrees, minutes and
 // seconds in the label.
 void Coord_Box_Show(const Coord_Box& b);
+
+// What a coordinate box takes, for the line under message 1, in the chosen language:
+// decimal degrees within the limit; degrees, minutes and seconds after the letter; the
+// fixed-width flight-recorder form.
+QString Decimal_Degrees_Taken(double limit);
+QString Dms_Taken(bool lat);
+QString Igc_Taken(bool lat);
 
 }  // namespace vx

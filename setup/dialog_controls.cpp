@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QToolTip>
 
 #include "core/file_format.h"
 #include "core/messages.h"
@@ -86,6 +87,10 @@ QString Whole_Range(long lo, long hi) {
   return QString::number(lo) + Tr(" à ", " to ") + QString::number(hi);
 }
 
+QString Chooser_Hint() {
+  return Tr("Entrée, Espace ou double-clic : choisir", "Enter, Space or double-click: choose");
+}
+
 namespace {
 
 class Chooser_Keys final : public QObject {
@@ -103,11 +108,28 @@ class Chooser_Keys final : public QObject {
       return true;
     }
     if (e->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(e)->key();
+      auto* k = static_cast<QKeyEvent*>(e);
+      const int key = k->key();
       if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (field_->isEnabled() && !static_cast<QKeyEvent*>(e)->isAutoRepeat()) open_();
+        if (field_->isEnabled() && !k->isAutoRepeat()) open_();
         return true;
       }
+      // Typing goes nowhere in a chosen field: say at once how it is chosen.
+      if (!k->text().isEmpty() && k->text()[0].isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        QToolTip::showText(field_->mapToGlobal(QPoint(0, field_->height())), Chooser_Hint(), field_);
+        return true;
+      }
+    }
+    if (e->type() == QEvent::Paint && field_->text().isEmpty()) {
+      // The label paints itself, then an empty field says how it is filled.
+      static_cast<QObject*>(field_)->event(e);
+      QPainter p(field_);
+      QFont f = field_->font();
+      f.setItalic(true);
+      p.setFont(f);
+      p.setPen(field_->palette().color(QPalette::Disabled, QPalette::WindowText));
+      p.drawText(field_->contentsRect().adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, Chooser_Hint());
+      return true;
     }
     return false;
   }
@@ -125,6 +147,7 @@ void Chooser_Field(QLabel* field, std::function<void()> open) {
   const QString name = "QLabel#" + field->objectName();
   field->setStyleSheet(name + " { background-color: white; border: 1px solid #808080; padding: 1px; }" + name +
                        ":focus { border: 2px solid palette(highlight); padding: 0px; }");
+  field->setToolTip(Chooser_Hint());
   new Chooser_Keys(field, std::move(open));
 }
 

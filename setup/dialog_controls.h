@@ -47,7 +47,10 @@ QString Whole_Range(long lo, long hi);
 
 // A path field shown as a label that the keyboard reaches: Tab stops on it with a visible
 // frame, and Space or Enter opens its chooser as a double-click does (not when disabled).
+// An empty field shows, greyed, how it is filled (Chooser_Hint); typing in it shows the same
+// as a tip, since a chosen path is never typed.
 void Chooser_Field(QLabel* field, std::function<void()> open);
+QString Chooser_Hint();
 
 // Registers dialog D under `name` in the seam: shown modally over the active window.
 template <typename D>

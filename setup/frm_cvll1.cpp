@@ -18,6 +18,7 @@
 #include "core/state.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/validated_edit.h"
+#include "setup/coord_box.h"
 #include "setup/dialog_controls.h"
 
 namespace vx {
@@ -102,6 +103,9 @@ Frm_CvLL1::Frm_CvLL1(QWidget* parent) : QDialog(parent) {
     const auto b = static_cast<Box>(i);
     new Validated_Edit(boxes_[static_cast<std::size_t>(i)], {{}, {}, [this, b] { return Box_Validate(b); }});
   }
+  // Typing in a row makes it the one Calculate converts.
+  for (std::size_t i = 0; i < 6; ++i)
+    connect(boxes_[i], &QLineEdit::textEdited, this, [this, i] { OptClc[i / 2]->setChecked(true); });
   connect(Cmd_Clc, &QPushButton::clicked, this, [this] { Cmd_Clc_Click(); });
   connect(Cmd_Cancel, &QPushButton::clicked, this, [this] { Cmd_Cancel_Click(); });
   connect(Cmd_Help, &QPushButton::clicked, this, [this] { Cmd_Help_Click(); });
@@ -151,8 +155,10 @@ bool Frm_CvLL1::Box_Validate(Box b) {
     }
   }
   if (!v) {
-    St.Msg_Answer = Msg(msg::Value_Refused);
-    return false;
+    const bool lat = b == B_Lat1 || b == B_Lat2 || b == B_Lat3;
+    return Number_Refused(b == B_Lat1 || b == B_Lon1 ? Decimal_Degrees_Taken(lat ? 90 : 180)
+                          : b == B_Lat2 || b == B_Lon2 ? Igc_Taken(lat)
+                                                       : Dms_Taken(lat));
   }
   Values[b] = *v;
   return true;

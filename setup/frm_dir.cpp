@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/chooser_start.h"
 #include "core/state.h"
 #include "platform/qt/file_lists.h"
 #include "platform/qt/qt_text.h"
@@ -57,7 +58,8 @@ void Frm_Dir::Form_Load() {
   setWindowTitle(To_Q(St.Dir_Title));
   Lab_DblClick->setText(St.Language == "US" ? "Double-click on the directory"
                                             : QString::fromUtf8("Double-click sur le répertoire"));
-  if (St.Dir_Path.empty()) St.Dir_Path = St.App_Dir;
+  // The field's folder, else where the user chose last, else beside the project.
+  St.Dir_Path = Chooser_Start(St.Dir_Path);
   // The drive change raised by selecting the starting folder's drive must not move the
   // folder list off the starting folder.
   loading_ = true;
@@ -83,6 +85,7 @@ void Frm_Dir::Dir1_Change() {
 void Frm_Dir::Cmd_OK_Click() {
   if (St.Dir_Path.empty()) return;
   St.Dir_Cancelled = 0;
+  Chooser_Used(St.Dir_Path);
   accept();
 }
 

@@ -20,8 +20,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "core/calibration.h"
+#include "core/chooser_start.h"
 #include "core/coordinates.h"
 #include "core/messages.h"
 #include "core/msg_numbers.h"
@@ -296,6 +299,12 @@ Frm_PPro::Frm_PPro(QWidget* parent) : QDialog(parent) {
   }
   new Validated_Edit(Delta_Alt, {[this] { Delta_Alt_GotFocus(); }, [this](int key) { Delta_Alt_KeyDown(key); },
                                  [this] { return Delta_Alt_Validate(); }});
+  // Tab in reading order: each step's field, then its button, then the fields below.
+  QWidget* const order[] = {NomProjet,         Cmd_Next_Projet,   Carte,         Cmd_CadCarte,  Cmd_Next_Carte,
+                            NameBgl,           NameBglExcl,       Dir_LCWC,      Dir_Raw,       Chk_Dir_Raw,
+                            Chk_ReUse_Raw,     Delta_Alt,         Opt_Meter_Feet[0], Opt_Meter_Feet[1],
+                            OPt_FS_CFS[0],     OPt_FS_CFS[1],     Cmd_OK,        Cmd_Cancel,    Cmd_Help};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
   Form_Load();
 }
 
@@ -402,6 +411,8 @@ void Frm_PPro::Form_Load() {
   if (target == 0 || target == 1) OPt_FS_CFS[static_cast<std::size_t>(target)]->setChecked(true);
 
   if (!wizard) Calibration_Show();
+  // The page starts on its first field.
+  (wizard ? NomProjet : NameBgl)->setFocus(Qt::OtherFocusReason);
 }
 
 void Frm_PPro::Calibration_Show() {
@@ -434,6 +445,8 @@ void Frm_PPro::Cmd_Next_Projet_Click() {
   Cmd_Next_Carte->setEnabled(false);
   Fram_Bgl->setEnabled(false);
   St.Wizard_Project_Done = 1;
+  // The button pressed is in the frame just closed: the next step starts on its field.
+  Carte->setFocus(Qt::TabFocusReason);
 }
 
 void Frm_PPro::NomProjet_DblClick() {
@@ -442,7 +455,7 @@ void Frm_PPro::NomProjet_DblClick() {
     // The save form: it takes a name that does not exist yet.
     req.Action = Dialog_Save_As;
     req.Title = Us() ? "File Name" : "Nom du projet";
-    req.Init_Dir = St.App_Dir;
+    req.Init_Dir = Chooser_Start(St.Project_Params_Edit.Project_File);
     req.File_Name.clear();
     req.Filter = "Projet (*.LWM)|*.LWM";
     if (!Ui().File_Dialog(req)) return;
@@ -454,6 +467,7 @@ void Frm_PPro::NomProjet_DblClick() {
     }
     NomProjet->setText(To_Q(req.File_Name));
     St.Project_Params_Edit.Project_File = req.File_Name;
+    Chooser_Used(req.File_Name);
     return;
   }
 }
@@ -464,7 +478,7 @@ void Frm_PPro::Carte_DblClick() {
     File_Dialog_Request req;
     req.Action = Dialog_Open;
     req.Title = Us() ? "Map File" : "Carte";
-    req.Init_Dir = St.App_Dir;
+    req.Init_Dir = Chooser_Start(e.Map_Bitmap);
     req.File_Name.clear();
     req.Filter = "BMP (*.Bmp)|*.Bmp";
     if (!Ui().File_Dialog(req)) return;
@@ -487,6 +501,7 @@ void Frm_PPro::Carte_DblClick() {
     e.Map_Height = height;
     Carte->setText(To_Q(path));
     e.Map_Bitmap = path;
+    Chooser_Used(path);
     e.Cal_NW_X = 0;
     e.Cal_NW_Y = 0;
     e.Cal_NW_Set = 1;
@@ -537,6 +552,7 @@ void Frm_PPro::Cmd_Next_Carte_Click() {
   Fram_Carte->setEnabled(false);
   Fram_Bgl->setEnabled(true);
   St.Wizard_Map_Done = 1;
+  NameBgl->setFocus(Qt::TabFocusReason);
 }
 
 void Frm_PPro::Bgl_Name_Choose(QLabel* label, std::string& field) {
@@ -544,7 +560,7 @@ void Frm_PPro::Bgl_Name_Choose(QLabel* label, std::string& field) {
   // The save form: a new name and an existing file are both taken.
   req.Action = Dialog_Save_As;
   req.Title = Us() ? "BGL name" : "BGL";
-  req.Init_Dir = St.App_Dir;
+  req.Init_Dir = Chooser_Start(field);
   req.File_Name.clear();
   req.Filter = "BGL (*.Bgl)|*.Bgl";
   if (!Ui().File_Dialog(req)) return;
@@ -554,6 +570,7 @@ void Frm_PPro::Bgl_Name_Choose(QLabel* label, std::string& field) {
   }
   label->setText(To_Q(req.File_Name));
   field = req.File_Name;
+  Chooser_Used(req.File_Name);
 }
 
 void Frm_PPro::NameBgl_DblClick() { Bgl_Name_Choose(NameBgl, St.Project_Params_Edit.Bgl_Name); }
@@ -613,25 +630,34 @@ bool Frm_PPro::Delta_Alt_Validate() {
 void Frm_PPro::Cmd_OK_Click() {
   const T_Project_Params& e = St.Project_Params_Edit;
   const bool wizard = St.New_Project == 1;
-  // A missing entry is named as the dialog shows it, and the keyboard is taken there.
-  auto missing = [](QWidget* field, const QString& name) {
-    Msg_Extra(msg::Required_Entry_Missing, From_Q(name));
-    if (field->isEnabled()) field->setFocus(Qt::OtherFocusReason);
-  };
+  // Every missing entry in one box, named as the dialog shows it in reading order; the
+  // keyboard is taken to the first one that can be reached.
+  std::vector<std::pair<QWidget*, QString>> missing;
   auto caption = [](const QGroupBox* frame, const QLabel* label) {
     return frame->title() + " : " + label->text().remove(QRegularExpression(" *:$"));
   };
-  if (wizard && St.Wizard_Project_Done == 0) return missing(Cmd_Next_Projet, Fram_ParmDeb->title() + " : " + Cmd_Next_Projet->text());
-  if (wizard && St.Wizard_Map_Done == 0) return missing(Cmd_Next_Carte, Fram_Carte->title() + " : " + Cmd_Next_Carte->text());
-  // Step 1 goes on without a name; a project must not be made without one.
-  if (wizard && e.Project_File.empty()) {
-    St.Msg_Answer = Msg(msg::No_Project_File_Name);
+  // Step 1 goes on without a name only in an edited copy that lost it; a project is never
+  // made without one.
+  if (wizard && e.Project_File.empty()) missing.emplace_back(NomProjet, caption(Fram_ParmDeb, L_NomProjet));
+  if (wizard && St.Wizard_Project_Done == 0)
+    missing.emplace_back(Cmd_Next_Projet, Fram_ParmDeb->title() + " : " + Cmd_Next_Projet->text());
+  if (wizard && St.Wizard_Map_Done == 0)
+    missing.emplace_back(Cmd_Next_Carte, Fram_Carte->title() + " : " + Cmd_Next_Carte->text());
+  if (e.Bgl_Name.empty()) missing.emplace_back(NameBgl, caption(Fram_Bgl, L_NameBgl));
+  if (e.Bgl_Name_Excl.empty()) missing.emplace_back(NameBglExcl, caption(Frame1, L_NameBglExcl));
+  if (e.Class_Bgl_Dir.empty()) missing.emplace_back(Dir_LCWC, caption(Fram_LCWC, Label1));
+  if (e.Raw_Dir.empty()) missing.emplace_back(Dir_Raw, caption(Fram_LCWC, Label3));
+  if (!missing.empty()) {
+    std::string names;
+    for (const auto& [field, name] : missing) names += (names.empty() ? "" : "\r\n") + From_Q(name);
+    Msg_Extra(msg::Required_Entry_Missing, names);
+    for (const auto& [field, name] : missing)
+      if (field->isEnabled()) {
+        field->setFocus(Qt::OtherFocusReason);
+        break;
+      }
     return;
   }
-  if (e.Bgl_Name.empty()) return missing(NameBgl, caption(Fram_Bgl, L_NameBgl));
-  if (e.Bgl_Name_Excl.empty()) return missing(NameBglExcl, caption(Frame1, L_NameBglExcl));
-  if (e.Class_Bgl_Dir.empty()) return missing(Dir_LCWC, caption(Fram_LCWC, Label1));
-  if (e.Raw_Dir.empty()) return missing(Dir_Raw, caption(Fram_LCWC, Label3));
   if (wizard) {
     St.Project_File = e.Project_File;
     St.Cal_NW_Lat = e.Cal_NW_Lat;

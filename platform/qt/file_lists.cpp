@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QStorageInfo>
 
 namespace vx {
@@ -66,6 +67,32 @@ void Drive_List::Set_Drive_Of(const QString& path) {
 Dir_List::Dir_List(QWidget* parent) : QListWidget(parent) {
   connect(this, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { Set_Path(item->data(Qt::UserRole).toString()); });
+}
+
+void Dir_List::Open_Current() {
+  if (QListWidgetItem* item = currentItem()) Set_Path(item->data(Qt::UserRole).toString());
+}
+
+void Dir_List::Go_Up() {
+  if (path_ == "/") return;
+  const QString from = path_;
+  Set_Path(QFileInfo(path_).absolutePath());
+  // The folder just left stays highlighted: Enter goes back into it.
+  for (int i = 0; i < count(); ++i)
+    if (item(i)->data(Qt::UserRole).toString() == from) setCurrentRow(i);
+}
+
+void Dir_List::keyPressEvent(QKeyEvent* e) {
+  const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && plain) {
+    Open_Current();
+    return;
+  }
+  if ((e->key() == Qt::Key_Backspace && plain) || (e->key() == Qt::Key_Up && e->modifiers() == Qt::AltModifier)) {
+    Go_Up();
+    return;
+  }
+  QListWidget::keyPressEvent(e);
 }
 
 void Dir_List::Set_Path(const QString& folder) {

@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QString>
 
+class QKeyEvent;
+
 namespace vx {
 
 class Drive_List : public QComboBox {
@@ -30,9 +32,16 @@ class Dir_List : public QListWidget {
   // Opens folder (the nearest existing parent when it is gone). Raises Change when the
   // open folder changes.
   void Set_Path(const QString& folder);
+  // The keyboard's double-click: opens the highlighted folder; and the way up.
+  void Open_Current();
+  void Go_Up();
 
  signals:
   void Change();
+
+ protected:
+  // Enter opens the highlighted folder; Backspace or Alt+Up opens the parent.
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void Fill();

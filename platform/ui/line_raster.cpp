@@ -622,11 +622,11 @@ void Polyline_Of(const Raster_Target& t, const Point32* pts, int count, uint32_t
 
 // The 1-pixel solid line's pixels of each line of the polyline with both ends inside the
 // plane, set to `value` there; each other line handed to `other`.
-template <class Other>
-void Plane_Lines_Of(const Raster_Plane& plane, const Point32* pts, int count, uint8_t value, Other other) {
+template <class Plane, typename Px, class Other>
+void Plane_Lines_Of(const Plane& plane, const Point32* pts, int count, Px value, Other other) {
   if (count < 2) return;
   const uint32_t w = static_cast<uint32_t>(plane.Width), h = static_cast<uint32_t>(plane.Height);
-  Solid_Lines<Pen_Solid, uint8_t>(
+  Solid_Lines<Pen_Solid, Px>(
       plane.Bits, plane.Stride, pts, count, value,
       [&](Point32 p) { return (static_cast<uint32_t>(p.x) < w) & (static_cast<uint32_t>(p.y) < h); },
       [&](Point32 a, Point32 b, bool) { other(a, b); });
@@ -636,13 +636,14 @@ void Plane_Lines_Of(const Raster_Plane& plane, const Point32* pts, int count, ui
 // plane, set to 1 there; the others drawn with the wide pen on the picture.
 void Plane_Polyline_Of(const Raster_Plane& plane, const Raster_Target& t, const Point32* pts, int count,
                        uint32_t pixel) {
-  Plane_Lines_Of(plane, pts, count, 1,
+  Plane_Lines_Of(plane, pts, count, uint8_t{1},
                  [&](Point32 a, Point32 b) { Raster_Line(t, a.x, a.y, b.x, b.y, pixel, 2, false); });
 }
 
 // The 1-pixel solid polyline's pixels set to `index` in a plane of the picture's size: the
 // pixels Polyline_Of gives.
-void Plane_Thin_Polyline_Of(const Raster_Plane& plane, const Point32* pts, int count, uint8_t index) {
+template <class Plane, typename Px>
+void Plane_Thin_Polyline_Of(const Plane& plane, const Point32* pts, int count, Px index) {
   Plane_Lines_Of(plane, pts, count, index,
                  [&](Point32 a, Point32 b) { Line_Into(plane, a.x, a.y, b.x, b.y, index, 1, false); });
 }
@@ -685,13 +686,26 @@ void Raster_Plane_Polyline(const Raster_Plane& plane, const Raster_Target& t, co
   Plane_Polyline_Of(plane, t, pts, count, pixel);
 }
 
-void Raster_Plane_Thin_Polyline(const Raster_Plane& plane, const Point32* pts, int count, uint8_t index) {
+namespace {
+
+template <class Plane, typename Px>
+void Thin_Polyline_Into(const Plane& plane, const Point32* pts, int count, Px index) {
   if (!pts || !plane.Bits || plane.Width <= 0 || plane.Height <= 0 || index == 0) return;
   if (plane.Stride <= -Short_Stride_Most || plane.Stride >= Short_Stride_Most) {
     for (int i = 1; i < count; ++i) Line_Into(plane, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, index, 1, false);
     return;
   }
   Plane_Thin_Polyline_Of(plane, pts, count, index);
+}
+
+}  // namespace
+
+void Raster_Plane_Thin_Polyline(const Raster_Plane& plane, const Point32* pts, int count, uint8_t index) {
+  Thin_Polyline_Into(plane, pts, count, index);
+}
+
+void Raster_Plane_Thin_Polyline(const Raster_Plane16& plane, const Point32* pts, int count, uint16_t value) {
+  Thin_Polyline_Into(plane, pts, count, value);
 }
 
 void Raster_Plane_Put(const Raster_Plane& plane, const Raster_Target& t, const uint32_t* colours) {

@@ -50,6 +50,14 @@ void Raster_Plane_Widen(const Raster_Plane& plane, const Raster_Target& t, uint3
 // Raster_Polyline gives them set to `index` (1 .. 255).
 void Raster_Plane_Thin_Polyline(const Raster_Plane& plane, const Point32* pts, int count, uint8_t index);
 
+// The same pixels set to a 16-bit value (1 .. 65535) in a plane of 16-bit pixels.
+struct Raster_Plane16 {
+  uint16_t* Bits = nullptr;
+  int64_t Stride = 0;
+  int32_t Width = 0, Height = 0;
+};
+void Raster_Plane_Thin_Polyline(const Raster_Plane16& plane, const Point32* pts, int count, uint16_t value);
+
 // Each pixel of the picture the plane holds an index for set to colours[index].
 void Raster_Plane_Put(const Raster_Plane& plane, const Raster_Target& t, const uint32_t* colours);
 

@@ -401,6 +401,60 @@ TEST_F(Project_Read_Test, VertexLinesInEverySpellingReadAsTheirFields) {
   }
 }
 
+// A class cell's line in any spelling the reader takes gives the numbers its five fields
+// give, whether they are the writer's plain integers or not; one whose numbers do not fit is
+// refused, however it is spelt.
+TEST_F(Project_Read_Test, ClassCellLinesInEverySpellingReadAsTheirFields) {
+  const std::string text = Sample_Text();
+  struct Case {
+    const char* line;
+    const char* fields[5];
+  } cases[] = {
+      {"      388  116  31  3  0", {"388", "116", "31", "3", "0"}},
+      {"     -388 -116 -31 -3  255", {"-388", "-116", "-31", "-3", "255"}},
+      {"0160  32767 -32768  0  0  7", {"32767", "-32768", "0", "0", "7"}},
+      {"      -0  000116  31  3  7", {"-0", "000116", "31", "3", "7"}},
+      {"      0000388  116  31  3  7", {"0000388", "116", "31", "3", "7"}},
+      {"      388.5  116.5  31.4  +3  7E1", {"388.5", "116.5", "31.4", "+3", "7E1"}},
+      {"      388  116  31  3  7  and more", {"388", "116", "31", "3", "7"}},
+      {"      388  116  31  3  7x", {"388", "116", "31", "3", "7x"}},
+      {"      388  116  31  3  7   ", {"388", "116", "31", "3", "7"}},
+      {"      32768  116  31  3  7", {"32768", "116", "31", "3", "7"}},
+      {"      388 -32769  31  3  7", {"388", "-32769", "31", "3", "7"}},
+      {"      388  116  31  3  256", {"388", "116", "31", "3", "256"}},
+      {"      388  116  31  3 -1", {"388", "116", "31", "3", "-1"}},
+      {"      388  116  31  3 -0", {"388", "116", "31", "3", "-0"}},
+      {"      388  116  31  3  9999999", {"388", "116", "31", "3", "9999999"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    // What the general conversions give the fields: the cell, or a refusal.
+    int16_t key[4] = {};
+    uint8_t cls = 0;
+    bool fits = Val_To_U8(c.fields[4], cls);
+    for (int k = 0; k < 4; ++k) fits = Val_To_I16(c.fields[k], key[k]) && fits;
+    Open_Other_Project();
+    Write(Replace_Once(text, "      388  116  31  3  0", c.line));
+    test::Scripted_Ui ui;
+    if (!fits) ui.Answer(IDOK);
+    Project_Read(path);
+    ASSERT_EQ(St.Project_Read_Failed, fits ? 0 : 1);
+    if (!fits) {
+      ASSERT_EQ(ui.boxes.size(), 1u);
+      EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(34)");
+      continue;
+    }
+    ASSERT_GE(St.LC_Cell_Count, 1);
+    const T_Class_Cell& cell = St.LC_Cells[1];
+    EXPECT_EQ(cell.Key.Col8, key[0]);
+    EXPECT_EQ(cell.Key.Row8, key[1]);
+    EXPECT_EQ(cell.Key.Col13, key[2]);
+    EXPECT_EQ(cell.Key.Row13, key[3]);
+    EXPECT_EQ(cell.Class, cls);
+    EXPECT_EQ(St.WC_Cells[1].Key.Col8, 389);  // the next record is read from its own start
+  }
+}
+
 // Every number this program and its earlier versions write still reads: the extremes of
 // what the records can mean, the older spellings (D exponents, "+" signs, no zero before the
 // point), a map not loaded yet.

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <cstddef>
+
 #include "core/state.h"
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's own heap, which mallinfo2 does not see.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace vx {
 namespace {
@@ -26,6 +34,32 @@ TEST_F(StateTest, ResetLeavesOnlyTheBlankObject) {
   int visited = 0;
   for (int32_t k = 2; k <= St.Object_Count; ++k) ++visited;
   EXPECT_EQ(visited, 0);
+}
+
+// Bytes the heap has handed out and not had back.
+std::size_t Heap_In_Use() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
+}
+
+// A closed project's arrays give their storage back, however large they grew.
+TEST_F(StateTest, ResetGivesTheStorageOfALargeProjectBack) {
+  const std::size_t before = Heap_In_Use();
+  St.Points.Redim(2'000'000);
+  St.Objects.Redim(50'000);
+  St.LC_Cells.Redim(1'000'000);
+  St.WC_Cells.Redim(1'000'000);
+  St.Alt_Points.Redim(200'000);
+  const std::size_t held = Heap_In_Use();
+  ASSERT_GT(held, before + (std::size_t{60} << 20));
+  Project_Arrays_Reset();
+  EXPECT_LT(Heap_In_Use(), before + (std::size_t{1} << 20)) << "of " << ((held - before) >> 20) << " MiB held";
+  EXPECT_EQ(St.Point_Cap, 5);
+  EXPECT_EQ(St.Points_Used, 0);
 }
 
 TEST_F(StateTest, ResetKeepsParametersAndCalibration) {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -882,6 +883,8 @@ TEST_F(Cell_Dialogs_Test, PlacedTextureCreationTakesTheNextId) {
   St.Images[3].In_Use = 0;  // deleted, its id still counts
   St.Images[1].In_Use = St.Images[2].In_Use = 1;
   St.Image_Dialog_Mode = 1;
+  std::filesystem::create_directories(app.File("tex"));
+  test::Write_Bmp24(app.File("tex/été.bmp"), 64, 48, Qt::green);
   Register_Dialog("Frm_LBmp", [&] {
     St.LBmp_Result = 0;
     St.LBmp_File = app.File("tex/été.bmp");
@@ -909,7 +912,8 @@ TEST_F(Cell_Dialogs_Test, PlacedTextureCreationTakesTheNextId) {
 TEST_F(Cell_Dialogs_Test, PlacedTextureModificationKeepsIdAndRectangle) {
   const int32_t i = Image_Add();
   St.Images[i].In_Use = 1;
-  St.Images[i].Texture_File = "/old.bmp";
+  test::Write_Bmp24(app.File("old.bmp"), 64, 64, Qt::green);
+  St.Images[i].Texture_File = app.File("old.bmp");
   St.Images[i].X1 = 10;
   St.Images[i].X2 = 73;
   St.Images[i].Season_Textures[2] = "/winter.bmp";
@@ -926,7 +930,7 @@ TEST_F(Cell_Dialogs_Test, PlacedTextureModificationKeepsIdAndRectangle) {
   ui.Answer(IDOK);
   d.DirFic_DblClick();
   EXPECT_EQ(Last_Box(), "(170)") << "a size beyond 16 bits is refused";
-  EXPECT_EQ(St.Image_Edit.Texture_File, "/old.bmp");
+  EXPECT_EQ(St.Image_Edit.Texture_File, app.File("old.bmp"));
   d.Texture_Name[2]->setText("");
   EXPECT_TRUE(d.Texture_Name_Validate(2));
   ui.Answer(IDOK);
@@ -939,6 +943,40 @@ TEST_F(Cell_Dialogs_Test, PlacedTextureModificationKeepsIdAndRectangle) {
   EXPECT_EQ(St.Images[i].X2, 73);
   EXPECT_EQ(St.Images[i].Season_Textures[2], "");
   EXPECT_EQ(St.Image_Count, 1);
+}
+
+// A texture that does not convert is refused by the dialog's OK, which names the field and
+// the file and stays open for another choice; nothing is appended.
+TEST_F(Cell_Dialogs_Test, PlacedTextureOkRefusesATextureItCannotShowNamingFieldAndFile) {
+  for (const char* lang : {"FR", "US"}) {
+    St.Language = lang;
+    St.Image_Dialog_Mode = 1;
+    St.Ima_Result = 1;
+    app.Write("tex/notes été.txt", "pas une image, mais assez longue pour passer les 54 octets d'un bitmap");
+    Register_Dialog("Frm_LBmp", [&] {
+      St.LBmp_Result = 0;
+      St.LBmp_File = app.File("tex/notes été.txt");
+      St.LBmp_Width = St.LBmp_Height = 0;
+    });
+    const int32_t count = St.Image_Count;
+    Frm_Ima d;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    d.DirFic_DblClick();
+    ui.boxes.clear();
+    ui.Answer(IDOK);
+    d.Cmd_OK->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(d.windowHandle(), Qt::Key_Space);
+    ASSERT_EQ(ui.boxes.size(), 1u) << lang;
+    const std::string& p = ui.boxes[0].Prompt;
+    EXPECT_EQ(p.substr(0, 6), std::string(lang) == "US" ? "(624) " : "(124) ") << p;
+    const std::string field = std::string(lang) == "US" ? "\r\nTexture: " : "\r\nTexture : ";
+    EXPECT_NE(p.find(field + app.File("tex/notes été.txt")), std::string::npos) << p;
+    EXPECT_TRUE(d.isVisible()) << lang;
+    EXPECT_EQ(QApplication::focusWidget(), d.DirFic) << lang;
+    EXPECT_EQ(St.Ima_Result, 1);
+    EXPECT_EQ(St.Image_Count, count);
+  }
 }
 
 // --- altitude points -------------------------------------------------------------------

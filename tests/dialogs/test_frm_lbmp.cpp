@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
+#include <QWindow>
 #include <filesystem>
 #include <utility>
 
@@ -98,20 +101,43 @@ TEST_F(FrmLBmpTest, SmallPictureIsCentredOneToOne) {
   EXPECT_NE(pic.pixelColor(64, 160), QColor(Qt::red));
 }
 
-TEST_F(FrmLBmpTest, NonPictureIsMarkedAndCanStillBeChosen) {
+// A file the finder cannot show is marked, its preview no longer shows the file before, and
+// OK refuses it with 124 naming it; the finder stays open. Driven by keys at the window.
+TEST_F(FrmLBmpTest, NonPictureIsMarkedAndRefusedByOk) {
   St.LBmp_Folder = app.File("tex");
   Frm_LBmp dlg;
-  dlg.File1->setCurrentRow(1);
+  dlg.show();
+  QApplication::setActiveWindow(&dlg);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  QWindow* w = dlg.windowHandle();
+  dlg.File1->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(w, Qt::Key_Down);  // b_small.bmp
+  ASSERT_EQ(St.LBmp_File, app.File("tex/b_small.bmp"));
   const QImage before = dlg.Pic->Image();
-  dlg.File1->setCurrentRow(2);
+  QTest::keyClick(w, Qt::Key_Down);  // c_notes.txt
+  ASSERT_EQ(St.LBmp_File, app.File("tex/c_notes.txt"));
   EXPECT_EQ(dlg.LRes->text(), "Ce n'est pas un fichier image !!!!");
   EXPECT_EQ(dlg.LRes->palette().color(QPalette::Window), QColor(255, 0, 0));
   EXPECT_EQ(St.LBmp_Width, 0);
   EXPECT_EQ(St.LBmp_Height, 0);
-  EXPECT_EQ(dlg.Pic->Image(), before) << "the previous preview stays";
-  dlg.Cmd_OK->click();
+  EXPECT_NE(dlg.Pic->Image(), before) << "the picture of the file before no longer stands for this one";
+  EXPECT_NE(dlg.Pic->Image().pixelColor(128, 128), QColor(Qt::red));
+  ui.Answer(IDOK);
+  dlg.Cmd_OK->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(w, Qt::Key_Space);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 6), "(124) ");
+  EXPECT_NE(ui.boxes[0].Prompt.find("\r\n" + app.File("tex/c_notes.txt")), std::string::npos) << ui.boxes[0].Prompt;
+  EXPECT_EQ(St.LBmp_Result, 1);
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), dlg.File1);
+  // Back on a picture, OK takes it.
+  QTest::keyClick(w, Qt::Key_Up);
+  dlg.Cmd_OK->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(w, Qt::Key_Space);
   EXPECT_EQ(St.LBmp_Result, 0);
-  EXPECT_EQ(St.LBmp_File, app.File("tex/c_notes.txt"));
+  EXPECT_EQ(St.LBmp_File, app.File("tex/b_small.bmp"));
+  EXPECT_EQ(ui.boxes.size(), 1u);
 }
 
 TEST_F(FrmLBmpTest, StartFolderFallsBackToTheProgramFolder) {

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QString>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -104,6 +105,16 @@ class Frm_Test : public ::testing::Test {
   std::unique_ptr<Cwd_Guard> cwd;
   std::unique_ptr<Frm> frm;
 };
+
+// A menu caption as the user reads it: the "&" that marks its letter dropped, "&&" shown as "&".
+inline QString Shown(const QString& text) {
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
 
 // Input as the window system gives it: to the top-level window, whose own dispatch finds the
 // widget (the path every real click and key takes), never straight to a widget.

@@ -36,6 +36,7 @@ namespace vx {
 namespace {
 
 using test::Frm_Test;
+using test::Shown;
 
 class Commands_Test : public Frm_Test {
  protected:
@@ -126,6 +127,10 @@ TEST_F(Commands_Test, SaveQuestionOfEveryCommand) {
         EXPECT_FALSE(Exists(Demo_Tile(1)));
         EXPECT_EQ(St.Tile_Count, 0);
         EXPECT_EQ(cancel, 0);
+        // The closed project's arrays are emptied, their storage given back.
+        EXPECT_EQ(St.Object_Count, 1);
+        EXPECT_EQ(St.Points_Used, 0);
+        EXPECT_LE(St.Points.Allocated(), 5);
         if (cmd != Command::Quit) {
           EXPECT_EQ(St.Project_Is_Open, 0);
           EXPECT_EQ(frm->windowTitle(), "Vexmoria V4.0 08/07/2003");
@@ -165,8 +170,11 @@ TEST_F(Commands_Test, QuitReleasesTheProjectArraysAndThePicture) {
   EXPECT_EQ(St.Lod_Areas.Allocated(), 0);
   EXPECT_EQ(St.Excl_Areas.Allocated(), 0);
   EXPECT_EQ(St.Alt_Points.Allocated(), 0);
-  EXPECT_EQ(St.Lod_Area_Count, 2) << "counts are left as they are";
-  EXPECT_GT(St.Objects.Allocated(), 0) << "objects and points are kept";
+  // The project was closed first: its arrays emptied, their storage given back.
+  EXPECT_EQ(St.Lod_Area_Count, 0);
+  EXPECT_EQ(St.Object_Count, 1);
+  EXPECT_LE(St.Objects.Allocated(), 10);
+  EXPECT_LE(St.Points.Allocated(), 5);
   EXPECT_EQ(frm->Pic->Image().pixel(100, 100), qRgb(255, 255, 255));
 }
 
@@ -236,7 +244,9 @@ TEST_F(Commands_Test, OpenRefusesAnInvalidNameAndAsksAgain) {
   EXPECT_EQ(ui.file_dialogs[0].File_Name, "");
   EXPECT_TRUE(std::filesystem::is_directory(ui.file_dialogs[0].Init_Dir) || ui.file_dialogs[0].Init_Dir.empty())
       << ui.file_dialogs[0].Init_Dir;
-  EXPECT_EQ(ui.file_dialogs[1].Init_Dir, "");  // still no project after the refusal
+  // Still no project after the refusal: a folder of the user's, never the program folder.
+  EXPECT_TRUE(std::filesystem::is_directory(ui.file_dialogs[1].Init_Dir)) << ui.file_dialogs[1].Init_Dir;
+  EXPECT_NE(ui.file_dialogs[1].Init_Dir, app.Path());
   EXPECT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 6), "(501) ");
   EXPECT_EQ(St.Project_Is_Open, 1);
@@ -295,7 +305,7 @@ TEST_F(Commands_Test, RecentEntries) {
   const std::string demo_path = Demo_Copy();
   Settings("[Vexmoria]\r\nFl1Fois=1\r\nDerApt1=" + app.File("demo/Gone.LWM") + "\r\nDerApt2=" + demo_path + "\r\n");
   ASSERT_TRUE(Start());
-  EXPECT_EQ(frm->Mnu_File_Prec[1]->text().toStdString(), demo_path);
+  EXPECT_EQ(Shown(frm->Mnu_File_Prec[1]->text()).toStdString(), demo_path);
 
   // A gone file: message 33 and it leaves the list, the menu and the settings file.
   ui.Answer(IDOK);
@@ -303,7 +313,7 @@ TEST_F(Commands_Test, RecentEntries) {
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(33) ");
   EXPECT_EQ(St.Recent_Projects[0], demo_path);
-  EXPECT_EQ(frm->Mnu_File_Prec[0]->text().toStdString(), demo_path);
+  EXPECT_EQ(Shown(frm->Mnu_File_Prec[0]->text()).toStdString(), demo_path);
   EXPECT_EQ(Setting_Read("DerApt1", ""), demo_path);
   // An empty entry: only the message.
   ui.Answer(IDOK);

@@ -60,10 +60,10 @@ TEST_F(Generation_Button_Test, WritesAndCompilesTheExclusionSource) {
   const std::string lwm = test::Read_File(app.File("Vexmoria$_Poly_LWM.asm"));
   EXPECT_NE(lwm.find("; Lac Bleu\r\n"), std::string::npos);
   EXPECT_NE(lwm.find("LWMPoly2"), std::string::npos);
-  EXPECT_NE(log.find("Demo_3.bgl"), std::string::npos) << log;
+  EXPECT_EQ(test::Read_File(app.File("demo/Demo_3.bgl")).rfind("stand-in output of", 0), 0u);
   const std::string lines = test::Read_File(app.File("Vexmoria$_Lines.ASM"));
   EXPECT_NE(lines.find("VTPWidePoint"), std::string::npos);
-  EXPECT_NE(log.find("Demo_9.bgl"), std::string::npos) << log;
+  EXPECT_EQ(test::Read_File(app.File("demo/Demo_9.bgl")).rfind("stand-in output of", 0), 0u);
   EXPECT_EQ(test::Read_File(St.Bgl_Name_Excl).rfind("stand-in output of", 0), 0u) << "the compiler's output is in place";
   EXPECT_FALSE(frm->Fram_Compile->isVisible());
   EXPECT_TRUE(frm->Cmd_API->isEnabled());
@@ -118,7 +118,7 @@ TEST_F(Generation_Button_Test, RelativeBglNamesLeadBesideTheProject) {
 
   EXPECT_EQ(test::Read_File(dir + "/Demo_Excl.bgl").rfind("stand-in output of", 0), 0u);
   const std::string log = test::Read_File(app.File("bglc.exe.log"));
-  EXPECT_NE(log.find(dir + "/Demo_3.bgl"), std::string::npos) << log;
+  EXPECT_EQ(test::Read_File(dir + "/Demo_3.bgl").rfind("stand-in output of", 0), 0u);
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].Prompt.rfind("(281) ", 0), 0u) << ui.boxes[0].Prompt;
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "nothing is written where the program was started";
@@ -438,8 +438,8 @@ TEST_F(Generation_Button_Test, StrayInputDuringAToolDelaysNothing) {
   ASSERT_EQ(ui.boxes.size(), 1u) << "a box waited for an answer during the generation";
   EXPECT_EQ(ui.boxes[0].Prompt.rfind("(281) ", 0), 0u) << ui.boxes[0].Prompt;
   const std::string log = test::Read_File(app.File("bglc.exe.log"));
-  EXPECT_NE(log.find("Demo_3.bgl"), std::string::npos) << log;
-  EXPECT_NE(log.find("Demo_9.bgl"), std::string::npos) << log;
+  EXPECT_EQ(test::Read_File(app.File("demo/Demo_3.bgl")).rfind("stand-in output of", 0), 0u);
+  EXPECT_EQ(test::Read_File(app.File("demo/Demo_9.bgl")).rfind("stand-in output of", 0), 0u);
   EXPECT_EQ(test::Read_File(St.Bgl_Name_Excl).rfind("stand-in output of", 0), 0u);
   EXPECT_TRUE(frm->isVisible()) << "the close box closed the window during the generation";
   EXPECT_TRUE(frm->Cmd_API->isEnabled());

@@ -35,6 +35,7 @@ namespace vx {
 namespace {
 
 using test::Frm_Test;
+using test::Shown;
 
 std::set<std::string> Enabled_Commands(const Frm& f) {
   std::set<std::string> on;
@@ -100,7 +101,7 @@ TEST_F(Frm_Test, StartupLeavesTheWindowEmptyWithItsFlags) {
   EXPECT_DOUBLE_EQ(St.Main_Scale_X, 1440.0 / frm->logicalDpiX());
   EXPECT_TRUE(frm->Key_Preview);
   EXPECT_EQ(frm->windowTitle(), "Vexmoria V4.0 08/07/2003");
-  EXPECT_EQ(frm->Mnu_File_Prec[0]->text(), "/nowhere/a.LWM");
+  EXPECT_EQ(Shown(frm->Mnu_File_Prec[0]->text()), "/nowhere/a.LWM");
   EXPECT_EQ(frm->Mnu_File_Prec[1]->text(), "");
   EXPECT_TRUE(ui.boxes.empty());
   EXPECT_TRUE(std::filesystem::is_directory(app.File("Temp")));
@@ -147,16 +148,16 @@ TEST_F(Frm_Test, FirstStartShowsTheGeneralParametersUntilConfirmed) {
 
 TEST_F(Frm_Test, GeneralParametersOkSwitchesTheMenusAtOnce) {
   ASSERT_TRUE(Start());
-  EXPECT_EQ(frm->Mnu_File->title(), "Fichiers");
+  EXPECT_EQ(Shown(frm->Mnu_File->title()), "Fichiers");
   Frm_PGen dlg([this] { frm->Apply_Language_Captions(); });
   dlg.Opt_Lang[1]->click();
   dlg.Cmd_OK->click();
-  EXPECT_EQ(frm->Mnu_File->title(), "Files");
+  EXPECT_EQ(Shown(frm->Mnu_File->title()), "Files");
   EXPECT_EQ(frm->Cmd_Sup_Route_Ou_Pt->toolTip(), "Delete selected object");
   Frm_PGen back([this] { frm->Apply_Language_Captions(); });
   back.Opt_Lang[0]->click();
   back.Cmd_OK->click();
-  EXPECT_EQ(frm->Mnu_File->title(), "Fichiers");
+  EXPECT_EQ(Shown(frm->Mnu_File->title()), "Fichiers");
   EXPECT_EQ(frm->Cmd_Sup_Route_Ou_Pt->toolTip(), "Supprimer l'objet sélectionner");
 }
 
@@ -359,7 +360,7 @@ TEST_F(Frm_Test, CaptionsFollowTheLanguageExactly) {
   for (const Case& c : cases) {
     St.Language = c.language;
     frm->Apply_Language_Captions();
-    EXPECT_EQ(frm->Mnu_File->title().toStdString(), c.file_menu) << c.language;
+    EXPECT_EQ(Shown(frm->Mnu_File->title()).toStdString(), c.file_menu) << c.language;
     EXPECT_EQ(frm->Cmd_ZPlus->toolTip().toStdString(), c.zoom_tip);
     EXPECT_EQ(frm->Cmd_New->toolTip().toStdString(), c.new_tip);
     // Four tips are the same in both languages and never set here.
@@ -370,12 +371,12 @@ TEST_F(Frm_Test, CaptionsFollowTheLanguageExactly) {
   }
   St.Language = "US";
   frm->Apply_Language_Captions();
-  EXPECT_EQ(frm->Mnu_Reinit->text(), "Initialize project");
+  EXPECT_EQ(Shown(frm->Mnu_Reinit->text()), "Initialize project");
   EXPECT_EQ(frm->Cmd_Sel_Crb_Ima->toolTip(), "Link a poly to the selected texture (VTP1)");
   St.Language = "FR";
   frm->Apply_Language_Captions();
-  EXPECT_EQ(frm->Mnu_Reinit->text(), "Initialiser le projet");
-  EXPECT_EQ(frm->Mnu_Param->title(), "Paramètres");
+  EXPECT_EQ(Shown(frm->Mnu_Reinit->text()), "Initialiser le projet");
+  EXPECT_EQ(Shown(frm->Mnu_Param->title()), "Paramètres");
   EXPECT_EQ(frm->Cmd_Extr_Pt_Route->toolTip(), "Continuer sur extrémité");
   EXPECT_EQ(frm->Mnu_File_Close->shortcut(), QKeySequence("Ctrl+O"));
 }

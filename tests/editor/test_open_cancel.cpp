@@ -122,10 +122,9 @@ TEST_F(Open_Cancel_Test, TheWindowAnswersWhileTheProjectIsReadAndCancelTakesNoth
   St.Language = "FR";
   frm->Apply_Language_Captions();
   frm->show();
-  // What the open command leaves once it has closed the open project: its data stay in
-  // memory, unshown, as after a read that fails.
-  const int32_t objects = St.Object_Count, points = St.Points_Used;
-  ASSERT_GT(objects, 1);
+  // The open command closes the open project first: its arrays are emptied then, and the
+  // project read next has objects.
+  ASSERT_GT(St.Object_Count, 1);
   Hold("read");
   ui.Answer(IDNO);  // the open project is not saved
   ui.Answer_File(other);
@@ -170,8 +169,8 @@ TEST_F(Open_Cancel_Test, TheWindowAnswersWhileTheProjectIsReadAndCancelTakesNoth
   EXPECT_TRUE(notice.contains("Annuler")) << notice.toStdString();
   EXPECT_EQ(ui.boxes.size(), 1u) << "a box beside the save question";
   EXPECT_EQ(St.Project_Read_Failed, 1);
-  EXPECT_EQ(St.Object_Count, objects);
-  EXPECT_EQ(St.Points_Used, points);
+  EXPECT_EQ(St.Object_Count, 1) << "the cancelled project's objects are kept";
+  EXPECT_EQ(St.Points_Used, 0) << "the cancelled project's points are kept";
   Expect_No_Project(other);
 }
 

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <numeric>
 #include <random>
+#include <tuple>
 
 #include "core/state.h"
 #include "platform/ui/ui.h"
@@ -242,8 +245,12 @@ Ring Random_U(std::mt19937& rng, int t) {
   return r;
 }
 
-// Moving an end of a coastline by up to 1.5 px moves its water by at most the area swept by
-// its end segment.
+Pt Jump(const std::vector<Ring>& before, const std::vector<Ring>& after);
+
+// Moving an end of a coastline by up to 1.5 px changes its water only along its boundary: no
+// place farther than 2 px from it changes, and the area by at most the area swept by the end
+// segment and 1.5 px along the closing (the box follows the extreme points, its edges move
+// with them).
 TEST_F(Coast_Properties, Water_Moves_Little_With_An_End) {
   const unsigned seed = 35003;
   std::mt19937 rng(seed);
@@ -281,15 +288,15 @@ TEST_F(Coast_Properties, Water_Moves_Little_With_An_End) {
         short_moves += std::abs(pv - c) > 100 / 512.1 && (pv - c) * (qv - c) > 0;
         corner_moves += off(o.first) < 0.25 && off(o.second) < 0.25;
         const double diff = std::abs(v.Area() - w.Area());
-        // Snapping each point to 1/255 of a cell moves the two end segments' area by at most
-        // that unit times their length.
-        const double slack = swept + 2 * swept / 1.5 * 100 / 255 + 1e-6;
-        if (diff > slack || v.messages != w.messages) {
+        const double slack = swept + 1.5 * w.Length() + 1e-6;
+        const Pt j = Jump(w.rings, v.rings);
+        if (diff > slack || v.messages != w.messages || !std::isnan(j.first)) {
           ++bad;
           line_bad = true;
           cells.push_back(diff / 10000);
           if (bad <= 5)
-            ADD_FAILURE() << "run " << run << " end " << e << " move " << m << ": water " << w.Area() << " then "
+            ADD_FAILURE() << "run " << run << " end " << e << " move " << m << ": changed at (" << j.first << ", "
+                          << j.second << "), water " << w.Area() << " then "
                           << v.Area() << " (" << w.messages << " / " << v.messages << " messages), allowed "
                           << slack << "\n  " << Show(l) << "\n  moved " << Show(moved) << "\n  right " << right;
         }
@@ -526,5 +533,525 @@ TEST_F(Coast_Properties, Mirror_Images_Of_Near_Line_Coasts_Give_Mirror_Water) {
   }
 }
 
+
+// ---- The water as a region: the four properties of the closing on random shores. ----
+
+// A shore as drawn: its points in order and where it is cut into pieces (indices of the
+// points that end one piece and start the next; empty: one piece), the land on the right or not.
+struct Shore {
+  Ring line;
+  std::vector<std::size_t> cuts;
+  int16_t right = 0;
+  std::vector<std::pair<Ring, int16_t>> Pieces() const {
+    std::vector<std::pair<Ring, int16_t>> out;
+    std::size_t a = 0;
+    for (std::size_t c : cuts) {
+      out.push_back({Ring(line.begin() + static_cast<std::ptrdiff_t>(a), line.begin() + static_cast<std::ptrdiff_t>(c) + 1), right});
+      a = c;
+    }
+    out.push_back({Ring(line.begin() + static_cast<std::ptrdiff_t>(a), line.end()), right});
+    return out;
+  }
+};
+
+// The water of a set of closed rings along the rows y = k + 0.5 (k integer): per row the
+// crossings with their direction; a place is water where the rings wind round it (nonzero).
+struct Water_Rows {
+  int y0 = 0;
+  std::vector<std::vector<std::pair<double, int>>> rows;
+  void Add(const Ring& r) {
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      const Pt a = r[i], b = r[(i + 1) % r.size()];
+      if (a.second == b.second) continue;
+      const double lo = std::min(a.second, b.second), hi = std::max(a.second, b.second);
+      for (int k = static_cast<int>(std::ceil(lo - 0.5)); k + 0.5 < hi; ++k) {
+        const double y = k + 0.5;
+        if (y < lo) continue;
+        const double x = a.first + (b.first - a.first) * (y - a.second) / (b.second - a.second);
+        const std::size_t at = static_cast<std::size_t>(k - y0);
+        if (k < y0 || at >= rows.size()) continue;
+        rows[at].push_back({x, b.second > a.second ? 1 : -1});
+      }
+    }
+  }
+};
+
+// The intervals of a row where the water of `a` and of `b` differ.
+using Spans = std::vector<std::pair<double, double>>;
+Spans Differ(std::vector<std::pair<double, int>> a, std::vector<std::pair<double, int>> b) {
+  std::vector<std::pair<double, int>> all;
+  for (auto& [x, d] : a) all.push_back({x, d * 2});
+  for (auto& [x, d] : b) all.push_back({x, d * 3});
+  std::sort(all.begin(), all.end());
+  Spans out;
+  int wa = 0, wb = 0;
+  double start = 0;
+  bool in = false;
+  for (const auto& [x, d] : all) {
+    if (d == 2 || d == -2) wa += d / 2;
+    else wb += d / 3;
+    const bool now = (wa != 0) != (wb != 0);
+    if (now && !in) start = x;
+    if (!now && in && x > start) out.push_back({start, x});
+    in = now;
+  }
+  return out;
+}
+
+Spans Meet_Spans(const Spans& a, const Spans& b, double min_len) {
+  Spans out;
+  for (const auto& [a0, a1] : a)
+    for (const auto& [b0, b1] : b) {
+      const double lo = std::max(a0, b0), hi = std::min(a1, b1);
+      if (hi - lo >= min_len) out.push_back({lo, hi});
+    }
+  return out;
+}
+
+double Seg_Distance(Pt p, Pt a, Pt b);
+
+// Whether q lies farther than r from every side of the rings.
+bool Far_From(const std::vector<Ring>& rings, Pt q, double r) {
+  for (const Ring& w : rings)
+    for (std::size_t i = 0; i < w.size(); ++i)
+      if (Seg_Distance(q, w[i], w[(i + 1) % w.size()]) <= r) return false;
+  return true;
+}
+
+// Where two waters differ by more than a thin seam: a place whose disc of 2 px lies wholly in
+// their difference (rows at ±0.5 px from it at least 3.8 px wide, at ±1.5 px 2.6 px wide), that
+// is a place farther than 2 px from both boundaries that changed. NaN when none.
+Pt Jump(const std::vector<Ring>& before, const std::vector<Ring>& after) {
+  double y_lo = 1e300, y_hi = -1e300;
+  for (const auto* w : {&before, &after})
+    for (const Ring& r : *w)
+      for (const Pt& p : r) {
+        y_lo = std::min(y_lo, p.second);
+        y_hi = std::max(y_hi, p.second);
+      }
+  if (y_lo > y_hi) return {std::nan(""), std::nan("")};
+  Water_Rows a, b;
+  a.y0 = b.y0 = static_cast<int>(std::floor(y_lo)) - 1;
+  a.rows.resize(static_cast<std::size_t>(std::ceil(y_hi) - a.y0 + 2));
+  b.rows.resize(a.rows.size());
+  for (const Ring& r : before) a.Add(r);
+  for (const Ring& r : after) b.Add(r);
+  std::vector<Spans> d(a.rows.size());
+  for (std::size_t k = 0; k < d.size(); ++k) d[k] = Differ(a.rows[k], b.rows[k]);
+  for (std::size_t k = 1; k + 2 < d.size(); ++k) {
+    if (d[k].empty() || d[k + 1].empty() || d[k - 1].empty() || d[k + 2].empty()) continue;
+    const Spans mid = Meet_Spans(d[k], d[k + 1], 3.8);
+    if (mid.empty()) continue;
+    // The rows only sample the disc: a place is taken when it truly lies farther than 2 px
+    // from both boundaries (two thin slivers, one above the other, can fill the four rows).
+    const double y = a.y0 + static_cast<double>(k) + 1;
+    for (const auto& [lo, hi] : Meet_Spans(Meet_Spans(mid, d[k - 1], 2.6), d[k + 2], 2.6))
+      for (double x = lo; x <= hi; x += 0.25)
+        if (Far_From(before, {x, y}, 2) && Far_From(after, {x, y}, 2)) return {x, y};
+  }
+  return {std::nan(""), std::nan("")};
+}
+
+bool In_Water(const std::vector<Ring>& water, Pt q) {
+  int w = 0;
+  for (const Ring& r : water)
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      const Pt a = r[i], b = r[(i + 1) % r.size()];
+      if ((a.second <= q.second) != (b.second <= q.second)) {
+        const double x = a.first + (b.first - a.first) * (q.second - a.second) / (b.second - a.second);
+        if (x > q.first) w += b.second > a.second ? 1 : -1;
+      }
+    }
+  return w != 0;
+}
+
+double Seg_Distance(Pt p, Pt a, Pt b) {
+  const double dx = b.first - a.first, dy = b.second - a.second, l2 = dx * dx + dy * dy;
+  double t = l2 > 0 ? ((p.first - a.first) * dx + (p.second - a.second) * dy) / l2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(p.first - a.first - t * dx, p.second - a.second - t * dy);
+}
+
+// Places 1 px off the drawn sides of the shore, every 4 px, where the water side is not water
+// or the land side is water; sides within one cell (100 px) of a free end of the shore, and
+// places that lie within 1.5 px of another side, are not looked at.
+int Not_Beside(const Shore& s, const std::vector<Ring>& water, std::string* where = nullptr) {
+  const Ring& l = s.line;
+  const Pt e0 = l.front(), e1 = l.back();
+  int bad = 0;
+  for (std::size_t i = 0; i + 1 < l.size(); ++i) {
+    const Pt a = l[i], b = l[i + 1];
+    const double len = std::hypot(b.first - a.first, b.second - a.second);
+    if (len < 6) continue;
+    const double nx = -(b.second - a.second) / len, ny = (b.first - a.first) / len;  // the right side
+    for (double t = 3; t <= len - 3; t += 4) {
+      const Pt p{a.first + (b.first - a.first) * t / len, a.second + (b.second - a.second) * t / len};
+      if (std::hypot(p.first - e0.first, p.second - e0.second) <= 100 ||
+          std::hypot(p.first - e1.first, p.second - e1.second) <= 100)
+        continue;
+      const Pt r{p.first + nx, p.second + ny}, lft{p.first - nx, p.second - ny};
+      bool near_other = false;
+      for (std::size_t j = 0; j + 1 < l.size() && !near_other; ++j)
+        if (j != i) near_other = Seg_Distance(r, l[j], l[j + 1]) < 1.5 || Seg_Distance(lft, l[j], l[j + 1]) < 1.5;
+      if (near_other) continue;
+      const Pt wet = s.right == 0 ? r : lft, dry = s.right == 0 ? lft : r;
+      if (!In_Water(water, wet) || In_Water(water, dry)) {
+        if (bad == 0 && where) *where = "(" + std::to_string(p.first) + ", " + std::to_string(p.second) + ")";
+        ++bad;
+      }
+    }
+  }
+  return bad;
+}
+
+double Off_Line(double v) { return std::abs(v - std::round(v / 100) * 100); }
+
+bool Shore_Crosses_Itself(const Ring& l) {
+  for (std::size_t i = 0; i + 1 < l.size(); ++i)
+    for (std::size_t j = i + 2; j + 1 < l.size(); ++j)
+      if (Segments_Touch({l[i].first, l[i].second}, {l[i + 1].first, l[i + 1].second}, {l[j].first, l[j].second},
+                         {l[j + 1].first, l[j + 1].second}))
+        return true;
+  return false;
+}
+
+// Whether two sides that meet fold onto each other between two drawings of a shore a little
+// apart: the turn at their common point passes through a full half-turn back, where the
+// shore lies on itself.
+bool Folds_Between(const Ring& a, const Ring& b) {
+  auto turn = [](const Ring& l, std::size_t i, double& cross, double& dot) {
+    const double ux = l[i - 1].first - l[i].first, uy = l[i - 1].second - l[i].second;
+    const double vx = l[i + 1].first - l[i].first, vy = l[i + 1].second - l[i].second;
+    cross = ux * vy - uy * vx;
+    dot = ux * vx + uy * vy;
+  };
+  for (std::size_t i = 1; i + 1 < a.size(); ++i) {
+    double ca = 0, da = 0, cb = 0, db = 0;
+    turn(a, i, ca, da);
+    turn(b, i, cb, db);
+    if ((ca <= 0) != (cb <= 0) && da > 0 && db > 0) return true;
+  }
+  return false;
+}
+
+// Along the meridian x = 3200, 0.5-2 px off it (each point its own offset, on one side or on
+// both), from 1,500 to 2,700 px, with two to five bays 40-200 px deep on either side; it comes
+// from the east and leaves to the west or east.
+Shore Random_Along_A_Meridian_Once(std::mt19937& rng) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  Shore s;
+  Ring& r = s.line;
+  const double side = unit(rng) < 0.5 ? -1 : 1;
+  const bool both = unit(rng) < 0.3;
+  auto off = [&]() { return 3200 + (both ? (unit(rng) < 0.5 ? -1 : 1) : side) * (0.5 + unit(rng) * 1.5); };
+  const double y0 = 1900 + unit(rng) * 200, y1 = y0 + 1500 + unit(rng) * 1200;
+  r.push_back({3350 + unit(rng) * 150, y0 - 40 - unit(rng) * 100});
+  const int bays = 2 + static_cast<int>(unit(rng) * 4);
+  std::vector<double> bay_at;
+  for (int b = 0; b < bays; ++b) bay_at.push_back(y0 + 100 + unit(rng) * (y1 - y0 - 400));
+  std::sort(bay_at.begin(), bay_at.end());
+  double y = y0;
+  std::size_t next_bay = 0;
+  while (y < y1) {
+    if (next_bay < bay_at.size() && y >= bay_at[next_bay]) {
+      // A bay: out, along and back, 40-200 px deep, 60-250 px long.
+      const double dir = unit(rng) < 0.5 ? -1 : 1, depth = 40 + unit(rng) * 160, len = 60 + unit(rng) * 190;
+      r.push_back({off(), y});
+      r.push_back({3200 + dir * depth * (0.6 + unit(rng) * 0.4), y + len * 0.3});
+      r.push_back({3200 + dir * depth, y + len * 0.6});
+      y += len;
+      r.push_back({off(), y});
+      while (next_bay < bay_at.size() && bay_at[next_bay] < y + 30) ++next_bay;
+      y += 20 + unit(rng) * 60;
+      continue;
+    }
+    r.push_back({off(), y});
+    y += 30 + unit(rng) * 170;
+  }
+  r.push_back({off(), y1});
+  r.push_back({3200 + (unit(rng) < 0.5 ? -1 : 1) * (130 + unit(rng) * 150), y1 + 40 + unit(rng) * 100});
+  return s;
+}
+
+// The same, drawn again until it does not cross itself (a bay may reach back over the one
+// before): such a shore is left out, named, by design.
+Shore Random_Along_A_Meridian(std::mt19937& rng) {
+  for (;;) {
+    Shore s = Random_Along_A_Meridian_Once(rng);
+    if (!Shore_Crosses_Itself(s.line)) return s;
+  }
+}
+
+// A meander heading east with turns, 20-80 points 20-80 px apart; a third of its points lie
+// within 3 px of a cell line. Drawn again until it does not cross itself.
+Shore Random_Meander(std::mt19937& rng) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (;;) {
+    Shore s;
+    Ring& r = s.line;
+    double x = 2600 + unit(rng) * 300, y = 2900 + unit(rng) * 600, heading = (unit(rng) - 0.5) * 1.5;
+    const int n = 20 + static_cast<int>(unit(rng) * 60);
+    for (int i = 0; i < n; ++i) {
+      Pt p{x, y};
+      if (unit(rng) < 1.0 / 3) {
+        const double near = (unit(rng) - 0.5) * 6;
+        if (unit(rng) < 0.5) p.first = std::round(x / 100) * 100 + near;
+        else p.second = std::round(y / 100) * 100 + near;
+      }
+      r.push_back({std::round(p.first * 1000) / 1000, std::round(p.second * 1000) / 1000});
+      heading = std::clamp(heading + (unit(rng) - 0.5) * 1.2, -1.4, 1.4);
+      const double step = 20 + unit(rng) * 60;
+      x += step * std::cos(heading);
+      y += step * std::sin(heading);
+    }
+    if (!Shore_Crosses_Itself(r)) return s;
+  }
+}
+
+// A meander drawn in 2 to 4 pieces, each starting where the one before ends: mid-cell, near a
+// cell line or on a cell corner.
+Shore Random_Pieces(std::mt19937& rng) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (;;) {
+    Shore s = Random_Meander(rng);
+    const int n = 1 + static_cast<int>(unit(rng) * 3);
+    std::vector<std::size_t> cuts;
+    for (int c = 0; c < n; ++c) cuts.push_back(2 + static_cast<std::size_t>(unit(rng) * (s.line.size() - 4)));
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    for (std::size_t c : cuts) {
+      Pt& p = s.line[c];
+      const double kind = unit(rng);
+      if (kind < 1.0 / 3) p = {std::round(p.first / 100) * 100, std::round(p.second / 100) * 100};
+      else if (kind < 2.0 / 3) p.second = std::round(p.second / 100) * 100 + (unit(rng) - 0.5) * 0.6;
+    }
+    s.cuts = cuts;
+    if (!Shore_Crosses_Itself(s.line)) return s;
+  }
+}
+
+Shore From_Near_Line(Near_Line_Coast (*make)(std::mt19937&), std::mt19937& rng) {
+  Shore s;
+  s.line = make(rng).line;
+  for (Pt& p : s.line) p = {std::round(p.first * 1000) / 1000, std::round(p.second * 1000) / 1000};
+  return s;
+}
+
+Shore Mirror_Shore(const Shore& s, int t) {
+  Shore m = s;
+  for (Pt& p : m.line) p = Mirror(t, p);
+  if (t >= 4) m.right = static_cast<int16_t>(1 - s.right);
+  return m;
+}
+
+// Moves some points of the shore by at most 1.5 px (three times in ten exactly 1.5): an end,
+// the points within 3 px of a cell line, a stretch of points, or points at random; each way
+// across the nearest line, along it or any way; all by one move or each its own. A point where
+// two pieces meet moves in both. Returns the moved points' indices.
+std::vector<std::size_t> Move_Points(Shore& s, std::mt19937& rng, int kind) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  Ring& l = s.line;
+  std::vector<std::size_t> pick;
+  const std::size_t n = l.size();
+  switch (kind % 4) {
+    case 0:
+      pick.push_back(unit(rng) < 0.5 ? 0 : n - 1);
+      break;
+    case 1:
+      for (std::size_t i = 0; i < n; ++i)
+        if (Off_Line(l[i].first) <= 3 || Off_Line(l[i].second) <= 3) pick.push_back(i);
+      if (pick.empty()) pick.push_back(unit(rng) < 0.5 ? 0 : n - 1);
+      break;
+    case 2: {
+      const std::size_t len = 2 + static_cast<std::size_t>(unit(rng) * 10), a = static_cast<std::size_t>(unit(rng) * n);
+      for (std::size_t i = a; i < std::min(n, a + len); ++i) pick.push_back(i);
+      break;
+    }
+    default:
+      for (std::size_t i = 0; i < n; ++i)
+        if (unit(rng) < 0.15) pick.push_back(i);
+      if (pick.empty()) pick.push_back(static_cast<std::size_t>(unit(rng) * n));
+  }
+  const bool one_move = unit(rng) < 0.5;
+  const int way = static_cast<int>(unit(rng) * 3);  // across, along, any
+  auto move = [&](Pt p) {
+    const double d = unit(rng) < 0.3 ? 1.5 : unit(rng) * 1.5;
+    const bool x_line = Off_Line(p.first) < Off_Line(p.second);
+    double a = unit(rng) * 6.283185307179586;
+    if (way == 0) a = (x_line ? 0 : 1.5707963267948966) + (unit(rng) < 0.5 ? 0 : 3.141592653589793);
+    if (way == 1) a = (x_line ? 1.5707963267948966 : 0) + (unit(rng) < 0.5 ? 0 : 3.141592653589793);
+    return Pt{d * std::cos(a), d * std::sin(a)};
+  };
+  const Pt all = move(l[pick.front()]);
+  for (std::size_t i : pick) {
+    const Pt d = one_move ? all : move(l[i]);
+    l[i] = {l[i].first + d.first, l[i].second + d.second};
+  }
+  return pick;
+}
+
+struct Family {
+  const char* name;
+  Shore (*make)(std::mt19937&);
+};
+
+Shore Make_Wiggling(std::mt19937& rng) { return From_Near_Line(Random_Wiggling_End, rng); }
+Shore Make_Along_Parallel(std::mt19937& rng) { return From_Near_Line(Random_Along_A_Parallel, rng); }
+
+const Family Families[] = {{"hesitating ends", Make_Wiggling},
+                           {"along a parallel", Make_Along_Parallel},
+                           {"along a meridian with bays", Random_Along_A_Meridian},
+                           {"free meander", Random_Meander},
+                           {"one shore in pieces", Random_Pieces}};
+
+struct Family_Figures {
+  int shores = 0, moves = 0, jumps = 0, crossing_moves = 0, not_beside = 0, beside_checked = 0, mirrors_wrong = 0,
+      pieces_wrong = 0, beyond_area_bound = 0, shores_beyond_area_bound = 0, messages = 0;
+};
+
+class Coast_Water : public Coast_Properties {
+ protected:
+  std::vector<Ring> Closed(const Shore& s) {
+    const Water w = Run(s.Pieces());
+    messages = w.messages;
+    return w.rings;
+  }
+  std::size_t messages = 0;
+
+  // Properties 1 to 4 on `count` shores of a family at a seed; the first failures are shown.
+  Family_Figures Check_Family(const Family& f, unsigned seed, int count) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    Family_Figures g;
+    int shown = 0;
+    auto show = [&](const std::string& what) {
+      if (++shown <= 4) ADD_FAILURE() << f.name << ", seed " << seed << ": " << what;
+    };
+    for (int run = 0; run < count; ++run) {
+      Shore s = f.make(rng);
+      const int t0 = static_cast<int>(unit(rng) * 8);
+      s = Mirror_Shore(s, t0);
+      s.right = static_cast<int16_t>(run % 2);
+      ++g.shores;
+      const std::vector<Ring> w = Closed(s);
+      g.messages += static_cast<int>(messages);
+      if (messages != 0) show("run " + std::to_string(run) + ": a message: " + ui_.texts.front() + "\n  " + Show(s.line));
+      // 2. Water beside the shore.
+      std::string where;
+      const int nb = Not_Beside(s, w, &where);
+      ++g.beside_checked;
+      if (nb > 0) {
+        ++g.not_beside;
+        show("run " + std::to_string(run) + ": " + std::to_string(nb) + " places beside the shore wrong, first " +
+             where + ", right " + std::to_string(s.right) + "\n  " + Show(s.line));
+      }
+      // 3. Pieces that meet give the water of the one piece they make.
+      if (!s.cuts.empty()) {
+        Shore whole = s;
+        whole.cuts.clear();
+        const Pt j = Jump(w, Closed(whole));
+        if (!std::isnan(j.first)) {
+          ++g.pieces_wrong;
+          show("run " + std::to_string(run) + ": pieces differ from the whole shore at (" + std::to_string(j.first) +
+               ", " + std::to_string(j.second) + ")\n  " + Show(s.line));
+        }
+      }
+      // 4. A mirror image gives the mirror water.
+      const int u = 1 + static_cast<int>(unit(rng) * 7);
+      std::vector<Ring> mirrored;
+      for (const Ring& r : w) {
+        Ring m;
+        for (const Pt& p : r) m.push_back(Mirror(u, p));
+        mirrored.push_back(m);
+      }
+      const Pt mj = Jump(mirrored, Closed(Mirror_Shore(s, u)));
+      if (!std::isnan(mj.first)) {
+        ++g.mirrors_wrong;
+        show("run " + std::to_string(run) + ", image " + std::to_string(u) + ": mirror water differs at (" +
+             std::to_string(mj.first) + ", " + std::to_string(mj.second) + ")\n  " + Show(s.line));
+      }
+      // 1. No jumps, and the moves' water against 2 px times the length of the sides moved.
+      const double area = std::accumulate(w.begin(), w.end(), 0.0, [](double a, const Ring& r) {
+        return a + std::abs(test::Ring_Area(r));
+      });
+      bool beyond = false;
+      for (int m = 0; m < 8; ++m) {
+        Shore moved = s;
+        const std::vector<std::size_t> pick = Move_Points(moved, rng, m);
+        ++g.moves;
+        // The water of a shore that crosses itself is none (it is left out, named); a move
+        // through such a shore, even if its end is not one (an end swept across another side
+        // a pixel from it), changes the water as a new drawing does.
+        bool crossing = false;
+        Ring was = s.line;
+        for (int k = 1; k <= 16 && !crossing; ++k) {
+          Ring at = s.line;
+          for (std::size_t i : pick)
+            at[i] = {s.line[i].first + (moved.line[i].first - s.line[i].first) * k / 16,
+                     s.line[i].second + (moved.line[i].second - s.line[i].second) * k / 16};
+          crossing = Shore_Crosses_Itself(at) || Folds_Between(was, at);
+          was = at;
+        }
+        if (crossing) {
+          ++g.crossing_moves;
+          std::printf("  not checked: %s, seed %u, run %d move %d passes through a shore crossing itself\n", f.name,
+                        seed, run, m);
+          continue;
+        }
+        const std::vector<Ring> v = Closed(moved);
+        const Pt j = Jump(w, v);
+        if (!std::isnan(j.first)) {
+          ++g.jumps;
+          show("run " + std::to_string(run) + " move " + std::to_string(m) + ": water jumps at (" +
+               std::to_string(j.first) + ", " + std::to_string(j.second) + ")\n  " + Show(s.line) + "\n  moved " +
+               Show(moved.line) + "\n  right " + std::to_string(s.right));
+        }
+        double length = 0;
+        for (std::size_t i : pick) {
+          if (i > 0) length += std::hypot(s.line[i].first - s.line[i - 1].first, s.line[i].second - s.line[i - 1].second);
+          if (i + 1 < s.line.size())
+            length += std::hypot(s.line[i + 1].first - s.line[i].first, s.line[i + 1].second - s.line[i].second);
+        }
+        const double moved_area = std::accumulate(v.begin(), v.end(), 0.0, [](double a, const Ring& r) {
+          return a + std::abs(test::Ring_Area(r));
+        });
+        if (std::abs(moved_area - area) > 2 * length) {
+          ++g.beyond_area_bound;
+          beyond = true;
+        }
+      }
+      g.shores_beyond_area_bound += beyond;
+    }
+    std::printf("seed %u, %s: %d shores, %d moves (%d making the shore cross itself on the way, not checked), %d jumps; "
+                "water beside the shore wrong on %d of %d; %d mirror images wrong; %d shores in pieces wrong; "
+                "%d messages; moves beyond 2 px x the sides moved: %d on %d shores\n",
+                seed, f.name, g.shores, g.moves, g.crossing_moves, g.jumps, g.not_beside, g.beside_checked,
+                g.mirrors_wrong, g.pieces_wrong, g.messages, g.beyond_area_bound, g.shores_beyond_area_bound);
+    return g;
+  }
+};
+
+class Coast_Water_Family : public Coast_Water, public ::testing::WithParamInterface<std::tuple<int, unsigned>> {};
+
+// On random shores of each family, both water sides, at two seeds: 1. no move of up to
+// 1.5 px changes the water farther than 2 px from its boundary; 2. 1 px off every drawn side
+// the water side is water and the land side land (but within a cell of a free end); 3. a shore
+// drawn in pieces gives the water of the whole; 4. mirror images give mirror water.
+TEST_P(Coast_Water_Family, Holds_The_Four_Properties) {
+  const auto [family, seed] = GetParam();
+  // 100 shores a family and seed in the suite; bench/coast_families.sh sweeps 1,000.
+  const char* count = std::getenv("VX_COAST_FAMILY_SHORES");
+  const Family_Figures g = Check_Family(Families[family], seed, count != nullptr ? std::atoi(count) : 100);
+  EXPECT_EQ(g.jumps, 0);
+  EXPECT_EQ(g.not_beside, 0);
+  EXPECT_EQ(g.pieces_wrong, 0);
+  EXPECT_EQ(g.mirrors_wrong, 0);
+  EXPECT_EQ(g.messages, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, Coast_Water_Family,
+                         ::testing::Combine(::testing::Range(0, 5), ::testing::Values(54001u, 54002u)));
+
 }  // namespace
 }  // namespace vx
+

@@ -474,6 +474,28 @@ TEST_F(Night_Lights, LineAcrossTheDateLineIsCutThereAndNamed) {
   }
 }
 
+// A lit line wholly past 180° E is in no script: the box says it is left out, not cut.
+TEST_F(Night_Lights, LineWhollyPastTheDateLineIsSaidToBeLeftOut) {
+  for (const char* language : {"FR", "US"}) {
+    test::Reset_Project();
+    test::Set_Date_Line_Calibration();
+    St.Language = language;
+    test::Install_Standin(app_, "scasm.exe");
+    T_Obj_Attr a = Lit();
+    a.Text = "Quai de l'autre monde";
+    const int32_t o = test::Add_Object({{3300, 3000}, {3500, 3100}, {3500, 3300}}, a);
+    test::Add_Object({{100, 100}, {300, 100}}, Lit());
+    ui_.boxes.clear();
+    ui_.Answer(IDOK);
+    Night_Lights_Generate();
+    ASSERT_EQ(ui_.boxes.size(), 1u) << language;
+    const std::string& p = ui_.boxes[0].Prompt;
+    EXPECT_EQ(p.substr(0, 6), std::string(language) == "FR" ? "(385) " : "(885) ") << p;
+    EXPECT_NE(p.find(std::string(language) == "FR" ? "laissé de côté" : "left out"), std::string::npos) << p;
+    EXPECT_NE(p.find("#" + std::to_string(St.Objects[o].Object_Id) + " Quai de l'autre monde"), std::string::npos) << p;
+  }
+}
+
 TEST_F(Night_Lights, CompilerLeavingNoOutputNeverCopiesAStaleOne) {
   test::Install_Standin(app_, "scasm.exe");
   test::Standin_Mode(app_, "no-output", "scasm.exe");

@@ -349,7 +349,8 @@ TEST_F(RealisticScene, WrittenAsAProjectItReadsBackWhole) {
 // The coast step on the region's coastlines, up to the cut pieces: per coastline (by its
 // text) the area of its pieces, and the number of closed rings that meet themselves.
 struct Coast_Water {
-  std::map<std::string, double> area;
+  std::map<std::string, double> area, length;
+  std::map<std::string, std::vector<Pts>> closed;
   int rings = 0, not_simple = 0, pieces_off = 0;
 };
 
@@ -360,7 +361,11 @@ Coast_Water Coast_Water_Of_Region() {
   std::map<std::string, double> ring_area;
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
     Pts r = test::Work_A_Ring(k);
-    ring_area[Gs.Work_Objects[k].Attr->Text] += std::abs(test::Ring_Area(r));
+    const std::string& text = Gs.Work_Objects[k].Attr->Text;
+    ring_area[text] += std::abs(test::Ring_Area(r));
+    w.closed[text].push_back(r);
+    for (std::size_t i = 0; i < r.size(); ++i)
+      w.length[text] += std::hypot(r[(i + 1) % r.size()].first - r[i].first, r[(i + 1) % r.size()].second - r[i].second);
     ++w.rings;
     r.erase(std::unique(r.begin(), r.end()), r.end());
     while (r.size() > 1 && r.front() == r.back()) r.pop_back();
@@ -384,9 +389,83 @@ Coast_Water Coast_Water_Of_Region() {
   return w;
 }
 
-// The coastlines close into simple rings whose cut pieces sum to them, and an end of a
-// coastline within 0.2 px of a cell line, moved 1.5 px across that line or back from it,
-// moves the water by at most the area its end segment sweeps.
+bool In_Rings(const std::vector<Pts>& rings, double x, double y) {
+  int n = 0;
+  for (const Pts& r : rings)
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      const auto [ax, ay] = r[i];
+      const auto [bx, by] = r[(i + 1) % r.size()];
+      if ((ay <= y) != (by <= y) && ax + (bx - ax) * (y - ay) / (by - ay) > x) n += by > ay ? 1 : -1;
+    }
+  return n != 0;
+}
+
+// Water beside every coastline's drawn sides: sampled every 4 px, 1 px off each side (not within
+// 1.5 px of another side, nor within a cell of an end), the water side of at least 99 % of the
+// places is water and no land side is.
+void Expect_Water_Beside_Shores(const std::vector<int32_t>& coasts, const Coast_Water& w) {
+  const double cell_h = std::abs((St.Grid_South_Y - St.Grid_North_Y) / (St.Grid_North_Lat - St.Grid_South_Lat) *
+                                 0.010986328125);
+  const double cell_w = std::abs((St.Grid_East_X - St.Grid_West_X) / (St.Grid_East_Lon - St.Grid_West_Lon) *
+                                 0.0146484375);
+  int all_places = 0, all_dry = 0, all_wet_land = 0;
+  for (int32_t o : coasts) {
+    const std::string& text = St.Objects[o].Attr.Text;
+    Pts l;
+    for (int32_t p = St.Objects[o].First_Point;; p = St.Points[p].Next) {
+      l.push_back({St.Points[p].X, St.Points[p].Y});
+      if (p == St.Objects[o].Last_Point) break;
+    }
+    const auto it = w.closed.find(text);
+    ASSERT_NE(it, w.closed.end()) << text;
+    auto near_end = [&](double x, double y) {
+      for (const auto& [ex, ey] : {l.front(), l.back()})
+        if (std::abs(x - ex) <= cell_w && std::abs(y - ey) <= cell_h) return true;
+      return false;
+    };
+    auto seg_dist = [](double px, double py, const std::pair<double, double>& a, const std::pair<double, double>& b) {
+      const double dx = b.first - a.first, dy = b.second - a.second, l2 = dx * dx + dy * dy;
+      const double t = l2 > 0 ? std::clamp(((px - a.first) * dx + (py - a.second) * dy) / l2, 0.0, 1.0) : 0;
+      return std::hypot(px - a.first - t * dx, py - a.second - t * dy);
+    };
+    int places = 0, dry = 0, wet_land = 0;
+    for (std::size_t i = 0; i + 1 < l.size(); ++i) {
+      const auto [ax, ay] = l[i];
+      const auto [bx, by] = l[i + 1];
+      const double len = std::hypot(bx - ax, by - ay);
+      if (len < 6) continue;
+      const double nx = -(by - ay) / len, ny = (bx - ax) / len;  // the right side
+      for (double t = 3; t <= len - 3; t += 4) {
+        const double px = ax + (bx - ax) * t / len, py = ay + (by - ay) * t / len;
+        if (near_end(px, py)) continue;
+        bool near_other = false;
+        for (std::size_t j = 0; j + 1 < l.size() && !near_other; ++j)
+          if (j != i)
+            near_other = seg_dist(px + nx, py + ny, l[j], l[j + 1]) < 1.5 || seg_dist(px - nx, py - ny, l[j], l[j + 1]) < 1.5;
+        if (near_other) continue;
+        const double s = St.Objects[o].Attr.Land_On_Right == 1 ? -1 : 1;
+        ++places;
+        dry += !In_Rings(it->second, px + s * nx, py + s * ny);
+        wet_land += In_Rings(it->second, px - s * nx, py - s * ny);
+      }
+    }
+    if (dry > 0 || wet_land > 0)
+      std::printf("  %s: %d of %d places with no water on the water side, %d with water on the land side\n",
+                  text.c_str(), dry, places, wet_land);
+    all_places += places;
+    all_dry += dry;
+    all_wet_land += wet_land;
+    EXPECT_LE(dry, places / 100) << text << ": " << dry << " of " << places << " places with no water";
+    EXPECT_EQ(wet_land, 0) << text << ": of " << places << " places";
+  }
+  std::printf("%d places beside %zu shores: %d with no water on the water side, %d with water on the land side\n",
+              all_places, coasts.size(), all_dry, all_wet_land);
+}
+
+// The coastlines close into simple rings whose cut pieces sum to them with water beside their
+// shores, and an end of a coastline within 0.2 px of a cell line, moved 1.5 px across that line
+// or back from it, moves the water by at most the area its end segment sweeps and 1.5 px along
+// the closing (the box follows the extreme points, its edges move with them).
 void Expect_Coast_Water_Sound(const scene::Scene& scene_, const test::Scripted_Ui& ui_) {
   const Coast_Water w = Coast_Water_Of_Region();
   for (const auto& b : ui_.boxes) ADD_FAILURE() << b.Prompt;
@@ -395,6 +474,7 @@ void Expect_Coast_Water_Sound(const scene::Scene& scene_, const test::Scripted_U
   std::vector<int32_t> coasts = scene_.coastlines;
   coasts.insert(coasts.end(), scene_.edge_coastlines.begin(), scene_.edge_coastlines.end());
   EXPECT_EQ(w.rings, static_cast<int>(coasts.size()));
+  Expect_Water_Beside_Shores(coasts, w);
   int moved = 0;
   for (int32_t o : coasts) {
     const std::string& text = St.Objects[o].Attr.Text;
@@ -431,7 +511,8 @@ void Expect_Coast_Water_Sound(const scene::Scene& scene_, const test::Scripted_U
         p = keep;
         ++moved;
         const double a = w.area.count(text) ? w.area.at(text) : 0, b = v.area.count(text) ? v.area.at(text) : 0;
-        EXPECT_NEAR(b, a, swept * (1 + 2 / 2.55) + 1e-6)
+        const double along = w.length.count(text) ? w.length.at(text) : 0;
+        EXPECT_NEAR(b, a, swept + 1.5 * along + 1e-6)
             << text << (last ? " last" : " first") << " point moved " << by << " px past the line";
       }
     }

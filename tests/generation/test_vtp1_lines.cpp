@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -1173,6 +1174,40 @@ TEST_F(Vtp1_Lines, LinePastTheEdgeOfTheWorldIsNamedOnce) {
     const std::string source = test::Read_File(App_Path("Vexmoria$_VTP1Line.ASM"));
     EXPECT_NE(source.find(";Route du bout du monde\r\n"), std::string::npos);
     EXPECT_NE(source.find(";Route sage\r\n"), std::string::npos);
+  }
+}
+
+// Of two lines reaching past 180° E, one lies there wholly: it is said to be left out
+// (385), the other, whose tiles past the edge come first, to be cut (144); each once.
+TEST_F(Vtp1_Lines, LineWhollyPastTheEdgeIsSaidToBeLeftOut) {
+  for (const char* language : {"FR", "US"}) {
+    test::Reset_Project();
+    Vtp1_Release();
+    St.Language = language;
+    test::Install_Standin(app_);
+    Calibrate_Map(46, 179, 44, 181);
+    double x180 = 0, y45 = 0;
+    LatLon_To_Pixel(45, 180, x180, y45);
+    T_Obj_Attr a = Band(4101), b = Band(4101);
+    a.Text = "Route de l'autre monde";
+    b.Text = "Route du retour";
+    const int32_t gone = test::Add_Object({{x180 + 100, y45}, {x180 + 900, y45 + 300}}, a);
+    const int32_t back = test::Add_Object({{x180 + 900, y45 + 600}, {x180 - 900, y45 + 600}}, b);
+    ui_.Answer(IDOK);
+    ui_.Answer(IDOK);
+    ui_.boxes.clear();
+    Vtp1_Lines_Generate();
+    std::map<std::string, std::string> said;  // name -> number said
+    for (const auto& box : ui_.boxes)
+      for (const auto& [o, name] : {std::pair{gone, a.Text}, std::pair{back, b.Text}})
+        if (box.Prompt.find("#" + std::to_string(St.Objects[o].Object_Id) + " " + name) != std::string::npos)
+          said[name] += box.Prompt.substr(0, 6);
+    const bool fr = std::string(language) == "FR";
+    EXPECT_EQ(said[a.Text], fr ? "(385) " : "(885) ") << language;
+    EXPECT_EQ(said[b.Text], fr ? "(144) " : "(644) ") << language;
+    const std::string source = test::Read_File(App_Path("Vexmoria$_VTP1Line.ASM"));
+    EXPECT_EQ(source.find(";Route de l'autre monde\r\n"), std::string::npos);
+    EXPECT_NE(source.find(";Route du retour\r\n"), std::string::npos);
   }
 }
 

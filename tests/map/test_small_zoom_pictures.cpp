@@ -53,6 +53,7 @@ std::vector<int32_t> Picture_Of(int32_t w, int32_t h, const std::function<void(P
 int32_t Back(int32_t w, int32_t h) { return Fake_Surface(w, h).pic.Pixel(0, 0); }
 
 void Expect_Layers_Look_The_Same_Drawn(int32_t w, int32_t h, bool alone, double share, const std::string& what);
+void Expect_Kept_Lines_Keep_Every_Colour(int32_t w, int32_t h, const std::string& what);
 
 // Both object layers against the whole chains drawn segment by segment (one-point objects
 // as their marks), on a picture that takes lines as their pixels and on one that does not.
@@ -68,6 +69,90 @@ void Expect_Layers_Look_The_Same(int32_t w, int32_t h, bool alone, double share,
                                       what + (pixels ? ", lines kept per level" : ", lines drawn"));
   }
   Given_As_Pixels = false;
+  // One object alone is held to more above: every pixel's colour within one pixel.
+  if (!alone && Kept_Below_Quarter && St.Zoom <= 0.25) Expect_Kept_Lines_Keep_Every_Colour(w, h, what);
+}
+
+// How the lines of a colour drawn straight onto the view fare in the picture of the kept
+// lines. A line: pixels of the colour joined side by side or corner to corner, at least
+// Line_Pixels_Least of them. Its pixels kept: those with a pixel of the colour within one
+// pixel in the kept picture (a pixel beyond the edge may hold it). A line is gone when fewer
+// than a quarter of its pixels are kept: a line drawn later that passes within a pixel of
+// an earlier one may cover more of it in the view than drawn straight (down to 3 of 8
+// pixels kept, measured), but it leaves it there.
+constexpr int64_t Line_Pixels_Least = 8;
+struct Colour_Kept {
+  int32_t colour = 0;
+  int64_t drawn = 0, lost = 0, lines = 0, gone = 0;
+  int32_t gone_x = -1, gone_y = -1;  // a pixel of the first line gone
+  int64_t gone_size = 0, gone_lost = 0;
+};
+
+std::vector<Colour_Kept> Colours_Kept(const std::vector<int32_t>& direct, const std::vector<int32_t>& kept, int32_t w,
+                                      int32_t h, int32_t back) {
+  std::vector<Colour_Kept> out;
+  auto lost = [&](int32_t x, int32_t y, int32_t c) {
+    for (int32_t v = y - 1; v <= y + 1; ++v)
+      for (int32_t u = x - 1; u <= x + 1; ++u)
+        if (u < 0 || v < 0 || u >= w || v >= h || kept[static_cast<std::size_t>(v) * w + u] == c) return false;
+    return true;
+  };
+  std::vector<uint8_t> seen(direct.size(), 0);
+  std::vector<std::pair<int32_t, int32_t>> todo;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const std::size_t at0 = static_cast<std::size_t>(y) * w + x;
+      const int32_t c = direct[at0];
+      if (c == back || seen[at0]) continue;
+      auto at = std::find_if(out.begin(), out.end(), [&](const Colour_Kept& k) { return k.colour == c; });
+      if (at == out.end()) at = out.insert(out.end(), Colour_Kept{c});
+      // The line this pixel belongs to.
+      int64_t size = 0, line_lost = 0;
+      seen[at0] = 1;
+      todo.assign(1, {x, y});
+      while (!todo.empty()) {
+        const auto [px, py] = todo.back();
+        todo.pop_back();
+        ++size;
+        line_lost += lost(px, py, c);
+        for (int32_t v = py - 1; v <= py + 1; ++v)
+          for (int32_t u = px - 1; u <= px + 1; ++u) {
+            if (u < 0 || v < 0 || u >= w || v >= h) continue;
+            const std::size_t n = static_cast<std::size_t>(v) * w + u;
+            if (seen[n] || direct[n] != c) continue;
+            seen[n] = 1;
+            todo.push_back({u, v});
+          }
+      }
+      at->drawn += size;
+      at->lost += line_lost;
+      if (size < Line_Pixels_Least) continue;
+      ++at->lines;
+      if (4 * (size - line_lost) >= size) continue;
+      if (at->gone++ == 0) at->gone_x = x, at->gone_y = y, at->gone_size = size, at->gone_lost = line_lost;
+    }
+  return out;
+}
+
+// Both object layers, drawn straight onto the view and from their kept lines: no line the
+// first shows is gone from the second, in any colour, whatever colour lies over it.
+void Expect_Kept_Lines_Keep_Every_Colour(int32_t w, int32_t h, const std::string& what) {
+  const std::function<void(Picture&)> layers[] = {[](Picture&) { Objects_Draw_Edit(); },
+                                                  [](Picture&) { Objects_Draw_Plain(); }};
+  for (int k = 0; k < 2; ++k) {
+    Given_As_Pixels = false;
+    const std::vector<int32_t> direct = Picture_Of(w, h, layers[k]);
+    Given_As_Pixels = true;
+    const std::vector<int32_t> kept = Picture_Of(w, h, layers[k]);
+    Given_As_Pixels = false;
+    for (const Colour_Kept& c : Colours_Kept(direct, kept, w, h, Back(w, h))) {
+      EXPECT_EQ(c.gone, 0) << (k == 0 ? "object layer, " : "plain layer, ") << what << " at zoom " << St.Zoom
+                           << ": of " << c.lines << " lines of colour " << std::hex << c.colour << std::dec << ", "
+                           << c.gone << " gone, the first at (" << c.gone_x << ", " << c.gone_y << ") with "
+                           << c.gone_lost << " of its " << c.gone_size << " pixels lost";
+      EXPECT_GT(c.lines, 0) << what << " at zoom " << St.Zoom;
+    }
+  }
 }
 
 void Expect_Layers_Look_The_Same_Drawn(int32_t w, int32_t h, bool alone, double share, const std::string& what) {
@@ -339,6 +424,30 @@ TEST(Small_Zoom_Picture_Test, RealisticRegionLooksTheSame) {
     Expect_Layers_Look_The_Same(w, h, false, Dense_Share, "realistic region");
   }
   Kept_Below_Quarter = true;
+}
+
+// Every level whose lines are kept, over the crossing objects and over a denser part of the
+// realistic region (where a blue shore meets dense magenta lines): no line that the view
+// drawn straight shows is gone from the kept lines, in any colour.
+TEST(Small_Zoom_Picture_Test, KeptLinesKeepEveryLineOfEveryColourAtEveryLevel) {
+  test::Map_Fresh(W, H, 1.0, 0, 0);
+  Crossing_Objects_Make(5);
+  // Levels 1/2 to 1/64.
+  for (const double zoom : {0.2, 0.09, 0.05, 0.03, 0.02, 0.0105}) {
+    test::View_Place(W, H, zoom, 500 - W / 2.0 / zoom, 500 - H / 2.0 / zoom);
+    Expect_Kept_Lines_Keep_Every_Colour(W, H, "crossing objects");
+  }
+  St = State{};
+  scene::Scene_Options options;
+  options.scale = 0.1;
+  scene::Scene_Make(options);
+  // The whole map at levels 1/8 to 1/64 (from 1/4 up the region's plane would be larger
+  // than is kept).
+  for (const double zoom : {0.053, 0.03, 0.02, 0.0105}) {
+    const int32_t side = static_cast<int32_t>(scene::Map_Side * zoom) + 4;
+    test::View_Place(side, side, zoom, 0, 0);
+    Expect_Kept_Lines_Keep_Every_Colour(side, side, "realistic region");
+  }
 }
 
 }  // namespace

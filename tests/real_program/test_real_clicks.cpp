@@ -332,8 +332,15 @@ TEST_F(Real_Clicks, StopEndsAHungToolAndItsChild) {
   pid_t tool = 0, child = 0;
   std::istringstream(Read_File(app_.File("bglc.exe.hung"))) >> tool >> child;
   ASSERT_GT(tool, 0);
+  // The tool writes beside the output, which takes its place only once the tool succeeded.
+  auto written = [&] {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(app_.File("demo")))
+      if (e.path().extension() == ".bgl") found.push_back(e.path().filename().string());
+    return found;
+  };
   const std::string output = app_.File("demo/Demo_Excl.bgl");
-  EXPECT_TRUE(fs::exists(output)) << "the hung tool wrote its output";
+  EXPECT_EQ(written().size(), 1u) << "the hung tool wrote its output";
   const auto clicked = Clock::now();
   Click(Stop_X, Stop_Y);
   const bool ended = Wait_Until([&] { return !Process_Running(tool) && !Process_Running(child); }, 10s);
@@ -344,7 +351,8 @@ TEST_F(Real_Clicks, StopEndsAHungToolAndItsChild) {
   }
   ASSERT_TRUE(ended) << "the tool or its child still ran 10 s after the click on Stop";
   EXPECT_LT(after, 2000) << "the tool ended " << after << " ms after the click";
-  EXPECT_TRUE(Wait_Until([&] { return !fs::exists(output); }, 10s)) << "the stopped tool's output was kept";
+  EXPECT_TRUE(Wait_Until([&] { return written().empty(); }, 10s)) << "the stopped tool's output was kept";
+  EXPECT_FALSE(fs::exists(output));
   EXPECT_EQ(Runs("bglc.exe"), 1);
   EXPECT_EQ(Runs("scasm.exe"), 0);
 }

@@ -535,6 +535,9 @@ TEST_F(CadBmpTest, CoordinateBoxesTakeEitherNotation) {
       {d.NWLonDec, d.LNWLon, &T_Project_Params::Cal_NW_Lon, "N45:00:00", "", "", 0},
       {d.NWLatDec, d.LNWLat, &T_Project_Params::Cal_NW_Lat, "N91:00:00", "", "", 0},
       {d.NWLatDec, d.LNWLat, &T_Project_Params::Cal_NW_Lat, "", "", "", 0},
+      {d.NWLatDec, d.LNWLat, &T_Project_Params::Cal_NW_Lat, "5:20:00", "", "", 0},
+      {d.SELonDec, d.LSELon, &T_Project_Params::Cal_SE_Lon, "5:20:00", "", "", 0},
+      {d.NWLatDec, d.LNWLat, &T_Project_Params::Cal_NW_Lat, "N45:60:00", "", "", 0},
   };
   for (const Case& c : refused) {
     const double before = St.Project_Params_Edit.*c.field;
@@ -545,6 +548,13 @@ TEST_F(CadBmpTest, CoordinateBoxesTakeEitherNotation) {
     QTest::keyClick(c.box, Qt::Key_Return);
     ASSERT_EQ(ui.boxes.size(), 1u) << c.typed;
     EXPECT_EQ(First_Box(), "(1)") << c.typed;
+    // The box says what it takes, in both notations, for latitudes or longitudes.
+    const bool lat = c.box == d.NWLatDec || c.box == d.SELatDec;
+    const std::string taken = lat ? "\r\nValeurs permises : -90 à 90 en degrés décimaux (-45.5) ; ou N ou S puis "
+                                    "degrés:minutes:secondes (N45:30:12.5), au plus 90°"
+                                  : "\r\nValeurs permises : -180 à 180 en degrés décimaux (-45.5) ; ou E ou W puis "
+                                    "degrés:minutes:secondes (E006:30:12.5), au plus 180°";
+    EXPECT_NE(ui.boxes[0].Prompt.find(taken), std::string::npos) << c.typed << ": " << ui.boxes[0].Prompt;
     EXPECT_EQ(St.Project_Params_Edit.*c.field, before) << c.typed;
     EXPECT_EQ(c.label->text(), label_before) << c.typed;
   }

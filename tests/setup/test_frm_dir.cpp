@@ -5,8 +5,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <cstdlib>
+#include <functional>
 #include <filesystem>
 
+#include "core/chooser_start.h"
 #include "core/state.h"
 #include "core/utils.h"
 #include "platform/qt/file_lists.h"
@@ -33,17 +37,83 @@ class FrmDirTest : public ::testing::Test {
   test::Temp_App_Dir app;
 };
 
-TEST_F(FrmDirTest, EmptyStartOpensTheProgramFolderAndOkReturnsIt) {
-  St.Dir_Path = "";
-  St.Dir_Title = "Choose";
+// An empty field opens beside the project (the open one, the wizard's new one, the last
+// one opened), after a choice where the user chose last, with nothing to go by in the home
+// folder: never in the program folder.
+TEST_F(FrmDirTest, EmptyStartOpensBesideTheProjectOrWhereTheUserChoseLast) {
+  std::filesystem::create_directories(app.File("home"));
+  const char* old_home = std::getenv("HOME");
+  const std::string kept_home = old_home ? old_home : "";
+  setenv("HOME", app.File("home").c_str(), 1);
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    std::string opened;
+  } cases[] = {
+      {"nothing", [] {}, app.File("home")},
+      {"open project", [&] { St.Project_File = app.File("maps/north/P.LWM"); }, app.File("maps/north")},
+      {"wizard's project", [&] { St.Project_Params_Edit.Project_File = app.File("maps/south/N.LWM"); },
+       app.File("maps/south")},
+      {"last project", [&] { St.Recent_Projects[0] = app.File("maps/Old.LWM"); }, app.File("maps")},
+      {"last choice", [&] {
+         St.Project_File = app.File("maps/north/P.LWM");
+         Chooser_Used(app.File("maps/south"));
+       },
+       app.File("maps/south")},
+  };
+  for (const Case& c : cases) {
+    St.Project_File.clear();
+    St.Project_Params_Edit.Project_File.clear();
+    St.Recent_Projects[0].clear();
+    Chooser_Used("");
+    c.set();
+    St.Dir_Path = "";
+    St.Dir_Title = "Choose";
+    Frm_Dir dlg;
+    EXPECT_EQ(St.Dir_Cancelled, 1);
+    EXPECT_EQ(dlg.windowTitle(), "Choose");
+    EXPECT_EQ(dlg.Lab_DblClick->text(), QString::fromUtf8("Double-click sur le répertoire"));
+    EXPECT_EQ(dlg.Dir1->Path().toStdString(), c.opened) << c.what;
+    dlg.Cmd_OK->click();
+    EXPECT_EQ(St.Dir_Cancelled, 0);
+    EXPECT_EQ(St.Dir_Path, c.opened) << c.what;
+  }
+  setenv("HOME", kept_home.c_str(), 1);
+}
+
+// The keyboard opens folders: Enter on the highlighted one, Backspace or Alt+Up to the
+// parent (the folder left stays highlighted). Keys go through the dialog's window.
+TEST_F(FrmDirTest, EnterOpensTheHighlightedFolderAndBackspaceGoesUp) {
+  std::filesystem::create_directories(app.File("maps/north/été"));
+  St.Dir_Path = app.File("maps");
   Frm_Dir dlg;
-  EXPECT_EQ(St.Dir_Cancelled, 1);
-  EXPECT_EQ(dlg.windowTitle(), "Choose");
-  EXPECT_EQ(dlg.Lab_DblClick->text(), QString::fromUtf8("Double-click sur le répertoire"));
-  EXPECT_EQ(dlg.Dir1->Path().toStdString(), app.Path());
-  dlg.Cmd_OK->click();
+  dlg.show();
+  QApplication::setActiveWindow(&dlg);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  QWindow* w = dlg.windowHandle();
+  dlg.Dir1->setFocus(Qt::OtherFocusReason);
+  auto current = [&] { return dlg.Dir1->currentItem()->data(Qt::UserRole).toString().toStdString(); };
+  ASSERT_EQ(current(), app.File("maps"));
+  QTest::keyClick(w, Qt::Key_Down);  // north
+  ASSERT_EQ(current(), app.File("maps/north"));
+  EXPECT_EQ(St.Dir_Path, app.File("maps")) << "highlighting opens nothing";
+  QTest::keyClick(w, Qt::Key_Return);
+  EXPECT_EQ(St.Dir_Path, app.File("maps/north"));
+  QTest::keyClick(w, Qt::Key_Down);
+  QTest::keyClick(w, Qt::Key_Enter);
+  EXPECT_EQ(St.Dir_Path, app.File("maps/north/été"));
+  EXPECT_TRUE(dlg.isVisible()) << "Enter in the list presses no button";
+  QTest::keyClick(w, Qt::Key_Backspace);
+  EXPECT_EQ(St.Dir_Path, app.File("maps/north"));
+  EXPECT_EQ(current(), app.File("maps/north/été"));
+  QTest::keyClick(w, Qt::Key_Up, Qt::AltModifier);
+  EXPECT_EQ(St.Dir_Path, app.File("maps"));
+  EXPECT_EQ(current(), app.File("maps/north"));
+  dlg.Cmd_OK->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(w, Qt::Key_Space);
   EXPECT_EQ(St.Dir_Cancelled, 0);
-  EXPECT_EQ(St.Dir_Path, app.Path());
+  EXPECT_EQ(St.Dir_Path, app.File("maps"));
+  EXPECT_EQ(Chooser_Last_Folder(), app.File("maps")) << "the next chooser opens here";
 }
 
 TEST_F(FrmDirTest, OkReturnsTheOpenedFolderNotTheHighlightedOne) {

@@ -10,7 +10,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 #include <QTimer>
+#include <QToolTip>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -24,6 +26,7 @@
 #include "platform/qt/picture_box.h"
 #include "platform/qt/progress_frame.h"
 #include "setup/frm_cadbmp.h"
+#include "setup/dialog_controls.h"
 #include "setup/frm_ppro.h"
 #include "tests/setup/map_fixtures.h"
 #include "tests/support/scripted_ui.h"
@@ -269,6 +272,9 @@ TEST_F(PProTest, ProjectFileMustNotExistYet) {
   St.Language = "US";
   app.Write("Exists.LWM", "x");
   fs::create_directories(app.File("Folder.LWM"));
+  // The chooser opens beside the last project, never in the program folder.
+  fs::create_directories(app.File("old"));
+  St.Recent_Projects[0] = app.File("old/Old.LWM");
   Frm_PPro d;
   // An existing file, an existing folder, then Cancel: nothing changes.
   ui.Answer_File(app.File("Exists.LWM"));
@@ -284,7 +290,7 @@ TEST_F(PProTest, ProjectFileMustNotExistYet) {
   EXPECT_EQ(St.Project_Params_Edit.Project_File, "");
   const File_Dialog_Request& r = ui.file_dialogs[0];
   EXPECT_EQ(r.Title, "File Name");
-  EXPECT_EQ(r.Init_Dir, app.Path());
+  EXPECT_EQ(r.Init_Dir, app.File("old"));
   EXPECT_EQ(r.File_Name, "");
   EXPECT_EQ(r.Filter, "Projet (*.LWM)|*.LWM");
   EXPECT_EQ(r.Action, Dialog_Save_As) << "a name that does not exist yet must be accepted";
@@ -665,7 +671,8 @@ TEST_F(PProTest, OkNeedsAProjectFileThenEveryNameAndFolder) {
   Names_And_Folders(d);
   ui.Answer(IDOK);
   d.Cmd_OK->click();
-  EXPECT_EQ(Box(), "(16)") << "no nameless project";
+  EXPECT_EQ(Box(), "(9)") << "no nameless project";
+  EXPECT_NE(ui.boxes[0].Prompt.find("\r\nParamètres du projet : Projet"), std::string::npos) << ui.boxes[0].Prompt;
   EXPECT_TRUE(d.isVisible());
   EXPECT_EQ(St.Params_Changed, 0);
 
@@ -695,6 +702,175 @@ TEST_F(PProTest, OkNeedsAProjectFileThenEveryNameAndFolder) {
   EXPECT_FALSE(d.isVisible());
   EXPECT_EQ(St.Params_Changed, 1);
   EXPECT_EQ(St.Project_File, app.File("New.LWM"));
+}
+
+// OK lists every missing entry in one box, in the order the dialog shows them, and takes
+// the keyboard to the first one it can reach.
+TEST_F(PProTest, OkListsEveryMissingEntryInOneBox) {
+  for (const char* lang : {"FR", "US"}) {
+    St.Language = lang;
+    const bool us = std::string(lang) == "US";
+    St.New_Project = 1;
+    Frm_PPro d;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    ui.boxes.clear();
+    ui.Answer(IDOK);
+    d.Cmd_OK->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(d.windowHandle(), Qt::Key_Space);
+    ASSERT_EQ(ui.boxes.size(), 1u) << lang;
+    EXPECT_EQ(Box(), us ? "(509)" : "(9)");
+    const std::string names =
+        us ? "\r\nProject parameters : Project\r\nProject parameters : Next\r\nMap : Next\r\n"
+             "Fill/Polys LWM-VTP/Lines Bgls : Bgl name\r\nExclude Bgls : Bgl name\r\nLC and WC Bgls : Directory Bgl\r\n"
+             "LC and WC Bgls : Directory Raw"
+           : "\r\nParamètres du projet : Projet\r\nParamètres du projet : Suivant\r\nCarte : Suite\r\n"
+             "Fill/Polys LWM-VTP/Lignes Bgls : Nom bgl\r\nExclude Bgls : Nom bgl\r\nLC et WC Bgls : Directory Bgl\r\n"
+             "LC et WC Bgls : Directory Raw";
+    const std::string& p = ui.boxes[0].Prompt;
+    ASSERT_GE(p.size(), names.size());
+    EXPECT_EQ(p.substr(p.size() - names.size()), names) << p;
+    EXPECT_EQ(QApplication::focusWidget(), d.NomProjet);
+    EXPECT_TRUE(d.isVisible());
+  }
+  // Modify mode: the three entries missing, named in one box; the first takes the keyboard.
+  St.Language = "FR";
+  St.New_Project = 0;
+  St.Project_File = app.File("Old.LWM");
+  St.Bgl_Name = app.File("out/Main.bgl");
+  St.Bgl_Name_Excl.clear();
+  St.Class_Bgl_Dir.clear();
+  St.Raw_Dir.clear();
+  Frm_PPro d;
+  d.show();
+  QApplication::setActiveWindow(&d);
+  ui.boxes.clear();
+  ui.Answer(IDOK);
+  d.Cmd_OK->click();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  const std::string names = "\r\nExclude Bgls : Nom bgl\r\nLC et WC Bgls : Directory Bgl\r\nLC et WC Bgls : Directory Raw";
+  const std::string& p = ui.boxes[0].Prompt;
+  EXPECT_EQ(p.substr(p.size() - std::min(p.size(), names.size())), names) << p;
+  EXPECT_EQ(QApplication::focusWidget(), d.NameBglExcl);
+  EXPECT_EQ(St.Params_Changed, 0);
+}
+
+// Tab from the window goes through every field in reading order, each step starting on its
+// field; the frames of the steps done are passed over.
+TEST_F(PProTest, TabVisitsEveryFieldInReadingOrderAndEachStepStartsOnItsField) {
+  Frm_PPro d;
+  d.show();
+  QApplication::setActiveWindow(&d);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  QWindow* w = d.windowHandle();
+  EXPECT_EQ(QApplication::focusWidget(), d.NomProjet) << "the wizard starts on the project's name";
+  auto tab_round = [&] {
+    std::vector<std::string> seen;
+    const QWidget* first = QApplication::focusWidget();
+    for (int i = 0; i < 40; ++i) {
+      QTest::keyClick(w, Qt::Key_Tab);
+      QWidget* f = QApplication::focusWidget();
+      if (!f || f == first) break;
+      EXPECT_TRUE(f->isVisible()) << f->objectName().toStdString();
+      seen.push_back(f->objectName().toStdString());
+    }
+    return seen;
+  };
+  const std::vector<std::string> below = {"Dir_LCWC", "Dir_Raw", "Chk_Dir_Raw", "Chk_ReUse_Raw", "Delta_Alt",
+                                          "Opt_Meter_Feet", "OPt_FS_CFS", "Cmd_OK", "Cmd_Cancel", "Cmd_Help"};
+  auto with = [&](std::vector<std::string> head) {
+    head.insert(head.end(), below.begin(), below.end());
+    return head;
+  };
+  EXPECT_EQ(tab_round(), with({"Cmd_Next_Projet", "NameBglExcl"}));
+  ui.Answer_File(app.File("New.LWM"));
+  QTest::keyClick(w, Qt::Key_Space);  // on the project's field again after the round
+  ASSERT_EQ(Text(d.NomProjet), app.File("New.LWM"));
+  QTest::keyClick(w, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), d.Cmd_Next_Projet);
+  QTest::keyClick(w, Qt::Key_Space);
+  ASSERT_TRUE(d.Fram_Carte->isEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), d.Carte) << "step 2 starts on the map's field";
+  EXPECT_EQ(tab_round(), with({"Cmd_CadCarte", "NameBglExcl"}));
+  ui.Answer_File(Map_File("map.bmp", 2000, 1000));
+  QTest::keyClick(w, Qt::Key_Return);
+  Calibration_Confirms();
+  QTest::keyClick(w, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), d.Cmd_CadCarte);
+  QTest::keyClick(w, Qt::Key_Space);
+  QTest::keyClick(w, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), d.Cmd_Next_Carte);
+  QTest::keyClick(w, Qt::Key_Space);
+  ASSERT_TRUE(d.Fram_Bgl->isEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), d.NameBgl) << "step 3 starts on the BGL name";
+  EXPECT_EQ(tab_round(), with({"NameBglExcl"}));
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+// Each chooser of the wizard opens where the user chose last: the map beside the project
+// just named, the BGL names beside the map; a field already set opens at its own folder.
+TEST_F(PProTest, ChoosersOpenWhereTheUserChoseLast) {
+  fs::create_directories(app.File("proj été"));
+  fs::create_directories(app.File("cartes"));
+  fs::create_directories(app.File("out"));
+  Frm_PPro d;
+  ui.Answer_File(app.File("proj été/New.LWM"));
+  d.NomProjet_DblClick();
+  d.Cmd_Next_Projet->click();
+  ui.Answer_File(Map_File("cartes/map.bmp", 2000, 1000));
+  d.Carte_DblClick();
+  Calibration_Confirms();
+  d.Cmd_CadCarte->click();
+  d.Cmd_Next_Carte->click();
+  ui.Answer_File(app.File("out/Main.bgl"));
+  d.NameBgl_DblClick();
+  ui.Answer_File(app.File("cartes/Excl.bgl"));
+  d.NameBglExcl_DblClick();
+  ui.Answer_File("");
+  d.NameBgl_DblClick();
+  ASSERT_EQ(ui.file_dialogs.size(), 5u);
+  EXPECT_EQ(ui.file_dialogs[1].Init_Dir, app.File("proj été")) << "the map, beside the project";
+  EXPECT_EQ(ui.file_dialogs[2].Init_Dir, app.File("cartes")) << "the BGL name, where the map was";
+  EXPECT_EQ(ui.file_dialogs[3].Init_Dir, app.File("out")) << "where the BGL name was chosen";
+  EXPECT_EQ(ui.file_dialogs[4].Init_Dir, app.File("out")) << "a set field, at its own folder";
+}
+
+// A chosen field does not take typing: empty, it shows how it is filled; a key typed in it
+// shows the same as a tip; and message 16 says where and how the project's name is chosen.
+TEST_F(PProTest, ChosenFieldsSayHowTheyAreFilled) {
+  Frm_PPro d;
+  d.show();
+  QApplication::setActiveWindow(&d);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  QWindow* w = d.windowHandle();
+  // Grey text in the left half of the empty white field; none once a short path is shown
+  // (paths stand on the right).
+  auto left_ink = [](QLabel* field) {
+    const QImage img = field->grab().toImage();
+    int ink = 0;
+    for (int y = 4; y < img.height() - 4; ++y)
+      for (int x = 4; x < img.width() / 2; ++x) ink += qGray(img.pixel(x, y)) < 220;
+    return ink;
+  };
+  EXPECT_GT(left_ink(d.NomProjet), 20);
+  ASSERT_EQ(QApplication::focusWidget(), d.NomProjet);
+  QTest::keyClick(w, 'x');
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), Chooser_Hint());
+  EXPECT_EQ(Text(d.NomProjet), "") << "typing changes nothing";
+  ui.Answer_File("/p.LWM");
+  QTest::keyClick(w, Qt::Key_Return);
+  EXPECT_EQ(Text(d.NomProjet), "/p.LWM");
+  EXPECT_EQ(left_ink(d.NomProjet), 0);
+  // Message 16 says how the name is chosen.
+  St.Project_Params_Edit.Project_File.clear();
+  d.NomProjet->setText("");
+  ui.Answer(IDOK);
+  d.Cmd_Next_Projet->click();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(Box(), "(16)");
+  EXPECT_NE(ui.boxes[0].Prompt.find("double-clic, ou Tab jusqu'au champ puis Entrée ou Espace"), std::string::npos)
+      << ui.boxes[0].Prompt;
 }
 
 // Presses Tab until `target` has the focus; fails when the Tab order never reaches it.

@@ -9,8 +9,10 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <QToolButton>
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -210,7 +212,9 @@ TEST_F(Tools_Test, CvLL1ConvertsTheTypedRowOnly) {
   EXPECT_EQ(d.RLat2->text(), "S45:30:00.0000");
 }
 
-TEST_F(Tools_Test, CvLL1RefusesWithMessageOne) {
+// Every refusal is message 1 with a line that says what the box takes: its range and form.
+// Minutes and seconds of 60 are refused in the degrees-minutes-seconds row as in the IGC row.
+TEST_F(Tools_Test, CvLL1RefusesWithMessageOneSayingWhatTheBoxTakes) {
   struct Case {
     const char* box;
     const char* text;
@@ -218,10 +222,20 @@ TEST_F(Tools_Test, CvLL1RefusesWithMessageOne) {
       {"Lat1", "abc"},       {"Lat1", "40000000"}, {"Lon1", "-1e300"},    {"Lat2", "001122N"},
       {"Lat2", "001122222N"}, {"Lat2", "0011x22N"}, {"Lon2", "0011222E"},  {"Lat3", "N91:00:00"},
       {"Lat3", "N45:61:00"},  {"Lat3", "N45:30"},   {"Lat3", "N45:30:"},   {"Lat3", "N:30:00"},
-      {"Lat3", "N45::00"},    {"Lat3", "N45:30:xx"}, {"Lat3", "n45:30:00"}, {"Lon3", "E181:00:00"},
+      {"Lat3", "N45::00"},    {"Lat3", "N45:30:xx"}, {"Lat3", "x45:30:00"}, {"Lon3", "E181:00:00"},
+      {"Lat3", "N45:60:00"},  {"Lat3", "N45:59:60"}, {"Lat3", "N89:59:60"}, {"Lon3", "E005:60:00"},
+      {"Lat3", "5:20:00"},    {"Lon3", "W005:59:60"},
       // The same limits as decimal input, and numbers where numbers are expected.
       {"Lat3", "N"},          {"Lon3", "W"},         {"Lat3", "N90:30:00"}, {"Lon3", "E180:59:60"},
       {"Lat3", "N45x:30:00"}, {"Lat3", "N45:3o:00"},
+  };
+  const std::map<std::string, std::string> taken = {
+      {"Lat1", "-90 à 90 en degrés décimaux"},
+      {"Lon1", "-180 à 180 en degrés décimaux"},
+      {"Lat2", "8 caractères : degrés (2 chiffres), minutes (2, moins de 60)"},
+      {"Lon2", "9 caractères : degrés (3 chiffres), minutes (2, moins de 60)"},
+      {"Lat3", "N ou S puis degrés:minutes:secondes (N45:30:12.5), au plus 90°, minutes et secondes de 0 à moins de 60"},
+      {"Lon3", "E ou W puis degrés:minutes:secondes (E006:30:12.5), au plus 180°"},
   };
   Frm_CvLL1 d;
   for (const Case& c : cases) {
@@ -240,8 +254,64 @@ TEST_F(Tools_Test, CvLL1RefusesWithMessageOne) {
     if (std::string(c.box) == "Lon3") accepted = d.Lon3_Validate();
     EXPECT_FALSE(accepted) << c.text;
     EXPECT_EQ(Last_Box(), "(1)") << c.text;
+    ASSERT_FALSE(ui.boxes.empty());
+    const std::string& p = ui.boxes.back().Prompt;
+    EXPECT_NE(p.find("\r\nValeurs permises : " + taken.at(c.box)), std::string::npos) << c.text << ": " << p;
     EXPECT_EQ(d.Values, before) << c.text;
   }
+}
+
+// One rule for the letter in both rows: either case, as the IGC row always took it.
+TEST_F(Tools_Test, CvLL1TakesTheLetterInEitherCaseInBothRows) {
+  Frm_CvLL1 d;
+  d.Lat3->setText("n45:30:00");
+  ASSERT_TRUE(d.Lat3_Validate());
+  d.Lon3->setText("w006:15:00");
+  ASSERT_TRUE(d.Lon3_Validate());
+  EXPECT_EQ(d.Values[4], 45.5);
+  EXPECT_EQ(d.Values[5], -6.25);
+  d.Lat2->setText("4530000n");
+  ASSERT_TRUE(d.Lat2_Validate());
+  EXPECT_EQ(d.Values[2], 45.5);
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+// Typed through the window, as a user does: typing in a row checks its option, so Calculate
+// converts what was just typed, not the row that was checked before.
+TEST_F(Tools_Test, CvLL1TypingInARowMakesItTheOneCalculated) {
+  auto type = [](QWindow* w, const char* text) {
+    for (const char* c = text; *c; ++c) QTest::keyClick(w, *c);
+  };
+  Frm_CvLL1 d;
+  d.show();
+  QApplication::setActiveWindow(&d);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  QWindow* w = d.windowHandle();
+  ASSERT_TRUE(d.OptClc[0]->isChecked());
+  d.Lat3->setFocus(Qt::OtherFocusReason);
+  d.Lat3->selectAll();
+  type(w, "S45:30:00");
+  EXPECT_TRUE(d.OptClc[2]->isChecked());
+  QTest::keyClick(w, Qt::Key_Tab);  // to Lon3
+  ASSERT_EQ(QApplication::focusWidget(), d.Lon3);
+  d.Lon3->selectAll();
+  type(w, "W073:00:00");
+  // Back to row 2 by the keyboard: its option follows.
+  d.Lat2->setFocus(Qt::OtherFocusReason);
+  d.Lat2->selectAll();
+  type(w, "4530000S");
+  EXPECT_TRUE(d.OptClc[1]->isChecked());
+  d.Lat3->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(w, Qt::Key_End);
+  QTest::keyClick(w, Qt::Key_Backspace);
+  type(w, "1");  // S45:30:01
+  EXPECT_TRUE(d.OptClc[2]->isChecked());
+  d.Cmd_Clc->setFocus(Qt::TabFocusReason);  // leaving Lat3 validates it
+  QTest::keyClick(w, Qt::Key_Space);
+  EXPECT_EQ(d.RLat3->text(), "-45.500278");
+  EXPECT_EQ(d.RLon3->text(), "-73");
+  EXPECT_EQ(d.RLat2->text(), " ") << "the row typed in before is not converted";
+  EXPECT_TRUE(ui.boxes.empty());
 }
 
 // The decimal and IGC rows check what they read as the calibration boxes do: within the

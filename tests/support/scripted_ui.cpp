@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/chooser_start.h"
 #include "core/state.h"
 #include "platform/files.h"
 
@@ -54,6 +55,8 @@ Temp_App_Dir::Temp_App_Dir() {
   St.Ini_File = dir_ + "/Resource/Vexmoria.Ini";
   St.Msg_File = dir_ + "/Resource/FicErr.txt";
   St.Language = "FR";
+  // Choosers open where this test leads them, not where an earlier test chose.
+  Chooser_Used("");
   Set_App_Dir(dir_);
 }
 

@@ -548,11 +548,12 @@ TEST_F(Wine_Generation, ProjectWrittenOnWindows) {
                           [&](const std::string& l) { return l.starts_with(beside) && l.ends_with(".bgl"); }),
             std::count_if(bglc.begin(), bglc.end(), [](const std::string& l) { return l.starts_with("write "); }));
   EXPECT_GT(std::count_if(bglc.begin(), bglc.end(), [](const std::string& l) { return l.starts_with("write "); }), 0);
-  // The next save writes the Linux paths.
+  // The next save writes the files of the project's folder relative to it: the project then
+  // reads the same without wine.
   std::string text, problem;
   ASSERT_TRUE(Project_File_Text(project, "", std::time(nullptr), text, problem)) << problem;
-  EXPECT_NE(text.find("0020 \"" + dir + "/Demo_Map.bmp\""), std::string::npos);
-  EXPECT_NE(text.find("0030 \"" + dir + "/Demo.bgl\""), std::string::npos);
+  EXPECT_NE(text.find("0020 \"Demo_Map.bmp\""), std::string::npos);
+  EXPECT_NE(text.find("0030 \"Demo.bgl\""), std::string::npos);
   fs::remove_all(drive_c + "/users/Pilote");
 }
 
