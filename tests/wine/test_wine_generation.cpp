@@ -54,8 +54,16 @@ std::string Run_Outside(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // A server started so keeps what it was given: nothing of the test runner's.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return args[0] + ": cannot start";
+  const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return args[0] + ": cannot start";
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -162,6 +170,18 @@ class Wine_Generation : public ::testing::Test {
     }
     root = tmpl;
     prefix = root + "/prefix";
+    // The services wine starts for a session take the stderr of the program whose start
+    // brought them up, and one may outlive its server half-ended (a thread left): a file of
+    // the run, never the test runner's pipe, which it would hold open for good.
+    if (Wine_Stderr_Kept) {
+      std::fflush(stderr);
+      const int fd = ::open((root + "/wine-stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        saved_stderr = ::dup(2);
+        ::dup2(fd, 2);
+        ::close(fd);
+      }
+    }
     // Wine keeps its server's folder in TMPDIR: inside ours, it goes with it.
     if (const char* t = std::getenv("TMPDIR")) old_tmpdir = t;
     ::setenv("TMPDIR", root.c_str(), 1);
@@ -196,6 +216,12 @@ class Wine_Generation : public ::testing::Test {
 
   static void TearDownTestSuite() {
     if (!prefix.empty()) Run_Command("wineserver -k");
+    if (saved_stderr >= 0) {
+      std::fflush(stderr);
+      ::dup2(saved_stderr, 2);
+      ::close(saved_stderr);
+      saved_stderr = -1;
+    }
     std::error_code ec;
     if (!root.empty()) fs::remove_all(root, ec);
     if (old_tmpdir)
@@ -363,6 +389,7 @@ class Wine_Generation : public ::testing::Test {
 
   static inline std::string setup_error, root, prefix, drive_c;
   static inline std::optional<std::string> old_tmpdir;
+  static inline int saved_stderr = -1;
 
   std::string printed_;  // by the last generation
 
