@@ -78,6 +78,10 @@ inline constexpr int Output_Folder_Read_Only = 345;  // a folder the generation 
 inline constexpr int Output_Is_Folder = 346;       // a folder stands where an output file goes
 inline constexpr int Output_Name_Too_Long = 347;   // an output's name is longer than its file system takes
 inline constexpr int Generation_Elsewhere = 348;   // another copy of the program generates from this program folder
+inline constexpr int Program_Folder_Not_Writable = 354;  // the program folder cannot be written: no lock, no settings
+inline constexpr int Instance_Lock_Unusable = 355;       // the instance lock file cannot be opened (another user's)
+inline constexpr int Tools_Missing = 356;                // tools the generation runs are not in the program folder
+inline constexpr int Simulator_Not_Answering = 357;      // the link's polls get no answer
 inline constexpr int Places_Not_Own = 365;         // files not of the generation's kinds where it writes its files
 // Files found again.
 inline constexpr int Project_Saved_Elsewhere = 370;  // opened from another folder than its header's: paths taken there

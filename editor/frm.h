@@ -33,10 +33,24 @@ class Overlay_Line;
 class Picture_Box;
 class Progress_Frame;
 
+// Why this copy cannot start from its program folder: a numbered message and what it names.
+struct Startup_Refusal {
+  int16_t Msg = 0;  // 0: nothing stands in the way
+  std::string Extra;
+};
+
+// What the instance lock of `folder` found, as start-up says it: the folder cannot be written
+// (the lock file could not be made, or the folder refuses writing), or the lock file cannot be
+// opened (another user's): `error` is the errno of the failure, 0 when the lock was taken.
+Startup_Refusal Instance_Lock_Refusal(int error, bool file_existed, const std::string& lock_path,
+                                      const std::string& folder);
+
 // What start-up asks of the system; tests give their own answers.
 struct Startup_Env {
   std::string Command_Line;  // the arguments as one text
   std::function<bool()> Other_Instance_Running;
+  // Why the program cannot run from its folder (after Other_Instance_Running); none when unset.
+  std::function<Startup_Refusal()> Instance_Refusal;
   std::function<int()> Bits_Per_Pixel;
   std::function<int()> Raster_Caps;
 };

@@ -12,6 +12,8 @@
 #include <cmath>
 
 #include "core/coordinates.h"
+#include "core/messages.h"
+#include "core/msg_numbers.h"
 #include "core/state.h"
 #include "editor/frm.h"
 #include "map/object_edit.h"
@@ -269,8 +271,14 @@ void Frm_FSUIPC::Poll_Wait_End() {
 
 void Frm_FSUIPC::Poll_Answer(bool read, std::array<uint32_t, 4> w) {
   poll_waiting_ = false;
-  // A word that was not read would place the aircraft at 0,0: such a poll shows nothing.
-  if (unloaded_ || !read) return;
+  if (unloaded_) return;
+  // A word that was not read would place the aircraft at 0,0: such a poll shows nothing of it.
+  if (!read) {
+    Simulator_Silent();
+    return;
+  }
+  // Answered again: a later silence is said again.
+  silence_said_ = false;
   const double lat = FS64_To_Lat_Deg(static_cast<int32_t>(w[1]), w[0]);
   const double lon = FS64_To_Lon_Deg(static_cast<int32_t>(w[3]), w[2]);
   // A position beyond the poles is on no map: the aircraft has left this one.
@@ -318,6 +326,22 @@ void Frm_FSUIPC::Poll_Answer(bool read, std::array<uint32_t, 4> w) {
     return;
   }
   if (St.Track_Recording == 1) Track_Append(x, y);
+}
+
+void Frm_FSUIPC::Simulator_Silent() {
+  // Where the aircraft is, nobody knows: as when it leaves the map, the recording ends (the
+  // track keeps its vertices) and New line waits for a poll that finds it again.
+  frm_.Croix1->Set_Visible(false);
+  frm_.Croix2->Set_Visible(false);
+  St.Track_Recording = 0;
+  St.Aircraft_In_View = 0;
+  Lamp_Set(Lamp_Red);
+  Cmd_start->setEnabled(false);
+  Cmd_Stop->setEnabled(false);
+  if (silence_said_) return;
+  // Said before the box: the polls go on while it is shown.
+  silence_said_ = true;
+  St.Msg_Answer = Msg(msg::Simulator_Not_Answering);
 }
 
 void Frm_FSUIPC::Track_Append(double x, double y) {

@@ -77,6 +77,8 @@ class Frm_FSUIPC : public QWidget {
  private:
   void Lamp_Set(int32_t bgr);
   void Track_Append(double x, double y);
+  // A poll that got no answer: the lamp red, the recording ended, and said once per silence.
+  void Simulator_Silent();
   // The poll's second half, on the window's thread, once the exchange has ended.
   void Poll_Answer(bool read, std::array<uint32_t, 4> w);
   // Ends a waiting exchange at once and waits for its job.
@@ -89,6 +91,7 @@ class Frm_FSUIPC : public QWidget {
   // The track is found by its id: editing the map may move or delete objects meanwhile.
   int32_t track_id_ = 0;
   bool unloaded_ = false;
+  bool silence_said_ = false;
   // The exchange runs as a job off the window's thread, so that a simulator slow to answer
   // (or gone) never holds the windows; one poll at a time.
   std::unique_ptr<Job> poll_;

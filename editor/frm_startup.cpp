@@ -5,6 +5,14 @@
 #include <QLayout>
 #include <QScreen>
 #include <QWindow>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "core/messages.h"
@@ -88,6 +96,31 @@ void Frm::Show_Maximised() {
   showMaximized();
 }
 
+Startup_Refusal Instance_Lock_Refusal(int error, bool file_existed, const std::string& lock_path,
+                                      const std::string& folder) {
+  const bool refused = error == EACCES || error == EPERM || error == EROFS;
+  // A lock file nobody could make, or a folder that refuses writing: the folder is the cause.
+  const bool folder_refuses = ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
+  if ((error != 0 && !file_existed && refused) || (error == 0 && folder_refuses))
+    return {msg::Program_Folder_Not_Writable, folder};
+  if (error == 0) return {};
+  const bool english = Profile_Get(folder + "/Resource/Vexmoria.Ini", "Vexmoria", "Language", "FR", 10) == "US";
+  std::string why = english ? "cannot be opened" : "ne peut pas être ouvert";
+  if (error == EACCES || error == EPERM) {
+    struct stat st {};
+    if (::stat(lock_path.c_str(), &st) == 0) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+      std::string owner = "uid " + std::to_string(st.st_uid);
+      if (const passwd* pw = ::getpwuid(st.st_uid)) owner += " (" + std::string(pw->pw_name) + ")";
+      why = (english ? "owner " : "propriétaire ") + owner + (english ? ", rights " : ", droits ") + mode;
+    }
+  } else {
+    why += " (" + std::string(std::strerror(error)) + ")";
+  }
+  return {msg::Instance_Lock_Unusable, lock_path + "\r\n" + why};
+}
+
 bool Frm::Form_Load(const Startup_Env& env) {
   St.Map_Displayed = 0;
 
@@ -95,6 +128,16 @@ bool Frm::Form_Load(const Startup_Env& env) {
     // Nothing else is read yet: the language alone, from the settings, as the user chose it.
     const bool english = Profile_Get(App_Dir() + "/Resource/Vexmoria.Ini", "Vexmoria", "Language", "FR", 10) == "US";
     Ui().Message_Box(english ? "This program is already running" : "Ce programme est déjà lancé", MB_OK, "Vexmoria");
+    return false;
+  }
+
+  if (const Startup_Refusal r = env.Instance_Refusal ? env.Instance_Refusal() : Startup_Refusal{}; r.Msg != 0) {
+    // Said in the language the user chose, as above; nothing else of the state is kept.
+    St.Msg_File = App_Dir() + "/Resource/FicErr.txt";
+    St.Language = Profile_Get(App_Dir() + "/Resource/Vexmoria.Ini", "Vexmoria", "Language", "FR", 10);
+    Msg_Extra(r.Msg, r.Extra);
+    St.Msg_File.clear();
+    St.Language.clear();
     return false;
   }
 

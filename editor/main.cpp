@@ -66,7 +66,10 @@ int main(int argc, char** argv) {
   QStringList args = QApplication::arguments();
   args.removeFirst();
   env.Command_Line = vx::From_Q(args.join(' '));
-  env.Other_Instance_Running = [&instance] { return !instance.Acquired(); };
+  env.Other_Instance_Running = [&instance] { return instance.Lock_State() == vx::Single_Instance::State::Held; };
+  env.Instance_Refusal = [&instance] {
+    return vx::Instance_Lock_Refusal(instance.Error(), instance.File_Existed(), instance.Path(), vx::App_Dir());
+  };
   env.Bits_Per_Pixel = vx::Display_Bits_Per_Pixel;
   env.Raster_Caps = vx::Display_Raster_Caps;
   if (!frm.Form_Load(env)) return 0;

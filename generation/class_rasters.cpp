@@ -197,7 +197,7 @@ void Class_Generate(const Class_Twin& twin, const T_Class_Cell* cells, int32_t c
     while (e + 1 < s.size() && s[e + 1].Row5 == s[k].Row5 && s[e + 1].Col5 == s[k].Col5) ++e;
     if (!Class_Area_Generate(twin, s, k, e)) {
       // A stop is said at the end; an output kept under its temporary name is said already.
-      if (!Generation_Stop_Requested() && !Last_Tool_Kept_Unnamed()) Literal_Box(twin.Failure);
+      if (!Generation_Stop_Requested() && !Last_Tool_Kept_Unnamed() && !Last_Tool_Killed()) Literal_Box(twin.Failure);
       break;
     }
     k = e + 1;

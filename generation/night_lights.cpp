@@ -592,7 +592,8 @@ void Night_Script_Write(int32_t first, int32_t last) {
   const bool ran = written && stale_gone;
   if (ran) tr = Tool_Run_For("scasm.exe", cmd, tmp_bgl);
   if (!ran || tr.Outcome != Tool_Outcome::Done) {
-    if (!Generation_Stop_Requested() && !tr.Kept_Unnamed) Literal_Box("error during Scasm generation");
+    if (!Generation_Stop_Requested() && !tr.Kept_Unnamed && !Last_Tool_Killed())
+      Literal_Box("error during Scasm generation");
     return;
   }
   std::optional<std::string> bytes = Read_File_Bytes(tmp_bgl);

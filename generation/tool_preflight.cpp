@@ -16,6 +16,7 @@
 #include "core/state.h"
 #include "core/utils.h"
 #include "generation/class_rasters.h"
+#include "generation/gen_state.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -88,6 +89,58 @@ std::size_t Name_Max(const std::string& folder) {
 // "X:" at the start, as a Windows path (absolute or relative to that drive) begins.
 bool Starts_With_Drive(const std::string& p) {
   return p.size() >= 2 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':';
+}
+
+// Night lights to compile: scasm.exe runs.
+bool Night_Lights_Written() {
+  for (int32_t i = 2; i <= St.Object_Count; ++i) {
+    const T_Object& o = St.Objects[i];
+    if (o.Attr.Surf_Shore != 0 && o.Attr.Line_Night != 0 && o.Point_Count >= 2 && Object_Generable(o)) return true;
+  }
+  return false;
+}
+
+// The tools this generation runs that are not in the program folder: bglc.exe always,
+// scasm.exe for night lights, the three class tools for class cells.
+std::vector<std::string> Tools_Missing() {
+  std::vector<std::string> missing;
+  const bool classes = Any_Class_Written(), lights = Night_Lights_Written();
+  for (const std::string& tool : Tool_Names()) {
+    const bool needed = tool == "bglc.exe" || (tool == "scasm.exe" ? lights : classes);
+    struct stat st;
+    if (needed && (::stat(App_Path(tool).c_str(), &st) != 0 || !S_ISREG(st.st_mode))) missing.push_back(tool);
+  }
+  return missing;
+}
+
+// The cause Wine_Prefix_Check found, in the chosen language.
+std::string Prefix_Cause(const Wine_Prefix_Fault& f) {
+  const bool en = St.Language == "US";
+  switch (f.Why) {
+    case Wine_Prefix_Fault::None: break;
+    case Wine_Prefix_Fault::Relative:
+      return en ? "WINEPREFIX is not an absolute path: it must begin with /."
+                : "WINEPREFIX n'est pas un chemin absolu : il doit commencer par /.";
+    case Wine_Prefix_Fault::No_Home:
+      return en ? "Neither WINEPREFIX nor HOME is set: the prefix ~/.wine cannot be found."
+                : "Ni WINEPREFIX ni HOME ne sont définis : le préfixe ~/.wine est introuvable.";
+    case Wine_Prefix_Fault::Parent_Missing:
+      return (en ? "The folder it is to be made in does not exist: "
+                 : "Le dossier où il doit être créé n'existe pas : ") +
+             f.Folder;
+    case Wine_Prefix_Fault::Parent_Not_Writable:
+      return (en ? "The folder it is to be made in cannot be written: "
+                 : "Le dossier où il doit être créé n'est pas accessible en écriture : ") +
+             f.Folder;
+    case Wine_Prefix_Fault::Not_A_Folder:
+      return en ? "It is a file, not a folder." : "C'est un fichier, pas un dossier.";
+    case Wine_Prefix_Fault::Other_User:
+      return en ? "It belongs to another user." : "Il appartient à un autre utilisateur.";
+    case Wine_Prefix_Fault::No_Drive:
+      return en ? "It has no drive: its dosdevices folder holds no drive letter."
+                : "Il n'a aucun lecteur : son dossier dosdevices ne contient aucune lettre de lecteur.";
+  }
+  return {};
 }
 
 bool Any_Tool_Under_Wine() {
@@ -186,6 +239,12 @@ std::vector<std::string> Generation_Output_Names() {
 }
 
 Preflight_Refusal Tool_Preflight() {
+  // No tools yet (the usual first run): nothing else matters until they are there.
+  if (const std::vector<std::string> missing = Tools_Missing(); !missing.empty()) {
+    std::string names;
+    for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
+    return {msg::Tools_Missing, St.App_Dir + "\r\n" + names};
+  }
   // Windows tools without wine: nothing else matters until it is there.
   for (const std::string& tool : Tool_Names()) {
     const std::string path = App_Path(tool);
@@ -193,14 +252,16 @@ Preflight_Refusal Tool_Preflight() {
   }
   const bool wine = Any_Tool_Under_Wine();
   if (wine) {
-    if (const std::string why = Wine_Prefix_Problem(); !why.empty()) return {msg::Wine_Prefix_Unusable, Wine_Prefix()};
+    if (const Wine_Prefix_Fault f = Wine_Prefix_Check(); f.Why != Wine_Prefix_Fault::None)
+      return {msg::Wine_Prefix_Unusable, Wine_Prefix() + "\r\n" + Prefix_Cause(f)};
   }
   // A project made on Windows keeps its paths with a drive letter: no Linux folder answers,
   // and wine takes even "Q:name" for a drive.
   for (const std::string* path : {&St.Bgl_Name, &St.Bgl_Name_Excl, &St.Class_Bgl_Dir}) {
     if (!Starts_With_Drive(*path)) continue;
     if (path == &St.Class_Bgl_Dir && !Any_Class_Written()) continue;
-    const bool reached = wine && Prefix_Has_Drive((*path)[0]);
+    // Native tools: no folder has that name. Under wine: a drive of the prefix may reach it.
+    const bool reached = !wine || Prefix_Has_Drive((*path)[0]);
     return {static_cast<int16_t>(reached ? msg::Path_Windows_Form : msg::Path_No_Drive), *path};
   }
   Make_Dirs(Temp_Dir());  // the program's own, made when missing

@@ -1,9 +1,10 @@
 #pragma once
 // What would make every outside tool of a generation fail, found once before any of them
-// runs, so that the user gets one message with the cause rather than one per tool: the
-// tools need wine and it is missing, the wine prefix cannot be used, a project path is in
-// Windows form, an output folder is missing or cannot be written, a folder stands where an
-// output goes, an output name is too long for the file system.
+// runs, so that the user gets one message with the cause rather than one per tool: tools
+// the generation runs are missing from the program folder, the tools need wine and it is
+// missing, the wine prefix cannot be used, a project path is in Windows form, an output
+// folder is missing or cannot be written, a folder stands where an output goes, an output
+// name is too long for the file system.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -54,6 +54,7 @@ Tool_Run_Record Tool_Run_For(const std::string& tool, const std::string& cmd, co
   Run_Result r = Process_Run_Wait(cmd);
   run.Tool_Running = false;
   rec.Exit_Code = r.exit_code;
+  rec.Signal = r.signal;
   if (r.stopped || run.Stop) {
     rec.Outcome = Tool_Outcome::Stopped;
     if (run.Stopped_Tool < 0) run.Stopped_Tool = static_cast<int>(run.Tools.size());
@@ -93,6 +94,7 @@ Tool_Run_Record Tool_Run_Output(const std::string& tool, const std::function<std
   Run_Result r = Process_Run_Wait(cmd(written));
   run.Tool_Running = false;
   rec.Exit_Code = r.exit_code;
+  rec.Signal = r.signal;
   if (r.stopped || run.Stop) {
     rec.Outcome = Tool_Outcome::Stopped;
     if (run.Stopped_Tool < 0) run.Stopped_Tool = static_cast<int>(run.Tools.size());
@@ -131,6 +133,10 @@ void Gen_Output_Not_Replaced(const std::string& path) {
 const std::vector<std::string>& Gen_Run_Not_Replaced() { return run.Not_Replaced; }
 
 bool Last_Tool_Kept_Unnamed() { return !run.Tools.empty() && run.Tools.back().Kept_Unnamed; }
+
+bool Last_Tool_Killed() {
+  return !run.Tools.empty() && run.Tools.back().Outcome == Tool_Outcome::Failed && run.Tools.back().Signal != 0;
+}
 
 void Gen_Output_Written(const std::string& path) { run.Outputs.emplace_back(run.Step, path); }
 
@@ -185,8 +191,14 @@ std::string Failure_Text(const Tool_Run_Record& t) {
     case Tool_Outcome::Not_Started: why = English() ? "could not be started" : "n'a pas pu être lancé"; break;
     case Tool_Outcome::Stopped: why = English() ? "stopped" : "arrêté"; break;
     default:
-      why = t.Exit_Code == 0 ? (English() ? "wrote nothing" : "n'a rien écrit")
-                             : (English() ? "failed, code " : "a échoué, code ") + std::to_string(t.Exit_Code);
+      if (t.Signal != 0) {
+        const char* name = sigabbrev_np(t.Signal);
+        why = (English() ? "killed by signal " : "tué par le signal ") + std::to_string(t.Signal) +
+              (name ? std::string(" (SIG") + name + ")" : std::string());
+      } else {
+        why = t.Exit_Code == 0 ? (English() ? "wrote nothing" : "n'a rien écrit")
+                               : (English() ? "failed, code " : "a échoué, code ") + std::to_string(t.Exit_Code);
+      }
   }
   return File_Name_Of(t.Output) + " (" + t.Tool + " " + why + ")";
 }

@@ -21,6 +21,7 @@ struct Tool_Run_Record {
   std::string Output;  // the file it was to write
   Tool_Outcome Outcome = Tool_Outcome::Done;
   int Exit_Code = 0;
+  int Signal = 0;             // the signal that ended it when it did not exit by itself
   bool Kept_Unnamed = false;  // its output stayed under its temporary name, which was said already
 };
 
@@ -42,6 +43,9 @@ Tool_Run_Record Tool_Run_Output(const std::string& tool, const std::function<std
 
 // Whether the last tool run kept its output under its temporary name (said already).
 bool Last_Tool_Kept_Unnamed();
+// Whether the last tool run was ended by a signal it was not stopped with (killed from
+// outside, or crashed): the end of the generation says it, with the signal, and nothing else.
+bool Last_Tool_Killed();
 
 // A file the generation finished (a tool's output in place, or a copy of one): what the end
 // summary counts as written.

@@ -189,8 +189,10 @@ bool Vtp_Source_Compile(const std::string& source, const std::string& output, bo
     case Tool_Outcome::Not_Started: Literal_Box("BGLC.exe not found"); return false;
     case Tool_Outcome::Stopped: return false;  // the generation's end says so
     case Tool_Outcome::Failed:
-      // An output kept under its temporary name has been said already.
-      if (!r.Kept_Unnamed) Msg_Extra(msg::Output_Missing, output + "  (code " + std::to_string(r.Exit_Code) + ")");
+      // An output kept under its temporary name has been said already; a tool killed by a
+      // signal is said by the end of the generation, with the signal.
+      if (!r.Kept_Unnamed && r.Signal == 0)
+        Msg_Extra(msg::Output_Missing, output + "  (code " + std::to_string(r.Exit_Code) + ")");
       return true;
     case Tool_Outcome::Done: Gen_Output_Written(output); return true;
   }

@@ -2,11 +2,11 @@
 
 #include "platform/files.h"
 #include "platform/job_runner.h"
+#include "platform/process_guard.h"
 #include "platform/tool_paths.h"
 
 #include <dirent.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,48 +83,6 @@ std::string Find_On_Path(const std::string& name, bool accept_exe)
   return {};
 }
 
-// Ends every process of the group, wherever it is in the tree: wine starts the program in
-// processes of its own, and a stopped run must leave none of them writing.
-void Group_Kill(pid_t group)
-{
-  ::kill(-group, SIGKILL);
-}
-
-// Whether a process of the group still runs. A killed one that nobody has reaped yet (its
-// parent gone, the system's first process slow to reap) holds no file open any more.
-bool Group_Running(pid_t group)
-{
-  if (::kill(-group, 0) != 0) return false;
-  DIR* d = ::opendir("/proc");
-  if (!d) return true;
-  bool running = false;
-  while (const dirent* e = ::readdir(d)) {
-    if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
-    std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
-    std::string stat;
-    std::getline(in, stat);
-    // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses.
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    long ppid = 0, pgrp = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &ppid, &pgrp) != 3) continue;
-    if (pgrp == group && state != 'Z' && state != 'X') {
-      running = true;
-      break;
-    }
-  }
-  ::closedir(d);
-  return running;
-}
-
-// Waits (a bounded time) until no process of the group runs, so that a stopped tool's files
-// are closed before its caller removes them.
-void Group_Gone_Wait(pid_t group)
-{
-  for (int i = 0; i < 500 && Group_Running(group); ++i) ::usleep(10000);
-}
-
 std::string Base_Name(const std::string& path)
 {
   const std::size_t sep = path.find_last_of('/');
@@ -143,52 +101,43 @@ Run_Result Spawn_Wait(const std::vector<std::string>& args, const std::string& c
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
   // Wine takes the program's current folder from PWD when it names the folder it starts in:
   // so it keeps the name it was given rather than the one the links lead to.
   std::vector<std::string> env_text;
   std::vector<char*> env;
   if (!cwd.empty()) {
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     for (char** e = environ; *e; ++e)
       if (std::strncmp(*e, "PWD=", 4) != 0) env_text.emplace_back(*e);
     env_text.push_back("PWD=" + cwd);
     for (std::string& e : env_text) env.push_back(e.data());
     env.push_back(nullptr);
   }
-  // A group of its own: a stop reaches every process the run starts.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
 
   Job job(title, [&](Job& self) {
     if (self.Stop_Requested()) {
       result.stopped = true;
       return;
     }
-    pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), cwd.empty() ? environ : env.data());
+    // Under a guard: nothing the tool starts outlives its run, whichever way it ends.
+    Guarded_Run run;
+    int rc = run.Start(argv[0], argv.data(), cwd.empty() ? environ : env.data(), cwd.empty() ? nullptr : cwd.c_str());
     if (rc != 0) {
       result.error = "cannot start " + args[0] + ": " + std::strerror(rc);
       return;
     }
     result.started = true;
-    self.Set_Stopper([pid] { Group_Kill(pid); });
-    // Waited for without reaping: the group's id stays the program's (no other group can take
-    // it) until no stop can use it any more.
+    const pid_t pid = run.Guard();
+    self.Set_Stopper([pid] { Guard_Stop(pid); });
+    // Waited for without reaping: the guard's id stays the program's (no other process can
+    // take it) until no stop can use it any more.
     siginfo_t ended{};
     int ended_rc;
     do {
       ended_rc = ::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT);
     } while (ended_rc < 0 && errno == EINTR);
     self.Set_Stopper(nullptr);
-    if (self.Stop_Requested()) {
-      result.stopped = true;
-      Group_Kill(pid);
-      Group_Gone_Wait(pid);
-    }
+    // The guard ended once the tool's whole tree had: nothing of the run is left writing.
+    if (self.Stop_Requested()) result.stopped = true;
     if (before_reap) before_reap();
     int status = 0;
     pid_t waited;
@@ -197,15 +146,17 @@ Run_Result Spawn_Wait(const std::vector<std::string>& args, const std::string& c
     } while (waited < 0 && errno == EINTR);
     if (waited < 0) {
       result.error = std::string("cannot wait for ") + args[0] + ": " + std::strerror(errno);
-    } else if (WIFEXITED(status)) {
+      return;
+    }
+    status = run.Tool_Status(status);
+    if (WIFEXITED(status)) {
       result.exit_code = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
-      result.exit_code = 128 + WTERMSIG(status);
+      result.signal = WTERMSIG(status);
+      result.exit_code = 128 + result.signal;
     }
   });
   Job_Wait(job);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
   return result;
 }
 

@@ -19,6 +19,7 @@ std::vector<std::string> Command_Line_Split(const std::string& cmd_line);
 struct Run_Result {
   bool started = false;
   int exit_code = -1; // 128 + signal number when the program was killed
+  int signal = 0;     // the signal that ended the program; 0 when it exited
   std::string error;  // why it could not be started
   // Stopped through its job (Job::Stop) before it ended by itself: its whole process group
   // was killed, or it was never started.
@@ -32,6 +33,8 @@ struct Run_Result {
 // with the caller's environment and current folder, in a process group of its own, and waits
 // for it to end as a job named after the program (Job_Wait): off the caller's thread, with
 // no time limit; a stop of the job kills the whole group (the wine processes included).
+// However it ends, every process it started ends with it (Guarded_Run), those that left its
+// group included, before this returns.
 // A Windows ".exe" that cannot run natively is started through wine, with its path
 // arguments in Windows form (Arg_For_Windows_Program); a path that cannot be given so
 // refuses the start (`error` names it). An output to be made whose name the program cannot

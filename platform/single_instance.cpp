@@ -12,16 +12,33 @@
 namespace vx {
 
 // The lock file is left in place: removing it would let a third instance lock a
-// new file while the first still holds the old one.
-Single_Instance::Single_Instance(const std::string& lock_path)
+// new file while the first still holds the old one. Readable by all: a file another user left
+// still serves as the lock (opened for reading, which locking needs no more than).
+Single_Instance::Single_Instance(const std::string& lock_path) : path_(lock_path)
 {
-  fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) return;
+  fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    const int first = errno;
+    fd_ = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) errno = errno == ENOENT ? first : errno;
+  }
+  if (fd_ < 0) {
+    error_ = errno;
+    existed_ = ::access(lock_path.c_str(), F_OK) == 0;
+    return;
+  }
+  existed_ = true;
   int rc;
   do {
     rc = ::flock(fd_, LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
-  acquired_ = rc == 0;
+  if (rc == 0) {
+    state_ = State::Acquired;
+  } else if (errno == EWOULDBLOCK) {
+    state_ = State::Held;
+  } else {
+    error_ = errno;
+  }
 }
 
 Single_Instance::~Single_Instance()
@@ -31,7 +48,7 @@ Single_Instance::~Single_Instance()
 
 bool Single_Instance::Acquired() const
 {
-  return acquired_;
+  return state_ == State::Acquired;
 }
 
 std::string Default_Instance_Lock_Path(const std::string& name)

@@ -289,22 +289,38 @@ Tool_Path Plain_Path_For_Tool(const std::string& path, bool under_wine, Tool_Rol
   return r;
 }
 
-std::string Wine_Prefix_Problem() {
+Wine_Prefix_Fault Wine_Prefix_Check() {
+  using F = Wine_Prefix_Fault;
   const char* env = std::getenv("WINEPREFIX");
-  if (env && *env && env[0] != '/') return "WINEPREFIX is not an absolute path";
+  if (env && *env && env[0] != '/') return {F::Relative, {}};
   const std::string prefix = Wine_Prefix();
-  if (prefix.empty()) return "no WINEPREFIX and no HOME to find the prefix";
+  if (prefix.empty()) return {F::No_Home, {}};
   struct stat st;
   if (::stat(prefix.c_str(), &st) != 0) {
     const std::string parent = fs::path(prefix).parent_path().string();
     std::error_code ec;
-    if (!fs::is_directory(parent, ec)) return "the folder it is in, " + parent + ", does not exist";
-    if (::access(parent.c_str(), W_OK | X_OK) != 0) return "the folder it is in, " + parent + ", cannot be written";
+    if (!fs::is_directory(parent, ec)) return {F::Parent_Missing, parent};
+    if (::access(parent.c_str(), W_OK | X_OK) != 0) return {F::Parent_Not_Writable, parent};
     return {};
   }
-  if (!S_ISDIR(st.st_mode)) return "it is not a folder";
-  if (st.st_uid != ::geteuid()) return "it belongs to another user";
-  if (Prefix_Drives().empty()) return "it has no drive";
+  if (!S_ISDIR(st.st_mode)) return {F::Not_A_Folder, {}};
+  if (st.st_uid != ::geteuid()) return {F::Other_User, {}};
+  if (Prefix_Drives().empty()) return {F::No_Drive, {}};
+  return {};
+}
+
+std::string Wine_Prefix_Problem() {
+  const Wine_Prefix_Fault f = Wine_Prefix_Check();
+  switch (f.Why) {
+    case Wine_Prefix_Fault::None: return {};
+    case Wine_Prefix_Fault::Relative: return "WINEPREFIX is not an absolute path";
+    case Wine_Prefix_Fault::No_Home: return "no WINEPREFIX and no HOME to find the prefix";
+    case Wine_Prefix_Fault::Parent_Missing: return "the folder it is in, " + f.Folder + ", does not exist";
+    case Wine_Prefix_Fault::Parent_Not_Writable: return "the folder it is in, " + f.Folder + ", cannot be written";
+    case Wine_Prefix_Fault::Not_A_Folder: return "it is not a folder";
+    case Wine_Prefix_Fault::Other_User: return "it belongs to another user";
+    case Wine_Prefix_Fault::No_Drive: return "it has no drive";
+  }
   return {};
 }
 

@@ -45,9 +45,25 @@ enum class Tool_Role { Program, Folder };
 // folder, so that what lies beside it stays beside it) and for a current folder.
 Tool_Path Plain_Path_For_Tool(const std::string& path, bool under_wine, Tool_Role role);
 
-// Why wine cannot run a Windows program with the prefix (Wine_Prefix), as far as can be
-// told before it runs (in English, for the log); empty when nothing is seen against it.
-// Wine makes a missing prefix folder itself, but not its parents.
+// What keeps wine from running a Windows program with the prefix (Wine_Prefix), as far as
+// can be told before it runs. Wine makes a missing prefix folder itself, but not its parents.
+struct Wine_Prefix_Fault {
+  enum Kind {
+    None,
+    Relative,             // WINEPREFIX is not an absolute path
+    No_Home,              // no WINEPREFIX, and no HOME to find ~/.wine
+    Parent_Missing,       // the folder it is to be made in does not exist (Folder)
+    Parent_Not_Writable,  // the folder it is to be made in cannot be written (Folder)
+    Not_A_Folder,         // it names a file
+    Other_User,           // it belongs to another user
+    No_Drive,             // it has no drive
+  };
+  Kind Why = None;
+  std::string Folder;  // the folder Parent_Missing and Parent_Not_Writable name
+};
+Wine_Prefix_Fault Wine_Prefix_Check();
+
+// The same, in English (for the log); empty when nothing is seen against it.
 std::string Wine_Prefix_Problem();
 
 // Whether the prefix has the drive `letter` (A to Z, either case), leading to a folder.

@@ -27,7 +27,12 @@
 #include <filesystem>
 #include <functional>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vx {
 namespace {
@@ -265,17 +270,31 @@ TEST_F(Link_Test, GridBoundsAreInside) {
   }
 }
 
-TEST_F(Link_Test, FailedPollsChangeNothing) {
-  Track({mid, mid2, mid2});
+// A poll that gets no answer (the simulator gone, a damaged or refused answer) says so:
+// the lamp turns red, the recording ends with its vertices kept, and one box says it for the
+// whole silence; the first poll answered again finds the aircraft, as at the start.
+TEST_F(Link_Test, PollsWithoutAnswerTurnTheLampRedAndSaySoOnce) {
+  Track({mid, mid2, mid2, mid2});
   Frm_FSUIPC& w = Connect();
   w.Chk_Show_Position->click();
   Poll(w);
   w.Cmd_start->click();
-  const double x1 = frm->Croix1->X1();
+  Poll(w);
+  const int32_t track = w.Track_Object();
+  ASSERT_EQ(St.Objects[track].Point_Count, 1);
   const int32_t points = St.Points_Used;
 
-  link.Fail_Sends = 11;  // the simulator went away
+  ui.Answer(IDOK);
+  link.Fail_Sends = 11;  // every try of one exchange: the simulator went away
   Poll(w);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.rfind("(357) ", 0), 0u) << ui.boxes[0].Prompt;
+  EXPECT_EQ(w.FeuVert->Colour(), Lamp_Red);
+  EXPECT_EQ(St.Track_Recording, 0);
+  EXPECT_FALSE(w.Cmd_start->isEnabled());
+  EXPECT_FALSE(w.Cmd_Stop->isEnabled());
+  EXPECT_FALSE(frm->Croix1->Visible());
+  // Still silent, in other ways: nothing more is said, and nothing is appended.
   Peer_Script s = link.Peer.Script();
   s.Corrupt_Next = 1;
   link.Peer.Set_Script(s);
@@ -283,10 +302,23 @@ TEST_F(Link_Test, FailedPollsChangeNothing) {
   link.Tamper = [](uint8_t* a) { Ipc_Put32(a, 7); };
   Poll(w);
   link.Tamper = nullptr;
+  EXPECT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(St.Points_Used, points);
-  EXPECT_EQ(frm->Croix1->X1(), x1);
-  EXPECT_TRUE(frm->Croix1->Visible());
+  EXPECT_EQ(w.Track_Object(), track);
+  EXPECT_EQ(St.Objects[track].Point_Count, 1) << "the recorded vertex is kept";
+
+  // Back: the aircraft is found again and New line offered; the recording does not resume.
+  Poll(w);
   EXPECT_EQ(w.FeuVert->Colour(), Lamp_Green);
+  EXPECT_TRUE(w.Cmd_start->isEnabled());
+  EXPECT_EQ(St.Track_Recording, 0);
+  EXPECT_TRUE(frm->Croix1->Visible());
+  // A second silence is said again.
+  ui.Answer(IDOK);
+  link.Fail_Sends = 11;
+  Poll(w);
+  EXPECT_EQ(ui.boxes.size(), 2u);
+  EXPECT_EQ(w.FeuVert->Colour(), Lamp_Red);
 }
 
 // A position beyond the pole shows nothing, and neither does a map whose corners share a
@@ -665,6 +697,129 @@ TEST_F(Live_Link_Test, ALateAnswerOpensTheLink) {
   EXPECT_TRUE(w->Timer1->isActive());
   EXPECT_FALSE(frm->isVisible()) << "the opened link window leads";
   EXPECT_TRUE(ui.boxes.empty());
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// The link to the stand-in simulator as a program of its own (vexmoria-fsuipc-peer), over the
+// real transport: the simulator can be killed as a user's would be, and started again.
+class Peer_Process_Link_Test : public test::Frm_Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vx_peer_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    base = tmpl;
+    transport = std::make_unique<Linux_Ipc_Transport>(base);
+    previous = Set_Ipc_Transport(transport.get());
+    ASSERT_TRUE(Start("\"" + Demo_Copy() + "\""));
+    Register_Frm_FSUIPC(*frm);
+    frm->show();
+    mid = {(St.Grid_North_Lat + St.Grid_South_Lat) / 2, (St.Grid_West_Lon + St.Grid_East_Lon) / 2};
+    ASSERT_TRUE(Start_Peer());
+  }
+  void TearDown() override {
+    if (Link_Window() != nullptr) delete Link_Window();
+    Unregister_All_Dialogs();
+    Kill_Peer();
+    Ipc_Close();
+    Ipc_Reset();
+    Set_Ipc_Transport(previous);
+    transport.reset();
+    std::filesystem::remove_all(base);
+  }
+  // The simulator flies slowly south-east from the middle of the map; true once it listens.
+  bool Start_Peer() {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const std::string lat = std::to_string(mid.lat), lon = std::to_string(mid.lon);
+    const std::string lat2 = std::to_string(mid.lat - 0.01), lon2 = std::to_string(mid.lon + 0.01);
+    std::vector<std::string> args{VX_FSUIPC_PEER, "--dir", base, "--line", lat, lon, lat2, lon2, "1000"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int rc = ::posix_spawn(&peer, VX_FSUIPC_PEER, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (rc != 0) {
+      ::close(out[0]);
+      peer = 0;
+      return false;
+    }
+    // It says so on its output once its socket is there.
+    std::string said;
+    char c = 0;
+    while (said.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) said += c;
+    ::close(out[0]);
+    return said.rfind("listening on ", 0) == 0;
+  }
+  void Kill_Peer() {
+    if (peer <= 0) return;
+    ::kill(peer, SIGKILL);
+    ::waitpid(peer, nullptr, 0);
+    peer = 0;
+  }
+  Frm_FSUIPC& Connect() {
+    frm->Cmd_FSUIPC_Click();
+    EXPECT_NE(Link_Window(), nullptr);
+    EXPECT_TRUE(Events_Until([&] { return !Link_Window()->Connecting(); }));
+    Frm_FSUIPC& w = *Link_Window();
+    w.Timer1->stop();
+    w.Chk_Show_Position->click();
+    return w;
+  }
+  static void Poll(Frm_FSUIPC& w) {
+    w.Com_Read_FSUIPC();
+    ASSERT_TRUE(Events_Until([&] { return !w.Poll_Waiting(); }));
+  }
+
+  std::string base;
+  pid_t peer = 0;
+  Pos mid{};
+  std::unique_ptr<Linux_Ipc_Transport> transport;
+  Ipc_Transport* previous = nullptr;
+};
+
+// The simulator killed mid-track: the lamp turns red, New line and End of line go off, the
+// track keeps what was recorded, and the program says once that the simulator is not
+// answering. Started again, it is found by itself.
+TEST_F(Peer_Process_Link_Test, TheSimulatorKilledMidTrackIsSaidOnceAndFoundAgain) {
+  Frm_FSUIPC& w = Connect();
+  ASSERT_EQ(St.Link_Open, 1);
+  Poll(w);
+  ASSERT_EQ(w.FeuVert->Colour(), Lamp_Green);
+  w.Cmd_start->click();
+  Poll(w);
+  Poll(w);
+  const int32_t track = w.Track_Object();
+  ASSERT_NE(track, 0);
+  ASSERT_EQ(St.Objects[track].Point_Count, 2);
+
+  Kill_Peer();
+  ui.Answer(IDOK);
+  Poll(w);
+  Poll(w);
+  ASSERT_EQ(ui.boxes.size(), 1u) << "said once";
+  EXPECT_EQ(ui.boxes[0].Prompt.rfind("(357) Le simulateur ne répond plus", 0), 0u) << ui.boxes[0].Prompt;
+  EXPECT_EQ(w.FeuVert->Colour(), Lamp_Red);
+  EXPECT_FALSE(w.Cmd_start->isEnabled());
+  EXPECT_FALSE(w.Cmd_Stop->isEnabled());
+  EXPECT_EQ(St.Track_Recording, 0);
+  EXPECT_EQ(w.Track_Object(), track);
+  EXPECT_EQ(St.Objects[track].Point_Count, 2) << "what was recorded is kept";
+
+  ASSERT_TRUE(Start_Peer());
+  Poll(w);
+  EXPECT_EQ(w.FeuVert->Colour(), Lamp_Green);
+  EXPECT_TRUE(w.Cmd_start->isEnabled());
+  EXPECT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(St.Objects[track].Point_Count, 2);
 }
 
 }  // namespace

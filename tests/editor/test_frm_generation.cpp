@@ -74,32 +74,24 @@ TEST_F(Generation_Button_Test, WritesAndCompilesTheExclusionSource) {
   EXPECT_NE(ui.boxes[0].Prompt.find("Demo_3.bgl"), std::string::npos) << ui.boxes[0].Prompt;
 }
 
-TEST_F(Generation_Button_Test, MissingCompilerIsReportedAndNothingStops) {
+// The usual first run: no tool in the program folder. One box, before anything runs, naming
+// the folder and the tools the demo's generation needs; the previous outputs are kept.
+TEST_F(Generation_Button_Test, MissingCompilersAreNamedOnceBeforeAnythingRuns) {
   const std::string demo = Demo_Copy();
   ASSERT_TRUE(Start("\"" + demo + "\""));
   St.Bgl_Name_Excl = app.File("demo/Demo_Excl.bgl");
   St.Bgl_Name = app.File("demo/Demo.bgl");
   St.Class_Bgl_Dir = app.File("demo");
-  // No tool in the program folder: for each generator with work the start failure, then its
-  // own message (exclusions, re-mesh, LWM polygons with the shorelines skipped, land and
-  // water classes); the chain never stops.
-  for (int i = 0; i < 11; ++i) ui.Answer(IDOK);
+  std::ofstream(St.Bgl_Name_Excl) << "previous generation";
+  ui.Answer(IDOK);
   frm->Cmd_API_Click();
-  ASSERT_EQ(ui.boxes.size(), 11u);
-  // The end says what failed.
-  EXPECT_EQ(ui.boxes[10].Prompt.rfind("(281) ", 0), 0u) << ui.boxes[10].Prompt;
-  EXPECT_NE(ui.boxes[10].Prompt.find("Exclude : échec : Demo_Excl.bgl (BGLC.exe n'a pas pu être lancé)"),
-            std::string::npos) << ui.boxes[10].Prompt;
-  ui.boxes.pop_back();
-  std::vector<std::string> generator_boxes;
-  for (std::size_t i = 1; i < ui.boxes.size(); i += 2) generator_boxes.push_back(ui.boxes[i].Prompt);
-  EXPECT_EQ(generator_boxes,
-            (std::vector<std::string>{"BGLC.exe not found", "pb Vexmor generation Re_meshLWM", "pb Vexmor generation 2",
-                                      "Error BGL lC generation", "Error BGL WC generation"}));
-  EXPECT_NE(ui.boxes[0].Prompt.find("bglc.exe"), std::string::npos) << ui.boxes[0].Prompt;
-  EXPECT_EQ(ui.boxes[3].Prompt, "pb Vexmor generation Re_meshLWM");
-  EXPECT_EQ(ui.boxes[5].Prompt, "pb Vexmor generation 2");
-  EXPECT_FALSE(std::filesystem::exists(St.Bgl_Name_Excl));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt,
+            "(356) Ces outils de compilation manquent dans le dossier du programme : copiez-les dans ce dossier, "
+            "avec les fichiers qu'ils demandent (TDFMacros.inc et TDFHeaders.inc pour bglc.exe). Génération non "
+            "lancée. Dossier et outils :\r\n" +
+                St.App_Dir + "\r\nbglc.exe, ResampleV11.exe, tmfcompress.exe, tmf2bgl.exe");
+  EXPECT_TRUE(std::filesystem::exists(St.Bgl_Name_Excl)) << "nothing is deleted before the tools are there";
   EXPECT_FALSE(frm->Fram_Compile->isVisible());
   EXPECT_TRUE(frm->Cmd_API->isEnabled());
 }

@@ -15,10 +15,14 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <cerrno>
+#include <unistd.h>
+
 #include "core/project_file.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "setup/tile_image.h"
+#include "platform/files.h"
 #include "platform/qt/picture_box.h"
 #include "platform/qt/qt_ui.h"
 #include "setup/frm_pgen.h"
@@ -182,6 +186,65 @@ TEST_F(Frm_Test, SecondInstanceSaysSoInTheChosenLanguageAndEndsBeforeReadingAnyt
     EXPECT_EQ(St.App_Dir, "");
     EXPECT_FALSE(std::filesystem::exists(app.File("Temp/$Tex$.bmp")));
   }
+}
+
+// Nothing runs, yet the program cannot use its folder: a folder this user cannot write (the
+// lock file could not be made), or a lock file left by another user. Said with the cause,
+// naming the folder or the file, in the chosen language; the program ends before reading
+// anything else, and a folder it can use starts as usual.
+TEST_F(Frm_Test, AFolderOrALockFileItCannotUseIsNamedNotTakenForARunningCopy) {
+  const std::string lock = app.File(".vexmoria.lock");
+  app.Write(".vexmoria.lock", "");
+  std::filesystem::permissions(lock, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::string owner = "uid " + std::to_string(::geteuid());
+  const struct {
+    const char* settings;
+    int error;
+    bool existed;
+    std::string prompt;
+  } cases[] = {
+      {"[Vexmoria]\r\nFl1Fois=1\r\nLanguage=FR\r\n", EACCES, false,
+       "(354) Vous ne pouvez pas écrire dans le dossier du programme : il y écrit ses réglages, ses fichiers "
+       "temporaires et son verrou, et ne peut pas démarrer. Installez-le dans un dossier où vous pouvez écrire. "
+       "Dossier :\r\n" + App_Dir()},
+      {"[Vexmoria]\r\nFl1Fois=1\r\nLanguage=US\r\n", EROFS, false,
+       "(854) You cannot write in the program folder: the program writes its settings, its temporary files and "
+       "its lock there, and cannot start. Install it in a folder you can write to. Folder:\r\n" + App_Dir()},
+      {"[Vexmoria]\r\nFl1Fois=1\r\nLanguage=FR\r\n", EACCES, true,
+       "(355) Le fichier de verrou du programme, laissé par un autre utilisateur, ne peut pas être ouvert : le "
+       "programme ne peut pas démarrer (aucune autre copie n'est lancée pour vous). Faites supprimer ce fichier, "
+       "puis relancez. Fichier et raison :\r\n" + lock + "\r\npropriétaire " + owner},
+      {"[Vexmoria]\r\nFl1Fois=1\r\nLanguage=US\r\n", EACCES, true,
+       "(855) The program's lock file, left by another user, cannot be opened: the program cannot start (no other "
+       "copy runs for you). Have this file removed, then start again. File and reason:\r\n" + lock +
+           "\r\nowner " + owner},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prompt);
+    Settings(c.settings);
+    ui.boxes.clear();
+    ui.Answer(IDOK);
+    St.Ini_File.clear();
+    St.App_Dir.clear();
+    frm = std::make_unique<Frm>();
+    Startup_Env env;
+    env.Other_Instance_Running = [] { return false; };
+    env.Instance_Refusal = [&c, &lock] { return Instance_Lock_Refusal(c.error, c.existed, lock, App_Dir()); };
+    EXPECT_FALSE(frm->Form_Load(env));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    // The owner's name follows its number when the system knows it; the rights end the line.
+    EXPECT_EQ(ui.boxes[0].Prompt.substr(0, c.prompt.size()), c.prompt);
+    if (c.existed) {
+      EXPECT_EQ(ui.boxes[0].Prompt.substr(ui.boxes[0].Prompt.size() - 4), "0600") << ui.boxes[0].Prompt;
+    } else {
+      EXPECT_EQ(ui.boxes[0].Prompt, c.prompt);
+    }
+    EXPECT_EQ(ui.boxes[0].Flags, MB_ICONSTOP);
+    EXPECT_EQ(St.Language, "");
+    EXPECT_EQ(St.App_Dir, "");
+  }
+  // The lock taken in a folder that can be written: no refusal.
+  EXPECT_EQ(Instance_Lock_Refusal(0, true, lock, App_Dir()).Msg, 0);
 }
 
 TEST_F(Frm_Test, DisplayChecksStopTheProgramWithTheirFrenchMessage) {

@@ -8,7 +8,9 @@
 // own that hangs too; "<own path>.hung" then holds both process ids. With "pause" it says so in
 // "<own path>.paused" once its output is written and waits until "<own path>.go" exists (a
 // tool that takes its time; a minute at most). With "raise N" it ends by signal N once its
-// output is written. The output by name:
+// output is written. With "children", it first leaves two processes that hang: a child in its
+// group, and a daemon that left it (its own session, its parent gone); "<own path>.children"
+// then holds both process ids. The output by name:
 //   scasm.exe        "stand-in output of <script>" to its second argument;
 //   ResampleV11.exe  the raster named by the control file (first argument), copied to
 //                    <DestDir><DestBaseFileName>.tmf;
@@ -74,8 +76,31 @@ std::string Find_No_Case(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// A child that stays in the tool's group and a daemon that left it, both hanging; their ids
+// go to "<self>.children" before the tool goes on.
+void Leave_Children(const std::string& self) {
+  const pid_t child = fork();
+  if (child == 0)
+    for (;;) pause();
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  if (fork() == 0) {
+    setsid();
+    const pid_t daemon = fork();
+    if (daemon == 0)
+      for (;;) pause();
+    if (write(fds[1], &daemon, sizeof daemon) != sizeof daemon) _exit(1);
+    _exit(0);
+  }
+  pid_t daemon = 0;
+  if (read(fds[0], &daemon, sizeof daemon) != sizeof daemon) daemon = 0;
+  Write_All(self + ".children.tmp", std::to_string(child) + " " + std::to_string(daemon) + "\n");
+  std::rename((self + ".children.tmp").c_str(), (self + ".children").c_str());
+}
+
 // What the tool does once its output is written: hang, end by a signal, or exit.
-int After_Output(const std::string& self, bool hang, bool wait_go, int raise_signal, int exit_code) {
+int After_Output(const std::string& self, bool hang, bool wait_go, int raise_signal, int exit_code, bool children) {
+  if (children) Leave_Children(self);
   if (raise_signal != 0) std::raise(raise_signal);
   if (wait_go) {
     Write_All(self + ".paused.tmp", std::to_string(getpid()) + "\n");
@@ -101,7 +126,7 @@ int main(int argc, char** argv) {
     std::fprintf(log, "--\n");
     std::fclose(log);
   }
-  bool write_output = true, copy_input = false, hang = false, wait_go = false;
+  bool write_output = true, copy_input = false, hang = false, wait_go = false, children = false;
   int exit_code = 0, raise_signal = 0;
   if (std::FILE* mode = std::fopen((self + ".mode").c_str(), "rb")) {
     char line[256];
@@ -110,12 +135,13 @@ int main(int argc, char** argv) {
       if (std::strncmp(line, "exit ", 5) == 0) exit_code = std::atoi(line + 5);
       if (std::strncmp(line, "copy-input", 10) == 0) copy_input = true;
       if (std::strncmp(line, "hang", 4) == 0) hang = true;
+      if (std::strncmp(line, "children", 8) == 0) children = true;
       if (std::strncmp(line, "pause", 5) == 0) wait_go = true;
       if (std::strncmp(line, "raise ", 6) == 0) raise_signal = std::atoi(line + 6);
     }
     std::fclose(mode);
   }
-  if (!write_output || argc < 2) return After_Output(self, hang, wait_go, raise_signal, exit_code);
+  if (!write_output || argc < 2) return After_Output(self, hang, wait_go, raise_signal, exit_code, children);
   const std::string name = Base_Name(self);
   if (name == "scasm.exe") {
     if (argc > 2) Write_All(argv[2], copy_input ? Read_All(argv[1]) : std::string("stand-in output of ") + argv[1] + "\n");
@@ -132,5 +158,5 @@ int main(int argc, char** argv) {
     std::fprintf(out, "stand-in output of %s\n", argv[1]);
     std::fclose(out);
   }
-  return After_Output(self, hang, wait_go, raise_signal, exit_code);
+  return After_Output(self, hang, wait_go, raise_signal, exit_code, children);
 }

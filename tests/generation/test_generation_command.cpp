@@ -63,6 +63,8 @@ class GenerationCommand : public ::testing::Test {
     app_.Write("Out/.keep", "");
     St.Bgl_Name = app_.File("Out/Lake.bgl");
     St.Bgl_Name_Excl = app_.File("Out/Lake_Excl.bgl");
+    // The compiler is there: a generation without it is refused before anything runs.
+    test::Install_Standin(app_);
   }
   void Touch(const std::string& rel) { app_.Write(rel, "old"); }
   bool Exists(const std::string& rel) { return fs::exists(app_.File(rel)); }
@@ -457,7 +459,10 @@ TEST_F(GenerationCommand, WritesAndCompilesTheExclusionsOfARealProject) {
 }
 
 TEST_F(GenerationCommand, EveryGeneratorRunsAfterAFailedOne) {
-  // No compiler in the program folder: the exclusions fail to compile, the chain goes on.
+  // A compiler that cannot be started (its interpreter is missing): the exclusions fail to
+  // compile, the chain goes on.
+  app_.Write("bglc.exe", "#!/no/such/interpreter\n");
+  fs::permissions(app_.File("bglc.exe"), fs::perms::owner_all);
   St.Excl_Areas[Excl_Area_Add()] = New_Excl_Area({400, 128, 5, 7});
   Gs.Vtp1_Segment_Counter = 12;
   ui_.Answer(IDOK);

@@ -216,23 +216,94 @@ TEST_F(Tool_Preflight_Test, WindowsToolsWithoutWineSayTheyNeedIt) {
   EXPECT_TRUE(ui_.boxes[0].Prompt.find("Wine") != std::string::npos);
 }
 
-// WINEPREFIX naming a folder wine cannot use: one message naming it, and wine never starts.
-TEST_F(Tool_Preflight_Test, APrefixWineCannotUseIsNamed) {
+// WINEPREFIX naming a folder wine cannot use: one message naming it and the cause found, in
+// the chosen language, and wine never starts.
+TEST_F(Tool_Preflight_Test, APrefixWineCannotUseIsNamedWithItsCause) {
   Windows_Tools(true);
   app_.Write("a_file", "x");
   fs::create_directories(app_.File("driveless/dosdevices"));
-  const std::string cases[] = {app_.File("no/such/parent/prefix"), app_.File("a_file"), "relative/prefix",
-                               app_.File("driveless")};
-  for (const std::string& prefix : cases) {
-    Env env("WINEPREFIX", prefix);
-    ui_.boxes.clear();
-    Generate(1);
-    EXPECT_TRUE(One_Box(msg::Wine_Prefix_Unusable, prefix)) << prefix;
+  const struct {
+    std::string prefix, french, english;
+  } cases[] = {
+      {app_.File("no/such/parent/prefix"),
+       "Le dossier où il doit être créé n'existe pas : " + app_.File("no/such/parent"),
+       "The folder it is to be made in does not exist: " + app_.File("no/such/parent")},
+      {app_.File("a_file"), "C'est un fichier, pas un dossier.", "It is a file, not a folder."},
+      {"relative/prefix", "WINEPREFIX n'est pas un chemin absolu : il doit commencer par /.",
+       "WINEPREFIX is not an absolute path: it must begin with /."},
+      {app_.File("driveless"),
+       "Il n'a aucun lecteur : son dossier dosdevices ne contient aucune lettre de lecteur.",
+       "It has no drive: its dosdevices folder holds no drive letter."},
+  };
+  for (const auto& c : cases) {
+    for (const char* language : {"FR", "US"}) {
+      St.Language = language;
+      Env env("WINEPREFIX", c.prefix);
+      ui_.boxes.clear();
+      Generate(1);
+      const std::string cause = St.Language == "US" ? c.english : c.french;
+      EXPECT_TRUE(One_Box(msg::Wine_Prefix_Unusable, c.prefix + "\r\n" + cause)) << c.prefix;
+    }
   }
   EXPECT_EQ(Tool_Runs(), 0u);
   // A prefix wine makes itself (its folder missing, its parent there) is no cause.
   Env env("WINEPREFIX", app_.File("new_prefix"));
   EXPECT_FALSE(Tool_Preflight().Refused());
+}
+
+// The usual first run: no tools in the program folder yet. One message, before anything
+// runs, naming the folder and the tools this generation needs; none of the tools' own.
+TEST_F(Tool_Preflight_Test, MissingToolsAreNamedWithTheirFolder) {
+  const struct {
+    std::vector<std::string> removed;
+    bool classes, lights;
+    std::string named;
+  } cases[] = {
+      {Tool_Names(), true, true, "bglc.exe, scasm.exe, ResampleV11.exe, tmfcompress.exe, tmf2bgl.exe"},
+      {Tool_Names(), false, false, "bglc.exe"},
+      {{"scasm.exe", "tmf2bgl.exe"}, true, true, "scasm.exe, tmf2bgl.exe"},
+      {{"scasm.exe", "tmf2bgl.exe"}, false, true, "scasm.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    SetUp();
+    if (c.classes) {
+      Add_Land_Class();
+      fs::create_directories(St.Class_Bgl_Dir);
+    }
+    if (c.lights) test::Add_Object({{120, 120}, {180, 160}}, Lit_Line());
+    for (const std::string& tool : c.removed) fs::remove(app_.File(tool));
+    for (const char* language : {"FR", "US"}) {
+      St.Language = language;
+      ui_.boxes.clear();
+      Generate(1);
+      EXPECT_TRUE(One_Box(msg::Tools_Missing, St.App_Dir + "\r\n" + c.named)) << language;
+    }
+    EXPECT_EQ(Tool_Runs(), 0u);
+    EXPECT_FALSE(fs::exists(St.Bgl_Name_Excl));
+    for (const std::string& tool : Tool_Names()) fs::remove(app_.File(tool + ".log"));
+    for (const std::string& tool : Tool_Names()) test::Install_Standin(app_, tool);
+  }
+  // The tools a project without classes or night lights does not run need not be there.
+  SetUp();
+  for (const char* tool : {"scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"})
+    fs::remove(app_.File(tool));
+  ui_.boxes.clear();
+  Generate(0);
+  EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes[0].Prompt;
+  EXPECT_TRUE(fs::exists(St.Bgl_Name_Excl));
+}
+
+// A path with a drive letter and native tools (no wine): no folder of this system has that name.
+TEST_F(Tool_Preflight_Test, ADrivePathWithNativeToolsNamesNoFolder) {
+  for (const std::string& bgl : {std::string("Q:\\Scenery\\Lake.bgl"), std::string("C:\\Lake.bgl")}) {
+    St.Bgl_Name = bgl;
+    ui_.boxes.clear();
+    Generate(1);
+    EXPECT_TRUE(One_Box(msg::Path_Windows_Form, bgl)) << bgl;
+    EXPECT_NE(ui_.boxes[0].Prompt.find("aucun dossier de ce système n'a ce nom"), std::string::npos);
+  }
+  EXPECT_EQ(Tool_Runs(), 0u);
 }
 
 // A project made on Windows: its paths with a drive letter reach the tools as written. The

@@ -14,6 +14,7 @@
 #include "core/state.h"
 #include "core/utils.h"
 #include "generation/generation_command.h"
+#include "generation/lwm_source.h"
 #include "generation/tool_files.h"
 #include "generation/tool_run.h"
 #include "platform/files.h"
@@ -289,6 +290,47 @@ TEST_F(Tool_Run_Test, NoToolStartsOnceTheGenerationIsStopping) {
   EXPECT_FALSE(fs::exists(app_.File("bglc.exe.log"))) << "the tool was started";
   EXPECT_FALSE(fs::exists(output));
   EXPECT_TRUE(ui_.boxes.empty());
+}
+
+// Kills the tool from outside once it has hung, as a user's `kill -9` does: no stop is asked.
+class Kill_When_Hung final : public Job_Waiter {
+ public:
+  explicit Kill_When_Hung(std::string marker) : marker_(std::move(marker)) {}
+  void Wait(Job& job) override {
+    while (!job.Wait_For(std::chrono::milliseconds(2))) {
+      if (killed || !fs::exists(marker_)) continue;
+      std::istringstream(test::Read_File(marker_)) >> tool_pid >> child_pid;
+      killed = tool_pid > 0 && ::kill(tool_pid, SIGKILL) == 0;
+    }
+  }
+  bool killed = false;
+  pid_t tool_pid = 0, child_pid = 0;
+
+ private:
+  std::string marker_;
+};
+
+void Killed_Step() { Lwm_Source_Compile(St.App_Dir + "/in.asm", hung_output, "BGLC.exe not found"); }
+
+// A tool killed from outside is said once, by the end, as killed by its signal (no "did not
+// produce its output" box besides), and what it had started ends with it.
+TEST_F(Tool_Run_Test, AToolKilledFromOutsideIsSaidOnceWithItsSignal) {
+  test::Standin_Mode(app_, "hang");
+  hung_output = app_.File("Out/Lake_Excl.bgl");
+  Kill_When_Hung waiter(app_.File("bglc.exe.hung"));
+  Job_Waiter* previous = Set_Job_Waiter(&waiter);
+  Recording_End_Port port;
+  Generation_Command_With(port, {{"Exclusions_Generate", Killed_Step}});
+  Set_Job_Waiter(previous);
+  ASSERT_TRUE(waiter.killed) << "the tool never hung";
+  EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes[0].Prompt;
+  EXPECT_EQ(port.ends, 1);
+  EXPECT_EQ(port.end_message, msg::Generation_Ended);
+  EXPECT_EQ(port.end_text,
+            "Fichiers écrits : 0. Échecs : 1.\r\n"
+            "Exclude : échec : Lake_Excl.bgl (BGLC.exe tué par le signal 9 (SIGKILL))");
+  EXPECT_FALSE(fs::exists(hung_output)) << "a killed tool's output was kept";
+  EXPECT_FALSE(Process_Running(waiter.child_pid)) << "the killed tool's child outlived it";
 }
 
 }  // namespace

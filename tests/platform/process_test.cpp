@@ -776,3 +776,75 @@ TEST(Process_Run_Wait, ExitCodesOfEachEnd)
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+// Kills the tool from outside once it has hung (as a user's `kill` does); the run is not stopped.
+class Kill_When_Hung final : public Job_Waiter {
+ public:
+  explicit Kill_When_Hung(std::string marker) : marker_(std::move(marker)) {}
+  void Wait(Job& job) override
+  {
+    while (!job.Wait_For(std::chrono::milliseconds(2))) {
+      if (killed || !std::filesystem::exists(marker_)) continue;
+      pid_t tool = 0, child = 0;
+      std::istringstream(Read_Text(marker_)) >> tool >> child;
+      killed = tool > 0 && ::kill(tool, SIGKILL) == 0;
+    }
+  }
+  bool killed = false;
+
+ private:
+  std::string marker_;
+};
+
+struct Leftover_Case {
+  const char* mode;
+  bool kill_from_outside;
+  int exit_code, signal;
+};
+
+// However a tool ends (success, failure, its own signal, killed from outside), the processes it
+// left behind end with its run, the one that left its group and session included.
+TEST(Process_Run_Wait, NothingARunStartedOutlivesIt)
+{
+  const Leftover_Case cases[] = {
+      {"children\n", false, 0, 0},
+      {"children\nexit 3\n", false, 3, 0},
+      {"children\nraise 15\n", false, 128 + SIGTERM, SIGTERM},
+      {"children\nhang\n", true, 128 + SIGKILL, SIGKILL},
+  };
+  for (const Leftover_Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Temp_Dir dir;
+    const std::string tool = Standin(dir, c.mode);
+    Kill_When_Hung waiter(tool + ".hung");
+    Job_Waiter* previous = Set_Job_Waiter(c.kill_from_outside ? &waiter : nullptr);
+    Run_Result r;
+    {
+      Watchdog watchdog(tool + ".hung");
+      r = Process_Run_Wait(Quoted(tool) + " in.asm " + Quoted(dir / "out.bgl"));
+    }
+    Set_Job_Waiter(previous);
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_FALSE(r.stopped);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.signal, c.signal);
+    EXPECT_EQ(waiter.killed, c.kill_from_outside);
+    pid_t child = 0, daemon = 0;
+    std::istringstream(Read_Text(tool + ".children")) >> child >> daemon;
+    ASSERT_GT(child, 0);
+    ASSERT_GT(daemon, 0);
+    EXPECT_FALSE(Process_Running(child)) << "the tool's child outlived its run";
+    EXPECT_FALSE(Process_Running(daemon)) << "the daemon that left the tool's session outlived its run";
+    // Never left unreaped either: the run took them all.
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(child)));
+    // What a failure left goes now, so that no later test meets it.
+    for (pid_t p : {child, daemon})
+      if (Process_Running(p)) ::kill(p, SIGKILL);
+  }
+}
+
+} // namespace
+} // namespace vx

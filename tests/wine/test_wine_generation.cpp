@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +28,8 @@
 #include "generation/class_rasters.h"
 #include "generation/generation_command.h"
 #include "platform/files.h"
+#include "generation/tool_run.h"
+#include "platform/job_runner.h"
 #include "platform/process.h"
 #include "tests/generation/gen_test_util.h"
 
@@ -40,6 +46,57 @@ std::string On_Path(const std::string& name) {
   for (std::string dir; std::getline(dirs, dir, ':');)
     if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
   return {};
+}
+
+// Runs a program as the user would from a terminal, outside the program's process layer (a
+// server it starts is the user's, not a step's); "" when it ran and exited 0.
+std::string Run_Outside(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // A server started so keeps what it was given: nothing of the test runner's.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return args[0] + ": cannot start";
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::string() : args[0] + ": failed";
+}
+
+// The first NUL-separated fields of a /proc file, joined by blanks.
+std::string Proc_Text(pid_t pid, const char* leaf) {
+  std::string text = test::Read_File("/proc/" + std::to_string(pid) + "/" + leaf);
+  std::replace(text.begin(), text.end(), '\0', '\n');
+  return text;
+}
+
+// The processes of the test's prefix (WINEPREFIX in their environment) whose command line
+// holds `word`, or whose name starts with it when `by_name`.
+std::vector<pid_t> Prefix_Processes(const std::string& prefix, const std::string& word, bool by_name) {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    const std::string stat = test::Read_File("/proc/" + name + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
+    const std::string text = by_name ? stat.substr(stat.find('(') + 1) : Proc_Text(pid, "cmdline");
+    if (by_name ? text.rfind(word, 0) != 0 : text.find(word) == std::string::npos) continue;
+    if (Proc_Text(pid, "environ").find("\nWINEPREFIX=" + prefix + "\n") == std::string::npos &&
+        Proc_Text(pid, "environ").rfind("WINEPREFIX=" + prefix + "\n", 0) != 0)
+      continue;
+    found.push_back(pid);
+  }
+  return found;
 }
 
 // Runs a command line through the process layer (no shell); "" when it ran and exited 0.
@@ -113,6 +170,18 @@ class Wine_Generation : public ::testing::Test {
     }
     root = tmpl;
     prefix = root + "/prefix";
+    // The services wine starts for a session take the stderr of the program whose start
+    // brought them up, and one may outlive its server half-ended (a thread left): a file of
+    // the run, never the test runner's pipe, which it would hold open for good.
+    if (Wine_Stderr_Kept) {
+      std::fflush(stderr);
+      const int fd = ::open((root + "/wine-stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        saved_stderr = ::dup(2);
+        ::dup2(fd, 2);
+        ::close(fd);
+      }
+    }
     // Wine keeps its server's folder in TMPDIR: inside ours, it goes with it.
     if (const char* t = std::getenv("TMPDIR")) old_tmpdir = t;
     ::setenv("TMPDIR", root.c_str(), 1);
@@ -132,11 +201,14 @@ class Wine_Generation : public ::testing::Test {
                       "/v \"EXE Path\" /t REG_SZ /d \"C:\\Program Files (x86)\\Microsoft Games\\FS2002\" /f /reg:32"),
           std::string("wine reg add \"HKLM\\Software\\Microsoft\\Microsoft Games\\Flight Simulator\\7.0\" "
                       "/v path /t REG_SZ /d \"C:\\FS2000\" /f /reg:64"),
-          std::string("wineserver -w"),  // the server writes the registry files as it ends
-          std::string("wineserver -p30")}) {  // then one server for all runs (gone 30 s after the last)
+          std::string("wineserver -w")}) {  // the server writes the registry files as it ends
       setup_error = Run_Command(cmd);
       if (!setup_error.empty()) return;
     }
+    // Then one server for all runs (gone 30 s after the last), the user's own: the
+    // generation's steps use it and leave it running.
+    setup_error = Run_Outside({"wineserver", "-p30"});
+    if (!setup_error.empty()) return;
     std::error_code ec;
     drive_c = fs::canonical(prefix + "/drive_c", ec).string();
     if (ec) setup_error = "the prefix has no drive_c";
@@ -144,6 +216,12 @@ class Wine_Generation : public ::testing::Test {
 
   static void TearDownTestSuite() {
     if (!prefix.empty()) Run_Command("wineserver -k");
+    if (saved_stderr >= 0) {
+      std::fflush(stderr);
+      ::dup2(saved_stderr, 2);
+      ::close(saved_stderr);
+      saved_stderr = -1;
+    }
     std::error_code ec;
     if (!root.empty()) fs::remove_all(root, ec);
     if (old_tmpdir)
@@ -311,6 +389,7 @@ class Wine_Generation : public ::testing::Test {
 
   static inline std::string setup_error, root, prefix, drive_c;
   static inline std::optional<std::string> old_tmpdir;
+  static inline int saved_stderr = -1;
 
   std::string printed_;  // by the last generation
 
@@ -447,7 +526,7 @@ TEST_F(Wine_Generation, APlainNameTooLongForWindowsIsWrittenThroughATemporaryNam
 }
 
 // What real wine cannot get past is named once, before wine starts: a WINEPREFIX whose
-// parent folder does not exist, and a path on a drive the prefix lacks (a project made on
+// parent folder does not exist (with that cause), and a path on a drive the prefix lacks (a project made on
 // Windows, its drive Q: unknown here).
 TEST_F(Wine_Generation, APrefixOrADriveWineCannotUseIsNamedBeforeAnyToolRuns) {
   Install_Program(app_.File("bin"));
@@ -458,7 +537,9 @@ TEST_F(Wine_Generation, APrefixOrADriveWineCannotUseIsNamedBeforeAnyToolRuns) {
     const char* number;
     std::string named;
   } cases[] = {
-      {app_.File("no/such/folder/prefix"), dir + "/Demo.bgl", "(341) ", app_.File("no/such/folder/prefix")},
+      {app_.File("no/such/folder/prefix"), dir + "/Demo.bgl", "(341) ",
+       app_.File("no/such/folder/prefix") + "\r\nLe dossier où il doit être créé n'existe pas : " +
+           app_.File("no/such/folder")},
       {prefix, "Q:\\Scenery\\Demo.bgl", "(342) ", "Q:\\Scenery\\Demo.bgl"},
   };
   for (const auto& c : cases) {
@@ -501,6 +582,99 @@ TEST_F(Wine_Generation, ProjectWrittenOnWindows) {
   EXPECT_NE(text.find("0020 \"Demo_Map.bmp\""), std::string::npos);
   EXPECT_NE(text.find("0030 \"Demo.bgl\""), std::string::npos);
   fs::remove_all(drive_c + "/users/Pilote");
+}
+
+// Each tool leaves a Windows child behind (a copy of itself that waits for ever): every one
+// ends with its step, and the user's wineserver serving the prefix is left running.
+TEST_F(Wine_Generation, WindowsChildrenEndWithTheirStepAndTheUsersWineserverStays) {
+  const std::vector<pid_t> servers = Prefix_Processes(prefix, "wineserver", true);
+  ASSERT_FALSE(servers.empty()) << "the user's wineserver is not running";
+  Install_Program(app_.File("bin"));
+  for (const char* t : Tools) std::ofstream(App_Path(t) + ".mode") << "children\n";
+  const std::string dir = app_.File("maps");
+  Open_And_Generate(Write_Project(dir, false));
+  Expect_Every_Output(dir);
+  int children = 0;
+  for (const char* t : Tools)
+    for (const std::string& l : Lines(App_Path(t) + ".log")) children += l.rfind("child ", 0) == 0;
+  EXPECT_GE(children, 5) << "the tools started no child";
+  EXPECT_EQ(Prefix_Processes(prefix, "--child", false), std::vector<pid_t>{}) << "a Windows child outlived its step";
+  for (pid_t s : servers) EXPECT_EQ(::kill(s, 0), 0) << "the user's wineserver " << s << " was ended";
+}
+
+// Stops the generation once the tool under wine has hung, as the frame's Stop does, and
+// times how long the stop takes to come back.
+class Stop_When_Hung final : public Job_Waiter {
+ public:
+  explicit Stop_When_Hung(std::string marker) : marker_(std::move(marker)) {}
+  void Wait(Job& job) override {
+    while (!job.Wait_For(std::chrono::milliseconds(5))) {
+      if (stopped || !fs::exists(marker_)) continue;
+      stopped_at = std::chrono::steady_clock::now();
+      stopped = true;
+      Generation_Stop();
+    }
+    if (stopped && !ended) {
+      ended = true;
+      stop_took = std::chrono::steady_clock::now() - stopped_at;
+    }
+  }
+  bool stopped = false, ended = false;
+  std::chrono::steady_clock::time_point stopped_at;
+  std::chrono::steady_clock::duration stop_took{};
+
+ private:
+  std::string marker_;
+};
+
+// A tool under wine that hangs once its output is written, with a Windows child: Stop ends
+// the tool, its child and the wine processes of the run within 2 s, removes the output, and
+// leaves the user's wineserver running.
+TEST_F(Wine_Generation, StopEndsAHungToolUnderWineWithItsWholeGroup) {
+  const std::vector<pid_t> servers = Prefix_Processes(prefix, "wineserver", true);
+  ASSERT_FALSE(servers.empty()) << "the user's wineserver is not running";
+  Install_Program(app_.File("bin"));
+  std::ofstream(App_Path("bglc.exe") + ".mode") << "children\nhang\n";
+  const std::string dir = app_.File("maps");
+  Write_Project(dir, false, false);
+  Stop_When_Hung waiter(App_Path("bglc.exe") + ".hung");
+  Job_Waiter* previous = Set_Job_Waiter(&waiter);
+  Generate();
+  Set_Job_Waiter(previous);
+  ASSERT_TRUE(waiter.stopped) << "the tool never hung:\n" << printed_;
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(waiter.stop_took).count(), 2000);
+  EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes[0].Prompt;
+  EXPECT_FALSE(fs::exists(St.Bgl_Name_Excl)) << "a stopped tool's output was kept";
+  EXPECT_EQ(Prefix_Processes(prefix, "--child", false), std::vector<pid_t>{})
+      << "the tool's Windows child outlived the stop";
+  EXPECT_EQ(Prefix_Processes(prefix, "bglc.exe", false), std::vector<pid_t>{}) << "the hung tool outlived the stop";
+  for (pid_t s : servers) EXPECT_EQ(::kill(s, 0), 0) << "the user's wineserver " << s << " was ended";
+}
+
+// No wineserver running for the prefix: the tool's start brings one up, with the services
+// of its session, and all of them end with the run (the server asked first, so that it writes
+// the prefix's registry), the tool's Windows child too.
+TEST_F(Wine_Generation, AWineserverARunStartedEndsWithIt) {
+  ASSERT_EQ(Run_Outside({"wineserver", "-k"}), "");
+  Run_Outside({"wineserver", "-w"});
+  ASSERT_EQ(Prefix_Processes(prefix, "wineserver", true), std::vector<pid_t>{});
+  Install_Program(app_.File("bin"));
+  std::ofstream(App_Path("tmfcompress.exe") + ".mode") << "children\n";
+  // Without its arguments the tool fails, once its child is started.
+  const Run_Result r = Process_Run_Wait(Command_Line_Program(App_Path("tmfcompress.exe")));
+  const std::vector<pid_t> left = Prefix_Processes(prefix, "wineserver", true);
+  const std::vector<pid_t> children = Prefix_Processes(prefix, "--child", false);
+  const std::vector<pid_t> services = Prefix_Processes(prefix, "C:\\windows\\system32\\", false);
+  // The user's server again, for the tests after this one.
+  ASSERT_EQ(Run_Outside({"wineserver", "-p30"}), "");
+  ASSERT_TRUE(r.started) << r.error;
+  EXPECT_EQ(r.exit_code, 2);
+  bool child_started = false;
+  for (const std::string& l : Lines(App_Path("tmfcompress.exe") + ".log")) child_started |= l.rfind("child ", 0) == 0;
+  EXPECT_TRUE(child_started);
+  EXPECT_EQ(left, std::vector<pid_t>{}) << "a wineserver the run started outlived it";
+  EXPECT_EQ(children, std::vector<pid_t>{}) << "a Windows child outlived its run";
+  EXPECT_EQ(services, std::vector<pid_t>{}) << "a service of the run's wineserver outlived it";
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
    what the tool must receive (bglc.exe also opens its include files beside itself and
    checks its current folder); writes its output where it is told; and appends what it did
    to <its own path>.log, one line each: "run <tool> <argument count>", "open <path>",
-   "write <path>", then "ok", or "fail <why>" (also on stderr) with exit code 2. */
+   "write <path>", then "ok", or "fail <why>" (also on stderr) with exit code 2.
+   A file <its own path>.mode changes what it does around its work: with a line "children" it
+   first starts a copy of itself that waits for ever (a Windows child of the tool); with
+   "hang" it waits for ever once its output is written, after writing its process id to
+   <its own path>.hung. */
 #include <windows.h>
 
 #include <stdarg.h>
@@ -224,8 +228,57 @@ static void Copy_Tool(int argc, char** argv, const char* in_tail, const char* ou
   Write_All(argv[2], data, size);
 }
 
+/* Whether <own path>.mode holds the line `what`. */
+static int Mode_Says(const char* own, const char* what)
+{
+  char path[MAX_PATH + 8];
+  snprintf(path, sizeof path, "%s.mode", own);
+  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  char text[256] = {0};
+  DWORD got = 0;
+  ReadFile(h, text, sizeof text - 1, &got, NULL);
+  CloseHandle(h);
+  return strstr(text, what) != NULL;
+}
+
+/* A copy of itself that waits for ever: a Windows child the tool leaves behind. */
+static void Start_Child(const char* own)
+{
+  char cmd[MAX_PATH + 32];
+  snprintf(cmd, sizeof cmd, "\"%s\" --child", own);
+  STARTUPINFOA si;
+  PROCESS_INFORMATION pi;
+  memset(&si, 0, sizeof si);
+  si.cb = sizeof si;
+  if (!CreateProcessA(NULL, cmd, NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
+    Fail("cannot start a child (error %lu)", (unsigned long)GetLastError());
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  Log("child %lu", (unsigned long)pi.dwProcessId);
+}
+
+/* Says it hangs (written whole under another name first), then waits for ever. */
+static void Hang(const char* own)
+{
+  char tmp[MAX_PATH + 16], marker[MAX_PATH + 16], text[32];
+  snprintf(tmp, sizeof tmp, "%s.hung.tmp", own);
+  snprintf(marker, sizeof marker, "%s.hung", own);
+  snprintf(text, sizeof text, "%lu\n", (unsigned long)GetCurrentProcessId());
+  HANDLE h = CreateFileA(tmp, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (h != INVALID_HANDLE_VALUE) {
+    DWORD done = 0;
+    WriteFile(h, text, (DWORD)strlen(text), &done, NULL);
+    CloseHandle(h);
+    MoveFileExA(tmp, marker, MOVEFILE_REPLACE_EXISTING);
+  }
+  for (;;) Sleep(INFINITE);
+}
+
 int main(int argc, char** argv)
 {
+  if (argc == 2 && strcmp(argv[1], "--child") == 0)
+    for (;;) Sleep(INFINITE);
   DWORD n = GetModuleFileNameA(NULL, log_path, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return 3;
   /* No log without a path the program can spell: the test finds no run. */
@@ -233,8 +286,11 @@ int main(int argc, char** argv)
     fprintf(stderr, "%s: its own path holds a '?': %s\n", TOOL, log_path);
     return 3;
   }
+  char own[MAX_PATH + 8];
+  strcpy(own, log_path);
   strcat(log_path, ".log");
   Log("run %s %d", TOOL, argc - 1);
+  if (Mode_Says(own, "children")) Start_Child(own);
   if (strcmp(TOOL, "bglc.exe") == 0) {
     Bglc(argc, argv);
   } else if (strcmp(TOOL, "scasm.exe") == 0) {
@@ -249,5 +305,6 @@ int main(int argc, char** argv)
     Fail("unknown tool");
   }
   Log("ok");
+  if (Mode_Says(own, "hang")) Hang(own);
   return 0;
 }
