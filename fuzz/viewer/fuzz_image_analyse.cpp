@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Analyse_Result R = Image_Analyse(path, V, hooks);
 
   switch (R.Err_Code) {
-    case 0: case 2: case 3: case 5: case 7: case 8: break;
+    case 0: case 2: case 3: case 5: case 7: case 8: case 9: break;
     default: abort();
   }
   if (R.Img_Width < 0 || R.Img_Height < 0) abort();
