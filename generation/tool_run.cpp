@@ -39,6 +39,31 @@ void Remove_Output(const std::string& path) {
   if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) std::filesystem::remove(path, ec);
 }
 
+// Runs one tool and judges it: stopped, not started (said with `shown`), or done only when it
+// exited with success and `produced` is a plain file (reached through links when `follow`).
+void Tool_Judge(Tool_Run_Record& rec, const std::string& line, const std::string& shown, const std::string& produced,
+                bool follow) {
+  run.Tool_Running = true;
+  Run_Result r = Process_Run_Wait(line);
+  run.Tool_Running = false;
+  rec.Exit_Code = r.exit_code;
+  rec.Signal = r.signal;
+  if (r.stopped || run.Stop) {
+    rec.Outcome = Tool_Outcome::Stopped;
+    if (run.Stopped_Tool < 0) run.Stopped_Tool = static_cast<int>(run.Tools.size());
+  } else if (!r.started) {
+    rec.Outcome = Tool_Outcome::Not_Started;
+    Run_Failed_Box(shown);
+  } else {
+    for (const std::string& unnamed : r.unnamed) Msg_Extra(msg::Output_Not_Renamed, unnamed);
+    rec.Kept_Unnamed = !r.unnamed.empty();
+    struct stat st;
+    rec.Outcome = r.exit_code == 0 && (follow ? ::stat : ::lstat)(produced.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                      ? Tool_Outcome::Done
+                      : Tool_Outcome::Failed;
+  }
+}
+
 }  // namespace
 
 Tool_Run_Record Tool_Run_For(const std::string& tool, const std::string& cmd, const std::string& output) {
@@ -50,24 +75,7 @@ Tool_Run_Record Tool_Run_For(const std::string& tool, const std::string& cmd, co
   }
   // A file of an earlier run in its place must never pass for this run's output.
   Remove_Output(output);
-  run.Tool_Running = true;
-  Run_Result r = Process_Run_Wait(cmd);
-  run.Tool_Running = false;
-  rec.Exit_Code = r.exit_code;
-  rec.Signal = r.signal;
-  if (r.stopped || run.Stop) {
-    rec.Outcome = Tool_Outcome::Stopped;
-    if (run.Stopped_Tool < 0) run.Stopped_Tool = static_cast<int>(run.Tools.size());
-  } else if (!r.started) {
-    rec.Outcome = Tool_Outcome::Not_Started;
-    Run_Failed_Box(cmd);
-  } else {
-    for (const std::string& unnamed : r.unnamed) Msg_Extra(msg::Output_Not_Renamed, unnamed);
-    rec.Kept_Unnamed = !r.unnamed.empty();
-    std::error_code ec;
-    rec.Outcome = r.exit_code == 0 && std::filesystem::is_regular_file(output, ec) ? Tool_Outcome::Done
-                                                                                   : Tool_Outcome::Failed;
-  }
+  Tool_Judge(rec, cmd, cmd, output, true);
   if (rec.Outcome != Tool_Outcome::Done) Remove_Output(output);
   run.Tools.push_back(rec);
   return rec;
@@ -90,24 +98,7 @@ Tool_Run_Record Tool_Run_Output(const std::string& tool, const std::function<std
     run.Tools.push_back(rec);
     return rec;
   }
-  run.Tool_Running = true;
-  Run_Result r = Process_Run_Wait(cmd(written));
-  run.Tool_Running = false;
-  rec.Exit_Code = r.exit_code;
-  rec.Signal = r.signal;
-  if (r.stopped || run.Stop) {
-    rec.Outcome = Tool_Outcome::Stopped;
-    if (run.Stopped_Tool < 0) run.Stopped_Tool = static_cast<int>(run.Tools.size());
-  } else if (!r.started) {
-    rec.Outcome = Tool_Outcome::Not_Started;
-    Run_Failed_Box(cmd(output));  // as the user knows it
-  } else {
-    for (const std::string& unnamed : r.unnamed) Msg_Extra(msg::Output_Not_Renamed, unnamed);
-    rec.Kept_Unnamed = !r.unnamed.empty();
-    struct stat st;
-    rec.Outcome = r.exit_code == 0 && ::lstat(written.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? Tool_Outcome::Done
-                                                                                                 : Tool_Outcome::Failed;
-  }
+  Tool_Judge(rec, cmd(written), cmd(output), written, false);  // a failure said as the user knows the command
   if (rec.Outcome == Tool_Outcome::Done) {
     struct stat old;
     if (::stat(place.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::chmod(written.c_str(), old.st_mode & 07777);
