@@ -399,7 +399,7 @@ class Project_Reader {
   // The size from which the vertices are parsed aside.
   static constexpr std::uint64_t Aside_From = std::uint64_t{2} << 20;
   // The most lines of one job: a long object is shared out too.
-  static constexpr int32_t Job_Lines = 4096;
+  static constexpr int32_t Job_Lines = 1024;
 
  private:
   bool Fail(Read_Fault f) {

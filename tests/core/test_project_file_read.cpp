@@ -515,7 +515,7 @@ TEST_F(Project_Read_Test, DamageInALargeProjectsVerticesNamesItsLine) {
       {"the vertex line before it", vertex_from(vertex_from(mb) - 60), "       12  5 6"},
       {"the vertex line after the second megabyte", vertex_from(2 * mb), "       1E+400  5"},
       {"a vertex line after an empty line", vertex_of(2, 0) + 0, "       nan  5"},
-      {"the first vertex past one job's lines", vertex_of(2, 4096), "       inf  5"},
+      {"the first vertex past one job's lines", vertex_of(2, 1024), "       inf  5"},
       {"the last vertex of a long object", vertex_of(4, 8999), "       5"},
       {"the last vertex of the file", vertex_of(last, Large_Counts()[last] - 1), "       5  -"},
       {"the numbers line of the last object", numbers_of(last), "       x"},
