@@ -479,11 +479,11 @@ TEST_P(Cancel_Open, AClickOnCancelEndsTheOpenInThatStep) {
       rate = "64000000";
       break;
     case Slowed::Tiles:
-      // The first view, at the map's centre, shows 4 tiles of 12 MB, read at 16 MB/s. The map
-      // was written long ago: a complete cut of it is kept for the next open.
-      Write_Map(app_.File("demo/Big_Map.bmp"), 4000, 4000, 24);
+      // The first view shows the top-left tile, 12 MB read at 16 MB/s. The map was written
+      // long ago: a complete cut of it is kept for the next open.
+      Write_Map(app_.File("demo/Big_Map.bmp"), 2100, 2000, 24);
       fs::last_write_time(app_.File("demo/Big_Map.bmp"), fs::file_time_type::clock::now() - std::chrono::hours(1));
-      text = Project_On_Map(demo, "Big_Map.bmp", 4000, 4000, 0);
+      text = Project_On_Map(demo, "Big_Map.bmp", 2100, 2000, 0);
       slowed = app_.File("Temp/run-*/$$$_*");
       rate = "16000000";
       break;
@@ -507,6 +507,9 @@ TEST_P(Cancel_Open, AClickOnCancelEndsTheOpenInThatStep) {
                                  "VX_SLOW_CALL_MS=2", "VX_SLOW_RATE=" + rate, "VX_SLOW_WHILE=" + hold,
                                  "VX_SLOW_SIGNAL=" + signal, "VX_SLOW_LAST=" + last}));
   ASSERT_TRUE(Wait_Until([&] { return fs::exists(signal); }, 60s)) << "the open never read what is slowed";
+  // The cut is cancelled once it has written tiles.
+  if (step.What == Slowed::Map)
+    ASSERT_TRUE(Wait_Until([&] { return !Tiles(false).empty(); }, 60s)) << "the cut wrote no tile";
   ASSERT_TRUE(Frame_Shown()) << "the open's frame is not shown";
   ASSERT_EQ(Title(), No_Project_Title) << "the open ended before Cancel could be clicked";
   const auto clicked = Clock::now();
