@@ -519,9 +519,11 @@ TEST_P(Cancel_Open, AClickOnCancelEndsTheOpenInThatStep) {
   fs::remove(hold);
   ASSERT_TRUE(ended) << "the open's frame still showed a minute after the click";
   // When the step's last read of the slow disk ended (the steady clock is the monotonic one).
+  const std::string last_read = Read_File(last);
+  ASSERT_FALSE(last_read.empty()) << "the slow disk noted no read";
   const long long read_until =
-      (std::stoll("0" + Read_File(last)) - std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                               clicked.time_since_epoch()).count()) / 1000000;
+      (std::stoll(last_read) - std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   clicked.time_since_epoch()).count()) / 1000000;
   std::printf("[ %s ] after the click on Cancel, the step read for %lld ms; the open ended after %lld ms\n",
               step.Name, read_until, static_cast<long long>(after));
   // Cancel acts within 200 ms of the click: the step stops at its next piece of the slow
