@@ -536,18 +536,21 @@ class File_Rows final : public Row_Source {
 };
 
 // The work of a cut's tiles, on threads of their own, the tiles dealt to them in turn: each
-// takes the rows of its tile's batches out of the band, makes copy 1 from them, writes them,
-// and makes and writes the tile's smaller copies, while the cutter goes on to the next tile
-// and another writer works on the tile before. The files are begun (and so named in the
-// folder) by the cutter, in order; each writer does its tasks in order. A batch's memory is
-// the cutter's again once written (Slot_Take); a failed write ends the writes, and the cutter
-// hears of it at its next batch or tile.
+// takes the rows of its tile out of the band a batch at a time, makes copy 1 from them,
+// writes them, and makes and writes the tile's smaller copies, while another writer works on
+// another tile of the band. The cutter names the rows and begins the files (and so names them
+// in the folder), in order; each writer does its tasks in order. A failed write ends the
+// writes; the cutter hears of it as it waits for the band's tiles.
 class Tile_Writer {
  public:
-  static constexpr int Slots = 4;
-  Tile_Writer(std::size_t slot_bytes, unsigned bytes_pp, const uint8_t* colour_table)
-      : copies_(bytes_pp, colour_table) {
-    for (auto& s : slots_) s.resize(slot_bytes);
+  // Rows of row_len bytes go through a batch of `batch_rows`; rows beyond the map are `zeros`.
+  Tile_Writer(std::size_t row_len, int64_t batch_rows, const uint8_t* zeros, unsigned bytes_pp,
+              const uint8_t* colour_table)
+      : row_len_(row_len),
+        batch_(static_cast<std::size_t>(batch_rows) * row_len),
+        clear_from_(row_len),
+        zeros_(zeros),
+        copies_(bytes_pp, colour_table) {
     thread_ = std::thread([this] { Run(); });
   }
   // Pending tasks are dropped: their files are removed as the cutter's failed ones are.
@@ -563,45 +566,26 @@ class Tile_Writer {
   Tile_Writer(const Tile_Writer&) = delete;
   Tile_Writer& operator=(const Tile_Writer&) = delete;
 
-  // A free batch, waited for; -1 once a write failed.
-  int Slot_Take() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return failed_ || free_ != 0; });
-    if (failed_) return -1;
-    const int slot = std::countr_zero(free_);
-    free_ &= ~(1u << slot);
-    return slot;
-  }
-  uint8_t* Slot(int slot) { return slots_[static_cast<std::size_t>(slot)].data(); }
-  // The batch's rows are clear (zero) from this byte on: the ends of an edge tile's rows.
-  std::size_t& Clear_From(int slot) { return clear_from_[static_cast<std::size_t>(slot)]; }
-
-  // A new tile of w x h map pixels, written to `out` (begun, its header written); `path`
-  // is named when a write of it fails.
-  void Tile_Begin(std::shared_ptr<File_Out> out, int64_t w, int64_t h, std::string path) {
+  // A new tile of w x h map pixels, w x bytes_pp bytes of each row, written to `out` (begun,
+  // its header written); `path` is named when a write of it fails.
+  void Tile_Begin(std::shared_ptr<File_Out> out, int64_t w, int64_t h, std::size_t data_len, std::string path) {
     Task t;
     t.kind = Task::Begin;
     t.out = std::move(out);
-    t.w = w;
+    t.top = w;
     t.h = h;
+    t.len = data_len;
     t.path = std::move(path);
     Add(std::move(t));
   }
-  // A batch in slot `slot`: rows `from` of the band copied to `to` (in the slot), `len` bytes
-  // each; copy 1 made from its tile rows `bottom` .. `top` (row y at slot + (top - y) x
-  // row_len); then `pieces` written.
-  void Rows(int slot, std::vector<const uint8_t*> from, std::vector<uint8_t*> to, std::size_t len, int64_t bottom,
-            int64_t top, std::size_t row_len, std::vector<iovec> pieces) {
+  // The tile rows `top` down to `bottom` (file order): those past the map's last row as zeros,
+  // the others taken from the band at `from`, in order.
+  void Rows(int64_t top, int64_t bottom, std::vector<const uint8_t*> from) {
     Task t;
     t.kind = Task::Rows;
-    t.slot = slot;
-    t.from = std::move(from);
-    t.to = std::move(to);
-    t.len = len;
-    t.bottom = bottom;
     t.top = top;
-    t.row_len = row_len;
-    t.pieces = std::move(pieces);
+    t.bottom = bottom;
+    t.from = std::move(from);
     Add(std::move(t));
   }
   // The tile ends; its smaller copies are made and written to `copies_out` (begun) if any.
@@ -613,10 +597,10 @@ class Tile_Writer {
   }
   bool Has_Copies() const { return copies_.Any(); }
 
-  // Waits for every task; false when a write failed.
-  bool Finish() {
+  // Waits until `tiles` tiles in all have ended, or a write failed; false then.
+  bool Wait_Tiles(int64_t tiles) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return failed_ || (tasks_.empty() && !running_); });
+    changed_.wait(lock, [&] { return failed_ || tiles_done_ >= tiles; });
     return !failed_;
   }
   bool Failed() {
@@ -631,14 +615,10 @@ class Tile_Writer {
   struct Task {
     enum Kind { Begin, Rows, End } kind = Begin;
     std::shared_ptr<File_Out> out;
-    int64_t w = 0, h = 0;
+    int64_t top = 0, bottom = 0, h = 0;
+    std::size_t len = 0;
     std::string path;
-    int slot = -1;
     std::vector<const uint8_t*> from;
-    std::vector<uint8_t*> to;
-    std::size_t len = 0, row_len = 0;
-    int64_t bottom = 0, top = 0;
-    std::vector<iovec> pieces;
   };
   void Add(Task t) {
     const std::lock_guard lock(mutex_);
@@ -651,15 +631,34 @@ class Tile_Writer {
       case Task::Begin:
         tile_ = std::move(t.out);
         path_ = std::move(t.path);
-        copies_.Begin(t.w, t.h);
+        h_ = t.h;
+        data_len_ = t.len;
+        copies_.Begin(t.top, t.h);
         return true;
       case Task::Rows: {
-        reader_.Read(t.from.data(), t.to.data(), static_cast<int>(t.from.size()), t.len);
-        uint8_t* const batch = Slot(t.slot);
+        uint8_t* const batch = batch_.data();
+        const int64_t batch_rows = static_cast<int64_t>(batch_.size() / row_len_);
+        if (data_len_ < clear_from_)
+          for (int64_t i = 0; i < batch_rows; ++i)
+            std::memset(batch + static_cast<std::size_t>(i) * row_len_ + data_len_, 0, clear_from_ - data_len_);
+        // A wider tile writes over what is clear now.
+        clear_from_ = data_len_;
+        pieces_.clear();
+        to_.clear();
+        for (int64_t r = t.top; r >= t.bottom; --r) {
+          uint8_t* dst = batch + static_cast<std::size_t>(t.top - r) * row_len_;
+          if (r >= h_) {
+            pieces_.push_back({const_cast<uint8_t*>(zeros_), row_len_});
+          } else {
+            pieces_.push_back({dst, row_len_});
+            to_.push_back(dst);
+          }
+        }
+        reader_.Read(t.from.data(), to_.data(), static_cast<int>(to_.size()), data_len_);
         copies_.Rows_From(t.bottom, [&](int64_t y) -> const uint8_t* {
-          return batch + static_cast<std::size_t>(t.top - y) * t.row_len;
+          return batch + static_cast<std::size_t>(t.top - y) * row_len_;
         });
-        return tile_->Write_V(t.pieces.data(), static_cast<int>(t.pieces.size()));
+        return tile_->Write_V(pieces_.data(), static_cast<int>(pieces_.size()));
       }
       case Task::End: {
         const bool ok = tile_->Commit();
@@ -676,36 +675,43 @@ class Tile_Writer {
       if (ending_) break;
       Task t = std::move(tasks_.front());
       tasks_.pop_front();
-      running_ = true;
       lock.unlock();
       const bool ok = Do(t);
       const int err = errno;
       t.out.reset();
       lock.lock();
-      running_ = false;
-      if (t.slot >= 0) free_ |= 1u << t.slot;
       if (!ok && !failed_) {
         failed_ = true;
         failed_path_ = path_;
         failed_errno_ = err;
         tasks_.clear();
       }
-      changed_.notify_all();
+      // The cutter waits for tiles only.
+      if (t.kind == Task::End || failed_) {
+        if (ok) ++tiles_done_;
+        changed_.notify_all();
+      }
     }
     tile_.reset();
   }
 
-  std::array<std::vector<uint8_t>, Slots> slots_;
-  std::array<std::size_t, Slots> clear_from_{};
+  const std::size_t row_len_;
+  std::vector<uint8_t> batch_;
+  std::size_t clear_from_;  // the batch's rows are clear (zero) from this byte on
+  const uint8_t* zeros_;
   Tile_Copies copies_;
   Row_Reader reader_;
+  std::vector<iovec> pieces_;
+  std::vector<uint8_t*> to_;
   std::shared_ptr<File_Out> tile_;  // the tile being written
   std::string path_;
+  int64_t h_ = 0;
+  std::size_t data_len_ = 0;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Task> tasks_;
-  unsigned free_ = (1u << Slots) - 1;
-  bool running_ = false, ending_ = false, failed_ = false;
+  int64_t tiles_done_ = 0;
+  bool ending_ = false, failed_ = false;
   std::string failed_path_;
   int failed_errno_ = 0;
   std::thread thread_;
@@ -756,12 +762,10 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
   const int64_t group = std::clamp<int64_t>(static_cast<int64_t>(Band_Bytes / std::max<std::size_t>(tile_bytes, 1)),
                                             1, columns);
   constexpr int64_t Batch_Rows = 32;
-  // Last: their threads end before what their work uses goes.
+  // Last: their threads end before what their work uses goes. Tile n goes to writer n % 2.
   std::array<std::unique_ptr<Tile_Writer>, 2> writers;
-  for (auto& w : writers) {
-    w = std::make_unique<Tile_Writer>(static_cast<std::size_t>(Batch_Rows) * tile_row_len, bytes_pp, colour_table);
-    for (int i = 0; i < Tile_Writer::Slots; ++i) w->Clear_From(i) = tile_row_len;
-  }
+  for (auto& w : writers)
+    w = std::make_unique<Tile_Writer>(tile_row_len, Batch_Rows, zeros.data(), bytes_pp, colour_table);
   const auto write_failed = [&] {
     for (const auto& w : writers)
       if (w->Failed()) {
@@ -769,6 +773,17 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
         break;
       }
     return false;
+  };
+  // Waits for the tiles given up to tile `last`, in order, the stop looked at as each is
+  // written: 0 when they are, 1 when a write failed, 2 on a stop.
+  int64_t written = 0;
+  const auto wait_tiles = [&](int64_t last) {
+    for (; written < last; ++written) {
+      const int64_t n = written + 1;
+      if (!writers[static_cast<std::size_t>(n % 2)]->Wait_Tiles(n % 2 == 1 ? (n + 1) / 2 : n / 2)) return 1;
+      if (owner.Stop_Asked()) return 2;
+    }
+    return 0;
   };
   int64_t tile_no = 0;
   // Within a tile the percentage shows once it has changed and another Shown_Step bytes of
@@ -808,8 +823,7 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
         if (c == c0) {
           if (c == 0 && wanted) wanted(r * ts, h);
           // The band before goes once every row taken from it is written.
-          for (const auto& wr : writers)
-            if (!wr->Finish()) return write_failed();
+          if (const int waited = wait_tiles(tile_no - 1); waited != 0) return waited == 1 && write_failed();
           bool stopped = false;
           band = source.Band(rows.first, rows.count, rows.from, rows.len, pitch,
                              [&] { return stopped = owner.Stop_Asked(); });
@@ -838,8 +852,8 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
         if (!out->Write(head.data(), head.size())) return Tile_Write_Failed(path);
         Tile_Writer& writer = *writers[static_cast<std::size_t>(tile_no % 2)];
         if (writers[0]->Failed() || writers[1]->Failed()) return write_failed();
-        writer.Tile_Begin(out, static_cast<int64_t>(w), h, path);
         const std::size_t data_len = w * bytes_pp;
+        writer.Tile_Begin(out, static_cast<int64_t>(w), h, data_len, path);
         int64_t copied = 0, shown_at = 0;
         // Rows go through a batch of at most Batch_Rows tile rows in file order, small enough
         // to stay in the cache: written with one write and read for copy 1 while there. A
@@ -849,26 +863,8 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
           const int64_t low = std::max<int64_t>(top - Batch_Rows + 1, 0);
           const int64_t bottom = low + low % 2;
           std::vector<const uint8_t*> from_rows;
-          std::vector<uint8_t*> to_rows;
-          std::vector<iovec> pieces;
-          const int slot = writer.Slot_Take();
-          if (slot < 0) return write_failed();
-          uint8_t* const batch = writer.Slot(slot);
-          std::size_t& clear_from = writer.Clear_From(slot);
-          if (data_len < clear_from)
-            for (int64_t i = 0; i < Batch_Rows; ++i)
-              std::memset(batch + static_cast<std::size_t>(i) * tile_row_len + data_len, 0, clear_from - data_len);
-          // A wider tile of the next row of tiles writes over what is clear now.
-          clear_from = data_len;
-          for (int64_t t = top; t >= bottom; --t) {
-            uint8_t* dst = batch + static_cast<std::size_t>(top - t) * tile_row_len;
-            if (t >= h) {
-              pieces.push_back({const_cast<uint8_t*>(zeros.data()), tile_row_len});
-              continue;
-            }
-            pieces.push_back({dst, tile_row_len});
+          for (int64_t t = std::min(top, h - 1); t >= bottom; --t) {
             from_rows.push_back(row_at(t));
-            to_rows.push_back(dst);
             // The percentage counts rows taken into the tile.
             if (++copied % step == 0) {
               owner.Set_Percent(std::to_string(Round_Sym(static_cast<double>(copied) * 100.0 / ts)) + "%");
@@ -880,8 +876,7 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
               }
             }
           }
-          writer.Rows(slot, std::move(from_rows), std::move(to_rows), data_len, bottom, top, tile_row_len,
-                      std::move(pieces));
+          writer.Rows(top, bottom, std::move(from_rows));
           top = bottom - 1;
         }
         std::shared_ptr<File_Out> copies_out;
@@ -895,8 +890,8 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
       }
     }
   }
-  const bool written = writers[0]->Finish();
-  return (writers[1]->Finish() && written) || write_failed();
+  const int waited = wait_tiles(tile_no);
+  return waited == 0 || (waited == 1 && write_failed());
 }
 
 }  // namespace
