@@ -93,8 +93,10 @@ class Open_Session final : public Progress_Owner {
   Open_Session& operator=(const Open_Session&) = delete;
 
   // Runs `work` as a job and waits for it, the window answering meanwhile. `work` reports
-  // to, and looks for a stop in, the owner it is given. false when the open was cancelled.
-  bool Run(const char* step, const std::function<void(Progress_Owner&)>& work) {
+  // to, and looks for a stop in, the owner it is given. `beside`, when given, runs on the
+  // window's thread while the job runs, before the wait. false when the open was cancelled.
+  bool Run(const char* step, const std::function<void(Progress_Owner&)>& work,
+           const std::function<void()>& beside = {}) {
     if (cancelled_) return false;
     Job job(step, [this, step, &work](Job& self) {
       if (frm_.Open_Gate) frm_.Open_Gate(step, self);
@@ -102,6 +104,7 @@ class Open_Session final : public Progress_Owner {
     });
     running_ = &job;
     shown_serial_ = 0;
+    if (beside) beside();
     Job_Wait(job);
     Show_Report();
     running_ = nullptr;
@@ -506,9 +509,6 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
   }
   Project_Load_Finish(std::move(loaded), path);
   if (St.Project_Read_Failed == 1) return Open_End::Not_Taken;
-  // The objects' index is made while the frame shows: the first redraw would make it with
-  // nothing on screen.
-  Object_Index_Make();
   open.Set_Percent("100%");
   open.Repaint();
   if (open.Cancelled()) return Open_End::Taken_Not_Shown;
@@ -523,7 +523,12 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
 
   int16_t err = 0;
   const std::string map = St.Map_Bitmap;
-  if (!open.Run("cut", [&](Progress_Owner& pr) { Map_Bmp_Import(pr, map, err); })) return Open_End::Taken_Not_Shown;
+  // The objects' index is made while the frame shows (the first redraw would make it with
+  // nothing on screen), and while the map is cut.
+  if (!open.Run(
+          "cut", [&](Progress_Owner& pr) { Map_Bmp_Import(pr, map, err); },
+          [] { Object_Index_Make(); }))
+    return Open_End::Taken_Not_Shown;
   if (err == 1) {
     // No half-open project: say why, then go back to the no-project state.
     open.Hide_Frame();
