@@ -5,6 +5,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <set>
 
+#include "core/msg_numbers.h"
 #include "core/state.h"
 #include "core/utils.h"
 #include "imaging/map_import.h"
@@ -607,6 +609,20 @@ TEST_F(Map_Import, Pixel_Exact_Edges_8_And_24_Bit) {
       }
 }
 
+// Rows go to the tile files through a few batches in turn, written while the next ones are
+// filled: the right edge tiles (rows ending in zeros) and the full tiles around them, each of
+// several batches, come out exact whichever batch carries their rows.
+TEST_F(Map_Import, Edge_Tiles_Among_Full_Ones_Whichever_Batch_Carries_Their_Rows) {
+  St.Tile_Size = 80;  // three batches a tile, and three reduced copies
+  for (uint16_t bits : {8, 24}) {
+    std::system(("rm -f '" + St.App_Dir + "/Temp/'*").c_str());
+    const Bytes map = Make_Map(2 * 80 + 5, 3 * 80 + 11, bits);
+    ASSERT_EQ(Import(map), 0) << bits;
+    EXPECT_EQ(Temp_Files().size(), 3u * 4u * 2u);
+    Expect_Tiles(map);
+  }
+}
+
 // Where the kernel refuses to copy the rows (a sandbox), the cutters copy them alike.
 TEST_F(Map_Import, Rows_Copied_Without_The_Kernel_Give_The_Same_Tiles) {
   St.Tile_Size = 8;
@@ -846,6 +862,37 @@ TEST_F(Map_Import, A_Tile_That_Cannot_Be_Written) {
 
 namespace vx::test {
 namespace {
+
+// The rows of a tile are written while the cutter goes on: a write that fails there (a file
+// size limit, in a child process) still fails the cut, says the folder and why, and leaves no
+// tile behind once the cut tiles are removed.
+TEST_F(Map_Import, A_Row_Write_That_Fails_While_The_Cut_Goes_On_Fails_The_Cut) {
+  const Bytes map = Make_Map(2000, 2001, 24);  // two tiles: the failure comes in the first
+  Put_File(Map_Path(), map);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{std::size_t{1} << 20, std::size_t{1} << 20};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    int16_t err = 0;
+    Map_Bmp_Import(owner, Map_Path(), err);
+    EXPECT_EQ(err, 1);
+    std::string detail;
+    EXPECT_EQ(Map_Import_Failure(Map_Path(), St.Tile_Size, detail), msg::Tiles_Not_Written);
+    EXPECT_NE(detail.find(St.App_Dir + "/Temp"), std::string::npos) << detail;
+    EXPECT_EQ(owner.events.back(), "frame hidden");
+    Tiles_Cut_Delete();
+    EXPECT_TRUE(Temp_Files().empty());
+    std::fflush(nullptr);
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  ASSERT_NE(WEXITSTATUS(status), 3) << "no file size limit could be set";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the failures above, from the child";
+}
 
 // A stop asked while a map is cut ends the cut at once, and it is looked at every few
 // megabytes of map within a tile, not only between tiles: one 2000-pixel tile of 24 bits
