@@ -906,9 +906,10 @@ bool Asleep_In_Futex(pid_t tid) {
   std::getline(stat, line);
   const std::size_t close = line.rfind(')');
   if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'S') return false;
+  // Where the system does not tell the call, asleep is taken as waiting.
   std::ifstream call(task + "/syscall");
   long nr = -1;
-  return static_cast<bool>(call >> nr) && nr == SYS_futex;
+  return !(call >> nr) || nr == SYS_futex;
 }
 
 // A write of one tile that fails while the cutter is already giving that writer the rows of
