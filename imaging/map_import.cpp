@@ -535,6 +535,8 @@ class File_Rows final : public Row_Source {
   std::atomic<bool> abandon_{false};
 };
 
+Map_Writer_Gate writer_gate;
+
 // The work of a cut's tiles, on threads of their own, the tiles dealt to them in turn: each
 // takes the rows of its tile out of the band a batch at a time, makes copy 1 from them,
 // writes them, and makes and writes the tile's smaller copies, while another writer works on
@@ -544,9 +546,10 @@ class File_Rows final : public Row_Source {
 class Tile_Writer {
  public:
   // Rows of row_len bytes go through a batch of `batch_rows`; rows beyond the map are `zeros`.
-  Tile_Writer(std::size_t row_len, int64_t batch_rows, const uint8_t* zeros, unsigned bytes_pp,
+  Tile_Writer(int index, std::size_t row_len, int64_t batch_rows, const uint8_t* zeros, unsigned bytes_pp,
               const uint8_t* colour_table)
-      : row_len_(row_len),
+      : index_(index),
+        row_len_(row_len),
         batch_(static_cast<std::size_t>(batch_rows) * row_len),
         clear_from_(row_len),
         zeros_(zeros),
@@ -622,6 +625,10 @@ class Tile_Writer {
   };
   void Add(Task t) {
     const std::lock_guard lock(mutex_);
+    // After a failed write the tile in hand is gone, and the Begin of a tile whose rows come
+    // now may have been dropped: rows taken then would go to the wrong file, as wide as the
+    // tile before.
+    if (failed_) return;
     tasks_.push_back(std::move(t));
     changed_.notify_all();
   }
@@ -671,6 +678,11 @@ class Tile_Writer {
   void Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
+      if (writer_gate) {
+        lock.unlock();
+        writer_gate(index_);
+        lock.lock();
+      }
       changed_.wait(lock, [&] { return ending_ || !tasks_.empty(); });
       if (ending_) break;
       Task t = std::move(tasks_.front());
@@ -695,6 +707,7 @@ class Tile_Writer {
     tile_.reset();
   }
 
+  const int index_;
   const std::size_t row_len_;
   std::vector<uint8_t> batch_;
   std::size_t clear_from_;  // the batch's rows are clear (zero) from this byte on
@@ -725,6 +738,7 @@ std::size_t Band_Bytes = std::size_t{128} << 20;
 
 void Map_Cut_Band_Bytes(std::size_t bytes) { Band_Bytes = bytes; }
 void Map_Rows_By_Kernel(bool on) { Rows_By_Kernel = on; }
+void Map_Cut_Writer_Gate(Map_Writer_Gate gate) { writer_gate = std::move(gate); }
 
 namespace {
 
@@ -764,8 +778,9 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
   constexpr int64_t Batch_Rows = 32;
   // Last: their threads end before what their work uses goes. Tile n goes to writer n % 2.
   std::array<std::unique_ptr<Tile_Writer>, 2> writers;
-  for (auto& w : writers)
-    w = std::make_unique<Tile_Writer>(tile_row_len, Batch_Rows, zeros.data(), bytes_pp, colour_table);
+  for (std::size_t i = 0; i < writers.size(); ++i)
+    writers[i] = std::make_unique<Tile_Writer>(static_cast<int>(i), tile_row_len, Batch_Rows, zeros.data(), bytes_pp,
+                                               colour_table);
   const auto write_failed = [&] {
     for (const auto& w : writers)
       if (w->Failed()) {
