@@ -730,8 +730,9 @@ bool Project_Reader::Objects(Project& p) {
   }
   bool ok = true;
   for (int32_t i = 1; ok && i <= p.Objects.Count; ++i) {
-    // An object past the room moves the array: the pages ahead are no longer looked after.
-    if (i > objects_room) pages_.Stop();
+    // A growth past the room moves the array (a count beyond the room lets a doubling reach
+    // past it before i does): the pages ahead are no longer looked after.
+    if (i > p.Objects.Arr.Allocated() && p.Objects.Count > objects_room) pages_.Stop();
     ok = Object(p, Grow(p.Objects, i, p.Objects.Count));
     pages_.Reached(1, (static_cast<std::size_t>(i) + 1) * sizeof(T_Object));
     if (ok && go_on_ && !go_on_(f_.Pos(), f_.Size())) ok = Fail(Read_Fault::Stopped);
