@@ -310,8 +310,8 @@ TEST_F(Kept_Tiles, Two_Maps_Keep_Their_Own_Tiles_In_One_Temp) {
 // The run reads every tile of a set through a link short enough to live in its inode (a longer
 // one takes a disk block, and removing hundreds of them made the close slow), whether its cut
 // kept the set or an earlier open did; the tile is the set's own file. The close, and a
-// cancelled open, leave nothing of the links in the run's folder; a map opened next reads its
-// own tiles.
+// cancelled open, leave nothing of the links in the run's folder; a map opened next, closed
+// before or not, reads its own tiles.
 TEST_F(Kept_Tiles, The_Run_Reads_The_Set_Through_Short_Links_And_Leaves_None) {
   const Bytes a = Map_Of(40, 37, 0x11), b = Map_Of(40, 37, 0x22);
   Write_Map(a, "a.bmp");
@@ -358,6 +358,15 @@ TEST_F(Kept_Tiles, The_Run_Reads_The_Set_Through_Short_Links_And_Leaves_None) {
     Tiles_Cut_Delete(step.close);
     EXPECT_EQ(run_folder(), std::set<std::string>{}) << "left in the run's folder";
   }
+  // Two maps taken one after the other with no close between (the wizard's map chosen again).
+  for (const char* name : {"a.bmp", "b.bmp", "a.bmp"}) {
+    bool cut = true;
+    ASSERT_EQ(Open(cut, name), 0);
+    EXPECT_FALSE(cut) << name;
+    Expect_Tiles_Of(std::string(name) == "a.bmp" ? a : b);
+  }
+  Tiles_Cut_Delete();
+  EXPECT_EQ(run_folder(), std::set<std::string>{}) << "left in the run's folder";
 }
 
 // A set not yet complete (its private folder, or a folder of that name without its manifest)
