@@ -31,6 +31,8 @@ constexpr const char* Manifest_Head = "Vexmoria kept tiles 2";
 int held_fd = -1;
 // The held set's name when this run's own cut made it, empty when it was taken as it was.
 std::string held_own;
+// The run folder's link to the held set, through which the tile links point.
+std::string held_link;
 
 std::string Set_Name(const Tile_Set_Key& k) {
   const File_Identity& m = k.Map;
@@ -141,10 +143,31 @@ bool File_Matches(const std::string& dir, const Manifest_File& f) {
          st.st_ctim.tv_nsec == f.Ctime_Nsec;
 }
 
-void Hold(int fd, std::string own = {}) {
+void Hold(int fd, std::string own = {}, std::string link = {}) {
   if (held_fd >= 0) ::close(held_fd);  // closing drops the lock
+  if (!held_link.empty()) ::unlink(held_link.c_str());
   held_fd = fd;
   held_own = std::move(own);
+  held_link = std::move(link);
+}
+
+// A link in the run folder to the set's folder, under a name of its own for each set taken or
+// kept, so that the tile links can be short relative ones: a target of less than 60 bytes is
+// held in the link's inode, while a longer one takes a block of the disk, and removing the
+// hundreds of such links at the close took tens of milliseconds (more when the disk's journal
+// was busy). `link` is its path and `prefix` what the tile links' targets start with; both
+// empty where it cannot be made, and the tile links then name the set's files in full.
+void Set_Link_Make(const std::string& set_dir, const std::string& run_dir, std::string& link, std::string& prefix) {
+  static int made = 0;
+  const std::string name = ".set-" + std::to_string(++made);
+  link = run_dir + "/" + name;
+  ::unlink(link.c_str());
+  if (::symlink(set_dir.c_str(), link.c_str()) == 0) {
+    prefix = name + "/";
+  } else {
+    link.clear();
+    prefix = set_dir + "/";
+  }
 }
 
 void Remove_Tree(const std::string& path) {
@@ -288,21 +311,24 @@ bool Kept_Tiles_Take(const Tile_Set_Key& key, const std::vector<Tile_Set_File>& 
             m.Key == Key_Line(key) && Same_Files(files, m.Files);
   for (std::size_t i = 0; ok && i < m.Files.size(); ++i) ok = File_Matches(dir, m.Files[i]);
   // Symbolic links: a hard link would change the kept files' change time, which their check holds.
+  std::string link, prefix;
+  if (ok) Set_Link_Make(dir, run_dir, link, prefix);
   std::vector<std::string> linked;
   for (std::size_t i = 0; ok && i < m.Files.size(); ++i) {
     const std::string to = run_dir + "/" + m.Files[i].Name;
     ::unlink(to.c_str());
-    ok = ::symlink((dir + "/" + m.Files[i].Name).c_str(), to.c_str()) == 0;
+    ok = ::symlink((prefix + m.Files[i].Name).c_str(), to.c_str()) == 0;
     if (ok) linked.push_back(to);
   }
   if (!ok) {
     for (const std::string& l : linked) ::unlink(l.c_str());
+    if (!link.empty()) ::unlink(link.c_str());
     ::close(fd);
     return false;
   }
   // The set was used now: it is the last to go when the budget is short.
   ::futimens(fd, nullptr);
-  Hold(fd);
+  Hold(fd, {}, link);
   return true;
 }
 
@@ -365,13 +391,16 @@ void Kept_Tiles_Keep(const Tile_Set_Key& key, const std::vector<Tile_Set_File>& 
     Remove_Tree(priv);
     return;
   }
+  std::string link, prefix;
+  Set_Link_Make(dir, run_dir, link, prefix);
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string at = run_dir + "/" + files[i].Name, kept = dir + "/" + files[i].Name;
     ::unlink(at.c_str());  // a copied file's original
     // Should no link be possible, a hard one: the set then fails its check next time and is cut again.
-    if (::symlink(kept.c_str(), at.c_str()) != 0 && ::link(kept.c_str(), at.c_str()) != 0) Copy_File(kept, at);
+    if (::symlink((prefix + files[i].Name).c_str(), at.c_str()) != 0 && ::link(kept.c_str(), at.c_str()) != 0)
+      Copy_File(kept, at);
   }
-  Hold(fd, name);
+  Hold(fd, name, link);
   Trim(root, name, budget);
 }
 

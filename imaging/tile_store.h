@@ -6,7 +6,7 @@
 // file with its size, inode, modification and change times) is written last, and the folder
 // is renamed into place, so no reader ever sees half a set. The run reads the tiles through
 // symbolic links in its own Temp folder (a hard link would change the files' change time),
-// and holds the set's manifest locked meanwhile so that no other run removes it. Temp/Tiles
+// short ones through a link there to the set's folder, and holds the set's manifest locked meanwhile so that no other run removes it. Temp/Tiles
 // may be a link to a folder of the user's: only the sets' folders and the program's private
 // ones there are ever removed.
 #include <cstdint>

@@ -307,6 +307,68 @@ TEST_F(Kept_Tiles, Two_Maps_Keep_Their_Own_Tiles_In_One_Temp) {
     }
 }
 
+// The run reads every tile of a set through a link short enough to live in its inode (a longer
+// one takes a disk block, and removing hundreds of them made the close slow), whether its cut
+// kept the set or an earlier open did; the tile is the set's own file. The close, and a
+// cancelled open, leave nothing of the links in the run's folder; a map opened next, closed
+// before or not, reads its own tiles.
+TEST_F(Kept_Tiles, The_Run_Reads_The_Set_Through_Short_Links_And_Leaves_None) {
+  const Bytes a = Map_Of(40, 37, 0x11), b = Map_Of(40, 37, 0x22);
+  Write_Map(a, "a.bmp");
+  Write_Map(b, "b.bmp");
+  const auto run_folder = [] {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(Temp_Dir()))
+      if (e.path().filename() != "Tiles") names.insert(e.path().filename().string());
+    return names;
+  };
+  struct Step {
+    const char* map;
+    bool cut;
+    Kept_Copy close;
+  };
+  // a is cut and kept, then taken; b is cut, its open cancelled (its set goes), cut again and taken.
+  const std::vector<Step> steps{{"a.bmp", true, Kept_Copy::Stays},
+                                {"a.bmp", false, Kept_Copy::Stays},
+                                {"b.bmp", true, Kept_Copy::Dropped_If_Own},
+                                {"b.bmp", true, Kept_Copy::Stays},
+                                {"b.bmp", false, Kept_Copy::Stays},
+                                {"a.bmp", false, Kept_Copy::Stays}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.map) + (step.cut ? " cut" : " taken"));
+    bool cut = false;
+    ASSERT_EQ(Open(cut, step.map), 0);
+    EXPECT_EQ(cut, step.cut);
+    const std::string set = Only_Set_Of(step.map);
+    ASSERT_FALSE(set.empty());
+    Expect_Tiles_Of(std::string(step.map) == "a.bmp" ? a : b);
+    int links = 0;
+    for (const auto& e : fs::directory_iterator(set)) {
+      const std::string name = e.path().filename().string();
+      if (name == "manifest") continue;
+      const std::string at = Temp_Path(name);
+      ASSERT_TRUE(fs::is_symlink(at)) << name;
+      EXPECT_LT(fs::read_symlink(at).string().size(), 60u) << name;
+      struct stat through{};
+      ASSERT_EQ(::stat(at.c_str(), &through), 0) << name;
+      EXPECT_EQ(through.st_ino, Stat_Of(set + "/" + name).st_ino) << name;
+      ++links;
+    }
+    EXPECT_EQ(links, 18);
+    Tiles_Cut_Delete(step.close);
+    EXPECT_EQ(run_folder(), std::set<std::string>{}) << "left in the run's folder";
+  }
+  // Two maps taken one after the other with no close between (the wizard's map chosen again).
+  for (const char* name : {"a.bmp", "b.bmp", "a.bmp"}) {
+    bool cut = true;
+    ASSERT_EQ(Open(cut, name), 0);
+    EXPECT_FALSE(cut) << name;
+    Expect_Tiles_Of(std::string(name) == "a.bmp" ? a : b);
+  }
+  Tiles_Cut_Delete();
+  EXPECT_EQ(run_folder(), std::set<std::string>{}) << "left in the run's folder";
+}
+
 // A set not yet complete (its private folder, or a folder of that name without its manifest)
 // is never taken; what a dead run left half made goes, what a running one makes stays.
 TEST_F(Kept_Tiles, Half_Made_Sets_Are_Never_Taken) {
