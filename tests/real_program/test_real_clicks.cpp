@@ -1,13 +1,15 @@
 // The real program under a virtual X server, driven by real X events (XTest) as a user's mouse
-// drives it: the Stop of a generation ends a hung tool, the Cancel of an open ends it during the
-// map's cut, and a click outside the operation's frame delays nothing. The controls are found
-// where the main window's form places them, from the top-left corner of its client area.
+// drives it: the Stop of a generation ends a hung tool at every step of a whole generation,
+// the Cancel of an open ends it during the map's cut, and a click outside the operation's
+// frame delays nothing. The controls are found where the main window's form places them, from
+// the top-left corner of its client area.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -46,6 +49,7 @@ constexpr int Notice_X = 206 + 2, Notice_Y = 151 + 97 + 4 + 2;
 // The open frame's own background, the client area's, and a notice's (Qt's tooltip colour).
 constexpr unsigned long Open_Frame_Colour = 0xE0E0E0, Client_Colour = 0xC0C0C0, Notice_Colour = 0xFFFFDC;
 constexpr const char* No_Project_Title = "Vexmoria V4.0 08/07/2003";
+constexpr const char* Tools[] = {"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"};
 
 bool Wait_Until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   const auto end = Clock::now() + timeout;
@@ -175,8 +179,24 @@ class Program_Folder {
     Write_File(dir_ + "/Resource/Vexmoria.Ini", "[Vexmoria]\r\nFl1Fois=1\r\n");
     for (const char* f : {"Demo.LWM", "Demo_Map.bmp", "Demo_Texture.bmp"})
       fs::copy_file(std::string(VX_DEMO_DIR) + "/" + f, dir_ + "/demo/" + f);
-    for (const char* tool : {"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"})
-      fs::copy_file(VX_COMPILER_STANDIN, dir_ + "/" + tool);
+    for (const char* tool : Tools) fs::copy_file(VX_COMPILER_STANDIN, dir_ + "/" + tool);
+  }
+  // The demo with an object of every kind a generator writes, its class and raster folders
+  // beside it: a generation of it runs every tool. Its project file.
+  std::string Whole_Project() const {
+    fs::copy_file(VX_WHOLE_PROJECT, dir_ + "/demo/Whole.LWM");
+    fs::create_directories(dir_ + "/demo/Classes");
+    fs::create_directories(dir_ + "/demo/Rasters");
+    return dir_ + "/demo/Whole.LWM";
+  }
+  // The compiled files in the project's folder and its class folder, sorted.
+  std::vector<std::string> Bgl_Files() const {
+    std::vector<std::string> found;
+    for (const std::string& folder : {dir_ + "/demo", dir_ + "/demo/Classes"})
+      for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_regular_file() && e.path().extension() == ".bgl") found.push_back(e.path().string());
+    std::sort(found.begin(), found.end());
+    return found;
   }
   ~Program_Folder() {
     std::error_code ec;
@@ -202,6 +222,9 @@ class Real_Clicks : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(server_.Dpy(), nullptr) << "no virtual X server (Xvfb, installed by scripts/setup-deps)";
+    // A window the program closes between two requests about it (a box, a notice) is no
+    // reason to end the test, as Xlib's own handler would.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     int event, error, major, minor;
     ASSERT_TRUE(XTestQueryExtension(server_.Dpy(), &event, &error, &major, &minor)) << "the X server has no XTest";
   }
@@ -280,6 +303,48 @@ class Real_Clicks : public ::testing::Test {
     return p;
   }
 
+  // The message box the program shows over its main window, or 0.
+  Window Box() {
+    Window root = DefaultRootWindow(Dpy()), parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (!XQueryTree(Dpy(), root, &root, &parent, &children, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+      XWindowAttributes a;
+      Window owner = 0;
+      if (XGetWindowAttributes(Dpy(), children[i], &a) && a.map_state == IsViewable &&
+          XGetTransientForHint(Dpy(), children[i], &owner) && owner == window_)
+        found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  // Answers the box shown with Enter, once it has the keyboard; false when it stays.
+  bool Answer_Box() {
+    const Window box = Box();
+    if (!box) return false;
+    const bool focused = Wait_Until([&] {
+      Window focus = 0, root = 0, parent = 0, *children = nullptr;
+      int revert = 0;
+      unsigned n = 0;
+      XGetInputFocus(Dpy(), &focus, &revert);
+      // The focus may be on a window inside the box.
+      while (focus != box && focus != 0 && focus != PointerRoot && XQueryTree(Dpy(), focus, &root, &parent, &children, &n)) {
+        if (children) XFree(children);
+        children = nullptr;
+        focus = parent == root ? 0 : parent;
+      }
+      return focus == box;
+    }, 10s);
+    if (!focused) return false;
+    const KeyCode enter = XKeysymToKeycode(Dpy(), XK_Return);
+    XTestFakeKeyEvent(Dpy(), enter, True, CurrentTime);
+    XTestFakeKeyEvent(Dpy(), enter, False, CurrentTime);
+    XSync(Dpy(), False);
+    return Wait_Until([&] { return Box() == 0; }, 10s);
+  }
+
   // A real click of the left button at (x, y) of the client area.
   void Click(int x, int y) {
     XTestFakeMotionEvent(Dpy(), -1, left_ + x, top_ + y, CurrentTime);
@@ -294,6 +359,36 @@ class Real_Clicks : public ::testing::Test {
     int runs = 0;
     for (std::string line; std::getline(lines, line);) runs += line == "--";
     return runs;
+  }
+
+  // Every tool's run so far, in the order they ran: "bglc.exe 2" for the second run of bglc.exe.
+  std::vector<std::string> Tool_Runs() {
+    std::vector<std::string> runs;
+    std::istringstream lines(Read_File(app_.File("runs.log")));
+    for (std::string line; std::getline(lines, line);) runs.push_back(line);
+    return runs;
+  }
+
+  // Forgets the tools' runs: the next ones count from 1.
+  void Runs_Forget() {
+    fs::remove(app_.File("runs.log"));
+    for (const char* tool : Tools)
+      for (const char* leaf : {".log", ".hung"}) fs::remove(app_.File(std::string(tool) + leaf));
+  }
+
+  // Runs a generation with nothing hung and answers its end: the tools' runs, and every
+  // compiled file written anew (the times of those there before are set a day back first).
+  void Generate_All(std::vector<std::string>& runs, std::vector<std::string>& written) {
+    const auto before = fs::file_time_type::clock::now() - 24h;
+    for (const std::string& f : app_.Bgl_Files()) fs::last_write_time(f, before);
+    Runs_Forget();
+    Click(Generate_X, Generate_Y);
+    ASSERT_TRUE(Wait_Until([&] { return Box() != 0; }, 60s)) << "the generation never ended";
+    runs = Tool_Runs();
+    written.clear();
+    for (const std::string& f : app_.Bgl_Files())
+      if (fs::last_write_time(f) > before + 1h) written.push_back(f);
+    ASSERT_TRUE(Answer_Box()) << "the end of the generation could not be answered";
   }
 
   X_Server server_;
@@ -355,6 +450,78 @@ TEST_F(Real_Clicks, StopEndsAHungToolAndItsChild) {
   EXPECT_FALSE(fs::exists(output));
   EXPECT_EQ(Runs("bglc.exe"), 1);
   EXPECT_EQ(Runs("scasm.exe"), 0);
+}
+
+// Files left under the fresh name a tool writes before its output takes its place.
+std::vector<std::string> Fresh_Names_Left(const std::vector<std::string>& folders) {
+  std::vector<std::string> left;
+  for (const std::string& folder : folders)
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename().string().rfind("vexmoria-out-", 0) == 0) left.push_back(e.path().string());
+  return left;
+}
+
+// Stop at every step of a whole generation, in one program: one generation with nothing hung
+// gives the steps (every tool and every run of it, in order) and the outputs. Then, for each
+// step, the tool of that step hangs (only on that run), a real click on Stop ends it and its
+// child within 2 s, what it wrote is removed, no later tool runs; and the next generation,
+// with nothing hung, runs every step again and writes every output anew.
+TEST_F(Real_Clicks, StopWorksAtEveryStepOfAWholeGenerationAndTheNextWritesEverything) {
+  const std::string whole = app_.Whole_Project();
+  ASSERT_NO_FATAL_FAILURE(Start(whole, std::string(No_Project_Title) + "  " + whole));
+  std::vector<std::string> steps, outputs;
+  ASSERT_NO_FATAL_FAILURE(Generate_All(steps, outputs));
+  for (const char* tool : Tools)
+    ASSERT_TRUE(std::any_of(steps.begin(), steps.end(), [&](const std::string& s) { return s.rfind(tool + std::string(" "), 0) == 0; }))
+        << tool << " did not run in a whole generation";
+  ASSERT_EQ(app_.Bgl_Files(), outputs) << "the whole generation did not write its outputs";
+  const std::vector<std::string> folders{app_.File("demo"), app_.File("demo/Classes")};
+
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i + 1) + " of " + std::to_string(steps.size()) + ": " + steps[i]);
+    std::string tool;
+    int run = 0;
+    std::istringstream(steps[i]) >> tool >> run;
+    Runs_Forget();
+    Write_File(app_.File(tool + ".mode"), "hang " + std::to_string(run) + "\n");
+    Click(Generate_X, Generate_Y);
+    ASSERT_TRUE(Wait_Until([&] { return fs::exists(app_.File(tool + ".hung")); }, 60s)) << "the tool never hung";
+    pid_t pid = 0, child = 0;
+    std::string written;
+    {
+      std::istringstream hung(Read_File(app_.File(tool + ".hung")));
+      hung >> pid >> child;
+      hung.ignore(1);
+      std::getline(hung, written);
+    }
+    ASSERT_GT(pid, 0);
+    const std::vector<std::string> so_far(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    EXPECT_EQ(Tool_Runs(), so_far) << "the tool hung at another step";
+    EXPECT_TRUE(!written.empty() && fs::exists(written)) << "the hung tool wrote nothing: " << written;
+
+    const auto clicked = Clock::now();
+    Click(Stop_X, Stop_Y);
+    const bool ended = Wait_Until([&] { return !Process_Running(pid) && !Process_Running(child); }, 10s);
+    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked).count();
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::kill(child, SIGKILL);
+    }
+    ASSERT_TRUE(ended) << "the tool or its child still ran 10 s after the click on Stop";
+    EXPECT_LT(after, 2000) << "the tool ended " << after << " ms after the click";
+    ASSERT_TRUE(Wait_Until([&] { return Box() != 0; }, 30s)) << "the stopped generation never ended";
+    EXPECT_FALSE(fs::exists(written)) << "the stopped tool's output was kept: " << written;
+    EXPECT_EQ(Fresh_Names_Left(folders), std::vector<std::string>{});
+    EXPECT_EQ(Tool_Runs(), so_far) << "a tool ran after the stop";
+    ASSERT_TRUE(Answer_Box()) << "the end of the stopped generation could not be answered";
+    fs::remove(app_.File(tool + ".mode"));
+
+    std::vector<std::string> runs, rewritten;
+    ASSERT_NO_FATAL_FAILURE(Generate_All(runs, rewritten));
+    EXPECT_EQ(runs, steps) << "the generation after the stop did not run every step";
+    EXPECT_EQ(rewritten, outputs) << "the generation after the stop did not write every output";
+    EXPECT_EQ(app_.Bgl_Files(), outputs);
+  }
 }
 
 // A map large enough for its cut to last: 8 bits a pixel, grey stripes.
