@@ -10,7 +10,8 @@
 // holds both process ids on its first line and the path of the output it wrote (empty when
 // none) on its second. "hang N" hangs on the run numbered N only. With "pause" it says so in
 // "<own path>.paused" once its output is written and waits until "<own path>.go" exists (a
-// tool that takes its time; a minute at most). With "raise N" it ends by signal N once its
+// tool that takes its time; a minute at most); with "pause each" it removes both files before it
+// goes on, so that the next run pauses too. With "raise N" it ends by signal N once its
 // output is written. With "children", it first leaves two processes that hang: a child in its
 // group, and a daemon that left it (its own session, its parent gone); "<own path>.children"
 // then holds both process ids. The output by name:
@@ -124,13 +125,17 @@ int Log_Run(const std::string& self, int argc, char** argv) {
 }
 
 // What the tool does once its output is written: hang, end by a signal, or exit.
-int After_Output(const std::string& self, bool hang, bool wait_go, int raise_signal, int exit_code, bool children) {
+int After_Output(const std::string& self, bool hang, bool wait_go, bool each, int raise_signal, int exit_code, bool children) {
   if (children) Leave_Children(self);
   if (raise_signal != 0) std::raise(raise_signal);
   if (wait_go) {
     Write_All(self + ".paused.tmp", std::to_string(getpid()) + "\n");
     std::rename((self + ".paused.tmp").c_str(), (self + ".paused").c_str());
     for (int i = 0; i < 12000 && access((self + ".go").c_str(), F_OK) != 0; ++i) usleep(5000);
+    if (each) {
+      std::remove((self + ".paused").c_str());
+      std::remove((self + ".go").c_str());
+    }
   }
   if (!hang) return exit_code;
   const pid_t child = fork();
@@ -147,7 +152,7 @@ int After_Output(const std::string& self, bool hang, bool wait_go, int raise_sig
 int main(int argc, char** argv) {
   const std::string self = argv[0];
   const int run = Log_Run(self, argc, argv);
-  bool write_output = true, copy_input = false, hang = false, wait_go = false, children = false;
+  bool write_output = true, copy_input = false, hang = false, wait_go = false, each = false, children = false;
   int exit_code = 0, raise_signal = 0;
   if (std::FILE* mode = std::fopen((self + ".mode").c_str(), "rb")) {
     char line[256];
@@ -158,12 +163,15 @@ int main(int argc, char** argv) {
       // "hang" alone on every run, "hang N" on run N only.
       if (std::strncmp(line, "hang", 4) == 0) hang = line[4] != ' ' || std::atoi(line + 5) == run;
       if (std::strncmp(line, "children", 8) == 0) children = true;
-      if (std::strncmp(line, "pause", 5) == 0) wait_go = true;
+      if (std::strncmp(line, "pause", 5) == 0) {
+        wait_go = true;
+        each = std::strncmp(line + 5, " each", 5) == 0;
+      }
       if (std::strncmp(line, "raise ", 6) == 0) raise_signal = std::atoi(line + 6);
     }
     std::fclose(mode);
   }
-  if (!write_output || argc < 2) return After_Output(self, hang, wait_go, raise_signal, exit_code, children);
+  if (!write_output || argc < 2) return After_Output(self, hang, wait_go, each, raise_signal, exit_code, children);
   const std::string name = Base_Name(self);
   if (name == "scasm.exe") {
     if (argc > 2 && Write_All(argv[2], copy_input ? Read_All(argv[1]) : std::string("stand-in output of ") + argv[1] + "\n"))
@@ -182,5 +190,5 @@ int main(int argc, char** argv) {
     std::fprintf(out, "stand-in output of %s\n", argv[1]);
     if (std::fclose(out) == 0) written = argv[argc - 1];
   }
-  return After_Output(self, hang, wait_go, raise_signal, exit_code, children);
+  return After_Output(self, hang, wait_go, each, raise_signal, exit_code, children);
 }
