@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 extern char** environ;
@@ -162,11 +163,13 @@ class X_Server {
 };
 
 // A program folder of the test's own, with the program, its resources, the demo project and
-// the stand-in compilers.
+// the stand-in compilers: the native ones, or the Windows ones run under wine (in a folder
+// named with accents then).
 class Program_Folder {
  public:
-  Program_Folder() {
-    dir_ = (fs::temp_directory_path() / ("vx_real_" + std::to_string(::getpid()) + "_" + std::to_string(++count_)))
+  explicit Program_Folder(const std::string& windows_tools = {}) {
+    dir_ = (fs::temp_directory_path() / ((windows_tools.empty() ? "vx_real_" : "vx_réel_été_") +
+                                         std::to_string(::getpid()) + "_" + std::to_string(++count_)))
                .string();
     fs::remove_all(dir_);
     fs::create_directories(dir_ + "/demo");
@@ -179,7 +182,12 @@ class Program_Folder {
     Write_File(dir_ + "/Resource/Vexmoria.Ini", "[Vexmoria]\r\nFl1Fois=1\r\n");
     for (const char* f : {"Demo.LWM", "Demo_Map.bmp", "Demo_Texture.bmp"})
       fs::copy_file(std::string(VX_DEMO_DIR) + "/" + f, dir_ + "/demo/" + f);
-    for (const char* tool : Tools) fs::copy_file(VX_COMPILER_STANDIN, dir_ + "/" + tool);
+    for (const char* tool : Tools)
+      fs::copy_file(windows_tools.empty() ? std::string(VX_COMPILER_STANDIN) : windows_tools + "/" + tool,
+                    dir_ + "/" + tool);
+    // The Windows compiler's include files lie beside it.
+    if (!windows_tools.empty())
+      for (const char* inc : {"TDFMacros.inc", "TDFHeaders.inc"}) Write_File(dir_ + "/" + inc, "; macros\r\n");
   }
   // The demo with an object of every kind a generator writes, its class and raster folders
   // beside it: a generation of it runs every tool. Its project file.
@@ -220,6 +228,10 @@ class Program_Folder {
 
 class Real_Clicks : public ::testing::Test {
  protected:
+  explicit Real_Clicks(const std::string& windows_tools = {}) : app_(windows_tools) {}
+  // What the program's environment adds.
+  virtual std::vector<std::string> Extra_Env() const { return {}; }
+
   void SetUp() override {
     ASSERT_NE(server_.Dpy(), nullptr) << "no virtual X server (Xvfb, installed by scripts/setup-deps)";
     // A window the program closes between two requests about it (a box, a notice) is no
@@ -232,9 +244,10 @@ class Real_Clicks : public ::testing::Test {
 
   // Starts the program on `project`, in French, and finds its main window's client area.
   void Start(const std::string& project, const std::string& shown_title) {
-    program_ = Spawn({app_.File("vexmoria"), project},
-                     {"DISPLAY=" + server_.Name(), "LANG=fr_FR.UTF-8", "LC_ALL=fr_FR.UTF-8", "QT_QPA_PLATFORM=xcb"},
-                     app_.File("demo"));
+    std::vector<std::string> env{"DISPLAY=" + server_.Name(), "LANG=fr_FR.UTF-8", "LC_ALL=fr_FR.UTF-8",
+                                 "QT_QPA_PLATFORM=xcb"};
+    for (const std::string& e : Extra_Env()) env.push_back(e);
+    program_ = Spawn({app_.File("vexmoria"), project}, env, app_.File("demo"));
     ASSERT_GT(program_, 0);
     ASSERT_TRUE(Wait_Until([&] { return (window_ = Main_Window()) != 0; }, 60s)) << "the main window never showed";
     ASSERT_TRUE(Wait_Until([&] { return Title() == shown_title; }, 60s)) << "title: " << Title();
@@ -512,7 +525,7 @@ TEST_F(Real_Clicks, StopWorksAtEveryStepOfAWholeGenerationAndTheNextWritesEveryt
     ASSERT_TRUE(Wait_Until([&] { return Box() != 0; }, 30s)) << "the stopped generation never ended";
     EXPECT_FALSE(fs::exists(written)) << "the stopped tool's output was kept: " << written;
     EXPECT_EQ(Fresh_Names_Left(folders), std::vector<std::string>{});
-    EXPECT_EQ(Tool_Runs(), so_far) << "a tool ran after the stop";
+    EXPECT_EQ(Tool_Runs(), so_far) << "the tools that ran changed after the stop";
     ASSERT_TRUE(Answer_Box()) << "the end of the stopped generation could not be answered";
     fs::remove(app_.File(tool + ".mode"));
 
@@ -585,3 +598,125 @@ TEST_F(Real_Clicks, CancelEndsTheOpenDuringTheCut) {
 }
 
 }  // namespace
+
+#ifdef VX_WINE_TOOLS_DIR
+namespace {
+
+// The processes of the prefix whose command line holds `word`.
+std::vector<pid_t> Prefix_Processes(const std::string& prefix, const std::string& word) {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    std::string cmdline = Read_File("/proc/" + name + "/cmdline"), environ_text = Read_File("/proc/" + name + "/environ");
+    if (cmdline.find(word) == std::string::npos || !Process_Running(pid)) continue;
+    std::replace(environ_text.begin(), environ_text.end(), '\0', '\n');
+    if (("\n" + environ_text).find("\nWINEPREFIX=" + prefix + "\n") != std::string::npos) found.push_back(pid);
+  }
+  return found;
+}
+
+// Runs a program with `env` added; true when it exited 0.
+bool Run_Ok(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = Spawn(args, env, {}, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The real program with the Windows stand-ins under wine, in a prefix of the test's own, its
+// folders named with accents, in French.
+class Real_Clicks_Wine : public Real_Clicks {
+ protected:
+  Real_Clicks_Wine() : Real_Clicks(VX_WINE_TOOLS_DIR) {}
+  static void SetUpTestSuite() {
+    std::string tmpl = (fs::temp_directory_path() / "vx_real_wine_XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) return;
+    root_ = tmpl;
+    if (!Run_Ok({"wineboot", "-i"}, Wine_Env())) root_.clear();
+  }
+  static void TearDownTestSuite() {
+    if (root_.empty()) return;
+    Run_Ok({"wineserver", "-k"}, Wine_Env());
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  void SetUp() override {
+    ASSERT_FALSE(root_.empty()) << "no wine prefix could be made (scripts/setup-deps installs wine)";
+    Real_Clicks::SetUp();
+  }
+  // Wine keeps its server's folder in TMPDIR: inside the test's, it goes with it.
+  static std::vector<std::string> Wine_Env() {
+    return {"WINEPREFIX=" + root_ + "/prefix", "TMPDIR=" + root_, "WINEDEBUG=-all",
+            "WINEDLLOVERRIDES=mscoree=;mshtml=;winemenubuilder.exe=d"};
+  }
+  std::vector<std::string> Extra_Env() const override { return Wine_Env(); }
+  static inline std::string root_;
+};
+
+// Under wine, a real click on Stop ends a hung tool with its Windows child within 2 s and
+// removes what it wrote, at a compiler's step and at a class area's last tool; no later tool
+// runs; then a generation with nothing hung writes every output of the project anew.
+TEST_F(Real_Clicks_Wine, StopEndsAHungToolWithItsWholeGroupAndTheNextGenerationWritesEverything) {
+  const std::string whole = app_.Whole_Project();
+  ASSERT_NO_FATAL_FAILURE(Start(whole, std::string(No_Project_Title) + "  " + whole));
+  const std::vector<std::string> folders{app_.File("demo"), app_.File("demo/Classes")};
+  const std::string prefix = root_ + "/prefix";
+  // The runs of a Windows stand-in: its log's lines "run ...".
+  auto runs_of = [&](const std::string& tool) {
+    std::istringstream lines(Read_File(app_.File(tool + ".log")));
+    int n = 0;
+    for (std::string line; std::getline(lines, line);) n += line.rfind("run ", 0) == 0;
+    return n;
+  };
+  // The LWM polygons' compiler (its third run), then the land class area's last tool; the
+  // runs of the resampling tool up to there (the water classes' would come next).
+  for (const auto& [tool, run, resamples] :
+       {std::tuple<std::string, int, int>{"bglc.exe", 3, 0}, {"tmf2bgl.exe", 1, 1}}) {
+    SCOPED_TRACE(tool + " run " + std::to_string(run));
+    for (const char* t : Tools) fs::remove(app_.File(std::string(t) + ".log"));
+    fs::remove(app_.File(tool + ".hung"));
+    Write_File(app_.File(tool + ".mode"), "children\nhang " + std::to_string(run) + "\n");
+    Click(Generate_X, Generate_Y);
+    ASSERT_TRUE(Wait_Until([&] { return fs::exists(app_.File(tool + ".hung")); }, 120s)) << "the tool never hung";
+    // The tool and its Windows child, as wine runs them.
+    std::vector<pid_t> group;
+    ASSERT_TRUE(Wait_Until([&] { return (group = Prefix_Processes(prefix, tool)).size() >= 2; }, 10s))
+        << group.size() << " processes of the tool";
+    EXPECT_EQ(Fresh_Names_Left(folders).size(), 1u) << "the hung tool wrote nothing";
+    const auto clicked = Clock::now();
+    Click(Stop_X, Stop_Y);
+    const bool ended = Wait_Until([&] { return Prefix_Processes(prefix, tool).empty(); }, 10s);
+    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked).count();
+    if (!ended)
+      for (pid_t p : Prefix_Processes(prefix, tool)) ::kill(p, SIGKILL);
+    ASSERT_TRUE(ended) << "a process of the tool still ran 10 s after the click on Stop";
+    EXPECT_LT(after, 2000) << "the tool's processes ended " << after << " ms after the click";
+    ASSERT_TRUE(Wait_Until([&] { return Box() != 0; }, 30s)) << "the stopped generation never ended";
+    EXPECT_EQ(Fresh_Names_Left(folders), std::vector<std::string>{}) << "the stopped tool's output was kept";
+    EXPECT_EQ(runs_of(tool), run);
+    EXPECT_EQ(runs_of("ResampleV11.exe"), resamples) << "a tool ran after the stop";
+    ASSERT_TRUE(Answer_Box());
+    fs::remove(app_.File(tool + ".mode"));
+  }
+  // Nothing hung: every output, the class areas' too, written anew.
+  std::vector<std::string> runs, written;
+  ASSERT_NO_FATAL_FAILURE(Generate_All(runs, written));
+  std::vector<std::string> expected;
+  for (const char* name : {"Whole_2.bgl", "Whole_3.bgl", "Whole_5.bgl", "Whole_7.bgl", "Whole_8.bgl", "Whole_9.bgl",
+                           "Whole_9001.bgl", "Whole_Excl.bgl"})
+    expected.push_back(app_.File("demo/") + name);
+  for (const char* name : {"LC_049_015.bgl", "WC_049_015.bgl"}) expected.push_back(app_.File("demo/Classes/") + name);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(written, expected);
+  EXPECT_EQ(app_.Bgl_Files(), expected);
+}
+
+}  // namespace
+#endif
