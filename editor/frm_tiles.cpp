@@ -41,7 +41,7 @@ void Frm::Map_Tiles_Read(const Tiles_Wanted& wanted, Progress_Owner& pr) {
     }
     // A cancelled open takes its tiles away again: none more is read.
     if (pr.Stop_Asked()) break;
-    WPic.Get(wanted.Tiles[static_cast<std::size_t>(i)], wanted.Level);
+    WPic.Get(wanted.Tiles[static_cast<std::size_t>(i)], wanted.Level, [&pr] { return pr.Stop_Asked(); });
   }
 }
 

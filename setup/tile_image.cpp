@@ -49,6 +49,8 @@ QImage New_Image(int32_t width, int32_t rows, QImage::Format format, bool mapped
 // the next until the map goes. One per thread: the open reads tiles off the window's thread,
 // and its thread's goes when the thread does.
 constexpr uint64_t Rows_Read_Bytes = 512 * 1024;
+// The most bytes of a picture read in one call, between two looks at the stop.
+constexpr std::size_t Load_Piece_Bytes = std::size_t{1} << 20;
 std::vector<uint8_t>& Rows_Read() {
   thread_local std::vector<uint8_t> rows;
   return rows;
@@ -107,7 +109,7 @@ bool Bmp_File::Find(uint64_t at, Bmp_Found& found) const {
   return true;
 }
 
-QImage Bmp_File::Load(const Bmp_Found& found, QSize keep, bool mapped) const {
+QImage Bmp_File::Load(const Bmp_Found& found, QSize keep, bool mapped, const std::function<bool()>& stop) const {
   const Bmp_Pixels& px = found.Px;
   const unsigned bits = found.Bits;
   if (bits != 8 && bits != 24) return {};
@@ -133,7 +135,11 @@ QImage Bmp_File::Load(const Bmp_Found& found, QSize keep, bool mapped) const {
   const uint64_t from = found.At + px.Offset + first_stored * px.Stride;
   if (px.Stride == static_cast<uint64_t>(img.bytesPerLine())) {
     uchar* bits_at = img.bits();
-    if (!Read(from, bits_at, static_cast<std::size_t>((rows - 1) * px.Stride + row_bytes))) return {};
+    const auto total = static_cast<std::size_t>((rows - 1) * px.Stride + row_bytes);
+    for (std::size_t done = 0; done < total; done += Load_Piece_Bytes) {
+      if (done > 0 && stop && stop()) return {};
+      if (!Read(from + done, bits_at + done, std::min(Load_Piece_Bytes, total - done))) return {};
+    }
     if (!px.Top_Down) {
       std::vector<uint8_t> row(row_bytes);
       for (int32_t r = 0, s = rows - 1; r < s; ++r, --s) {
@@ -151,6 +157,7 @@ QImage Bmp_File::Load(const Bmp_Found& found, QSize keep, bool mapped) const {
   const uint64_t chunk_rows = std::clamp<uint64_t>(Rows_Read_Bytes / px.Stride, 1, static_cast<uint64_t>(rows));
   if (rows_read.size() < chunk_rows * px.Stride) rows_read.resize(static_cast<std::size_t>(chunk_rows * px.Stride));
   for (uint64_t done = 0; done < static_cast<uint64_t>(rows); done += chunk_rows) {
+    if (done > 0 && stop && stop()) return {};
     const uint64_t n = std::min<uint64_t>(chunk_rows, static_cast<uint64_t>(rows) - done);
     if (!Read(from + done * px.Stride, rows_read.data(), static_cast<std::size_t>((n - 1) * px.Stride + row_bytes)))
       return {};

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,10 @@ class Bmp_File {
   // Its picture, or its top-left part no larger than `keep` (the whole of it when empty): only
   // the rows kept are read. A null picture when the file no longer holds them. `mapped`:
   // the pixels get their own memory mapping, given back to the system when the picture goes.
-  QImage Load(const Bmp_Found& found, QSize keep = {}, bool mapped = false) const;
+  // The rows are read a piece at a time, `stop` looked at between: a slow disk keeps no
+  // Cancel waiting for a whole tile. A null picture when it said to stop.
+  QImage Load(const Bmp_Found& found, QSize keep = {}, bool mapped = false,
+              const std::function<bool()>& stop = {}) const;
 
  private:
   // The n bytes at `at`; false when the file does not hold them all.

@@ -140,7 +140,7 @@ bool Tile_Pictures::Held(int32_t k, int32_t level) const {
   return held_.count(Key_Of(k, level)) != 0;
 }
 
-Tile_Pictures::Picture Tile_Pictures::Get(int32_t k, int32_t level) {
+Tile_Pictures::Picture Tile_Pictures::Get(int32_t k, int32_t level, const std::function<bool()>& stop) {
   std::lock_guard<std::mutex> lock(mutex_);
   Picture p;
   if (k < 0 || k >= static_cast<int32_t>(tiles_.size())) return p;
@@ -169,7 +169,13 @@ Tile_Pictures::Picture Tile_Pictures::Get(int32_t k, int32_t level) {
     if (f.Find(at, found) && found.Bits == t.Bits) {
       ++reads_;
       ++reads_ever_;
-      img = f.Load(found, Carried(k, p.Level), true);
+      img = f.Load(found, Carried(k, p.Level), true, stop);
+      if (img.isNull() && stop && stop()) {
+        // Stopped, not read: the tile stays readable and unread.
+        --reads_;
+        --reads_ever_;
+        return Picture{};
+      }
     }
     if (!img.isNull()) {
       p.Img = img;

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
@@ -38,7 +39,9 @@ class Tile_Pictures {
   };
   // Tile k for a view drawn from copy `level`: the largest copy up to `level` that the tile
   // has, read now unless held. Each picture is as large as the part of the map it carries.
-  Picture Get(int32_t k, int32_t level);
+  // `stop` is looked at while a picture is read: when it says to stop, a null picture and
+  // nothing held, the tile still taken as readable.
+  Picture Get(int32_t k, int32_t level, const std::function<bool()>& stop = {});
   // What Get(k, level) gives, without reading its pixels: the same number as long as it
   // would give the same picture; -1 when the tile cannot be read.
   int64_t Identity(int32_t k, int32_t level);

@@ -171,6 +171,31 @@ TEST_F(Tile_Pictures_Test, ATileLetGoAndDrawnAgainIsTheSame) {
   }
 }
 
+// A tile is read a piece at a time, the stop looked at between: a stopped read holds nothing
+// and leaves the tile readable, and a read that goes on gives the map's own pixels.
+TEST_F(Tile_Pictures_Test, AStoppedReadLeavesTheTileReadable) {
+  // Tile 0 is 2000 x 1300 pixels of 8 bits: three pieces.
+  Open_Demo_In_Tiles(2000);
+  frm->WPic.Reset(St.Tile_Count);
+  int looks = 0;
+  const Tile_Pictures::Picture stopped = frm->WPic.Get(0, 0, [&] { return ++looks > 0; });
+  EXPECT_TRUE(stopped.Img.isNull());
+  EXPECT_GE(looks, 1) << "the stop was not looked at";
+  EXPECT_FALSE(frm->WPic.Held(0, 0));
+  EXPECT_EQ(frm->WPic.Reads(), 0);
+  EXPECT_NE(frm->WPic.Identity(0, 0), -1) << "a stopped read made the tile unreadable";
+  EXPECT_EQ(frm->WPic.Unreadable_Unsaid(), "");
+  looks = 0;
+  const QImage whole = frm->WPic.Get(0, 0, [&] { return ++looks > 2; }).Img;
+  EXPECT_EQ(looks, 2) << "the stop was not looked at between the pieces";
+  ASSERT_EQ(whole.size(), QSize(2000, 1300));
+  EXPECT_TRUE(frm->WPic.Held(0, 0));
+  int wrong = 0;
+  for (int y = 0; y < whole.height(); ++y)
+    for (int x = 0; x < whole.width(); ++x) wrong += whole.pixel(x, y) != map.pixel(x, y);
+  EXPECT_EQ(wrong, 0);
+}
+
 // The redraw clears only the picture the map's pieces leave: whatever the picture held before
 // (another view, a zoom further in, a colour found nowhere on the map), a view gives the same
 // pixels as from a cleared picture, at zooms whose pieces meet with rounding and with the map

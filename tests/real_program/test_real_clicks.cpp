@@ -1,6 +1,6 @@
 // The real program under a virtual X server, driven by real X events (XTest) as a user's mouse
 // drives it: the Stop of a generation ends a hung tool at every step of a whole generation,
-// the Cancel of an open ends it during the map's cut, and a click outside the operation's
+// the Cancel of an open ends it in each of its steps, and a click outside the operation's
 // frame delays nothing. The controls are found where the main window's form places them, from
 // the top-left corner of its client area.
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -211,15 +212,6 @@ class Program_Folder {
     fs::remove_all(dir_, ec);
   }
   std::string File(const std::string& rel) const { return dir_ + "/" + rel; }
-  // Tile files of an open, in the program's temporary folder.
-  int Tile_Files() const {
-    int n = 0;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(dir_ + "/Temp", ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-      n += it->path().filename().string().rfind("$$$_", 0) == 0;
-    return n;
-  }
 
  private:
   std::string dir_;
@@ -243,9 +235,9 @@ class Real_Clicks : public ::testing::Test {
   void TearDown() override { End_Group(program_); }
 
   // Starts the program on `project`, in French, and finds its main window's client area.
-  void Start(const std::string& project, const std::string& shown_title) {
-    std::vector<std::string> env{"DISPLAY=" + server_.Name(), "LANG=fr_FR.UTF-8", "LC_ALL=fr_FR.UTF-8",
-                                 "QT_QPA_PLATFORM=xcb"};
+  void Start(const std::string& project, const std::string& shown_title, std::vector<std::string> env = {}) {
+    for (const char* e : {"LANG=fr_FR.UTF-8", "LC_ALL=fr_FR.UTF-8", "QT_QPA_PLATFORM=xcb"}) env.emplace_back(e);
+    env.push_back("DISPLAY=" + server_.Name());
     for (const std::string& e : Extra_Env()) env.push_back(e);
     program_ = Spawn({app_.File("vexmoria"), project}, env, app_.File("demo"));
     ASSERT_GT(program_, 0);
@@ -537,65 +529,203 @@ TEST_F(Real_Clicks, StopWorksAtEveryStepOfAWholeGenerationAndTheNextWritesEveryt
   }
 }
 
-// A map large enough for its cut to last: 8 bits a pixel, grey stripes.
-void Write_Big_Map(const std::string& path, int width, int height) {
+// A map of `bits` (8 or 24) a pixel whose pixels are a hole of the file: as large as a cut
+// needs, at no cost of disk. Black; grey levels for 8 bits.
+void Write_Map(const std::string& path, int width, int height, int bits) {
+  const int64_t row = (int64_t{width} * (bits / 8) + 3) / 4 * 4;
+  const uint32_t table = bits == 8 ? 1024 : 0;
   std::ofstream out(path, std::ios::binary);
-  const int row = (width + 3) / 4 * 4;
   auto u32 = [&](uint32_t v) { out.put(char(v)).put(char(v >> 8)).put(char(v >> 16)).put(char(v >> 24)); };
   auto u16 = [&](uint16_t v) { out.put(char(v)).put(char(v >> 8)); };
   out.put('B').put('M');
-  u32(54 + 1024 + uint32_t(row) * uint32_t(height));
+  u32(uint32_t(54 + table + row * height));
   u32(0);
-  u32(54 + 1024);
+  u32(54 + table);
   u32(40);
   u32(uint32_t(width));
   u32(uint32_t(height));
   u16(1);
-  u16(8);
+  u16(uint16_t(bits));
   u32(0);
-  u32(uint32_t(row) * uint32_t(height));
+  u32(uint32_t(row * height));
   u32(2834);
   u32(2834);
-  u32(256);
-  u32(256);
-  for (int i = 0; i < 256; ++i) out.put(char(i)).put(char(i)).put(char(i)).put(0);
-  std::string line(static_cast<std::size_t>(row), '\0');
-  for (int x = 0; x < width; ++x) line[static_cast<std::size_t>(x)] = char(128 + (x / 64 % 2) * 64);
-  for (int y = 0; y < height; ++y) out.write(line.data(), row);
+  u32(bits == 8 ? 256 : 0);
+  u32(bits == 8 ? 256 : 0);
+  if (bits == 8)
+    for (int i = 0; i < 256; ++i) out.put(char(i)).put(char(i)).put(char(i)).put(0);
+  out.close();
+  fs::resize_file(path, 54 + table + uint64_t(row) * uint64_t(height));
 }
 
-// A real click on the open frame's Cancel while a big map is cut ends the open: no project, no
-// tiles left, and the window's title says so.
-TEST_F(Real_Clicks, CancelEndsTheOpenDuringTheCut) {
-  // The demo project on a big map of its own.
-  const int width = 12000, height = 8000;
-  Write_Big_Map(app_.File("demo/Big_Map.bmp"), width, height);
-  std::string text = Read_File(app_.File("demo/Demo.LWM"));
-  const std::size_t map = text.find("0020 \"Demo_Map.bmp\"");
-  ASSERT_NE(map, std::string::npos);
-  text.replace(map, 19, "0020 \"Big_Map.bmp\"");
-  const std::size_t size = text.find("0021  2100  1300");
-  ASSERT_NE(size, std::string::npos);
-  text.replace(size, 16, "0021  " + std::to_string(width) + "  " + std::to_string(height));
-  // Its tiles, 2000 pixels a side, as the cut makes them: no question on a grid that differs.
-  const std::size_t grid = text.find("0062  2  1  2");
-  ASSERT_NE(grid, std::string::npos);
+// The demo project on another map of `width` x `height`, its tiles of 2000 pixels a side as
+// the cut makes them (no question on a grid that differs), and `more_points` points added to
+// its last object: a project as long to read as wanted.
+std::string Project_On_Map(const std::string& demo, const std::string& map, int width, int height,
+                           int64_t more_points) {
+  std::string text = Read_File(demo);
+  auto replace = [&](const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) return false;
+    text.replace(at, from.size(), to);
+    return true;
+  };
   const int across = (width + 1999) / 2000, down = (height + 1999) / 2000;
-  text.replace(grid, 13, "0062  " + std::to_string(across * down) + "  " + std::to_string(down) + "  " +
-                             std::to_string(across));
-  const std::string big = app_.File("demo/Big.LWM");
-  Write_File(big, text);
-
-  ASSERT_NO_FATAL_FAILURE(Start(big, No_Project_Title));
-  ASSERT_TRUE(Wait_Until([&] { return app_.Tile_Files() > 0; }, 60s)) << "the map's cut never began";
-  EXPECT_EQ(Title(), No_Project_Title) << "the open ended before Cancel could be clicked";
-  EXPECT_EQ(Pixel(left_ + 270, top_ + 110), Open_Frame_Colour) << "the open's frame is not shown";
-  Click(Cancel_X, Cancel_Y);
-  EXPECT_TRUE(Wait_Until([&] { return app_.Tile_Files() == 0 && Pixel(left_ + 270, top_ + 110) != Open_Frame_Colour; },
-                         20s))
-      << app_.Tile_Files() << " tiles left, or the frame still shown";
-  EXPECT_EQ(Title(), No_Project_Title) << "the cancelled project was opened";
+  if (!replace("0020 \"Demo_Map.bmp\"", "0020 \"" + map + "\"") ||
+      !replace("0021  2100  1300", "0021  " + std::to_string(width) + "  " + std::to_string(height)) ||
+      !replace("0062  2  1  2", "0062  " + std::to_string(across * down) + "  " + std::to_string(down) + "  " +
+                                    std::to_string(across)))
+    return {};
+  if (more_points > 0) {
+    // The forest's 12 points, and as many more along its edge.
+    if (!replace("0100  5  4  48", "0100  5  4  " + std::to_string(48 + more_points)) ||
+        !replace("       4  12  600", "       4  " + std::to_string(12 + more_points) + "  600"))
+      return {};
+    std::string points;
+    points.reserve(static_cast<std::size_t>(more_points) * 17);
+    for (int64_t i = 0; i < more_points; ++i) points += "       1760  " + std::to_string(300 + i % 100) + "\r\n";
+    const std::size_t end = text.find("0120  2");
+    if (end == std::string::npos) return {};
+    text.insert(end, points);
+  }
+  return text;
 }
+
+// What the open was slowed in, by a slow disk under the files it reads there.
+enum class Slowed { Project, Map, Tiles };
+
+struct Open_Step {
+  const char* Name;
+  Slowed What;
+  // The map's tiles were kept by an earlier run of the program, which a cancel leaves.
+  bool Kept_Before;
+};
+
+void PrintTo(const Open_Step& s, std::ostream* os) { *os << s.Name; }
+
+class Cancel_Open : public Real_Clicks, public ::testing::WithParamInterface<Open_Step> {
+ protected:
+  // Files of the program's temporary folder that are tiles: those of the run (outside
+  // Temp/Tiles), or those kept (inside it), by path.
+  std::vector<std::string> Tiles(bool kept) const {
+    std::vector<std::string> found;
+    const fs::path temp = app_.File("Temp"), sets = temp / "Tiles";
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(temp, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (it->path().filename().string().rfind("$$$_", 0) != 0) continue;
+      const bool in_sets = it->path().string().rfind(sets.string() + "/", 0) == 0;
+      if (in_sets == kept) found.push_back(it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  void Key(KeySym sym) {
+    const KeyCode code = XKeysymToKeycode(Dpy(), sym);
+    XTestFakeKeyEvent(Dpy(), code, True, CurrentTime);
+    XTestFakeKeyEvent(Dpy(), code, False, CurrentTime);
+    XSync(Dpy(), False);
+  }
+
+  bool Frame_Shown() { return Pixel(left_ + 270, top_ + 110) == Open_Frame_Colour; }
+};
+
+// A real click on the open frame's Annuler, in each step of the open, slowed by a slow disk
+// under what the step reads (the project file, the map, the tiles): the open ends at once,
+// leaves no project and no tile of its own (a tile set an earlier run kept stays for the next
+// open), and the window then opens a project from its File menu.
+TEST_P(Cancel_Open, AClickOnCancelEndsTheOpenInThatStep) {
+  const Open_Step& step = GetParam();
+  const std::string demo = app_.File("demo/Demo.LWM");
+  // The demo is the one recent project: the next open takes it from the File menu.
+  Write_File(app_.File("Resource/Vexmoria.Ini"), "[Vexmoria]\r\nFl1Fois=1\r\nDerApt1=" + demo + "\r\n");
+  std::string project = app_.File("demo/Big.LWM"), text, slowed;
+  // A slow disk: a time per call and per byte (as a slow network share or memory stick reads).
+  std::string rate;
+  switch (step.What) {
+    case Slowed::Project:
+      // 2.5 million points: 40 MB read at 16 MB/s, a megabyte at a time.
+      text = Project_On_Map(demo, "Demo_Map.bmp", 2100, 1300, 2500000);
+      slowed = project;
+      rate = "16000000";
+      break;
+    case Slowed::Map:
+      // 100 MB of map read at 64 MB/s, 4 MB at a time.
+      Write_Map(app_.File("demo/Big_Map.bmp"), 2100, 48000, 8);
+      text = Project_On_Map(demo, "Big_Map.bmp", 2100, 48000, 0);
+      slowed = app_.File("demo/Big_Map.bmp");
+      rate = "64000000";
+      break;
+    case Slowed::Tiles:
+      // The first view shows the top-left tile, 12 MB read at 16 MB/s. The map was written
+      // long ago: a complete cut of it is kept for the next open.
+      Write_Map(app_.File("demo/Big_Map.bmp"), 2100, 2000, 24);
+      fs::last_write_time(app_.File("demo/Big_Map.bmp"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+      text = Project_On_Map(demo, "Big_Map.bmp", 2100, 2000, 0);
+      slowed = app_.File("Temp/run-*/$$$_*");
+      rate = "16000000";
+      break;
+  }
+  ASSERT_FALSE(text.empty()) << "the demo project changed: its records were not found";
+  Write_File(project, text);
+
+  std::vector<std::string> kept_before;
+  if (step.Kept_Before) {
+    // An earlier run opens the project in full and keeps the map's tiles.
+    ASSERT_NO_FATAL_FAILURE(Start(project, std::string(No_Project_Title) + "  " + project));
+    End_Group(program_);
+    kept_before = Tiles(true);
+    ASSERT_FALSE(kept_before.empty()) << "the earlier run kept no tiles";
+  }
+
+  const std::string hold = app_.File("slow.hold"), signal = app_.File("slow.started"), last = app_.File("slow.last");
+  Write_File(hold, "");
+  ASSERT_NO_FATAL_FAILURE(Start(project, No_Project_Title,
+                                {"LD_PRELOAD=" + std::string(VX_SLOW_IO), "VX_SLOW_PATH=" + slowed,
+                                 "VX_SLOW_CALL_MS=2", "VX_SLOW_RATE=" + rate, "VX_SLOW_WHILE=" + hold,
+                                 "VX_SLOW_SIGNAL=" + signal, "VX_SLOW_LAST=" + last}));
+  ASSERT_TRUE(Wait_Until([&] { return fs::exists(signal); }, 60s)) << "the open never read what is slowed";
+  // The cut is cancelled once it has written tiles.
+  if (step.What == Slowed::Map) {
+    ASSERT_TRUE(Wait_Until([&] { return !Tiles(false).empty(); }, 60s)) << "the cut wrote no tile";
+  }
+  ASSERT_TRUE(Frame_Shown()) << "the open's frame is not shown";
+  ASSERT_EQ(Title(), No_Project_Title) << "the open ended before Cancel could be clicked";
+  const auto clicked = Clock::now();
+  Click(Cancel_X, Cancel_Y);
+  const bool ended = Wait_Until([&] { return !Frame_Shown(); }, 60s);
+  const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked).count();
+  fs::remove(hold);
+  ASSERT_TRUE(ended) << "the open's frame still showed a minute after the click";
+  // When the step's last read of the slow disk ended (the steady clock is the monotonic one).
+  const std::string last_read = Read_File(last);
+  ASSERT_FALSE(last_read.empty()) << "the slow disk noted no read";
+  const long long read_until =
+      (std::stoll(last_read) - std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   clicked.time_since_epoch()).count()) / 1000000;
+  std::printf("[ %s ] after the click on Cancel, the step read for %lld ms; the open ended after %lld ms\n",
+              step.Name, read_until, static_cast<long long>(after));
+  // Cancel acts within 200 ms of the click: the step stops at its next piece of the slow
+  // disk's reading. The open is over, cleaned up and its frame gone, soon after.
+  EXPECT_LT(read_until, 200) << "the step read on " << read_until << " ms after the click";
+  EXPECT_LT(after, 1000) << "the open ended " << after << " ms after the click";
+  EXPECT_EQ(Title(), No_Project_Title) << "the cancelled project was opened";
+  EXPECT_EQ(Tiles(false), std::vector<std::string>{}) << "tiles of the cancelled open are left";
+  EXPECT_EQ(Tiles(true), kept_before) << "the kept tile sets changed";
+
+  // The window goes on: the recent project opens from the File menu (F10, its letter).
+  Key(XK_F10);
+  Key(XK_d);
+  EXPECT_TRUE(Wait_Until([&] { return Title() == std::string(No_Project_Title) + "  " + demo; }, 60s))
+      << "the next open did not show the demo: " << Title();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, Cancel_Open,
+                         ::testing::Values(Open_Step{"read", Slowed::Project, false}, Open_Step{"cut", Slowed::Map, false},
+                                           Open_Step{"tiles", Slowed::Tiles, false},
+                                           Open_Step{"tiles_of_a_kept_set", Slowed::Tiles, true}),
+                         [](const ::testing::TestParamInfo<Open_Step>& info) { return std::string(info.param.Name); });
 
 }  // namespace
 
