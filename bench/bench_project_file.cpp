@@ -323,6 +323,34 @@ void BM_Project_Read(benchmark::State& state) {
 }
 BENCHMARK(BM_Project_Read)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// A project of the user's (VX_BENCH_PROJECT: say the region that bench/region_files writes,
+// 155 MB and millions of vertices) read as the open reads it, into an empty state block as a
+// program that has just started; skipped when the variable names no file. Without the plain
+// reader: its own large buffer would change what memory the read finds.
+void BM_Project_Read_File(benchmark::State& state) {
+  const char* env = std::getenv("VX_BENCH_PROJECT");
+  const std::string path = env ? env : "";
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
+    state.SkipWithError("VX_BENCH_PROJECT names no file");
+    return;
+  }
+  const auto size = static_cast<int64_t>(std::filesystem::file_size(path));
+  Timing ours;
+  for (auto _ : state) {
+    St = State{};  // the project read before goes untimed
+    St.App_Dir = Bench_Dir();
+    const double before = ours.wall;
+    ours.Add([&] { Project_Read(path); });
+    if (St.Project_Read_Failed) state.SkipWithError("read failed");
+    state.SetIterationTime(ours.wall - before);
+  }
+  state.counters["cpu_ms"] = ours.cpu / static_cast<double>(state.iterations()) * 1e3;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
+  state.counters["MB"] = static_cast<double>(size) / 1e6;
+}
+BENCHMARK(BM_Project_Read_File)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 // One of this process's memory figures from /proc/self/status, in kB; -1 when missing.
 long Status_Kb(const char* key) {
   std::ifstream in("/proc/self/status");

@@ -5,11 +5,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "core/file_format.h"
 #include "core/large_pages.h"
@@ -51,6 +58,30 @@ bool Plain_Point(std::string_view line, double& x, double& y) {
   return p == end && Pixel_Fits(x) && Pixel_Fits(y);
 }
 
+// Any other vertex line the reading takes: the record column, then two number fields as
+// the general reading takes them (no NUL byte in the line, each field whole and finite, a
+// double a file may carry, a pixel position), and no field after them. false for every line
+// that reading refuses; it then says what is wrong.
+bool General_Point(std::string_view line, double& x, double& y) {
+  if (line.find(Line_Damage_Byte) != std::string_view::npos) return false;
+  std::size_t pos = 4;
+  double v[2];
+  for (double& out : v) {
+    const std::string_view f = Next_Field(line, pos);
+    if (Val_Text_Not_Finite(f) || Number_Field_Damaged(f)) return false;
+    out = Val(f);
+    if (!File_Double_Fits(out)) return false;
+  }
+  if (!Pixel_Fits(v[0]) || !Pixel_Fits(v[1]) || !Next_Field(line, pos).empty()) return false;
+  x = v[0];
+  y = v[1];
+  return true;
+}
+
+bool Point_Line(std::string_view line, double& x, double& y) {
+  return Plain_Point(line, x, y) || General_Point(line, x, y);
+}
+
 // A class cell's line as the writer makes it: the record column, then five integers of plain
 // digits (a minus sign before the first four perhaps) separated by blanks, the four keys
 // within 16 bits and the class within 0..255, and nothing after but blanks. The general
@@ -90,6 +121,241 @@ void Large_Pages(Arr1<T>& arr, int32_t reserved) {
   Large_Pages_Advise(&arr[0], (static_cast<std::size_t>(reserved) + 1) * sizeof(T));
 }
 
+// The pages of a read's large arrays made present on another core while this one parses:
+// the first touch of fresh memory, the system clearing it and mapping it, otherwise costs
+// about as much as the parsing. Each range is made present in order, at most Ahead bytes
+// past where the reader has come, so that room a file announces but does not fill costs
+// little. Contents are never touched: the reader writes its elements as before.
+class Pages_Ahead {
+ public:
+  static constexpr std::size_t Ahead = std::size_t{48} << 20, Batch = std::size_t{16} << 20,
+                               Lead = std::size_t{2} << 20, Step = std::size_t{2} << 20;
+  static constexpr int Max_Ranges = 2;
+
+  Pages_Ahead() = default;
+  Pages_Ahead(const Pages_Ahead&) = delete;
+  Pages_Ahead& operator=(const Pages_Ahead&) = delete;
+  ~Pages_Ahead() { Stop(); }
+
+  // Range k: `bytes` of storage from `base`, none of it touched yet. Before Start.
+  void Add(int k, const void* base, std::size_t bytes) {
+    if (base == nullptr || k < 0 || k >= Max_Ranges) return;
+    constexpr std::size_t page = 4096;
+    const auto from = reinterpret_cast<std::uintptr_t>(base);
+    const std::uintptr_t first = (from + page - 1) & ~(page - 1), end = (from + bytes) & ~(page - 1);
+    if (end <= first) return;
+    ranges_[k].base = reinterpret_cast<char*>(first);
+    ranges_[k].skip = first - from;
+    ranges_[k].bytes = end - first;
+  }
+  // Starts the work on another thread where there is enough of it and the system has the way.
+  void Start() {
+#ifdef MADV_POPULATE_WRITE
+    std::size_t total = 0;
+    for (const Range& r : ranges_) total += r.bytes;
+    if (total < 4 * Step || thread_.joinable()) return;
+    thread_ = std::thread([this] { Run(); });
+#endif
+  }
+  // The reader has filled range k as far as `bytes` from its base.
+  void Reached(int k, std::size_t bytes) {
+    Range& r = ranges_[k];
+    const std::size_t at = bytes > r.skip ? bytes - r.skip : 0;
+    r.reached.store(at);
+    // Woken only once a batch of work is due: a wake costs a system call.
+    if (at >= r.wake_at.load()) {
+      r.wake_at.store(SIZE_MAX);
+      wake_.fetch_add(1);
+      wake_.notify_one();
+    }
+  }
+  // Ends the work; the ranges may then be freed.
+  void Stop() {
+    if (!thread_.joinable()) return;
+    stop_.store(true);
+    wake_.fetch_add(1);
+    wake_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  struct Range {
+    char* base = nullptr;
+    std::size_t skip = 0, bytes = 0, done = 0;
+    std::atomic<std::size_t> reached{0};
+    std::atomic<std::size_t> wake_at{SIZE_MAX};  // where the reader wakes the waiting thread
+  };
+  // The next piece of range r to make present: [from, to), empty when none is due yet.
+  static void Due(const Range& r, std::size_t& from, std::size_t& to) {
+    const std::size_t reached = r.reached.load();
+    from = r.done;
+    // Where the reader has caught up, it clears its own pages: this thread goes on a little
+    // further, not into the pages the reader is touching.
+    if (from < reached + Lead) from = Step_After(r, reached + Lead);
+    // A whole 2 MB page at a time (the range's ends are whole 4 KB pages), once the reader
+    // is near enough.
+    to = Step_After(r, from + 1);
+    if (to > reached + Ahead || from >= r.bytes) to = from;
+  }
+  // The first offset past `at` where a 2 MB page of the address space begins (or the end).
+  static std::size_t Step_After(const Range& r, std::size_t at) {
+    const auto base = reinterpret_cast<std::uintptr_t>(r.base);
+    const std::uintptr_t next = (base + at + Step - 1) & ~(Step - 1);
+    return std::min<std::size_t>(r.bytes, next - base);
+  }
+  void Run() {
+    while (!stop_.load()) {
+      bool worked = false, left = false;
+      for (Range& r : ranges_) {
+        if (r.done >= r.bytes) continue;
+        left = true;
+        std::size_t from = 0, to = 0;
+        Due(r, from, to);
+        if (from >= to) continue;
+#ifdef MADV_POPULATE_WRITE
+        if (::madvise(r.base + from, to - from, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) return;
+#endif
+        r.done = to;
+        worked = true;
+      }
+      if (!left) return;
+      if (worked) continue;
+      // Nothing to do until the reader comes further: wait for it, not for a time, until a
+      // batch of pages is due.
+      const unsigned seen = wake_.load();
+      for (Range& r : ranges_)
+        if (r.done < r.bytes) r.wake_at.store(r.done + Batch > Ahead ? r.done + Batch - Ahead : 0);
+      bool ready = stop_.load();
+      for (const Range& r : ranges_) {
+        std::size_t from = 0, to = 0;
+        Due(r, from, to);
+        if (r.done < r.bytes && from < to) ready = true;
+      }
+      if (!ready) wake_.wait(seen);
+    }
+  }
+
+  Range ranges_[Max_Ranges];
+  std::atomic<bool> stop_{false};
+  std::atomic<unsigned> wake_{0};
+  std::thread thread_;
+};
+
+// The vertex lines of a large project read on two threads. The reader takes every line in
+// order as before, and hands each run of directly following vertex lines over as a job: this
+// thread and the reader parse the jobs, each vertex into its own element. A job only views
+// the stream's buffer, so every job has ended before its bytes move (Finish). Any line that
+// is not a vertex the reading takes makes the job fail: the read is then made again the
+// single-thread way, which says what is wrong and where, as before.
+class Points_Aside {
+ public:
+  struct Job {
+    const char* begin = nullptr;  // the first line
+    const char* end = nullptr;    // the end of the last one, without its line end
+    T_Point* points = nullptr;    // element 0 of the points array
+    int32_t first_n = 0, count = 0;
+    int32_t first_k = 0, object_count = 0;  // the first line's place in its object
+  };
+
+  Points_Aside() : thread_([this] { Run(); }) {}
+  Points_Aside(const Points_Aside&) = delete;
+  Points_Aside& operator=(const Points_Aside&) = delete;
+  ~Points_Aside() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    more_.notify_one();
+    thread_.join();
+  }
+
+  void Add(const Job& job) {
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      jobs_.push_back(job);
+      wake = idle_;
+    }
+    if (wake) more_.notify_one();
+  }
+  // Every job given has ended (the reader parses what is left); true when all of them held
+  // vertices only.
+  bool Finish() {
+    Job job;
+    while (Take(job)) Parse(job);
+    std::unique_lock<std::mutex> lock(m_);
+    ended_.wait(lock, [this] { return busy_ == 0; });
+    return !failed_;
+  }
+  bool Failed() {
+    std::lock_guard<std::mutex> lock(m_);
+    return failed_;
+  }
+
+  // The vertices of one job: false at the first line that is not one.
+  static bool Parse_Lines(const Job& j) {
+    const char* p = j.begin;
+    for (int32_t c = 0; c < j.count; ++c) {
+      const auto* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(j.end - p)));
+      std::size_t len = static_cast<std::size_t>((nl ? nl : j.end) - p);
+      while (len > 0 && p[len - 1] == '\r') --len;
+      const int32_t n = j.first_n + c, k = j.first_k + c;
+      T_Point& pt = j.points[n];
+      if (!Point_Line(std::string_view(p, len), pt.X, pt.Y)) return false;
+      if (k > 1) pt.Prev = n - 1;
+      if (k < j.object_count) pt.Next = n + 1;
+      p = nl ? nl + 1 : j.end;
+    }
+    return true;
+  }
+
+ private:
+  bool Take(Job& job) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (jobs_.empty() || failed_) {
+      jobs_.clear();
+      return false;
+    }
+    job = jobs_.front();
+    jobs_.pop_front();
+    ++busy_;
+    return true;
+  }
+  void Parse(const Job& job) {
+    const bool ok = Parse_Lines(job);
+    bool last = false;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      if (!ok) failed_ = true;
+      last = --busy_ == 0;
+    }
+    if (last) ended_.notify_all();
+  }
+  void Run() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        idle_ = true;
+        more_.wait(lock, [this] { return stop_ || (!jobs_.empty() && !failed_); });
+        idle_ = false;
+        if (stop_) return;
+        job = jobs_.front();
+        jobs_.pop_front();
+        ++busy_;
+      }
+      Parse(job);
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable more_, ended_;
+  std::deque<Job> jobs_;
+  int busy_ = 0;  // jobs taken and not ended
+  bool idle_ = false, stop_ = false, failed_ = false;
+  std::thread thread_;  // last: it starts once every other member is ready
+};
+
 template <typename T>
 struct Table {
   Arr1<T> Arr;
@@ -119,10 +385,21 @@ enum class Read_Fault { None, Version, Record, Damaged, Unreadable, Stopped };
 
 class Project_Reader {
  public:
-  Project_Reader(Text_Stream& f, const Project_Load_Progress& go_on) : f_(f), go_on_(go_on) {}
+  // `aside`: a large file's vertex lines are parsed on two threads (Points_Aside).
+  Project_Reader(Text_Stream& f, const Project_Load_Progress& go_on, bool aside)
+      : f_(f), go_on_(go_on), aside_wanted_(aside) {}
+  ~Project_Reader() { f_.Before_Move(nullptr); }
   Read_Fault Read(Project& p);
   // The line where the damage was found; 0 when the file ended where a line should be.
   std::uint64_t Fault_Line() const { return fault_line_; }
+  // A vertex line parsed aside was not one: the read must be made again without the aside,
+  // which names what is wrong and where.
+  bool Redo() const { return redo_; }
+
+  // The size from which the vertices are parsed aside.
+  static constexpr std::uint64_t Aside_From = std::uint64_t{2} << 20;
+  // The most lines of one job: a long object is shared out too.
+  static constexpr int32_t Job_Lines = 1024;
 
  private:
   bool Fail(Read_Fault f) {
@@ -221,6 +498,9 @@ class Project_Reader {
   bool Fixed_Records(Project& p);
   bool Objects(Project& p);
   bool Object(Project& p, T_Object& o);
+  bool Points_Handed(Project& p, T_Object& o);
+  void Hand_Job();
+  bool Aside_End(bool ok);
   bool Lod_Areas(Project& p);
   bool Excl_Areas(Project& p);
   bool Lod8_Cells(Project& p);
@@ -231,6 +511,13 @@ class Project_Reader {
 
   Text_Stream& f_;
   const Project_Load_Progress& go_on_;
+  Pages_Ahead pages_;
+  int32_t points_room_ = 0;  // elements the points array holds without moving
+  const bool aside_wanted_;
+  std::unique_ptr<Points_Aside> aside_;
+  Points_Aside::Job job_;           // the run of vertex lines not yet handed over
+  Arr1<T_Point>* points_ = nullptr;  // the array the jobs fill
+  bool aside_failed_ = false, redo_ = false;
   std::string_view line_;
   std::size_t pos_ = 0;
   Read_Fault fault_ = Read_Fault::None;
@@ -318,15 +605,18 @@ bool Project_Reader::Object(Project& p, T_Object& o) {
     return Fail(Read_Fault::Damaged);
   // Vertices are renumbered in file order: one contiguous run per object.
   o.First_Point = o.Last_Point = 0;
+  if (aside_) return Points_Handed(p, o);
   int32_t& n = p.Points.Count;
   const int32_t last = n + o.Point_Count;
+  if (int64_t{n} + o.Point_Count > points_room_) pages_.Stop();
   for (int32_t k = 1; k <= o.Point_Count; ++k) {
     // A line of many points tells its progress on the way, not only at its end.
     if ((k & 0xFFFF) == 0 && go_on_ && !go_on_(f_.Pos(), f_.Size())) return Fail(Read_Fault::Stopped);
+    if ((k & 0xFFF) == 0) pages_.Reached(0, (static_cast<std::size_t>(n) + 1) * sizeof(T_Point));
     if (!Raw_Line()) return false;
     ++n;
     T_Point& pt = Grow(p.Points, n, last);
-    if (!Plain_Point(line_, pt.X, pt.Y)) {
+    if (!Point_Line(line_, pt.X, pt.Y)) {
       pos_ = 4;
       if (!Check(line_.find(Line_Damage_Byte) == std::string_view::npos) || !Nums(pt.X, pt.Y) ||
           !Check(Pixel_Fits(pt.X) && Pixel_Fits(pt.Y)))
@@ -340,7 +630,66 @@ bool Project_Reader::Object(Project& p, T_Object& o) {
     }
     o.Last_Point = n;
   }
+  pages_.Reached(0, (static_cast<std::size_t>(n) + 1) * sizeof(T_Point));
   return true;
+}
+
+// The vertex lines of one object taken in order, as Object takes them, and handed over in
+// runs of lines that follow one another directly, to be parsed on two threads.
+bool Project_Reader::Points_Handed(Project& p, T_Object& o) {
+  int32_t& n = p.Points.Count;
+  if (int64_t{n} + o.Point_Count > points_room_) pages_.Stop();
+  for (int32_t k = 1; k <= o.Point_Count; ++k) {
+    if ((k & 0xFFFF) == 0 && go_on_ && !go_on_(f_.Pos(), f_.Size())) return Fail(Read_Fault::Stopped);
+    if ((k & 0xFFF) == 0) pages_.Reached(0, (static_cast<std::size_t>(n) + 1) * sizeof(T_Point));
+    const char* next = f_.Next_Byte();
+    if (!Raw_Line()) return false;
+    ++n;
+    // An empty line between two vertex lines, or the buffer moved: a new run.
+    if (job_.count > 0 && line_.data() != next) Hand_Job();
+    if (job_.count == 0) {
+      job_.begin = line_.data();
+      job_.first_n = n;
+      job_.first_k = k;
+      job_.object_count = o.Point_Count;
+    }
+    ++job_.count;
+    job_.end = line_.data() + line_.size();
+    if (job_.count == Job_Lines) Hand_Job();
+  }
+  Hand_Job();
+  if (o.Point_Count > 0) {
+    o.First_Point = n - o.Point_Count + 1;
+    o.Last_Point = n;
+  }
+  pages_.Reached(0, (static_cast<std::size_t>(n) + 1) * sizeof(T_Point));
+  return true;
+}
+
+// The run of lines taken is handed over, its elements made first. Where they do not fit
+// the array's room, the array moves: every job handed before ends first.
+void Project_Reader::Hand_Job() {
+  if (job_.count == 0) return;
+  const int32_t last = job_.first_n + job_.count - 1;
+  if (last > points_room_ && last > points_->Allocated() && !aside_->Finish()) aside_failed_ = true;
+  points_->Redim_Preserve(last);
+  job_.points = &(*points_)[0];
+  aside_->Add(job_);
+  job_ = {};
+}
+
+// The jobs ended, and the read's outcome with theirs: a vertex line they refused makes the
+// read one to make again, unless it was stopped.
+bool Project_Reader::Aside_End(bool ok) {
+  if (!aside_) return ok;
+  if (ok) Hand_Job();
+  const bool jobs_ok = aside_->Finish() && !aside_failed_;
+  f_.Before_Move(nullptr);
+  aside_.reset();
+  job_ = {};
+  if (jobs_ok || fault_ == Read_Fault::Stopped) return ok;
+  redo_ = true;
+  return Fail(Read_Fault::Damaged);
 }
 
 bool Project_Reader::Objects(Project& p) {
@@ -363,10 +712,34 @@ bool Project_Reader::Objects(Project& p) {
   p.Points.Arr.Reserve(points_room);
   Large_Pages(p.Objects.Arr, objects_room);
   Large_Pages(p.Points.Arr, points_room);
-  for (int32_t i = 1; i <= p.Objects.Count; ++i) {
-    if (!Object(p, Grow(p.Objects, i, p.Objects.Count))) return false;
-    if (go_on_ && !go_on_(f_.Pos(), f_.Size())) return Fail(Read_Fault::Stopped);
+  // The arrays stay where they are up to their room: their pages are made present ahead.
+  points_room_ = points_room;
+  p.Objects.Arr.Redim_Preserve(0);
+  p.Points.Arr.Redim_Preserve(0);
+  pages_.Add(0, &p.Points.Arr[0], (static_cast<std::size_t>(std::max(points_room, 0)) + 1) * sizeof(T_Point));
+  pages_.Add(1, &p.Objects.Arr[0], (static_cast<std::size_t>(std::max(objects_room, 0)) + 1) * sizeof(T_Object));
+  pages_.Start();
+  if (aside_wanted_ && f_.Size() >= Aside_From) {
+    aside_ = std::make_unique<Points_Aside>();
+    points_ = &p.Points.Arr;
+    // The lines handed over view the buffer: their jobs end before it changes.
+    f_.Before_Move([this] {
+      Hand_Job();
+      if (!aside_->Finish()) aside_failed_ = true;
+    });
   }
+  bool ok = true;
+  for (int32_t i = 1; ok && i <= p.Objects.Count; ++i) {
+    // An object past the room moves the array: the pages ahead are no longer looked after.
+    if (i > objects_room) pages_.Stop();
+    ok = Object(p, Grow(p.Objects, i, p.Objects.Count));
+    pages_.Reached(1, (static_cast<std::size_t>(i) + 1) * sizeof(T_Object));
+    if (ok && go_on_ && !go_on_(f_.Pos(), f_.Size())) ok = Fail(Read_Fault::Stopped);
+    // A vertex refused aside ends the read early: it is made again.
+    if (ok && aside_ && (aside_failed_ || aside_->Failed())) ok = false;
+  }
+  pages_.Stop();
+  if (!Aside_End(ok)) return false;
   p.Objects.Cap = p.Objects.Count;
   const int32_t n = p.Points.Count;
   int64_t cap = written_slots == 0 ? 10 : std::min<int64_t>(written_slots, int64_t{n} + Point_Spare_Max);
@@ -616,34 +989,43 @@ Project_Load_Ptr Project_Load(const std::string& Path, const T_Project_Params& p
   // Taken before the file is opened: a file replaced meanwhile differs from it, so that a
   // save asks rather than replace what it never read.
   r->stamp = File_Stamp_Of(Path);
-  // Read a piece at a time, as far as the last record: a project has no size limit, and
-  // what follows it costs nothing.
-  Text_Stream f;
-  if (!f.Open(Path, Project_Line_Max)) {
-    r->unopened = true;
+  // A large file's vertices are parsed on two threads; where that found a line that is no
+  // vertex, the file is read again the single-thread way, which says what and where.
+  for (const bool aside : {true, false}) {
+    // Read a piece at a time, as far as the last record: a project has no size limit, and
+    // what follows it costs nothing.
+    Text_Stream f;
+    if (!f.Open(Path, Project_Line_Max)) {
+      r->unopened = true;
+      return r;
+    }
+    // What is no project is refused on its first line.
+    bool whole = false;
+    r->head = File_Header_Check(f.Head(File_Head_Size, whole), whole, 4.0);
+    if (r->head != Header_Fault::None) return r;
+    r->p = Project{};
+    r->p.Params = params;  // keeps Project_File; every field the file carries is replaced
+    bool redo = false;
+    // Memory that cannot be had for what the file says it holds ends the read, not the program.
+    try {
+      Project_Reader reader(f, go_on, aside);
+      r->fault = reader.Read(r->p);
+      r->fault_line = reader.Fault_Line();
+      redo = reader.Redo();
+    } catch (const std::bad_alloc&) {
+      r->p = Project{};
+      r->fault = Read_Fault::Damaged;
+    }
+    if (redo) continue;
+    if (r->fault != Read_Fault::None) {
+      // Nothing of a read that did not end is kept.
+      r->p = Project{};
+      return r;
+    }
+    Decode_Texts(r->p, f.Encoding());
+    r->hash = f.Hash();
     return r;
   }
-  // What is no project is refused on its first line.
-  bool whole = false;
-  r->head = File_Header_Check(f.Head(File_Head_Size, whole), whole, 4.0);
-  if (r->head != Header_Fault::None) return r;
-  r->p.Params = params;  // keeps Project_File; every field the file carries is replaced
-  // Memory that cannot be had for what the file says it holds ends the read, not the program.
-  try {
-    Project_Reader reader(f, go_on);
-    r->fault = reader.Read(r->p);
-    r->fault_line = reader.Fault_Line();
-  } catch (const std::bad_alloc&) {
-    r->p = Project{};
-    r->fault = Read_Fault::Damaged;
-  }
-  if (r->fault != Read_Fault::None) {
-    // Nothing of a read that did not end is kept.
-    r->p = Project{};
-    return r;
-  }
-  Decode_Texts(r->p, f.Encoding());
-  r->hash = f.Hash();
   return r;
 }
 

@@ -46,7 +46,32 @@ bool Text_File::Read_Non_Empty_Line(std::string_view& line) {
 }
 
 Text_Stream::~Text_Stream() {
+  if (hasher_) {
+    hasher_->stop.store(true);
+    hasher_->posted.fetch_add(1);
+    hasher_->posted.notify_one();
+    hasher_->thread.join();
+  }
   if (fd_ >= 0) ::close(fd_);
+}
+
+void Text_Stream::Hash_Piece(std::string_view piece) {
+  if (piece.empty()) return;
+  if (!hasher_) {
+    hash_.Add(piece);
+    return;
+  }
+  Hash_Settle();
+  hasher_->piece = piece;
+  hasher_->posted.fetch_add(1);
+  hasher_->posted.notify_one();
+}
+
+void Text_Stream::Hash_Settle() const {
+  if (!hasher_) return;
+  const std::uint32_t posted = hasher_->posted.load();
+  for (std::uint32_t done = hasher_->done.load(); done != posted; done = hasher_->done.load())
+    hasher_->done.wait(done);
 }
 
 bool Text_Stream::Open(const std::string& path, std::size_t max_line) {
@@ -55,6 +80,20 @@ bool Text_Stream::Open(const std::string& path, std::size_t max_line) {
   struct stat st;
   size_ = ::fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   max_line_ = max_line;
+  // A large file's hash costs the reader nothing: the pieces are hashed meanwhile.
+  if (size_ >= Hash_Aside_From) {
+    hasher_ = std::make_unique<Hasher>();
+    hasher_->thread = std::thread([h = hasher_.get(), &hash = hash_] {
+      for (std::uint32_t seen = 0;;) {
+        h->posted.wait(seen);
+        seen = h->posted.load();
+        if (h->stop.load()) return;
+        hash.Add(h->piece);
+        h->done.store(seen);
+        h->done.notify_one();
+      }
+    });
+  }
   // What the file needs, up to a piece: a small file costs no megabyte to clear.
   buf_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(Piece, size_ + 1)));
   // The whole first piece, so that the header is judged on all of it.
@@ -69,7 +108,12 @@ std::string_view Text_Stream::Head(std::size_t n, bool& whole) const {
 }
 
 bool Text_Stream::Read_More() {
-  if (end_ == buf_.size()) buf_.resize(buf_.size() + Piece);
+  if (end_ == buf_.size()) {
+    // The buffer may move.
+    if (before_move_) before_move_();
+    Hash_Settle();
+    buf_.resize(buf_.size() + Piece);
+  }
   for (;;) {
     const ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
     if (n < 0 && errno == EINTR) continue;
@@ -78,7 +122,7 @@ bool Text_Stream::Read_More() {
       return false;
     }
     if (n == 0) eof_ = true;
-    hash_.Add(std::string_view(buf_.data() + end_, static_cast<std::size_t>(n)));
+    Hash_Piece(std::string_view(buf_.data() + end_, static_cast<std::size_t>(n)));
     end_ += static_cast<std::size_t>(n);
     return true;
   }
@@ -125,6 +169,9 @@ bool Text_Stream::Read_Line(std::string_view& line) {
       break;
     // Keep the line begun, drop what was taken, and read on after it.
     Scan_Taken();
+    // The bytes move.
+    if (before_move_) before_move_();
+    Hash_Settle();
     const std::size_t kept = end_ - pos_;
     dropped_ += pos_;
     std::memmove(buf_.data(), buf_.data() + pos_, kept);

@@ -2,9 +2,13 @@
 // The shared line reader of the project and reference files and of the resource lists.
 // The current line and field live in the state block (Line_Buf, Line_Len, Line_Pos, Field_Buf);
 // the project reader, which reads the most, takes the same fields from views of its lines.
+#include <atomic>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/atomic_file.h"
 #include "platform/files.h"
@@ -83,15 +87,37 @@ class Text_Stream {
   std::uint64_t Pos() const { return dropped_ + pos_; }
   // How the lines taken so far read as text (a byte-order mark before the first included).
   const Text_Encoding_Scan& Encoding();
+  // Where the next line begins in the buffer when no empty line comes first: a line taken
+  // then that starts here followed the one before it directly.
+  const char* Next_Byte() const { return buf_.data() + pos_; }
+  // Called before the buffer's bytes move or are written over: views of the lines taken stay
+  // valid until then, so that another thread may read them meanwhile.
+  void Before_Move(std::function<void()> f) { before_move_ = std::move(f); }
   // The hash of every byte read from the file so far.
-  const Content_Hash& Hash() const { return hash_; }
+  const Content_Hash& Hash() const {
+    Hash_Settle();
+    return hash_;
+  }
 
   static constexpr std::size_t Piece = std::size_t{1} << 20;
+  // From this size on, the pieces are hashed on another thread while the lines are taken.
+  static constexpr std::uint64_t Hash_Aside_From = std::uint64_t{2} << 20;
 
  private:
   void Scan_Taken();
   bool Read_More();
   bool Read_Non_Empty_Line_Slow(std::string_view& line);
+  // The hash of a piece just read: handed to the hashing thread where there is one. The
+  // buffer is not written again before Hash_Settle.
+  void Hash_Piece(std::string_view piece);
+  void Hash_Settle() const;
+
+  struct Hasher {
+    std::thread thread;
+    std::string_view piece;                 // set before `posted` is raised
+    std::atomic<std::uint32_t> posted{0}, done{0};
+    std::atomic<bool> stop{false};
+  };
 
   int fd_ = -1;
   std::uint64_t size_ = 0;
@@ -102,6 +128,8 @@ class Text_Stream {
   bool eof_ = false, failed_ = false, too_long_ = false, first_line_ = true, last_cut_ = false;
   Text_Encoding_Scan encoding_;
   Content_Hash hash_;
+  std::function<void()> before_move_;
+  std::unique_ptr<Hasher> hasher_;  // last: its thread uses the members above
 };
 
 // Reads lines until one is not empty: Line_Buf, Line_Len, Line_Pos := 5.

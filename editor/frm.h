@@ -180,7 +180,8 @@ class Frm : public QMainWindow {
   // A new map's tiles: those the view shows are read, the others when a view draws them.
   void Map_Tiles_Load();
   // The open's tile loading: read as a job of the open, off the window's thread.
-  void Map_Tiles_Load(Open_Session& open);
+  // `beside` runs on the window's thread while the tiles are read.
+  void Map_Tiles_Load(Open_Session& open, const std::function<void()>& beside = {});
   struct Tiles_Wanted {
     std::vector<int32_t> Tiles;
     int32_t Level = 0;

@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "core/chooser_start.h"
@@ -34,6 +35,9 @@ namespace vx {
 namespace {
 
 const char* const Project_Filter = "Vexmoria (*.LWM)|*.LWM";
+
+// A cut that takes the tiles kept by an earlier open ends within this (a few links made).
+constexpr int Kept_Take_Ms = 20;
 
 bool Us() { return St.Language == "US"; }
 
@@ -93,8 +97,11 @@ class Open_Session final : public Progress_Owner {
   Open_Session& operator=(const Open_Session&) = delete;
 
   // Runs `work` as a job and waits for it, the window answering meanwhile. `work` reports
-  // to, and looks for a stop in, the owner it is given. false when the open was cancelled.
-  bool Run(const char* step, const std::function<void(Progress_Owner&)>& work) {
+  // to, and looks for a stop in, the owner it is given. `beside`, when given, runs on the
+  // window's thread while the job runs, before the wait, and is given the job. false when the
+  // open was cancelled.
+  bool Run(const char* step, const std::function<void(Progress_Owner&)>& work,
+           const std::function<void(Job&)>& beside = {}) {
     if (cancelled_) return false;
     Job job(step, [this, step, &work](Job& self) {
       if (frm_.Open_Gate) frm_.Open_Gate(step, self);
@@ -102,6 +109,7 @@ class Open_Session final : public Progress_Owner {
     });
     running_ = &job;
     shown_serial_ = 0;
+    if (beside) beside(job);
     Job_Wait(job);
     Show_Report();
     running_ = nullptr;
@@ -506,9 +514,6 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
   }
   Project_Load_Finish(std::move(loaded), path);
   if (St.Project_Read_Failed == 1) return Open_End::Not_Taken;
-  // The objects' index is made while the frame shows: the first redraw would make it with
-  // nothing on screen.
-  Object_Index_Make();
   open.Set_Percent("100%");
   open.Repaint();
   if (open.Cancelled()) return Open_End::Taken_Not_Shown;
@@ -523,7 +528,18 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
 
   int16_t err = 0;
   const std::string map = St.Map_Bitmap;
-  if (!open.Run("cut", [&](Progress_Owner& pr) { Map_Bmp_Import(pr, map, err); })) return Open_End::Taken_Not_Shown;
+  // The objects' index is made while the frame shows (the first redraw would make it with
+  // nothing on screen), and while the map is cut; a cut that only takes the tiles kept by an
+  // earlier open ends at once, and the index is then made while the first view's tiles are read.
+  bool index_made = false;
+  if (!open.Run(
+          "cut", [&](Progress_Owner& pr) { Map_Bmp_Import(pr, map, err); },
+          [&](Job& cut) {
+            if (cut.Wait_For(std::chrono::milliseconds(Kept_Take_Ms))) return;
+            Object_Index_Make();
+            index_made = true;
+          }))
+    return Open_End::Taken_Not_Shown;
   if (err == 1) {
     // No half-open project: say why, then go back to the no-project state.
     open.Hide_Frame();
@@ -535,7 +551,7 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
   Tile_Grid_Check();
   Map_Size_Check();
   View_Reset();
-  Map_Tiles_Load(open);
+  Map_Tiles_Load(open, index_made ? std::function<void()>{} : [] { Object_Index_Make(); });
   if (open.Cancelled()) return Open_End::Taken_Not_Shown;
   MRU_Update(path, 1);
   setWindowTitle(To_Q(Caption_Project_Open(path)));
@@ -546,15 +562,20 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
   return Open_End::Shown;
 }
 
-void Frm::Map_Tiles_Load(Open_Session& open) {
+void Frm::Map_Tiles_Load(Open_Session& open, const std::function<void()>& beside) {
   const Tiles_Wanted wanted = Map_Tiles_Begin();
   Map_Tiles_Loading_Shown(open, wanted.Us);
   open.Repaint();
   Hourglass hourglass;
-  open.Run("tiles", [&](Progress_Owner& pr) {
-    Map_Tiles_Loading_Shown(pr, wanted.Us);
-    Map_Tiles_Read(wanted, pr);
-  });
+  open.Run(
+      "tiles",
+      [&](Progress_Owner& pr) {
+        Map_Tiles_Loading_Shown(pr, wanted.Us);
+        Map_Tiles_Read(wanted, pr);
+      },
+      [&](Job&) {
+        if (beside) beside();
+      });
 }
 
 // An open that failed or was cancelled once the project was read: no half-open project is

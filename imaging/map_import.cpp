@@ -5,14 +5,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "core/file_format.h"
@@ -304,19 +311,17 @@ class Tile_Copies {
     }
   }
 
-  // Makes the smaller copies and writes the file.
-  bool Write(const std::string& suffix) {
-    if (levels_ == 0) return true;
+  // Whether the tile has copies (and so a file of them).
+  bool Any() const { return levels_ > 0; }
+
+  // Makes the smaller copies and writes the file to `out` (begun, empty).
+  bool Write(File_Out& out) {
     for (int32_t level = 2; level <= levels_; ++level) {
       const int64_t up_down = Down(level - 1), up_across = Across(level - 1);
       for (int64_t j = 0; j < Down(level); ++j)
         Halve(Row(level, j), Row(level - 1, 2 * j), 2 * j + 1 < up_down ? Row(level - 1, 2 * j + 1) : nullptr,
               up_across);
     }
-    const std::string path = Map_Tile_Copies_File(suffix);
-    File_Out out;
-    if (!out.Begin_In_Place(path)) return false;
-    Tiles_Cut().insert(path);
     return out.Write(file_.data(), file_.size()) && out.Commit();
   }
 
@@ -387,6 +392,9 @@ class Row_Source {
   virtual ~Row_Source() = default;
   virtual const uint8_t* Band(int64_t first, int64_t count, std::size_t from, std::size_t len, std::size_t& pitch,
                               const std::function<bool()>& stop) = 0;
+  // The band the cutter takes next, told as soon as it has the one before: a source that reads
+  // may begin it now.
+  virtual void Ahead(int64_t /*first*/, int64_t /*count*/, std::size_t /*from*/, std::size_t /*len*/) {}
 };
 
 // The pixels already in memory (the cutters' own callers).
@@ -408,49 +416,318 @@ class Block_Rows final : public Row_Source {
 // reads by the kernel, and dropped from the program's memory once its tiles are written, so
 // that the map is never held whole. The tiles are written straight from the mapped rows.
 // A band (up to Band_Bytes) is read a few megabytes at a time, the stop looked at between, so
-// that a Cancel acts at once rather than after the whole band.
+// that a Cancel acts at once rather than after the whole band. While the tiles of a band of
+// whole rows are cut, the next one (which the cutter names with Ahead) is read in on a thread
+// of its own, in the same order: the map is still read once, in order, and at most two bands
+// are held.
 // The most bytes of a band read between two looks at the stop.
 constexpr std::size_t Read_Piece_Bytes = std::size_t{4} << 20;
 
 class File_Rows final : public Row_Source {
  public:
   File_Rows(Mapped_File& map, uint64_t offset, std::size_t stride) : map_(map), offset_(offset), stride_(stride) {}
+  ~File_Rows() override {
+    Ahead_End();
+    Release(held_);
+  }
+
   const uint8_t* Band(int64_t first, int64_t count, std::size_t from, std::size_t len, std::size_t& pitch,
                       const std::function<bool()>& stop) override {
-    Release();
+    const Rows want{first, count, from, len};
     pitch = stride_;
-    band_at_ = static_cast<std::size_t>(offset_ + static_cast<uint64_t>(first) * stride_);
-    band_len_ = static_cast<std::size_t>(count) * stride_;
-    if (from == 0 && len == stride_) {
-      for (std::size_t done = 0; done < band_len_; done += Read_Piece_Bytes) {
-        if (done > 0 && stop && stop()) return nullptr;
-        map_.Populate(band_at_ + done, std::min(Read_Piece_Bytes, band_len_ - done));
+    if (ahead_.joinable() && ahead_rows_ == want) {
+      // Read in ahead: the rest of it is waited for, a piece at a time, the stop looked at between.
+      std::unique_lock lock(mutex_);
+      std::size_t seen = ahead_done_;
+      while (!ahead_ended_) {
+        moved_.wait(lock, [&] { return ahead_ended_ || ahead_done_ != seen; });
+        seen = ahead_done_;
+        if (ahead_ended_) break;
+        lock.unlock();
+        const bool stopped = stop && stop();
+        lock.lock();
+        if (stopped) return nullptr;
       }
+      lock.unlock();
+      ahead_.join();
+      Release(held_);
+      held_ = want;
     } else {
-      // A group of columns of a very wide map: each row's part of the group.
-      std::size_t since_look = 0;
-      for (int64_t i = 0; i < count; ++i) {
-        if (since_look >= Read_Piece_Bytes) {
-          if (stop && stop()) return nullptr;
-          since_look = 0;
+      Ahead_End();
+      Release(held_);
+      held_ = want;
+      const std::size_t band_at = At(want), band_len = static_cast<std::size_t>(count) * stride_;
+      if (from == 0 && len == stride_) {
+        for (std::size_t done = 0; done < band_len; done += Read_Piece_Bytes) {
+          if (done > 0 && stop && stop()) return nullptr;
+          map_.Populate(band_at + done, std::min(Read_Piece_Bytes, band_len - done));
         }
-        map_.Populate(band_at_ + static_cast<std::size_t>(i) * stride_ + from, len);
-        since_look += len;
+      } else {
+        // A group of columns of a very wide map: each row's part of the group.
+        std::size_t since_look = 0;
+        for (int64_t i = 0; i < count; ++i) {
+          if (since_look >= Read_Piece_Bytes) {
+            if (stop && stop()) return nullptr;
+            since_look = 0;
+          }
+          map_.Populate(band_at + static_cast<std::size_t>(i) * stride_ + from, len);
+          since_look += len;
+        }
       }
     }
-    if (band_at_ + band_len_ > map_.Size()) return nullptr;
-    return map_.Bytes().data() + band_at_ + from;
+    if (At(want) + static_cast<std::size_t>(count) * stride_ > map_.Size()) return nullptr;
+    return map_.Bytes().data() + At(want) + from;
   }
-  ~File_Rows() override { Release(); }
+
+  // Bands of whole rows only: a group of columns shares its rows with the next group.
+  void Ahead(int64_t first, int64_t count, std::size_t from, std::size_t len) override {
+    Ahead_End();
+    if (from != 0 || len != stride_) return;
+    ahead_rows_ = {first, count, from, len};
+    ahead_done_ = 0;
+    ahead_ended_ = false;
+    abandon_ = false;
+    ahead_ = std::thread([this] {
+      const std::size_t band_at = At(ahead_rows_), band_len = static_cast<std::size_t>(ahead_rows_.count) * stride_;
+      for (std::size_t done = 0; done < band_len && !abandon_.load(std::memory_order_relaxed);) {
+        const std::size_t n = std::min(Read_Piece_Bytes, band_len - done);
+        map_.Populate(band_at + done, n);
+        done += n;
+        const std::lock_guard lock(mutex_);
+        ahead_done_ = done;
+        moved_.notify_all();
+      }
+      const std::lock_guard lock(mutex_);
+      ahead_ended_ = true;
+      moved_.notify_all();
+    });
+  }
 
  private:
-  void Release() {
-    if (band_len_ > 0) map_.Release(band_at_, band_len_);
-    band_len_ = 0;
+  struct Rows {
+    int64_t first = 0, count = 0;
+    std::size_t from = 0, len = 0;
+    bool operator==(const Rows&) const = default;
+  };
+  std::size_t At(const Rows& r) const { return static_cast<std::size_t>(offset_ + static_cast<uint64_t>(r.first) * stride_); }
+  void Release(Rows& r) {
+    if (r.count > 0) map_.Release(At(r), static_cast<std::size_t>(r.count) * stride_);
+    r = {};
   }
+  // An abandoned read-ahead's pages go too.
+  void Ahead_End() {
+    if (!ahead_.joinable()) return;
+    abandon_ = true;
+    ahead_.join();
+    Release(ahead_rows_);
+  }
+
   Mapped_File& map_;
   uint64_t offset_;
-  std::size_t stride_, band_at_ = 0, band_len_ = 0;
+  std::size_t stride_;
+  Rows held_;
+  std::thread ahead_;
+  Rows ahead_rows_;
+  std::mutex mutex_;
+  std::condition_variable moved_;
+  std::size_t ahead_done_ = 0;
+  bool ahead_ended_ = false;
+  std::atomic<bool> abandon_{false};
+};
+
+Map_Writer_Gate writer_gate;
+
+// The work of a cut's tiles, on threads of their own, the tiles dealt to them in turn: each
+// takes the rows of its tile out of the band a batch at a time, makes copy 1 from them,
+// writes them, and makes and writes the tile's smaller copies, while another writer works on
+// another tile of the band. The cutter names the rows and begins the files (and so names them
+// in the folder), in order; each writer does its tasks in order. A failed write ends the
+// writes; the cutter hears of it as it waits for the band's tiles.
+class Tile_Writer {
+ public:
+  // Rows of row_len bytes go through a batch of `batch_rows`; rows beyond the map are `zeros`.
+  Tile_Writer(int index, std::size_t row_len, int64_t batch_rows, const uint8_t* zeros, unsigned bytes_pp,
+              const uint8_t* colour_table)
+      : index_(index),
+        row_len_(row_len),
+        batch_(static_cast<std::size_t>(batch_rows) * row_len),
+        clear_from_(row_len),
+        zeros_(zeros),
+        copies_(bytes_pp, colour_table) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  // Pending tasks are dropped: their files are removed as the cutter's failed ones are.
+  ~Tile_Writer() {
+    {
+      const std::lock_guard lock(mutex_);
+      ending_ = true;
+      tasks_.clear();
+      changed_.notify_all();
+    }
+    thread_.join();
+  }
+  Tile_Writer(const Tile_Writer&) = delete;
+  Tile_Writer& operator=(const Tile_Writer&) = delete;
+
+  // A new tile of w x h map pixels, w x bytes_pp bytes of each row, written to `out` (begun,
+  // its header written); `path` is named when a write of it fails.
+  void Tile_Begin(std::shared_ptr<File_Out> out, int64_t w, int64_t h, std::size_t data_len, std::string path) {
+    Task t;
+    t.kind = Task::Begin;
+    t.out = std::move(out);
+    t.top = w;
+    t.h = h;
+    t.len = data_len;
+    t.path = std::move(path);
+    Add(std::move(t));
+  }
+  // The tile rows `top` down to `bottom` (file order): those past the map's last row as zeros,
+  // the others taken from the band at `from`, in order.
+  void Rows(int64_t top, int64_t bottom, std::vector<const uint8_t*> from) {
+    Task t;
+    t.kind = Task::Rows;
+    t.top = top;
+    t.bottom = bottom;
+    t.from = std::move(from);
+    Add(std::move(t));
+  }
+  // The tile ends; its smaller copies are made and written to `copies_out` (begun) if any.
+  void Tile_End(std::shared_ptr<File_Out> copies_out) {
+    Task t;
+    t.kind = Task::End;
+    t.out = std::move(copies_out);
+    Add(std::move(t));
+  }
+  bool Has_Copies() const { return copies_.Any(); }
+
+  // Waits until `tiles` tiles in all have ended, or a write failed; false then.
+  bool Wait_Tiles(int64_t tiles) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return failed_ || tiles_done_ >= tiles; });
+    return !failed_;
+  }
+  bool Failed() {
+    const std::lock_guard lock(mutex_);
+    return failed_;
+  }
+  // The tile that could not be written, and why.
+  const std::string& Failed_Path() const { return failed_path_; }
+  int Failed_Errno() const { return failed_errno_; }
+
+ private:
+  struct Task {
+    enum Kind { Begin, Rows, End } kind = Begin;
+    std::shared_ptr<File_Out> out;
+    int64_t top = 0, bottom = 0, h = 0;
+    std::size_t len = 0;
+    std::string path;
+    std::vector<const uint8_t*> from;
+  };
+  void Add(Task t) {
+    const std::lock_guard lock(mutex_);
+    // After a failed write the tile in hand is gone, and the Begin of a tile whose rows come
+    // now may have been dropped: rows taken then would go to the wrong file, as wide as the
+    // tile before.
+    if (failed_) return;
+    tasks_.push_back(std::move(t));
+    changed_.notify_all();
+  }
+  // One task, off the lock; false when a write failed.
+  bool Do(Task& t) {
+    switch (t.kind) {
+      case Task::Begin:
+        tile_ = std::move(t.out);
+        path_ = std::move(t.path);
+        h_ = t.h;
+        data_len_ = t.len;
+        copies_.Begin(t.top, t.h);
+        return true;
+      case Task::Rows: {
+        uint8_t* const batch = batch_.data();
+        const int64_t batch_rows = static_cast<int64_t>(batch_.size() / row_len_);
+        if (data_len_ < clear_from_)
+          for (int64_t i = 0; i < batch_rows; ++i)
+            std::memset(batch + static_cast<std::size_t>(i) * row_len_ + data_len_, 0, clear_from_ - data_len_);
+        // A wider tile writes over what is clear now.
+        clear_from_ = data_len_;
+        pieces_.clear();
+        to_.clear();
+        for (int64_t r = t.top; r >= t.bottom; --r) {
+          uint8_t* dst = batch + static_cast<std::size_t>(t.top - r) * row_len_;
+          if (r >= h_) {
+            pieces_.push_back({const_cast<uint8_t*>(zeros_), row_len_});
+          } else {
+            pieces_.push_back({dst, row_len_});
+            to_.push_back(dst);
+          }
+        }
+        reader_.Read(t.from.data(), to_.data(), static_cast<int>(to_.size()), data_len_);
+        copies_.Rows_From(t.bottom, [&](int64_t y) -> const uint8_t* {
+          return batch + static_cast<std::size_t>(t.top - y) * row_len_;
+        });
+        return tile_->Write_V(pieces_.data(), static_cast<int>(pieces_.size()));
+      }
+      case Task::End: {
+        const bool ok = tile_->Commit();
+        tile_.reset();
+        return ok && (!t.out || copies_.Write(*t.out));
+      }
+    }
+    return false;
+  }
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (writer_gate) {
+        lock.unlock();
+        writer_gate(index_);
+        lock.lock();
+      }
+      changed_.wait(lock, [&] { return ending_ || !tasks_.empty(); });
+      if (ending_) break;
+      Task t = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      const bool ok = Do(t);
+      const int err = errno;
+      t.out.reset();
+      lock.lock();
+      if (!ok && !failed_) {
+        failed_ = true;
+        failed_path_ = path_;
+        failed_errno_ = err;
+        tasks_.clear();
+      }
+      // The cutter waits for tiles only.
+      if (t.kind == Task::End || failed_) {
+        if (ok) ++tiles_done_;
+        changed_.notify_all();
+      }
+    }
+    tile_.reset();
+  }
+
+  const int index_;
+  const std::size_t row_len_;
+  std::vector<uint8_t> batch_;
+  std::size_t clear_from_;  // the batch's rows are clear (zero) from this byte on
+  const uint8_t* zeros_;
+  Tile_Copies copies_;
+  Row_Reader reader_;
+  std::vector<iovec> pieces_;
+  std::vector<uint8_t*> to_;
+  std::shared_ptr<File_Out> tile_;  // the tile being written
+  std::string path_;
+  int64_t h_ = 0;
+  std::size_t data_len_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Task> tasks_;
+  int64_t tiles_done_ = 0;
+  bool ending_ = false, failed_ = false;
+  std::string failed_path_;
+  int failed_errno_ = 0;
+  std::thread thread_;
 };
 
 // The most bytes of map rows held at once: a band of tile rows as wide as the map, or, for a
@@ -461,6 +738,7 @@ std::size_t Band_Bytes = std::size_t{128} << 20;
 
 void Map_Cut_Band_Bytes(std::size_t bytes) { Band_Bytes = bytes; }
 void Map_Rows_By_Kernel(bool on) { Rows_By_Kernel = on; }
+void Map_Cut_Writer_Gate(Map_Writer_Gate gate) { writer_gate = std::move(gate); }
 
 namespace {
 
@@ -498,28 +776,56 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
   const int64_t group = std::clamp<int64_t>(static_cast<int64_t>(Band_Bytes / std::max<std::size_t>(tile_bytes, 1)),
                                             1, columns);
   constexpr int64_t Batch_Rows = 32;
-  std::vector<uint8_t> batch(static_cast<std::size_t>(Batch_Rows) * tile_row_len);
-  // The batch's rows are clear (zero) from this byte on: the ends of an edge tile's rows.
-  std::size_t clear_from = tile_row_len;
-  std::vector<iovec> pieces;
-  std::vector<const uint8_t*> from_rows;
-  std::vector<uint8_t*> to_rows;
-  Row_Reader reader;
-  Tile_Copies copies(bytes_pp, colour_table);
+  // Last: their threads end before what their work uses goes. Tile n goes to writer n % 2.
+  std::array<std::unique_ptr<Tile_Writer>, 2> writers;
+  for (std::size_t i = 0; i < writers.size(); ++i)
+    writers[i] = std::make_unique<Tile_Writer>(static_cast<int>(i), tile_row_len, Batch_Rows, zeros.data(), bytes_pp,
+                                               colour_table);
+  const auto write_failed = [&] {
+    for (const auto& w : writers)
+      if (w->Failed()) {
+        tile_write_failure = {w->Failed_Path().substr(0, w->Failed_Path().rfind('/')), w->Failed_Errno()};
+        break;
+      }
+    return false;
+  };
+  // Waits for the tiles given up to tile `last`, in order, the stop looked at as each is
+  // written: 0 when they are, 1 when a write failed, 2 on a stop.
+  int64_t written = 0;
+  const auto wait_tiles = [&](int64_t last) {
+    for (; written < last; ++written) {
+      const int64_t n = written + 1;
+      if (!writers[static_cast<std::size_t>(n % 2)]->Wait_Tiles(n % 2 == 1 ? (n + 1) / 2 : n / 2)) return 1;
+      if (owner.Stop_Asked()) return 2;
+    }
+    return 0;
+  };
   int64_t tile_no = 0;
   // Within a tile the percentage shows once it has changed and another Shown_Step bytes of
   // rows are taken: a large tile moves on the screen, a small one costs no more paints.
   constexpr int64_t Shown_Step = int64_t{4} << 20;
+  // The band of tile row r and the group of columns from c0: its first stored row (the file
+  // holds the map bottom row first unless top-down), its rows, and the bytes of each it takes.
+  struct Band_Rows {
+    int64_t first = 0, count = 0;
+    std::size_t from = 0, len = 0;
+  };
+  const auto band_of = [&](int64_t r, int64_t c0) {
+    Band_Rows b;
+    b.count = std::min(ts, rows_total - r * ts);
+    b.first = top_down ? r * ts : rows_total - r * ts - b.count;
+    const int64_t c1 = std::min(columns, c0 + group);
+    b.from = static_cast<std::size_t>(c0 * ts) * bytes_pp;
+    b.len = c1 == columns && c0 == 0
+                ? static_cast<std::size_t>(stride)
+                : static_cast<std::size_t>(std::min<int64_t>(c1 * ts, width) - c0 * ts) * bytes_pp;
+    return b;
+  };
   for (int64_t r = 0; r < tile_rows; ++r) {
     const int64_t h = std::min(ts, rows_total - r * ts);
-    // The band's first stored row: the file holds the map bottom row first unless top-down.
-    const int64_t first_stored = top_down ? r * ts : rows_total - r * ts - h;
     for (int64_t c0 = 0; c0 < columns; c0 += group) {
       const int64_t c1 = std::min(columns, c0 + group);
-      const std::size_t from = static_cast<std::size_t>(c0 * ts) * bytes_pp;
-      const std::size_t len =
-          c1 == columns && c0 == 0 ? static_cast<std::size_t>(stride)
-                                   : static_cast<std::size_t>(std::min<int64_t>(c1 * ts, width) - c0 * ts) * bytes_pp;
+      const Band_Rows rows = band_of(r, c0);
       const uint8_t* band = nullptr;
       std::size_t pitch = 0;
       for (int64_t c = c0; c < c1; ++c) {
@@ -531,12 +837,19 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
         owner.Repaint();
         if (c == c0) {
           if (c == 0 && wanted) wanted(r * ts, h);
+          // The band before goes once every row taken from it is written.
+          if (const int waited = wait_tiles(tile_no - 1); waited != 0) return waited == 1 && write_failed();
           bool stopped = false;
-          band = source.Band(first_stored, h, from, len, pitch, [&] { return stopped = owner.Stop_Asked(); });
+          band = source.Band(rows.first, rows.count, rows.from, rows.len, pitch,
+                             [&] { return stopped = owner.Stop_Asked(); });
           if (stopped) return false;
           if (!band) {
             tile_write_failure = {};  // the map could not be read: not a fault of the folder
             return false;
+          }
+          if (c1 < columns || r + 1 < tile_rows) {
+            const Band_Rows next = c1 < columns ? band_of(r, c1) : band_of(r + 1, 0);
+            source.Ahead(next.first, next.count, next.from, next.len);
           }
           if (owner.Stop_Asked()) return false;
         }
@@ -546,14 +859,16 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
           return band + static_cast<std::size_t>(stored) * pitch + static_cast<std::size_t>(x0 - c0 * ts) * bytes_pp;
         };
 
-        File_Out out;
+        const auto out = std::make_shared<File_Out>();
         const std::string suffix = Tile_Suffix_Of(static_cast<int32_t>(c), static_cast<int32_t>(r));
         const std::string path = Map_Tile_File(suffix);
-        if (!out.Begin_In_Place(path)) return Tile_Write_Failed(path);
+        if (!out->Begin_In_Place(path)) return Tile_Write_Failed(path);
         Tiles_Cut().insert(path);
-        if (!out.Write(head.data(), head.size())) return Tile_Write_Failed(path);
-        copies.Begin(static_cast<int64_t>(w), h);
+        if (!out->Write(head.data(), head.size())) return Tile_Write_Failed(path);
+        Tile_Writer& writer = *writers[static_cast<std::size_t>(tile_no % 2)];
+        if (writers[0]->Failed() || writers[1]->Failed()) return write_failed();
         const std::size_t data_len = w * bytes_pp;
+        writer.Tile_Begin(out, static_cast<int64_t>(w), h, data_len, path);
         int64_t copied = 0, shown_at = 0;
         // Rows go through a batch of at most Batch_Rows tile rows in file order, small enough
         // to stay in the cache: written with one write and read for copy 1 while there. A
@@ -562,24 +877,9 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
         for (int64_t top = ts - 1; top >= 0;) {
           const int64_t low = std::max<int64_t>(top - Batch_Rows + 1, 0);
           const int64_t bottom = low + low % 2;
-          from_rows.clear();
-          to_rows.clear();
-          pieces.clear();
-          if (data_len < clear_from)
-            for (int64_t i = 0; i < Batch_Rows; ++i)
-              std::memset(batch.data() + static_cast<std::size_t>(i) * tile_row_len + data_len, 0,
-                          clear_from - data_len);
-          // A wider tile of the next row of tiles writes over what is clear now.
-          clear_from = data_len;
-          for (int64_t t = top; t >= bottom; --t) {
-            uint8_t* dst = batch.data() + static_cast<std::size_t>(top - t) * tile_row_len;
-            if (t >= h) {
-              pieces.push_back({const_cast<uint8_t*>(zeros.data()), tile_row_len});
-              continue;
-            }
-            pieces.push_back({dst, tile_row_len});
+          std::vector<const uint8_t*> from_rows;
+          for (int64_t t = std::min(top, h - 1); t >= bottom; --t) {
             from_rows.push_back(row_at(t));
-            to_rows.push_back(dst);
             // The percentage counts rows taken into the tile.
             if (++copied % step == 0) {
               owner.Set_Percent(std::to_string(Round_Sym(static_cast<double>(copied) * 100.0 / ts)) + "%");
@@ -591,18 +891,22 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
               }
             }
           }
-          reader.Read(from_rows.data(), to_rows.data(), static_cast<int>(from_rows.size()), data_len);
-          copies.Rows_From(bottom, [&](int64_t y) -> const uint8_t* {
-            return batch.data() + static_cast<std::size_t>(top - y) * tile_row_len;
-          });
-          if (!out.Write_V(pieces.data(), static_cast<int>(pieces.size()))) return Tile_Write_Failed(path);
+          writer.Rows(top, bottom, std::move(from_rows));
           top = bottom - 1;
         }
-        if (!out.Commit() || !copies.Write(suffix)) return Tile_Write_Failed(path);
+        std::shared_ptr<File_Out> copies_out;
+        if (writer.Has_Copies()) {
+          copies_out = std::make_shared<File_Out>();
+          const std::string copies_path = Map_Tile_Copies_File(suffix);
+          if (!copies_out->Begin_In_Place(copies_path)) return Tile_Write_Failed(path);
+          Tiles_Cut().insert(copies_path);
+        }
+        writer.Tile_End(std::move(copies_out));
       }
     }
   }
-  return true;
+  const int waited = wait_tiles(tile_no);
+  return waited == 0 || (waited == 1 && write_failed());
 }
 
 }  // namespace

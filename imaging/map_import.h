@@ -98,6 +98,10 @@ void Map_Cut_Band_Bytes(std::size_t bytes);
 // Whether the cutters ask the kernel to copy the map's rows (true), or copy them themselves as
 // they do where the kernel refuses; for the tests of both ways.
 void Map_Rows_By_Kernel(bool on);
+// Called on a cut's tile writer (0 or 1) each time it looks for its next task, off its lock;
+// for the tests of a writer's work against the cutter's. Set before a cut, not during one.
+using Map_Writer_Gate = std::function<void(int writer)>;
+void Map_Cut_Writer_Gate(Map_Writer_Gate gate);
 
 // Told, before the first tile of a band of map rows is cut and its rows are read, which rows
 // (from the top) the band takes: `first` and `count`.

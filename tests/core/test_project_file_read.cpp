@@ -8,6 +8,8 @@
 #include <limits>
 #include <random>
 #include <regex>
+#include <sstream>
+#include <tuple>
 
 #include "platform/text_file.h"
 #include "platform/files.h"
@@ -351,6 +353,194 @@ TEST_F(Project_Read_Test, DamagedNumbersAreRefusedNamingTheLine) {
     }
     EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 4), "(34)");
     const std::string& prompt = ui.boxes[0].Prompt;
+    EXPECT_TRUE(prompt.ends_with("ligne " + line) || prompt.ends_with("line " + line)) << prompt << " / line " << line;
+  }
+}
+
+// A project over 2 MB, whose vertex lines are parsed on two threads: the sample project with
+// objects of `counts` vertices after its own. Vertex k of added object j lies at
+// Large_Vertex(j, k), decimals that read back exactly. The text as its writer stores it.
+std::pair<double, double> Large_Vertex(int j, int k) { return {k + 0.25 * (j % 4), 50000 - j - 0.5 * (k % 2)}; }
+
+const std::vector<int>& Large_Counts() {
+  // Empty objects, one vertex, objects of more lines than one job takes, and many ordinary ones.
+  static const std::vector<int> counts = [] {
+    std::vector<int> c{0, 1, 5000, 2, 9000, 0};
+    for (int j = 0; j < 400; ++j) c.push_back(300 + j % 7);
+    return c;
+  }();
+  return counts;
+}
+
+std::string Large_Text(const std::string& path) {
+  test::Make_Sample_Project(path);
+  for (std::size_t j = 0; j < Large_Counts().size(); ++j) {
+    const int32_t o = Object_Add();
+    St.Objects[o].Attr = New_Object_Attr();
+    St.Objects[o].Attr.Text = "object " + std::to_string(j);
+    for (int k = 0; k < Large_Counts()[j]; ++k) {
+      const int32_t pt = Point_Add();
+      std::tie(St.Points[pt].X, St.Points[pt].Y) = Large_Vertex(static_cast<int>(j), k);
+      if (k == 0) {
+        St.Objects[o].First_Point = pt;
+      } else {
+        St.Points[pt].Prev = pt - 1;
+        St.Points[pt - 1].Next = pt;
+      }
+      St.Objects[o].Last_Point = pt;
+      ++St.Objects[o].Point_Count;
+    }
+  }
+  std::string text, problem;
+  EXPECT_TRUE(Project_File_Text(path, "", test::Sample_Date(), text, problem)) << problem;
+  return text;
+}
+
+// Whether the line starting at `at` is a vertex line: two fields, a number first.
+bool Is_Vertex_Line(const std::string& text, std::size_t at) {
+  std::istringstream fields(text.substr(at, text.find('\n', at) - at));
+  std::string x, y, more;
+  fields >> x >> y >> more;
+  return !y.empty() && more.empty() && x[0] != '"' && (std::isdigit(static_cast<unsigned char>(x[0])) || x[0] == '-' || x[0] == '+');
+}
+
+// The vertex lines around each megabyte of the text (where the reader's buffer moves) and
+// every 997th one, spelled in every way the reading takes: an empty line before it, CR CR LF
+// after it, a sign, more digits than the plain form has, an exponent.
+std::string Large_Text_Spelled(std::string text) {
+  std::vector<std::size_t> starts;  // of the lines to respell
+  std::size_t line_no = 0;
+  for (std::size_t at = text.find("object 0"); at < text.size(); at = text.find('\n', at) + 1, ++line_no) {
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;
+    const bool near_edge = (at & ((1u << 20) - 1)) < 200 || ((at + 200) >> 20) != (at >> 20);
+    if ((near_edge || line_no % 997 == 0) && Is_Vertex_Line(text, at)) starts.push_back(at);
+  }
+  struct Form {
+    const char *before, *fields, *after;
+  } forms[] = {{"\r\n", "%s  %s", ""}, {"", "%s  %s", "\r\r"}, {"", "+%s  %s", ""},
+               {"", "%s%s  %s", ""},     {"", "%s  %sE+0", ""},   {"", "%sD0 +%s", ""}};
+  std::size_t form = 0;
+  // From the end, so that the earlier places stay where they were found.
+  for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+    const std::size_t at = *it, end = text.find("\r\n", at);
+    std::istringstream fields(text.substr(at, end - at));
+    std::string x, y;
+    fields >> x >> y;
+    const Form& f = forms[form++ % std::size(forms)];
+    char line[200];
+    if (std::string(f.fields) == "%s%s  %s")  // more digits than the plain form has, the same value
+      std::snprintf(line, sizeof line, f.fields, x.c_str(),
+                    x.find('.') == std::string::npos ? ".00000000000000000" : "00000000000000000", y.c_str());
+    else
+      std::snprintf(line, sizeof line, f.fields, x.c_str(), y.c_str());
+    text.replace(at, end - at, std::string(f.before) + "       " + line + f.after);
+  }
+  return text;
+}
+
+// Every vertex of the large project is where its object says, with its neighbours linked.
+void Expect_Large_Vertices() {
+  const std::vector<int>& counts = Large_Counts();
+  ASSERT_EQ(St.Object_Count, 3 + static_cast<int32_t>(counts.size()));
+  int32_t n = 3;  // the sample's own vertices come first
+  int wrong = 0;
+  for (std::size_t j = 0; j < counts.size(); ++j) {
+    const T_Object& o = St.Objects[4 + static_cast<int32_t>(j)];
+    ASSERT_EQ(o.Point_Count, counts[j]) << "object " << j;
+    EXPECT_EQ(o.First_Point, counts[j] ? n + 1 : 0) << "object " << j;
+    EXPECT_EQ(o.Last_Point, counts[j] ? n + counts[j] : 0) << "object " << j;
+    for (int k = 0; k < counts[j]; ++k) {
+      const T_Point& pt = St.Points[++n];
+      const auto [x, y] = Large_Vertex(static_cast<int>(j), k);
+      const int32_t prev = k > 0 ? n - 1 : 0, next = k + 1 < counts[j] ? n + 1 : 0;
+      if ((pt.X != x || pt.Y != y || pt.Prev != prev || pt.Next != next) && ++wrong <= 5)
+        ADD_FAILURE() << "object " << j << " vertex " << k << ": " << pt.X << " " << pt.Y << " " << pt.Prev << " "
+                      << pt.Next;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(St.Points_Used, n);
+}
+
+TEST_F(Project_Read_Test, ALargeProjectsVerticesReadAsTheirLinesWhereverTheBufferMoves) {
+  const std::string text = Large_Text_Spelled(Large_Text(path));
+  ASSERT_GT(text.size(), std::size_t{5} << 19);
+  for (const bool lf_only : {false, true}) {
+    SCOPED_TRACE(lf_only ? "line feeds only" : "CR LF");
+    Open_Other_Project();
+    Write(lf_only ? std::regex_replace(text, std::regex("\r\n"), "\n") : text);
+    test::Scripted_Ui ui;
+    Project_Read(path);
+    ASSERT_EQ(St.Project_Read_Failed, 0);
+    EXPECT_TRUE(ui.boxes.empty());
+    Expect_Large_Vertices();
+  }
+}
+
+// A damaged vertex line of a large project, wherever it lies (at a megabyte of the text, in
+// the run of lines handed over with another, past the lines one job takes, after an empty
+// line, the last of the file), is refused naming its own line, as is damage the reader finds
+// itself after many vertex lines; nothing changes.
+TEST_F(Project_Read_Test, DamageInALargeProjectsVerticesNamesItsLine) {
+  const std::string text = Large_Text_Spelled(Large_Text(path));
+  auto next_line = [&](std::size_t at) { return text.find('\n', at) + 1; };
+  // The first vertex line from the line holding byte `at` on.
+  auto vertex_from = [&](std::size_t at) {
+    std::size_t p = text.rfind('\n', at - 1) + 1;
+    while (!Is_Vertex_Line(text, p)) p = next_line(p);
+    return p;
+  };
+  // Object j's numbers line, and its vertex line k (empty lines passed over).
+  auto numbers_of = [&](std::size_t j) {
+    return next_line(next_line(text.find("\"object " + std::to_string(j) + "\"")));
+  };
+  auto vertex_of = [&](std::size_t j, int k) {
+    std::size_t p = numbers_of(j);
+    for (int l = 0; l < 7; ++l) p = next_line(p);  // the numbers line and six textures
+    for (int l = 0; l <= k; ++l) {
+      while (text[p] == '\r' || text[p] == '\n') p = next_line(p);
+      if (l < k) p = next_line(p);
+    }
+    return p;
+  };
+  const std::size_t last = Large_Counts().size() - 1;
+  const std::size_t mb = std::size_t{1} << 20;
+  struct Case {
+    std::string name;
+    std::size_t at;
+    std::string to;
+  } cases[] = {
+      {"the vertex line at the first megabyte", vertex_from(mb), "       12x  5"},
+      {"the vertex line before it", vertex_from(vertex_from(mb) - 60), "       12  5 6"},
+      {"the vertex line after the second megabyte", vertex_from(2 * mb), "       1E+400  5"},
+      {"a vertex line after an empty line", vertex_of(2, 0) + 0, "       nan  5"},
+      {"the first vertex past one job's lines", vertex_of(2, 1024), "       inf  5"},
+      {"the last vertex of a long object", vertex_of(4, 8999), "       5"},
+      {"the last vertex of the file", vertex_of(last, Large_Counts()[last] - 1), "       5  -"},
+      {"the numbers line of the last object", numbers_of(last), "       x"},
+  };
+  // An empty line before one of them, as the spelled text has some.
+  ASSERT_NE(text.find("\r\n\r\n       "), std::string::npos);
+  cases[3].at = text.find("\r\n\r\n       ") + 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.at, text.size());
+    const std::size_t end = text.find("\r", c.at);
+    std::string damaged = text;
+    damaged.replace(c.at, end - c.at, c.to);
+    const std::string line = std::to_string(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(c.at), '\n') + 1);
+    Open_Other_Project();
+    const std::string before = test::Project_Dump();
+    Write(damaged);
+    test::Scripted_Ui ui;
+    ui.Answer(IDOK);
+    Project_Read(path);
+    EXPECT_EQ(St.Project_Read_Failed, 1);
+    EXPECT_EQ(test::Project_Dump(), before) << "a refused file changed the project";
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    const std::string& prompt = ui.boxes[0].Prompt;
+    EXPECT_EQ(prompt.substr(0, 4), "(34)");
     EXPECT_TRUE(prompt.ends_with("ligne " + line) || prompt.ends_with("line " + line)) << prompt << " / line " << line;
   }
 }

@@ -4,6 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/atomic_file.h"
 
 #include "core/state.h"
 #include "core/text_records.h"
@@ -79,6 +84,47 @@ TEST(Text_Stream, NonEmptyLinesWithinTheLimitWhereverTheyLie) {
     EXPECT_EQ(f.Line_Too_Long(), c.too_long);
     EXPECT_EQ(f.Last_Line_Cut(), c.last_cut);
   }
+  std::filesystem::remove(path);
+}
+
+// A large file read line by line: every view of a line taken still shows that line when the
+// stream says its bytes are about to move (another thread may read them until then), and the
+// hash, taken on another thread for such a file, is that of every byte read, the last piece
+// read past the lines included.
+TEST(Text_Stream, ViewsHoldUntilTheBufferMovesAndTheHashIsOfEveryByteRead) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("vx_text_stream_moves_" + std::to_string(::getpid()))).string();
+  std::string text;
+  // Lines of every length up to a long one, some empty, CR LF and LF, past several pieces.
+  for (int i = 0; text.size() < (std::size_t{7} << 19); ++i)
+    text += std::string(static_cast<std::size_t>(i * 37 % 300 + (i % 500 == 0 ? 200000 : 0)), static_cast<char>('a' + i % 26)) +
+            (i % 3 ? "\r\n" : "\n");
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  Text_Stream f;
+  ASSERT_TRUE(f.Open(path, 1u << 20));
+  std::vector<std::pair<std::string_view, std::string>> held;  // views since the last move
+  int moves = 0, stale = 0;
+  f.Before_Move([&] {
+    ++moves;
+    for (const auto& [view, copy] : held)
+      if (view != copy) ++stale;
+    held.clear();
+  });
+  std::string_view line;
+  std::size_t taken = 0;
+  while (f.Read_Non_Empty_Line(line)) {
+    held.emplace_back(line, std::string(line));
+    ++taken;
+  }
+  f.Before_Move(nullptr);
+  EXPECT_FALSE(f.Failed());
+  EXPECT_GT(moves, 3);
+  EXPECT_EQ(stale, 0) << "views changed before the stream said so";
+  EXPECT_GT(taken, 5000u);
+  Content_Hash whole;
+  whole.Add(text);
+  EXPECT_EQ(f.Hash().Bytes(), text.size());
+  EXPECT_EQ(f.Hash().Value(), whole.Value());
   std::filesystem::remove(path);
 }
 

@@ -5,6 +5,8 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/stat.h>
@@ -19,9 +21,13 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <set>
+#include <thread>
 
+#include "core/msg_numbers.h"
 #include "core/state.h"
 #include "core/utils.h"
 #include "imaging/map_import.h"
@@ -607,6 +613,20 @@ TEST_F(Map_Import, Pixel_Exact_Edges_8_And_24_Bit) {
       }
 }
 
+// Rows go to the tile files through a few batches in turn, written while the next ones are
+// filled: the right edge tiles (rows ending in zeros) and the full tiles around them, each of
+// several batches, come out exact whichever batch carries their rows.
+TEST_F(Map_Import, Edge_Tiles_Among_Full_Ones_Whichever_Batch_Carries_Their_Rows) {
+  St.Tile_Size = 80;  // three batches a tile, and three reduced copies
+  for (uint16_t bits : {8, 24}) {
+    std::system(("rm -f '" + St.App_Dir + "/Temp/'*").c_str());
+    const Bytes map = Make_Map(2 * 80 + 5, 3 * 80 + 11, bits);
+    ASSERT_EQ(Import(map), 0) << bits;
+    EXPECT_EQ(Temp_Files().size(), 3u * 4u * 2u);
+    Expect_Tiles(map);
+  }
+}
+
 // Where the kernel refuses to copy the rows (a sandbox), the cutters copy them alike.
 TEST_F(Map_Import, Rows_Copied_Without_The_Kernel_Give_The_Same_Tiles) {
   St.Tile_Size = 8;
@@ -846,6 +866,142 @@ TEST_F(Map_Import, A_Tile_That_Cannot_Be_Written) {
 
 namespace vx::test {
 namespace {
+
+// The rows of a tile are written while the cutter goes on: a write that fails there (a file
+// size limit, in a child process) still fails the cut, says the folder and why, and leaves no
+// tile behind once the cut tiles are removed.
+TEST_F(Map_Import, A_Row_Write_That_Fails_While_The_Cut_Goes_On_Fails_The_Cut) {
+  const Bytes map = Make_Map(2000, 2001, 24);  // two tiles: the failure comes in the first
+  Put_File(Map_Path(), map);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{std::size_t{1} << 20, std::size_t{1} << 20};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    int16_t err = 0;
+    Map_Bmp_Import(owner, Map_Path(), err);
+    EXPECT_EQ(err, 1);
+    std::string detail;
+    EXPECT_EQ(Map_Import_Failure(Map_Path(), St.Tile_Size, detail), msg::Tiles_Not_Written);
+    EXPECT_NE(detail.find(St.App_Dir + "/Temp"), std::string::npos) << detail;
+    EXPECT_EQ(owner.events.back(), "frame hidden");
+    Tiles_Cut_Delete();
+    EXPECT_TRUE(Temp_Files().empty());
+    std::fflush(nullptr);
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  ASSERT_NE(WEXITSTATUS(status), 3) << "no file size limit could be set";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the failures above, from the child";
+}
+
+// Whether thread `tid` of this process sleeps in a wait on a lock or a condition.
+bool Asleep_In_Futex(pid_t tid) {
+  const std::string task = "/proc/self/task/" + std::to_string(tid);
+  std::ifstream stat(task + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'S') return false;
+  // Where the system does not tell the call, asleep is taken as waiting.
+  std::ifstream call(task + "/syscall");
+  long nr = -1;
+  return !(call >> nr) || nr == SYS_futex;
+}
+
+// A write of one tile that fails while the cutter is already giving that writer the rows of
+// its next tile: those rows are not taken into the failed tile's file as if they were as wide
+// as it. Here the third tile is one pixel wide and the map's top row ends where the memory
+// ends: a row of it taken 512 pixels wide is read beyond. The writers are held until the
+// cutter is inside the third tile; then the first tile's write fails (a file size limit, in a
+// child process) before the rest of the third one's rows are given, and the next band waits
+// until that writer has nothing left to do.
+TEST_F(Map_Import, A_Failed_Write_Takes_No_Rows_Of_The_Writers_Next_Tile) {
+  St.Tile_Size = 512;
+  constexpr int32_t width = 2 * 512 + 1, height = 512 + 1;
+  const auto stride = static_cast<std::size_t>(Bmp_Stride(width, 24));
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t bytes = stride * height, room = (bytes + page - 1) / page * page;
+  // The pixels end against a page that cannot be read.
+  auto* base = static_cast<uint8_t*>(
+      ::mmap(nullptr, room + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(base, MAP_FAILED);
+  ASSERT_EQ(::mprotect(base + room, page, PROT_NONE), 0);
+  uint8_t* const pixels = base + room - bytes;
+  for (std::size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<uint8_t>(i * 7);
+  T_Bmp_File_Header fh;
+  T_Bmp_Info_Header ih;
+  Map_Tile_Headers_Make(24, St.Tile_Size, fh, ih);
+  ASSERT_TRUE(Make_Dirs(Temp_Dir()));
+  const std::string first_tile = Map_Tile_File(Tile_Suffix_Of(0, 0));
+
+  std::mutex m;
+  std::condition_variable changed;
+  bool released = false, first_failed = false, held_there = false, next_band = false;
+  pid_t first_writer = 0;  // the thread of the first tile's writer
+  Map_Cut_Writer_Gate([&](int writer) {
+    std::unique_lock lock(m);
+    changed.wait(lock, [&] { return released; });
+    if (writer != 1) return;
+    first_writer = static_cast<pid_t>(::syscall(SYS_gettid));
+    // It looks for work again once its failed file is gone.
+    if (!File_Exists(first_tile)) first_failed = true;
+    changed.notify_all();
+  });
+  struct Hold final : Progress_Owner {
+    std::function<void(const std::string&)> percent, count;
+    void Set_Frame_Visible(bool) override {}
+    void Set_Title(const std::string&) override {}
+    void Set_Percent(const std::string& t) override { percent(t); }
+    void Set_Count(const std::string& t) override { count(t); }
+    void Repaint() override {}
+  } hold;
+  std::string tile;
+  hold.count = [&](const std::string& t) {
+    tile = t;
+    if (tile != " 4") return;
+    // Every row of the third tile is given: the band waits until its writer has done all it
+    // was given.
+    next_band = true;
+    while (!Asleep_In_Futex(first_writer)) std::this_thread::yield();
+  };
+  hold.percent = [&](const std::string& t) {
+    if (tile != " 3" || t == "0%" || held_there) return;
+    held_there = true;
+    std::unique_lock lock(m);
+    released = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return first_failed; });
+  };
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{std::size_t{64} << 10, std::size_t{64} << 10};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    Map_Rows_By_Kernel(false);
+    const bool ok = Map_Tiles_Cut_24(hold, width, static_cast<int32_t>(stride), height, pixels, fh, ih);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(held_there) << "the cutter never came inside the third tile";
+    EXPECT_TRUE(first_failed);
+    EXPECT_TRUE(next_band);
+    Tiles_Cut_Delete();
+    EXPECT_TRUE(Temp_Files().empty());
+    std::fflush(nullptr);
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  Map_Cut_Writer_Gate({});
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::munmap(base, room + page);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  ASSERT_NE(WEXITSTATUS(status), 3) << "no file size limit could be set";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the failures above, from the child";
+}
 
 // A stop asked while a map is cut ends the cut at once, and it is looked at every few
 // megabytes of map within a tile, not only between tiles: one 2000-pixel tile of 24 bits
