@@ -723,7 +723,7 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
     Long_Operation busy;
     Hourglass hourglass;
     Progress_Owner& progress = Main_Progress();
-    progress.Set_Title("Save");
+    progress.Set_Title(St.Language == "US" ? "Save" : "Enregistrement");
     progress.Set_Percent("0%");
     progress.Set_Count("");
     progress.Set_Frame_Visible(true);

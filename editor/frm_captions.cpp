@@ -1,5 +1,6 @@
 // Menu captions and button tips in the two languages, and the two window states.
 #include <QAction>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -20,6 +21,7 @@ void Frm::Apply_Language_Captions() {
   // Alt letters: "&" marks them. The menu bar takes no letter that an Alt shortcut of the
   // map editor uses (the tools menu has none left: F10 or Alt+F and the arrows reach it).
   Mnu_File->setTitle(t("&Fichiers", "&Files"));
+  Fram_Compile->setTitle(t("Génération", "Generation"));
   Cmd_Compile_Stop->setText(t("Arrêter", "Stop"));
   Cmd_Open_Cancel->setText(t("Annuler", "Cancel"));
   Mnu_File_Close->setText(t("&Fermer", "&Close"));

@@ -16,6 +16,7 @@
 #include "generation/gen_text.h"
 #include "generation/generation_port.h"
 #include "generation/robust_geom.h"
+#include "generation/tool_run.h"
 
 namespace vx {
 
@@ -557,7 +558,7 @@ std::vector<std::vector<T_Work_Point>> Chain_Within_World(const T_Work_Point* pt
 void Poly_Cut_Cells(int16_t mode, bool caption, bool name_cut_off) {
   if (caption) {
     Generation_Port& port = Gen_Port();
-    port.Set_Compile_Name("Lod8/13 cut");
+    port.Set_Compile_Name(Gen_Words("Découpe Lod8/13", "Lod8/13 cut"));
     port.Refresh();
   }
 

@@ -22,8 +22,8 @@
 
 namespace vx {
 
-const Class_Twin Land_Twin{"LandClasses", "LC_", "TmpLC.Inf", "Type = ClassU8", "Error BGL lC generation"};
-const Class_Twin Water_Twin{"WaterClasses", "WC_", "TmpWC.Inf", "Type = WaterClassU8", "Error BGL WC generation"};
+const Class_Twin Land_Twin{"Land_Classes_Generate", "LC_", "TmpLC.Inf", "Type = ClassU8", "Error BGL lC generation"};
+const Class_Twin Water_Twin{"Water_Classes_Generate", "WC_", "TmpWC.Inf", "Type = WaterClassU8", "Error BGL WC generation"};
 
 namespace {
 
@@ -92,14 +92,20 @@ bool Class_Area_Generate(const Class_Twin& twin, const std::vector<T_Class_Sampl
   if (!Write_Text_File(control, control_text, &error)) return false;
   Ui().Pump_Events();
 
-  Generation_Port& port = Gen_Port();
-  port.Set_Compile_Name(St.Bgl_Name);
-  port.Set_Compile_Step("ResampleV11.exe");
-  port.Refresh();
-
+  // The frame names the area's file and each of the three tools as it runs.
   const std::string output = St.Class_Bgl_Dir + "/" + area + ".bgl";
-  bool ok = Tool_Run("ResampleV11.exe", Quoted_Command(App_Path("ResampleV11.exe"), {control}), resampled) &&
+  Generation_Port& port = Gen_Port();
+  port.Set_Compile_Name(output);
+  auto shown = [&](const char* tool) {
+    port.Set_Compile_Step(Gen_Tool_Caption(twin.Step, tool));
+    port.Refresh();
+    return true;
+  };
+  bool ok = shown("ResampleV11.exe") &&
+            Tool_Run("ResampleV11.exe", Quoted_Command(App_Path("ResampleV11.exe"), {control}), resampled) &&
+            shown("tmfcompress.exe") &&
             Tool_Run("tmfcompress.exe", Quoted_Command(App_Path("tmfcompress.exe"), {resampled, compressed}), compressed) &&
+            shown("tmf2bgl.exe") &&
             Tool_Run_Output(
                 "tmf2bgl.exe",
                 [&](const std::string& written) {
@@ -183,12 +189,12 @@ void Class_Generate(const Class_Twin& twin, const T_Class_Cell* cells, int32_t c
   if (!any) return;
   // Without a class folder the outputs would land in the root of the file system.
   if (Trim(St.Class_Bgl_Dir).empty()) {
-    Msg_Extra(msg::Class_Dir_Missing, twin.Status);
+    Msg_Extra(msg::Class_Dir_Missing, Gen_Step_Caption(twin.Step));
     return;
   }
   Hourglass hourglass;
   Generation_Port& port = Gen_Port();
-  port.Set_Compile_Name(twin.Status);
+  port.Set_Compile_Name(Gen_Step_Caption(twin.Step));
   port.Set_Compile_Step("ResampleV11.exe");
   port.Refresh();
   const std::vector<T_Class_Sample> s = Class_Samples_Build(cells, count);

@@ -17,7 +17,7 @@ struct T_Class_Sample {
 
 // What differs between the two generators.
 struct Class_Twin {
-  const char* Status;       // first status text
+  const char* Step;         // its generator, which names it (Gen_Step_Caption)
   const char* Prefix;       // general raster and output name prefix
   const char* Control;      // control file in the Temp folder
   const char* Type_Line;    // raster type line of the control file

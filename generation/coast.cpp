@@ -239,7 +239,7 @@ void Coast_Build() {
   Cs.Coast_Poly_Count = 0;
   if (St.Object_Count <= 1) return;
   Generation_Port& port = Gen_Port();
-  port.Set_Compile_Step("Coastlines");
+  port.Set_Compile_Step(Gen_Words("Côtes", "Coastlines"));
   port.Refresh();
   if (!Coast_Pieces_Closed()) return;
   if (Gs.Work_Object_Count > 0) {

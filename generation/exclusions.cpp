@@ -6,6 +6,7 @@
 #include "core/state.h"
 #include "core/utils.h"
 #include "generation/generation_port.h"
+#include "generation/tool_run.h"
 
 namespace vx {
 namespace {
@@ -76,7 +77,7 @@ void Exclusions_Generate() {
   if (plan.Cells.empty()) return;
   Generation_Port& port = Gen_Port();
   port.Set_Compile_Name(St.Bgl_Name_Excl);
-  port.Set_Compile_Step("Exclude : BGLC.exe");
+  port.Set_Compile_Step(Gen_Tool_Caption("Exclusions_Generate", "BGLC.exe"));
   port.Refresh();
   const std::string source = App_Path("Vexmoria$_Excl.ASM");
   if (!Vtp_Source_Write(source, plan)) return;

@@ -21,6 +21,7 @@
 #include "generation/generators.h"
 #include "generation/polygon_prep.h"
 #include "generation/shorelines.h"
+#include "generation/tool_run.h"
 #include "platform/ui/ui.h"
 
 namespace vx {
@@ -208,7 +209,7 @@ void Lwm_Polygons_Generate() {
   const std::string out = Bgl_Base() + "_3.bgl";
   port.Set_Compile_Name(out);
   Coast_Build();
-  port.Set_Compile_Step("LWM Polygons : BGLC.exe");
+  port.Set_Compile_Step(Gen_Tool_Caption("Lwm_Polygons_Generate", "BGLC.exe"));
   port.Refresh();
   bool has_polygon = false;
   for (int32_t i = 2; i <= St.Object_Count && !has_polygon; ++i)
@@ -226,6 +227,10 @@ void Lwm_Polygons_Generate() {
   Gs.Cell_Points.Release();
   Gs.Cell_Poly_Count = Gs.Cell_Point_Count = 0;
   const std::string source = App_Path("Vexmoria$_Poly_LWM.asm");
+  // The preparation named its own stages in the frame: the tool's run names this step again.
+  port.Set_Compile_Name(out);
+  port.Set_Compile_Step(Gen_Tool_Caption("Lwm_Polygons_Generate", "BGLC.exe"));
+  port.Refresh();
   // A source that cannot be written is reported; the shorelines are a file of their own.
   if (Lwm_Source_Write(source, plan) && has_output && !Lwm_Source_Compile(source, out, "pb Vexmor generation 2"))
     return;

@@ -435,8 +435,9 @@ void Night_Lights_Generate() { Night_Lines_Prepare(); }
 void Night_Lines_Prepare() {
   if (St.Object_Count <= 1) return;
   Generation_Port& port = Gen_Port();
-  port.Set_Compile_Name("Night Lines");
-  port.Set_Compile_Step("BGLC.exe");
+  // The scripts of the night lights go to scasm.exe.
+  port.Set_Compile_Name(Gen_Step_Caption("Night_Lights_Generate"));
+  port.Set_Compile_Step(Gen_Tool_Caption("Night_Lights_Generate", "scasm.exe"));
   port.Refresh();
   Work_A_Reset(St.Object_Count, St.Points_Used + 50);
   std::vector<T_Work_Point> r;

@@ -8,6 +8,7 @@
 #include "generation/exchange_order.h"
 #include "generation/generation_port.h"
 #include "generation/generators.h"
+#include "generation/tool_run.h"
 #include "platform/ui/ui.h"
 
 namespace vx {
@@ -93,7 +94,7 @@ void Remesh_Generate() {
   const std::string out = Bgl_Base() + "_2.bgl";
   Generation_Port& port = Gen_Port();
   port.Set_Compile_Name(out);
-  port.Set_Compile_Step("Re_Mesh : BGLC.exe");
+  port.Set_Compile_Step(Gen_Tool_Caption("Remesh_Generate", "BGLC.exe"));
   port.Refresh();
   const std::string source = App_Path("Vexmoria$_Remesh_LWM.asm");
   if (!Lwm_Source_Write(source, plan)) return;

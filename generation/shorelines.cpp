@@ -20,6 +20,7 @@
 #include "generation/line_clean.h"
 #include "generation/lwm_source.h"
 #include "generation/polygon_prep.h"
+#include "generation/tool_run.h"
 #include "platform/files.h"
 
 namespace vx {
@@ -274,7 +275,7 @@ void Shorelines_Split_Long() {
 void Shorelines_Generate() {
   if (St.Object_Count <= 1) return;
   Generation_Port& port = Gen_Port();
-  port.Set_Compile_Name("ShoreLines");
+  port.Set_Compile_Name(Gen_Words("Rivages", "ShoreLines"));
   port.Set_Compile_Step("BGLC.exe");
   port.Refresh();
   Work_A_Reset(St.Object_Count, St.Points_Used + 50);
@@ -396,11 +397,13 @@ void Wide_Lines_Generate() {
   const Vtp_Source_Plan plan = Wide_Lines_Plan();
   const std::string source = App_Path("Vexmoria$_Lines.ASM");
   if (!Vtp_Source_Write(source, plan)) return;
+  // The frame names the file the tool writes.
+  const std::string output = Bgl_Base() + "_9.bgl";
   Generation_Port& port = Gen_Port();
-  port.Set_Compile_Name(St.Bgl_Name);
-  port.Set_Compile_Step("lines : BGLC.exe");
+  port.Set_Compile_Name(output);
+  port.Set_Compile_Step(Gen_Words("Rivages : BGLC.exe", "lines : BGLC.exe"));
   port.Refresh();
-  Vtp_Source_Compile(source, Bgl_Base() + "_9.bgl", false);
+  Vtp_Source_Compile(source, output, false);
 }
 
 }  // namespace vx

@@ -196,16 +196,27 @@ std::string Failure_Text(const Tool_Run_Record& t) {
 
 }  // namespace
 
+std::string Gen_Words(const char* french, const char* english) { return English() ? english : french; }
+
 std::string Gen_Step_Caption(const std::string& step) {
-  static const std::pair<const char*, const char*> captions[] = {
-      {"Exclusions_Generate", "Exclude"},        {"Remesh_Generate", "Re_Mesh"},
-      {"Lwm_Polygons_Generate", "LWM Polygons"}, {"Land_Classes_Generate", "LandClasses"},
-      {"Water_Classes_Generate", "WaterClasses"}, {"Vtp1_Polys_Generate", "VTP1 Polygons"},
-      {"Vtp2_Polys_Generate", "VTP2 Polygons"},   {"Night_Lights_Generate", "Night Lines"},
-      {"Vtp1_Lines_Generate", "VTP1 Lines/Fan/Strip"}};
-  for (const auto& [name, caption] : captions)
-    if (step == name) return caption;
+  static const struct {
+    const char *name, *french, *english;
+  } captions[] = {{"Exclusions_Generate", "Exclusions", "Exclude"},
+                  {"Remesh_Generate", "Re_Mesh", "Re_Mesh"},
+                  {"Lwm_Polygons_Generate", "Polygones LWM", "LWM Polygons"},
+                  {"Land_Classes_Generate", "Classes de terrain", "LandClasses"},
+                  {"Water_Classes_Generate", "Classes d'eau", "WaterClasses"},
+                  {"Vtp1_Polys_Generate", "Polygones VTP1", "VTP1 Polygons"},
+                  {"Vtp2_Polys_Generate", "Polygones VTP2", "VTP2 Polygons"},
+                  {"Night_Lights_Generate", "Éclairages de nuit", "Night Lines"},
+                  {"Vtp1_Lines_Generate", "Lignes/Fan/Strip VTP1", "VTP1 Lines/Fan/Strip"}};
+  for (const auto& c : captions)
+    if (step == c.name) return Gen_Words(c.french, c.english);
   return step;
+}
+
+std::string Gen_Tool_Caption(const std::string& step, const std::string& tool) {
+  return Gen_Step_Caption(step) + " : " + tool;
 }
 
 Gen_End Gen_End_Summary(const std::vector<std::string>& steps, const std::vector<std::string>& previous) {

@@ -90,7 +90,12 @@ struct Gen_End {
 // their own.
 Gen_End Gen_End_Summary(const std::vector<std::string>& steps, const std::vector<std::string>& previous = {});
 
-// The caption a step shows in the frame ("Exclude", "LWM Polygons", ...).
+// The caption a step shows in the frame ("Exclusions", "Polygones LWM", ...), in the chosen
+// language, as the end's summary names the step.
 std::string Gen_Step_Caption(const std::string& step);
+// What the frame's step line says while a step's tool runs: "Polygones LWM : BGLC.exe".
+std::string Gen_Tool_Caption(const std::string& step, const std::string& tool);
+// A text of the generation's frame in the chosen language.
+std::string Gen_Words(const char* french, const char* english);
 
 }  // namespace vx

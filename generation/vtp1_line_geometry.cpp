@@ -26,6 +26,7 @@
 #include "generation/line_clean.h"
 #include "generation/night_lights.h"
 #include "generation/shorelines.h"
+#include "generation/tool_run.h"
 
 namespace vx {
 
@@ -628,7 +629,7 @@ void Vtp1_Lines_Tile() {
 bool Vtp1_Line_Selection::Start() {
   if (St.Object_Count <= 1) return false;
   Generation_Port& port = Gen_Port();
-  port.Set_Compile_Name("VTP1 Lines");
+  port.Set_Compile_Name(Gen_Words("Lignes VTP1", "VTP1 Lines"));
   port.Set_Compile_Step("BGLC.exe");
   port.Refresh();
   Vtp1_Src = Vtp1_Source{};

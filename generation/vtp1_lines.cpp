@@ -20,6 +20,7 @@
 #include "generation/vtp1_line_geometry.h"
 #include "generation/vtp_source.h"
 #include "generation/vtp_textures.h"
+#include "generation/tool_run.h"
 #include "platform/ui/ui.h"
 
 namespace vx {
@@ -249,7 +250,7 @@ void Vtp1_Lines_Generate() {
   const std::string output = Vtp1_Lines_Bgl_Path();
   Generation_Port& port = Gen_Port();
   port.Set_Compile_Name(output);
-  port.Set_Compile_Step("VTP1 Lines/Fan/Strip : BGLC.exe");
+  port.Set_Compile_Step(Gen_Tool_Caption("Vtp1_Lines_Generate", "BGLC.exe"));
   port.Refresh();
   Ui().Set_Screen_Pointer(Pointer_Hourglass);
 
@@ -331,7 +332,7 @@ void Vtp1_Lines_Generate() {
   const std::string source = App_Path("Vexmoria$_VTP1Line.ASM");
   if (!Vtp_Source_Write(source, src)) return;
   port.Set_Compile_Name(output);
-  port.Set_Compile_Step("BGLC.exe");
+  port.Set_Compile_Step(Gen_Tool_Caption("Vtp1_Lines_Generate", "BGLC.exe"));
   port.Refresh();
   Vtp_Source_Compile(source, output, false);
 }

@@ -17,6 +17,7 @@
 #include "generation/polygon_prep.h"
 #include "generation/vtp_polys.h"
 #include "generation/vtp_textures.h"
+#include "generation/tool_run.h"
 #include "platform/ui/ui.h"
 
 namespace vx {
@@ -184,7 +185,7 @@ void Vtp1_Poly_Lines(int32_t p, std::string& out) {
 }
 
 void Vtp1_Polys_Generate() {
-  const std::string output = Vtp_Polys_Start("_7", "VTP1 Polygons : BGLC.exe");
+  const std::string output = Vtp_Polys_Start("_7", Gen_Tool_Caption("Vtp1_Polys_Generate", "BGLC.exe"));
   Ui().Set_Screen_Pointer(Pointer_Hourglass);
 
   Vtp_Cell_Polys_Reset();
@@ -198,7 +199,7 @@ void Vtp1_Polys_Generate() {
     return;
 
   Vtp_Polys_Write_Compile(run.list, false, ";  Vexmoria Polys VTP1 : Generated on ", Vtp1_Poly_Lines,
-                          "Vexmoria$_VTP1.ASM", output, "BGLC.exe");
+                          "Vexmoria$_VTP1.ASM", output, Gen_Tool_Caption("Vtp1_Polys_Generate", "BGLC.exe"));
 }
 
 }  // namespace vx

@@ -7,6 +7,7 @@
 #include "generation/polygon_prep.h"
 #include "generation/vtp_polys.h"
 #include "generation/vtp_textures.h"
+#include "generation/tool_run.h"
 #include "core/utils.h"
 #include "platform/ui/ui.h"
 
@@ -23,7 +24,7 @@ void Vtp2_Poly_Lines(int32_t p, std::string& out) {
 }
 
 void Vtp2_Polys_Generate() {
-  const std::string output = Vtp_Polys_Start("_5", "VTP2 Polygons : BGLC.exe");
+  const std::string output = Vtp_Polys_Start("_5", Gen_Tool_Caption("Vtp2_Polys_Generate", "BGLC.exe"));
 
   const bool any = Vtp_Any_Polygon_Object();
   Ui().Set_Screen_Pointer(Pointer_Hourglass);
@@ -56,7 +57,7 @@ void Vtp2_Polys_Generate() {
   if (!Vtp_Polys_Order(list, "More than 127 generated textures in VTP2 polys, please create an other project")) return;
 
   Vtp_Polys_Write_Compile(list, true, ";  Vexmoria Polys VTP2 : Generated on ", Vtp2_Poly_Lines, "Vexmoria$_VTP2.ASM",
-                          output, "VTP2 Polys : BGLC.exe");
+                          output, Gen_Tool_Caption("Vtp2_Polys_Generate", "BGLC.exe"));
 }
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 // The project commands, the save question, the recent list, the view controls and tiles.
 #include <QAction>
+#include <QGroupBox>
 #include <QLabel>
 #include <QScrollBar>
 #include <QToolButton>
@@ -411,6 +412,24 @@ TEST_F(Commands_Test, SaveWritesTheOpenProject) {
   frm->Cmd_Save_Click();
   EXPECT_TRUE(File_Has(demo, "saved by the button"));
   EXPECT_FALSE(frm->Fram_Creat_2500->isVisible());
+}
+
+// The frames of the save and of the generation are named in the chosen language.
+TEST_F(Commands_Test, TheFramesOfTheJobsSpeakTheChosenLanguage) {
+  Open_Demo();
+  const struct {
+    const char *language, *save, *generation;
+  } cases[] = {{"FR", "Enregistrement", "Génération"}, {"US", "Save", "Generation"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    St.Language = c.language;
+    frm->Apply_Language_Captions();
+    frm->LTex2500->clear();
+    frm->Cmd_Save_Click();
+    EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+    EXPECT_EQ(frm->LTex2500->text().toStdString(), c.save);
+    EXPECT_EQ(frm->Fram_Compile->title().toStdString(), c.generation);
+  }
 }
 
 // Another program saved the project meanwhile: the save question's Yes asks before

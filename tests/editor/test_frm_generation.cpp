@@ -70,7 +70,7 @@ TEST_F(Generation_Button_Test, WritesAndCompilesTheExclusionSource) {
   // One box at the end: what each step wrote.
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].Prompt.rfind("(281) ", 0), 0u) << ui.boxes[0].Prompt;
-  EXPECT_NE(ui.boxes[0].Prompt.find("\r\nExclude : écrit Demo_Excl.bgl"), std::string::npos) << ui.boxes[0].Prompt;
+  EXPECT_NE(ui.boxes[0].Prompt.find("\r\nExclusions : écrit Demo_Excl.bgl"), std::string::npos) << ui.boxes[0].Prompt;
   EXPECT_NE(ui.boxes[0].Prompt.find("Demo_3.bgl"), std::string::npos) << ui.boxes[0].Prompt;
 }
 
@@ -313,7 +313,7 @@ TEST_F(Generation_Button_Test, AHungToolLeavesTheWindowAnsweringAndItsStopEndsTh
 
   ASSERT_EQ(phase, 3) << "the window did not answer while the tool hung";
   EXPECT_TRUE(frame_shown);
-  EXPECT_EQ(step, "Exclude : BGLC.exe");
+  EXPECT_EQ(step, "Exclusions : BGLC.exe");
   EXPECT_EQ(stop_caption, "Arrêter");
   EXPECT_GE(click_answered, 0);
   EXPECT_LT(click_answered, 200) << "the click was answered after " << click_answered << " ms";
@@ -322,7 +322,7 @@ TEST_F(Generation_Button_Test, AHungToolLeavesTheWindowAnsweringAndItsStopEndsTh
   EXPECT_TRUE(notice.contains("Arrêter")) << notice.toStdString();
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].Prompt.rfind("(282) ", 0), 0u) << ui.boxes[0].Prompt;
-  EXPECT_NE(ui.boxes[0].Prompt.find("Arrêté : BGLC.exe (Exclude)"), std::string::npos) << ui.boxes[0].Prompt;
+  EXPECT_NE(ui.boxes[0].Prompt.find("Arrêté : BGLC.exe (Exclusions)"), std::string::npos) << ui.boxes[0].Prompt;
   EXPECT_FALSE(Process_Running(tool_pid));
   EXPECT_FALSE(Process_Running(child_pid)) << "the tool's child outlived the stop";
   EXPECT_FALSE(std::filesystem::exists(St.Bgl_Name_Excl)) << "the stopped tool's output was kept";
@@ -333,6 +333,80 @@ TEST_F(Generation_Button_Test, AHungToolLeavesTheWindowAnsweringAndItsStopEndsTh
   EXPECT_EQ(runs, 1) << "a tool ran after the stop: " << log;
   EXPECT_FALSE(frm->Fram_Compile->isVisible());
   EXPECT_TRUE(frm->Cmd_API->isEnabled());
+}
+
+// While each tool of a whole generation runs, the frame names, in the chosen language, the
+// generation, the step that runs with its tool, and the file that step makes; every tool of
+// every step, in order.
+TEST_F(Generation_Button_Test, TheFrameNamesTheStepAndTheToolThatRun) {
+  Demo_Copy();
+  const std::string dir = app.File("demo");
+  std::filesystem::copy_file(VX_WHOLE_PROJECT, dir + "/Whole.LWM");
+  std::filesystem::create_directories(dir + "/Classes");
+  std::filesystem::create_directories(dir + "/Rasters");
+  ASSERT_TRUE(Start("\"" + dir + "/Whole.LWM\""));
+  ASSERT_EQ(St.Project_Is_Open, 1);
+  St.Language = "FR";
+  frm->Apply_Language_Captions();
+  Install_Compiler();
+  const char* const tools[] = {"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"};
+  for (const char* tool : tools) app.Write(std::string(tool) + ".mode", "pause each\n");
+  frm->show();
+  ui.Answer(IDOK);  // the end
+
+  struct Shown {
+    std::string tool, title, name, step;
+    bool operator==(const Shown&) const = default;
+  };
+  std::vector<Shown> shown;
+  std::string waiting;  // the tool that was told to go on, until it has
+  QTimer script;
+  script.setInterval(2);
+  QObject::connect(&script, &QTimer::timeout, [&] {
+    if (!waiting.empty()) {
+      if (std::filesystem::exists(app.File(waiting + ".go"))) return;
+      waiting.clear();
+    }
+    for (const char* tool : tools) {
+      if (!std::filesystem::exists(app.File(std::string(tool) + ".paused"))) continue;
+      shown.push_back({tool, frm->Fram_Compile->title().toStdString(), frm->LCompileNom->text().toStdString(),
+                       frm->LCompile->text().toStdString()});
+      waiting = tool;
+      app.Write(waiting + ".go", "");
+      return;
+    }
+  });
+  script.start();
+  frm->Cmd_API_Click();
+  script.stop();
+
+  const std::string classes = dir + "/Classes/";
+  const std::string land = "Classes de terrain : ", water = "Classes d'eau : ";
+  const std::vector<Shown> expected{
+      {"bglc.exe", "Génération", dir + "/Whole_Excl.bgl", "Exclusions : BGLC.exe"},
+      {"bglc.exe", "Génération", dir + "/Whole_2.bgl", "Re_Mesh : BGLC.exe"},
+      {"bglc.exe", "Génération", dir + "/Whole_3.bgl", "Polygones LWM : BGLC.exe"},
+      {"bglc.exe", "Génération", dir + "/Whole_9.bgl", "Rivages : BGLC.exe"},
+      {"ResampleV11.exe", "Génération", classes + "LC_049_015.bgl", land + "ResampleV11.exe"},
+      {"tmfcompress.exe", "Génération", classes + "LC_049_015.bgl", land + "tmfcompress.exe"},
+      {"tmf2bgl.exe", "Génération", classes + "LC_049_015.bgl", land + "tmf2bgl.exe"},
+      {"ResampleV11.exe", "Génération", classes + "WC_049_015.bgl", water + "ResampleV11.exe"},
+      {"tmfcompress.exe", "Génération", classes + "WC_049_015.bgl", water + "tmfcompress.exe"},
+      {"tmf2bgl.exe", "Génération", classes + "WC_049_015.bgl", water + "tmf2bgl.exe"},
+      {"bglc.exe", "Génération", dir + "/Whole_7.bgl", "Polygones VTP1 : BGLC.exe"},
+      {"bglc.exe", "Génération", dir + "/Whole_5.bgl", "Polygones VTP2 : BGLC.exe"},
+      {"scasm.exe", "Génération", "Éclairages de nuit", "Éclairages de nuit : scasm.exe"},
+      {"bglc.exe", "Génération", dir + "/Whole_8.bgl", "Lignes/Fan/Strip VTP1 : BGLC.exe"}};
+  ASSERT_EQ(shown.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("tool run " + std::to_string(i + 1) + ": " + expected[i].tool);
+    EXPECT_EQ(shown[i].tool, expected[i].tool);
+    EXPECT_EQ(shown[i].title, expected[i].title);
+    EXPECT_EQ(shown[i].name, expected[i].name);
+    EXPECT_EQ(shown[i].step, expected[i].step);
+  }
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.rfind("(281) ", 0), 0u) << ui.boxes[0].Prompt;
 }
 
 // The frame's Stop answers a click, Space and Enter (it has the keyboard focus while the

@@ -1,13 +1,17 @@
 // Stand-in for an outside compiler (bglc.exe and the others), copied under the compiler's
 // name into a test's program folder. Each run appends its arguments to <own path>.log, one
-// per line, and a line "--". It then writes its output, unless <own path>.mode says
-// "no-output"; a line "exit N" in that file gives the exit code. With a line "copy-input"
-// there, scasm.exe and the compilers write the bytes of their source (first argument) as
-// their output, so that a test can read what reached each output. With "hang", it hangs once
-// its output is written (a tool waiting on a dialog nobody sees), with a child process of its
-// own that hangs too; "<own path>.hung" then holds both process ids. With "pause" it says so in
+// per line, and a line "--"; and its name and its number (the runs in its own log so far) to
+// "runs.log" beside it, one line "bglc.exe 2" a run: the order in which the tools ran. It then
+// writes its output, unless <own path>.mode says "no-output"; a line "exit N" in that file
+// gives the exit code. With a line "copy-input" there, scasm.exe and the compilers write the
+// bytes of their source (first argument) as their output, so that a test can read what
+// reached each output. With "hang", it hangs once its output is written (a tool waiting on a
+// dialog nobody sees), with a child process of its own that hangs too; "<own path>.hung" then
+// holds both process ids on its first line and the path of the output it wrote (empty when
+// none) on its second. "hang N" hangs on the run numbered N only. With "pause" it says so in
 // "<own path>.paused" once its output is written and waits until "<own path>.go" exists (a
-// tool that takes its time; a minute at most). With "raise N" it ends by signal N once its
+// tool that takes its time; a minute at most); with "pause each" it removes both files before it
+// goes on, so that the next run pauses too. With "raise N" it ends by signal N once its
 // output is written. With "children", it first leaves two processes that hang: a child in its
 // group, and a daemon that left it (its own session, its parent gone); "<own path>.children"
 // then holds both process ids. The output by name:
@@ -98,21 +102,47 @@ void Leave_Children(const std::string& self) {
   std::rename((self + ".children.tmp").c_str(), (self + ".children").c_str());
 }
 
+// The path of the output the run wrote, for the hung one's report.
+std::string written;
+
+// Appends the run to its own log and to "runs.log" beside it; the run's number.
+int Log_Run(const std::string& self, int argc, char** argv) {
+  if (std::FILE* log = std::fopen((self + ".log").c_str(), "ab")) {
+    for (int i = 1; i < argc; ++i) std::fprintf(log, "%s\n", argv[i]);
+    std::fprintf(log, "--\n");
+    std::fclose(log);
+  }
+  int run = 0;
+  std::istringstream lines(Read_All(self + ".log"));
+  for (std::string line; std::getline(lines, line);) run += line == "--";
+  const std::size_t s = self.find_last_of('/');
+  const std::string folder = s == std::string::npos ? std::string() : self.substr(0, s + 1);
+  if (std::FILE* runs = std::fopen((folder + "runs.log").c_str(), "ab")) {
+    std::fprintf(runs, "%s %d\n", Base_Name(self).c_str(), run);
+    std::fclose(runs);
+  }
+  return run;
+}
+
 // What the tool does once its output is written: hang, end by a signal, or exit.
-int After_Output(const std::string& self, bool hang, bool wait_go, int raise_signal, int exit_code, bool children) {
+int After_Output(const std::string& self, bool hang, bool wait_go, bool each, int raise_signal, int exit_code, bool children) {
   if (children) Leave_Children(self);
   if (raise_signal != 0) std::raise(raise_signal);
   if (wait_go) {
     Write_All(self + ".paused.tmp", std::to_string(getpid()) + "\n");
     std::rename((self + ".paused.tmp").c_str(), (self + ".paused").c_str());
     for (int i = 0; i < 12000 && access((self + ".go").c_str(), F_OK) != 0; ++i) usleep(5000);
+    if (each) {
+      std::remove((self + ".paused").c_str());
+      std::remove((self + ".go").c_str());
+    }
   }
   if (!hang) return exit_code;
   const pid_t child = fork();
   if (child == 0)
     for (;;) pause();
   // Written whole under another name first: a test reads it as soon as it exists.
-  Write_All(self + ".hung.tmp", std::to_string(getpid()) + " " + std::to_string(child) + "\n");
+  Write_All(self + ".hung.tmp", std::to_string(getpid()) + " " + std::to_string(child) + "\n" + written + "\n");
   std::rename((self + ".hung.tmp").c_str(), (self + ".hung").c_str());
   for (;;) pause();
 }
@@ -121,12 +151,8 @@ int After_Output(const std::string& self, bool hang, bool wait_go, int raise_sig
 
 int main(int argc, char** argv) {
   const std::string self = argv[0];
-  if (std::FILE* log = std::fopen((self + ".log").c_str(), "ab")) {
-    for (int i = 1; i < argc; ++i) std::fprintf(log, "%s\n", argv[i]);
-    std::fprintf(log, "--\n");
-    std::fclose(log);
-  }
-  bool write_output = true, copy_input = false, hang = false, wait_go = false, children = false;
+  const int run = Log_Run(self, argc, argv);
+  bool write_output = true, copy_input = false, hang = false, wait_go = false, each = false, children = false;
   int exit_code = 0, raise_signal = 0;
   if (std::FILE* mode = std::fopen((self + ".mode").c_str(), "rb")) {
     char line[256];
@@ -134,29 +160,35 @@ int main(int argc, char** argv) {
       if (std::strncmp(line, "no-output", 9) == 0) write_output = false;
       if (std::strncmp(line, "exit ", 5) == 0) exit_code = std::atoi(line + 5);
       if (std::strncmp(line, "copy-input", 10) == 0) copy_input = true;
-      if (std::strncmp(line, "hang", 4) == 0) hang = true;
+      // "hang" alone on every run, "hang N" on run N only.
+      if (std::strncmp(line, "hang", 4) == 0) hang = line[4] != ' ' || std::atoi(line + 5) == run;
       if (std::strncmp(line, "children", 8) == 0) children = true;
-      if (std::strncmp(line, "pause", 5) == 0) wait_go = true;
+      if (std::strncmp(line, "pause", 5) == 0) {
+        wait_go = true;
+        each = std::strncmp(line + 5, " each", 5) == 0;
+      }
       if (std::strncmp(line, "raise ", 6) == 0) raise_signal = std::atoi(line + 6);
     }
     std::fclose(mode);
   }
-  if (!write_output || argc < 2) return After_Output(self, hang, wait_go, raise_signal, exit_code, children);
+  if (!write_output || argc < 2) return After_Output(self, hang, wait_go, each, raise_signal, exit_code, children);
   const std::string name = Base_Name(self);
   if (name == "scasm.exe") {
-    if (argc > 2) Write_All(argv[2], copy_input ? Read_All(argv[1]) : std::string("stand-in output of ") + argv[1] + "\n");
+    if (argc > 2 && Write_All(argv[2], copy_input ? Read_All(argv[1]) : std::string("stand-in output of ") + argv[1] + "\n"))
+      written = argv[2];
   } else if (name == "ResampleV11.exe") {
     const std::string control = Read_All(argv[1]);
     const std::string raster = Read_All(Find_No_Case(Control_Value(control, "SourceDir"),
                                                      Control_Value(control, "SourceFile")));
-    Write_All(Control_Value(control, "DestDir") + Control_Value(control, "DestBaseFileName") + ".tmf", raster);
+    const std::string out = Control_Value(control, "DestDir") + Control_Value(control, "DestBaseFileName") + ".tmf";
+    if (Write_All(out, raster)) written = out;
   } else if (name == "tmfcompress.exe" || name == "tmf2bgl.exe") {
-    if (argc > 2) Write_All(argv[2], Read_All(argv[1]));
+    if (argc > 2 && Write_All(argv[2], Read_All(argv[1]))) written = argv[2];
   } else if (copy_input) {
-    Write_All(argv[argc - 1], Read_All(argv[1]));
+    if (Write_All(argv[argc - 1], Read_All(argv[1]))) written = argv[argc - 1];
   } else if (std::FILE* out = std::fopen(argv[argc - 1], "wb")) {
     std::fprintf(out, "stand-in output of %s\n", argv[1]);
-    std::fclose(out);
+    if (std::fclose(out) == 0) written = argv[argc - 1];
   }
-  return After_Output(self, hang, wait_go, raise_signal, exit_code, children);
+  return After_Output(self, hang, wait_go, each, raise_signal, exit_code, children);
 }

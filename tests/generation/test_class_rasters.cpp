@@ -121,7 +121,10 @@ TEST_F(Class_Rasters, CornerCellsSetTheirBytesAndTheEdgesStayEmpty) {
   // The output folder has blanks: it arrives as one argument.
   EXPECT_EQ(runs[0], (std::vector<std::string>{Temp_Path("LWCcompress.tmf"), test::Written_Beside(Out("LC_049_016.bgl"))}));
   EXPECT_EQ(test::Standin_Runs(app_, "ResampleV11.exe")[0], std::vector<std::string>{Temp_Path("TmpLC.Inf")});
-  EXPECT_EQ(port_.log, (std::vector<std::string>{"name:LandClasses", "name:" + St.Bgl_Name}));
+  // The frame names the area's file while its tools run, and each tool as it runs.
+  EXPECT_EQ(port_.log, (std::vector<std::string>{"name:Classes de terrain", "name:" + Out("LC_049_016.bgl")}));
+  EXPECT_EQ(port_.steps, (std::vector<std::string>{"ResampleV11.exe", "Classes de terrain : ResampleV11.exe",
+                                                   "Classes de terrain : tmfcompress.exe", "Classes de terrain : tmf2bgl.exe"}));
   EXPECT_EQ(ui_.pointer, Pointer_Default);
 }
 

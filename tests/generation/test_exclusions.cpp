@@ -120,7 +120,7 @@ TEST_F(Exclusions, GeneratesAndCompilesIntoTheExclusionBgl) {
   EXPECT_EQ(test::Standin_Runs(app_), (std::vector<std::vector<std::string>>{{source, test::Written_Beside(St.Bgl_Name_Excl)}}));
   EXPECT_TRUE(File_Exists(St.Bgl_Name_Excl));
   EXPECT_EQ(port.log, (std::vector<std::string>{"name:" + St.Bgl_Name_Excl}));
-  EXPECT_EQ(port.steps, (std::vector<std::string>{"Exclude : BGLC.exe"}));
+  EXPECT_EQ(port.steps, (std::vector<std::string>{"Exclusions : BGLC.exe"}));
 }
 
 TEST_F(Exclusions, FortyLayersAreCutTo31WithOneWarning) {

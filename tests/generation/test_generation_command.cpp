@@ -403,10 +403,10 @@ TEST_F(GenerationCommand, ASelfCrossingPolygonIsLeftOutAloneNamedAndCounted) {
     std::size_t kind;
     test::Ring pts;
     const char* step;
-  } cases[] = {{"a lake", 0, eight, "LWM Polygons"},
-               {"a VTP1 polygon", 1, eight, "VTP1 Polygons"},
-               {"a VTP2 polygon", 2, eight, "VTP2 Polygons"},
-               {"a coastline", 3, crossing_line, "LWM Polygons"}};
+  } cases[] = {{"a lake", 0, eight, "Polygones LWM"},
+               {"a VTP1 polygon", 1, eight, "Polygones VTP1"},
+               {"a VTP2 polygon", 2, eight, "Polygones VTP2"},
+               {"a coastline", 3, crossing_line, "Polygones LWM"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     make(&good[c.kind], c.pts);
@@ -450,10 +450,11 @@ TEST_F(GenerationCommand, WritesAndCompilesTheExclusionsOfARealProject) {
   EXPECT_EQ(test::Read_File(St.Bgl_Name_Excl), "stand-in output of " + App_Path("Vexmoria$_Excl.ASM") + "\n");
   EXPECT_EQ(port_.log, (std::vector<std::string>{"edit_leave", "redraw", "disable", "name:", "frame:show",
                                                  "name:" + St.Bgl_Name_Excl, "name:" + app_.File("Out/Lake_3.bgl"),
-                                                 "name:Concave/convexe", "name:Lod8/13 cut", "name:ShoreLines",
+                                                 "name:Concave/convexe", "name:Découpe Lod8/13",
+                                                 "name:" + app_.File("Out/Lake_3.bgl"), "name:Rivages",
                                                  "name:" + app_.File("Out/Lake_7.bgl"), "name:" + app_.File("Out/Lake_5.bgl"),
-                                                 "name:Night Lines", "name:" + app_.File("Out/Lake_8.bgl"),
-                                                 "name:VTP1 Lines", "frame:hide", "enable"}));
+                                                 "name:Éclairages de nuit", "name:" + app_.File("Out/Lake_8.bgl"),
+                                                 "name:Lignes VTP1", "frame:hide", "enable"}));
   EXPECT_EQ(ui_.pointer, Pointer_Default);
   EXPECT_FALSE(Generation_Running());
 }

@@ -446,7 +446,9 @@ TEST_F(Night_Lights, OneScriptAndBglPerLod8CellThroughTheCompiler) {
   // The script left behind is the second cell's.
   std::string sca = test::Read_File(App_Path("TmpRt.Sca"));
   EXPECT_NE(sca.find("Header( 1 44.748438 44.196875 8.5375 7.86875 )"), std::string::npos) << sca;
-  EXPECT_EQ(port_.log.front(), "name:Night Lines");
+  EXPECT_EQ(port_.log.front(), "name:Éclairages de nuit");
+  // The frame names the tool that compiles the scripts.
+  EXPECT_EQ(port_.steps, std::vector<std::string>{"Éclairages de nuit : scasm.exe"});
 }
 
 // A lit line across 180° E: its part past the date line is cut off with 644 naming it

@@ -160,9 +160,9 @@ TEST_F(Tool_Run_Test, AStopEndsTheHungToolsTreeRemovesItsOutputAndEndsTheGenerat
   EXPECT_EQ(port.ends, 1);
   EXPECT_EQ(port.end_message, msg::Generation_Stopped);
   EXPECT_EQ(port.end_text,
-            "Arrêté : BGLC.exe (Exclude)\r\n"
+            "Arrêté : BGLC.exe (Exclusions)\r\n"
             "Fichiers écrits : 0. Échecs : 1.\r\n"
-            "Exclude : échec : Lake_Excl.bgl (BGLC.exe arrêté)\r\n"
+            "Exclusions : échec : Lake_Excl.bgl (BGLC.exe arrêté)\r\n"
             "Re_Mesh : non faite (arrêt)");
   EXPECT_FALSE(Generation_Running());
 }
@@ -198,9 +198,9 @@ TEST_F(Tool_Run_Test, TheEndListsEveryStepsResult) {
     if (St.Language == "FR")
       EXPECT_EQ(port.end_text,
                 "Fichiers écrits : 2. Échecs : 1.\r\n"
-                "LWM Polygons : écrit Lake_3.bgl, Lake_9.bgl\r\n"
-                "VTP1 Polygons : échec : Lake_7.bgl (BGLC.exe a échoué, code 4)\r\n"
-                "Night Lines : rien d'écrit");
+                "Polygones LWM : écrit Lake_3.bgl, Lake_9.bgl\r\n"
+                "Polygones VTP1 : échec : Lake_7.bgl (BGLC.exe a échoué, code 4)\r\n"
+                "Éclairages de nuit : rien d'écrit");
     else
       EXPECT_EQ(port.end_text,
                 "Files written: 2. Failed: 1.\r\n"
@@ -328,7 +328,7 @@ TEST_F(Tool_Run_Test, AToolKilledFromOutsideIsSaidOnceWithItsSignal) {
   EXPECT_EQ(port.end_message, msg::Generation_Ended);
   EXPECT_EQ(port.end_text,
             "Fichiers écrits : 0. Échecs : 1.\r\n"
-            "Exclude : échec : Lake_Excl.bgl (BGLC.exe tué par le signal 9 (SIGKILL))");
+            "Exclusions : échec : Lake_Excl.bgl (BGLC.exe tué par le signal 9 (SIGKILL))");
   EXPECT_FALSE(fs::exists(hung_output)) << "a killed tool's output was kept";
   EXPECT_FALSE(Process_Running(waiter.child_pid)) << "the killed tool's child outlived it";
 }

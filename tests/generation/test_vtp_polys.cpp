@@ -170,8 +170,8 @@ TEST_F(VtpPolys, Vtp1SourceOfAPolygonAndACustomArea) {
             (std::vector<std::vector<std::string>>{{App_Path("Vexmoria$_VTP1.ASM"), test::Written_Beside(app_.File("Out/Lake_7.bgl"))}}));
   // The preparation shows its own steps between the writer's two.
   ASSERT_GE(port_.steps.size(), 2u);
-  EXPECT_EQ(port_.steps.front(), "VTP1 Polygons : BGLC.exe");
-  EXPECT_EQ(port_.steps.back(), "BGLC.exe");
+  EXPECT_EQ(port_.steps.front(), "Polygones VTP1 : BGLC.exe");
+  EXPECT_EQ(port_.steps.back(), "Polygones VTP1 : BGLC.exe");
   ASSERT_GE(port_.log.size(), 2u);
   EXPECT_EQ(port_.log.front(), "name:" + app_.File("Out/Lake_7.bgl"));
   EXPECT_EQ(port_.log.back(), "name:" + app_.File("Out/Lake_7.bgl"));
@@ -404,7 +404,7 @@ TEST_F(VtpPolys, NothingToDrawWritesNothing) {
   EXPECT_FALSE(Exists(App_Path("Vexmoria$_VTP1.ASM")));
   EXPECT_FALSE(Exists(App_Path("Vexmoria$_VTP2.ASM")));
   EXPECT_FALSE(Exists(app_.File("bglc.exe.log")));
-  EXPECT_EQ(port_.steps, (std::vector<std::string>{"VTP1 Polygons : BGLC.exe", "VTP2 Polygons : BGLC.exe"}));
+  EXPECT_EQ(port_.steps, (std::vector<std::string>{"Polygones VTP1 : BGLC.exe", "Polygones VTP2 : BGLC.exe"}));
   EXPECT_TRUE(ui_.boxes.empty());
 }
 
@@ -424,8 +424,8 @@ TEST_F(VtpPolys, Vtp2SourceOfALandClassPolygon) {
   EXPECT_EQ(test::Standin_Runs(app_),
             (std::vector<std::vector<std::string>>{{App_Path("Vexmoria$_VTP2.ASM"), test::Written_Beside(app_.File("Out/Lake_5.bgl"))}}));
   ASSERT_GE(port_.steps.size(), 2u);
-  EXPECT_EQ(port_.steps.front(), "VTP2 Polygons : BGLC.exe");
-  EXPECT_EQ(port_.steps.back(), "VTP2 Polys : BGLC.exe");
+  EXPECT_EQ(port_.steps.front(), "Polygones VTP2 : BGLC.exe");
+  EXPECT_EQ(port_.steps.back(), "Polygones VTP2 : BGLC.exe");
 }
 
 // A regular polygon of n vertices around (cx, cy), clockwise on the map.

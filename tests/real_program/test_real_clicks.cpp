@@ -1,7 +1,8 @@
 // The real program under a virtual X server, driven by real X events (XTest) as a user's mouse
-// drives it: the Stop of a generation ends a hung tool, the Cancel of an open ends it in each of
-// its steps, and a click outside the operation's frame delays nothing. The controls are found
-// where the main window's form places them, from the top-left corner of its client area.
+// drives it: the Stop of a generation ends a hung tool at every step of a whole generation,
+// the Cancel of an open ends it in each of its steps, and a click outside the operation's
+// frame delays nothing. The controls are found where the main window's form places them, from
+// the top-left corner of its client area.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -21,11 +22,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 extern char** environ;
@@ -48,6 +51,7 @@ constexpr int Notice_X = 206 + 2, Notice_Y = 151 + 97 + 4 + 2;
 // The open frame's own background, the client area's, and a notice's (Qt's tooltip colour).
 constexpr unsigned long Open_Frame_Colour = 0xE0E0E0, Client_Colour = 0xC0C0C0, Notice_Colour = 0xFFFFDC;
 constexpr const char* No_Project_Title = "Vexmoria V4.0 08/07/2003";
+constexpr const char* Tools[] = {"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"};
 
 bool Wait_Until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   const auto end = Clock::now() + timeout;
@@ -160,11 +164,13 @@ class X_Server {
 };
 
 // A program folder of the test's own, with the program, its resources, the demo project and
-// the stand-in compilers.
+// the stand-in compilers: the native ones, or the Windows ones run under wine (in a folder
+// named with accents then).
 class Program_Folder {
  public:
-  Program_Folder() {
-    dir_ = (fs::temp_directory_path() / ("vx_real_" + std::to_string(::getpid()) + "_" + std::to_string(++count_)))
+  explicit Program_Folder(const std::string& windows_tools = {}) {
+    dir_ = (fs::temp_directory_path() / ((windows_tools.empty() ? "vx_real_" : "vx_réel_été_") +
+                                         std::to_string(::getpid()) + "_" + std::to_string(++count_)))
                .string();
     fs::remove_all(dir_);
     fs::create_directories(dir_ + "/demo");
@@ -177,8 +183,29 @@ class Program_Folder {
     Write_File(dir_ + "/Resource/Vexmoria.Ini", "[Vexmoria]\r\nFl1Fois=1\r\n");
     for (const char* f : {"Demo.LWM", "Demo_Map.bmp", "Demo_Texture.bmp"})
       fs::copy_file(std::string(VX_DEMO_DIR) + "/" + f, dir_ + "/demo/" + f);
-    for (const char* tool : {"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"})
-      fs::copy_file(VX_COMPILER_STANDIN, dir_ + "/" + tool);
+    for (const char* tool : Tools)
+      fs::copy_file(windows_tools.empty() ? std::string(VX_COMPILER_STANDIN) : windows_tools + "/" + tool,
+                    dir_ + "/" + tool);
+    // The Windows compiler's include files lie beside it.
+    if (!windows_tools.empty())
+      for (const char* inc : {"TDFMacros.inc", "TDFHeaders.inc"}) Write_File(dir_ + "/" + inc, "; macros\r\n");
+  }
+  // The demo with an object of every kind a generator writes, its class and raster folders
+  // beside it: a generation of it runs every tool. Its project file.
+  std::string Whole_Project() const {
+    fs::copy_file(VX_WHOLE_PROJECT, dir_ + "/demo/Whole.LWM");
+    fs::create_directories(dir_ + "/demo/Classes");
+    fs::create_directories(dir_ + "/demo/Rasters");
+    return dir_ + "/demo/Whole.LWM";
+  }
+  // The compiled files in the project's folder and its class folder, sorted.
+  std::vector<std::string> Bgl_Files() const {
+    std::vector<std::string> found;
+    for (const std::string& folder : {dir_ + "/demo", dir_ + "/demo/Classes"})
+      for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_regular_file() && e.path().extension() == ".bgl") found.push_back(e.path().string());
+    std::sort(found.begin(), found.end());
+    return found;
   }
   ~Program_Folder() {
     std::error_code ec;
@@ -193,8 +220,15 @@ class Program_Folder {
 
 class Real_Clicks : public ::testing::Test {
  protected:
+  explicit Real_Clicks(const std::string& windows_tools = {}) : app_(windows_tools) {}
+  // What the program's environment adds.
+  virtual std::vector<std::string> Extra_Env() const { return {}; }
+
   void SetUp() override {
     ASSERT_NE(server_.Dpy(), nullptr) << "no virtual X server (Xvfb, installed by scripts/setup-deps)";
+    // A window the program closes between two requests about it (a box, a notice) is no
+    // reason to end the test, as Xlib's own handler would.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     int event, error, major, minor;
     ASSERT_TRUE(XTestQueryExtension(server_.Dpy(), &event, &error, &major, &minor)) << "the X server has no XTest";
   }
@@ -204,6 +238,7 @@ class Real_Clicks : public ::testing::Test {
   void Start(const std::string& project, const std::string& shown_title, std::vector<std::string> env = {}) {
     for (const char* e : {"LANG=fr_FR.UTF-8", "LC_ALL=fr_FR.UTF-8", "QT_QPA_PLATFORM=xcb"}) env.emplace_back(e);
     env.push_back("DISPLAY=" + server_.Name());
+    for (const std::string& e : Extra_Env()) env.push_back(e);
     program_ = Spawn({app_.File("vexmoria"), project}, env, app_.File("demo"));
     ASSERT_GT(program_, 0);
     ASSERT_TRUE(Wait_Until([&] { return (window_ = Main_Window()) != 0; }, 60s)) << "the main window never showed";
@@ -273,6 +308,48 @@ class Real_Clicks : public ::testing::Test {
     return p;
   }
 
+  // The message box the program shows over its main window, or 0.
+  Window Box() {
+    Window root = DefaultRootWindow(Dpy()), parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (!XQueryTree(Dpy(), root, &root, &parent, &children, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+      XWindowAttributes a;
+      Window owner = 0;
+      if (XGetWindowAttributes(Dpy(), children[i], &a) && a.map_state == IsViewable &&
+          XGetTransientForHint(Dpy(), children[i], &owner) && owner == window_)
+        found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  // Answers the box shown with Enter, once it has the keyboard; false when it stays.
+  bool Answer_Box() {
+    const Window box = Box();
+    if (!box) return false;
+    const bool focused = Wait_Until([&] {
+      Window focus = 0, root = 0, parent = 0, *children = nullptr;
+      int revert = 0;
+      unsigned n = 0;
+      XGetInputFocus(Dpy(), &focus, &revert);
+      // The focus may be on a window inside the box.
+      while (focus != box && focus != 0 && focus != PointerRoot && XQueryTree(Dpy(), focus, &root, &parent, &children, &n)) {
+        if (children) XFree(children);
+        children = nullptr;
+        focus = parent == root ? 0 : parent;
+      }
+      return focus == box;
+    }, 10s);
+    if (!focused) return false;
+    const KeyCode enter = XKeysymToKeycode(Dpy(), XK_Return);
+    XTestFakeKeyEvent(Dpy(), enter, True, CurrentTime);
+    XTestFakeKeyEvent(Dpy(), enter, False, CurrentTime);
+    XSync(Dpy(), False);
+    return Wait_Until([&] { return Box() == 0; }, 10s);
+  }
+
   // A real click of the left button at (x, y) of the client area.
   void Click(int x, int y) {
     XTestFakeMotionEvent(Dpy(), -1, left_ + x, top_ + y, CurrentTime);
@@ -287,6 +364,36 @@ class Real_Clicks : public ::testing::Test {
     int runs = 0;
     for (std::string line; std::getline(lines, line);) runs += line == "--";
     return runs;
+  }
+
+  // Every tool's run so far, in the order they ran: "bglc.exe 2" for the second run of bglc.exe.
+  std::vector<std::string> Tool_Runs() {
+    std::vector<std::string> runs;
+    std::istringstream lines(Read_File(app_.File("runs.log")));
+    for (std::string line; std::getline(lines, line);) runs.push_back(line);
+    return runs;
+  }
+
+  // Forgets the tools' runs: the next ones count from 1.
+  void Runs_Forget() {
+    fs::remove(app_.File("runs.log"));
+    for (const char* tool : Tools)
+      for (const char* leaf : {".log", ".hung"}) fs::remove(app_.File(std::string(tool) + leaf));
+  }
+
+  // Runs a generation with nothing hung and answers its end: the tools' runs, and every
+  // compiled file written anew (the times of those there before are set a day back first).
+  void Generate_All(std::vector<std::string>& runs, std::vector<std::string>& written) {
+    const auto before = fs::file_time_type::clock::now() - 24h;
+    for (const std::string& f : app_.Bgl_Files()) fs::last_write_time(f, before);
+    Runs_Forget();
+    Click(Generate_X, Generate_Y);
+    ASSERT_TRUE(Wait_Until([&] { return Box() != 0; }, 60s)) << "the generation never ended";
+    runs = Tool_Runs();
+    written.clear();
+    for (const std::string& f : app_.Bgl_Files())
+      if (fs::last_write_time(f) > before + 1h) written.push_back(f);
+    ASSERT_TRUE(Answer_Box()) << "the end of the generation could not be answered";
   }
 
   X_Server server_;
@@ -348,6 +455,78 @@ TEST_F(Real_Clicks, StopEndsAHungToolAndItsChild) {
   EXPECT_FALSE(fs::exists(output));
   EXPECT_EQ(Runs("bglc.exe"), 1);
   EXPECT_EQ(Runs("scasm.exe"), 0);
+}
+
+// Files left under the fresh name a tool writes before its output takes its place.
+std::vector<std::string> Fresh_Names_Left(const std::vector<std::string>& folders) {
+  std::vector<std::string> left;
+  for (const std::string& folder : folders)
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename().string().rfind("vexmoria-out-", 0) == 0) left.push_back(e.path().string());
+  return left;
+}
+
+// Stop at every step of a whole generation, in one program: one generation with nothing hung
+// gives the steps (every tool and every run of it, in order) and the outputs. Then, for each
+// step, the tool of that step hangs (only on that run), a real click on Stop ends it and its
+// child within 2 s, what it wrote is removed, no later tool runs; and the next generation,
+// with nothing hung, runs every step again and writes every output anew.
+TEST_F(Real_Clicks, StopWorksAtEveryStepOfAWholeGenerationAndTheNextWritesEverything) {
+  const std::string whole = app_.Whole_Project();
+  ASSERT_NO_FATAL_FAILURE(Start(whole, std::string(No_Project_Title) + "  " + whole));
+  std::vector<std::string> steps, outputs;
+  ASSERT_NO_FATAL_FAILURE(Generate_All(steps, outputs));
+  for (const char* tool : Tools)
+    ASSERT_TRUE(std::any_of(steps.begin(), steps.end(), [&](const std::string& s) { return s.rfind(tool + std::string(" "), 0) == 0; }))
+        << tool << " did not run in a whole generation";
+  ASSERT_EQ(app_.Bgl_Files(), outputs) << "the whole generation did not write its outputs";
+  const std::vector<std::string> folders{app_.File("demo"), app_.File("demo/Classes")};
+
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i + 1) + " of " + std::to_string(steps.size()) + ": " + steps[i]);
+    std::string tool;
+    int run = 0;
+    std::istringstream(steps[i]) >> tool >> run;
+    Runs_Forget();
+    Write_File(app_.File(tool + ".mode"), "hang " + std::to_string(run) + "\n");
+    Click(Generate_X, Generate_Y);
+    ASSERT_TRUE(Wait_Until([&] { return fs::exists(app_.File(tool + ".hung")); }, 60s)) << "the tool never hung";
+    pid_t pid = 0, child = 0;
+    std::string written;
+    {
+      std::istringstream hung(Read_File(app_.File(tool + ".hung")));
+      hung >> pid >> child;
+      hung.ignore(1);
+      std::getline(hung, written);
+    }
+    ASSERT_GT(pid, 0);
+    const std::vector<std::string> so_far(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    EXPECT_EQ(Tool_Runs(), so_far) << "the tool hung at another step";
+    EXPECT_TRUE(!written.empty() && fs::exists(written)) << "the hung tool wrote nothing: " << written;
+
+    const auto clicked = Clock::now();
+    Click(Stop_X, Stop_Y);
+    const bool ended = Wait_Until([&] { return !Process_Running(pid) && !Process_Running(child); }, 10s);
+    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked).count();
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::kill(child, SIGKILL);
+    }
+    ASSERT_TRUE(ended) << "the tool or its child still ran 10 s after the click on Stop";
+    EXPECT_LT(after, 2000) << "the tool ended " << after << " ms after the click";
+    ASSERT_TRUE(Wait_Until([&] { return Box() != 0; }, 30s)) << "the stopped generation never ended";
+    EXPECT_FALSE(fs::exists(written)) << "the stopped tool's output was kept: " << written;
+    EXPECT_EQ(Fresh_Names_Left(folders), std::vector<std::string>{});
+    EXPECT_EQ(Tool_Runs(), so_far) << "the tools that ran changed after the stop";
+    ASSERT_TRUE(Answer_Box()) << "the end of the stopped generation could not be answered";
+    fs::remove(app_.File(tool + ".mode"));
+
+    std::vector<std::string> runs, rewritten;
+    ASSERT_NO_FATAL_FAILURE(Generate_All(runs, rewritten));
+    EXPECT_EQ(runs, steps) << "the generation after the stop did not run every step";
+    EXPECT_EQ(rewritten, outputs) << "the generation after the stop did not write every output";
+    EXPECT_EQ(app_.Bgl_Files(), outputs);
+  }
 }
 
 // A map of `bits` (8 or 24) a pixel whose pixels are a hole of the file: as large as a cut
@@ -508,8 +687,9 @@ TEST_P(Cancel_Open, AClickOnCancelEndsTheOpenInThatStep) {
                                  "VX_SLOW_SIGNAL=" + signal, "VX_SLOW_LAST=" + last}));
   ASSERT_TRUE(Wait_Until([&] { return fs::exists(signal); }, 60s)) << "the open never read what is slowed";
   // The cut is cancelled once it has written tiles.
-  if (step.What == Slowed::Map)
+  if (step.What == Slowed::Map) {
     ASSERT_TRUE(Wait_Until([&] { return !Tiles(false).empty(); }, 60s)) << "the cut wrote no tile";
+  }
   ASSERT_TRUE(Frame_Shown()) << "the open's frame is not shown";
   ASSERT_EQ(Title(), No_Project_Title) << "the open ended before Cancel could be clicked";
   const auto clicked = Clock::now();
@@ -548,3 +728,125 @@ INSTANTIATE_TEST_SUITE_P(Steps, Cancel_Open,
                          [](const ::testing::TestParamInfo<Open_Step>& info) { return std::string(info.param.Name); });
 
 }  // namespace
+
+#ifdef VX_WINE_TOOLS_DIR
+namespace {
+
+// The processes of the prefix whose command line holds `word`.
+std::vector<pid_t> Prefix_Processes(const std::string& prefix, const std::string& word) {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    std::string cmdline = Read_File("/proc/" + name + "/cmdline"), environ_text = Read_File("/proc/" + name + "/environ");
+    if (cmdline.find(word) == std::string::npos || !Process_Running(pid)) continue;
+    std::replace(environ_text.begin(), environ_text.end(), '\0', '\n');
+    if (("\n" + environ_text).find("\nWINEPREFIX=" + prefix + "\n") != std::string::npos) found.push_back(pid);
+  }
+  return found;
+}
+
+// Runs a program with `env` added; true when it exited 0.
+bool Run_Ok(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = Spawn(args, env, {}, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The real program with the Windows stand-ins under wine, in a prefix of the test's own, its
+// folders named with accents, in French.
+class Real_Clicks_Wine : public Real_Clicks {
+ protected:
+  Real_Clicks_Wine() : Real_Clicks(VX_WINE_TOOLS_DIR) {}
+  static void SetUpTestSuite() {
+    std::string tmpl = (fs::temp_directory_path() / "vx_real_wine_XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) return;
+    root_ = tmpl;
+    if (!Run_Ok({"wineboot", "-i"}, Wine_Env())) root_.clear();
+  }
+  static void TearDownTestSuite() {
+    if (root_.empty()) return;
+    Run_Ok({"wineserver", "-k"}, Wine_Env());
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  void SetUp() override {
+    ASSERT_FALSE(root_.empty()) << "no wine prefix could be made (scripts/setup-deps installs wine)";
+    Real_Clicks::SetUp();
+  }
+  // Wine keeps its server's folder in TMPDIR: inside the test's, it goes with it.
+  static std::vector<std::string> Wine_Env() {
+    return {"WINEPREFIX=" + root_ + "/prefix", "TMPDIR=" + root_, "WINEDEBUG=-all",
+            "WINEDLLOVERRIDES=mscoree=;mshtml=;winemenubuilder.exe=d"};
+  }
+  std::vector<std::string> Extra_Env() const override { return Wine_Env(); }
+  static inline std::string root_;
+};
+
+// Under wine, a real click on Stop ends a hung tool with its Windows child within 2 s and
+// removes what it wrote, at a compiler's step and at a class area's last tool; no later tool
+// runs; then a generation with nothing hung writes every output of the project anew.
+TEST_F(Real_Clicks_Wine, StopEndsAHungToolWithItsWholeGroupAndTheNextGenerationWritesEverything) {
+  const std::string whole = app_.Whole_Project();
+  ASSERT_NO_FATAL_FAILURE(Start(whole, std::string(No_Project_Title) + "  " + whole));
+  const std::vector<std::string> folders{app_.File("demo"), app_.File("demo/Classes")};
+  const std::string prefix = root_ + "/prefix";
+  // The runs of a Windows stand-in: its log's lines "run ...".
+  auto runs_of = [&](const std::string& tool) {
+    std::istringstream lines(Read_File(app_.File(tool + ".log")));
+    int n = 0;
+    for (std::string line; std::getline(lines, line);) n += line.rfind("run ", 0) == 0;
+    return n;
+  };
+  // The LWM polygons' compiler (its third run), then the land class area's last tool; the
+  // runs of the resampling tool up to there (the water classes' would come next).
+  for (const auto& [tool, run, resamples] :
+       {std::tuple<std::string, int, int>{"bglc.exe", 3, 0}, {"tmf2bgl.exe", 1, 1}}) {
+    SCOPED_TRACE(tool + " run " + std::to_string(run));
+    for (const char* t : Tools) fs::remove(app_.File(std::string(t) + ".log"));
+    fs::remove(app_.File(tool + ".hung"));
+    Write_File(app_.File(tool + ".mode"), "children\nhang " + std::to_string(run) + "\n");
+    Click(Generate_X, Generate_Y);
+    ASSERT_TRUE(Wait_Until([&] { return fs::exists(app_.File(tool + ".hung")); }, 120s)) << "the tool never hung";
+    // The tool and its Windows child, as wine runs them.
+    std::vector<pid_t> group;
+    ASSERT_TRUE(Wait_Until([&] { return (group = Prefix_Processes(prefix, tool)).size() >= 2; }, 10s))
+        << group.size() << " processes of the tool";
+    EXPECT_EQ(Fresh_Names_Left(folders).size(), 1u) << "the hung tool wrote nothing";
+    const auto clicked = Clock::now();
+    Click(Stop_X, Stop_Y);
+    const bool ended = Wait_Until([&] { return Prefix_Processes(prefix, tool).empty(); }, 10s);
+    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked).count();
+    if (!ended)
+      for (pid_t p : Prefix_Processes(prefix, tool)) ::kill(p, SIGKILL);
+    ASSERT_TRUE(ended) << "a process of the tool still ran 10 s after the click on Stop";
+    EXPECT_LT(after, 2000) << "the tool's processes ended " << after << " ms after the click";
+    ASSERT_TRUE(Wait_Until([&] { return Box() != 0; }, 30s)) << "the stopped generation never ended";
+    EXPECT_EQ(Fresh_Names_Left(folders), std::vector<std::string>{}) << "the stopped tool's output was kept";
+    EXPECT_EQ(runs_of(tool), run);
+    EXPECT_EQ(runs_of("ResampleV11.exe"), resamples) << "a tool ran after the stop";
+    ASSERT_TRUE(Answer_Box());
+    fs::remove(app_.File(tool + ".mode"));
+  }
+  // Nothing hung: every output, the class areas' too, written anew.
+  std::vector<std::string> runs, written;
+  ASSERT_NO_FATAL_FAILURE(Generate_All(runs, written));
+  std::vector<std::string> expected;
+  for (const char* name : {"Whole_2.bgl", "Whole_3.bgl", "Whole_5.bgl", "Whole_7.bgl", "Whole_8.bgl", "Whole_9.bgl",
+                           "Whole_9001.bgl", "Whole_Excl.bgl"})
+    expected.push_back(app_.File("demo/") + name);
+  for (const char* name : {"LC_049_015.bgl", "WC_049_015.bgl"}) expected.push_back(app_.File("demo/Classes/") + name);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(written, expected);
+  EXPECT_EQ(app_.Bgl_Files(), expected);
+}
+
+}  // namespace
+#endif

@@ -9,7 +9,7 @@
    A file <its own path>.mode changes what it does around its work: with a line "children" it
    first starts a copy of itself that waits for ever (a Windows child of the tool); with
    "hang" it waits for ever once its output is written, after writing its process id to
-   <its own path>.hung. */
+   <its own path>.hung; "hang N" does so on its run numbered N only (the runs in its log). */
 #include <windows.h>
 
 #include <stdarg.h>
@@ -242,6 +242,37 @@ static int Mode_Says(const char* own, const char* what)
   return strstr(text, what) != NULL;
 }
 
+/* Whether this run hangs: "hang" alone in <own path>.mode on every run, "hang N" on run N. */
+static int Hangs_Now(const char* own)
+{
+  char path[MAX_PATH + 8], text[256] = {0};
+  snprintf(path, sizeof path, "%s.mode", own);
+  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  DWORD got = 0;
+  ReadFile(h, text, sizeof text - 1, &got, NULL);
+  CloseHandle(h);
+  const char* line = strstr(text, "hang");
+  if (!line) return 0;
+  if (line[4] != ' ') return 1;
+  const int wanted = atoi(line + 5);
+  /* The runs so far, this one included: its log's lines "run ...". */
+  DWORD size = 0;
+  h = CreateFileA(log_path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL, NULL);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  size = GetFileSize(h, NULL);
+  char* log = (char*)calloc(size + 1, 1);
+  got = 0;
+  if (log) ReadFile(h, log, size, &got, NULL);
+  CloseHandle(h);
+  int runs = 0;
+  for (const char* at = log; at && (at = strstr(at, "run ")) != NULL; at += 4)
+    runs += at == log || at[-1] == '\n';
+  free(log);
+  return runs == wanted;
+}
+
 /* A copy of itself that waits for ever: a Windows child the tool leaves behind. */
 static void Start_Child(const char* own)
 {
@@ -305,6 +336,6 @@ int main(int argc, char** argv)
     Fail("unknown tool");
   }
   Log("ok");
-  if (Mode_Says(own, "hang")) Hang(own);
+  if (Hangs_Now(own)) Hang(own);
   return 0;
 }
