@@ -214,14 +214,15 @@ class Save_Waiter final : public Job_Waiter {
 TEST_F(Project_Save_Test, WritesTheFileShowsProgressAndWaitsForTheDiskOffTheWindowsThread) {
   Pump_Probe ui;
   Save_Waiter waiter(ui, progress);
+  St.Language = "FR";
   std::time_t before = std::time(nullptr);
   ASSERT_TRUE(Project_Save(0, "/ignored/by/a/plain/save"));
   EXPECT_GE(St.Save_Date, before);
   EXPECT_LE(St.Save_Date, std::time(nullptr));
   EXPECT_EQ(test::Read_File(path), Expected(path, ""));
   EXPECT_EQ(waiter.waits, (std::vector<std::string>{"Save busy+hourglass shown", "Save busy+hourglass shown"}));
-  EXPECT_EQ(progress.log, (std::vector<std::string>{"title:Save", "percent:0%", "count:", "show", "repaint", "hide",
-                                                    "show", "repaint", "hide"}));
+  EXPECT_EQ(progress.log, (std::vector<std::string>{"title:Enregistrement", "percent:0%", "count:", "show", "repaint",
+                                                    "hide", "show", "repaint", "hide"}));
   EXPECT_EQ(ui.pointer, Pointer_Default);
   EXPECT_FALSE(Long_Operation_Running());
   EXPECT_TRUE(ui.boxes.empty());
