@@ -223,6 +223,8 @@ class Real_Clicks : public ::testing::Test {
   explicit Real_Clicks(const std::string& windows_tools = {}) : app_(windows_tools) {}
   // What the program's environment adds.
   virtual std::vector<std::string> Extra_Env() const { return {}; }
+  // Where the program's stdout and stderr go; empty: the test's own.
+  virtual std::string Output_File() const { return {}; }
 
   void SetUp() override {
     ASSERT_NE(server_.Dpy(), nullptr) << "no virtual X server (Xvfb, installed by scripts/setup-deps)";
@@ -239,7 +241,14 @@ class Real_Clicks : public ::testing::Test {
     for (const char* e : {"LANG=fr_FR.UTF-8", "LC_ALL=fr_FR.UTF-8", "QT_QPA_PLATFORM=xcb"}) env.emplace_back(e);
     env.push_back("DISPLAY=" + server_.Name());
     for (const std::string& e : Extra_Env()) env.push_back(e);
-    program_ = Spawn({app_.File("vexmoria"), project}, env, app_.File("demo"));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (const std::string out = Output_File(); !out.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    program_ = Spawn({app_.File("vexmoria"), project}, env, app_.File("demo"), &actions);
+    posix_spawn_file_actions_destroy(&actions);
     ASSERT_GT(program_, 0);
     ASSERT_TRUE(Wait_Until([&] { return (window_ = Main_Window()) != 0; }, 60s)) << "the main window never showed";
     ASSERT_TRUE(Wait_Until([&] { return Title() == shown_title; }, 60s)) << "title: " << Title();
@@ -787,6 +796,9 @@ class Real_Clicks_Wine : public Real_Clicks {
             "WINEDLLOVERRIDES=mscoree=;mshtml=;winemenubuilder.exe=d"};
   }
   std::vector<std::string> Extra_Env() const override { return Wine_Env(); }
+  // The services a tool's start brings up for the session keep the stderr they inherit past
+  // the test: not ctest's pipe, which it would then wait on for good.
+  std::string Output_File() const override { return root_ + "/program-output.txt"; }
   static inline std::string root_;
 };
 
