@@ -44,7 +44,13 @@ namespace {
 // (a blocked reader never comes back at all), so a slow machine cannot trip it.
 class Hang_Guard {
  public:
-  Hang_Guard() : watch_([this] { Watch(); }) {}
+  // The readers below fork to measure their peak: a fork while the watcher is still starting
+  // (the sanitizer's allocator busy on its behalf) leaves the child a lock nobody lets go, and
+  // the child's first thread then waits on it for good. The watcher is waiting before any fork.
+  Hang_Guard() : watch_([this] { Watch(); }) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait(lock, [this] { return waiting_; });
+  }
   ~Hang_Guard() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -61,6 +67,8 @@ class Hang_Guard {
  private:
   void Watch() {
     std::unique_lock<std::mutex> lock(mutex_);
+    waiting_ = true;
+    wake_.notify_one();
     if (wake_.wait_for(lock, std::chrono::minutes(5), [this] { return done_; })) return;
     std::fprintf(stderr, "a reader blocked on %s\n", what_.c_str());
     std::fflush(stderr);
@@ -69,6 +77,7 @@ class Hang_Guard {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool done_ = false;
+  bool waiting_ = false;
   std::string what_;
   std::thread watch_;
 };
