@@ -22,6 +22,7 @@
 #include "core/large_pages.h"
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
+#include "core/project_copy.h"
 #include "core/project_file.h"
 #include "core/project_paths.h"
 #include "core/state.h"
@@ -387,7 +388,15 @@ class Project_Reader {
  public:
   // `aside`: a large file's vertex lines are parsed on two threads (Points_Aside).
   Project_Reader(Text_Stream& f, const Project_Load_Progress& go_on, bool aside)
-      : f_(f), go_on_(go_on), aside_wanted_(aside) {}
+      : f_(f), go_on_(go_on), aside_wanted_(aside), size_(f.Size()) {}
+  // A copy of the project's points being made: the points live in it, and it takes every
+  // other line.
+  void Copy_To(Project_Copy_Writer* w) { copy_ = w; }
+  // The points come from a copy (its array, taken over); the stream holds the other lines.
+  void Points_From(Project_Copy_Hit* hit) {
+    given_ = hit;
+    size_ = hit->file_size;
+  }
   ~Project_Reader() { f_.Before_Move(nullptr); }
   Read_Fault Read(Project& p);
   // The line where the damage was found; 0 when the file ended where a line should be.
@@ -425,6 +434,7 @@ class Project_Reader {
     in_line_ = false;
     if (!f_.Read_Non_Empty_Line(line_)) return Fail(Read_Fault::Damaged);
     in_line_ = true;
+    if (copy_ && !vertex_lines_) copy_->Line(line_);
     return true;
   }
   // The line where record `code` must stand. One that the file's end cut short is damage.
@@ -477,7 +487,7 @@ class Project_Reader {
   // file could hold (every line takes a character and a line end, the last one perhaps none).
   bool Count(int32_t& n, int64_t lines_each) {
     if (!Num(n)) return false;
-    if (n < 0 || n * lines_each * 2 - 1 > static_cast<int64_t>(f_.Size())) return Fail(Read_Fault::Damaged);
+    if (n < 0 || n * lines_each * 2 - 1 > static_cast<int64_t>(size_)) return Fail(Read_Fault::Damaged);
     return true;
   }
   // Element i of a table whose elements up to `last` are still to be read. The table doubles
@@ -499,6 +509,7 @@ class Project_Reader {
   bool Objects(Project& p);
   bool Object(Project& p, T_Object& o);
   bool Points_Handed(Project& p, T_Object& o);
+  bool Points_Given(Project& p, T_Object& o);
   void Hand_Job();
   bool Aside_End(bool ok);
   bool Lod_Areas(Project& p);
@@ -509,11 +520,22 @@ class Project_Reader {
   bool Alt_Points(Project& p);
   bool Whole();
 
+  // Set while the lines taken are vertex lines: a copy being made does not take them.
+  struct Vertex_Lines {
+    explicit Vertex_Lines(bool& on) : on_(on) { on_ = true; }
+    ~Vertex_Lines() { on_ = false; }
+    bool& on_;
+  };
+
   Text_Stream& f_;
   const Project_Load_Progress& go_on_;
   Pages_Ahead pages_;
   int32_t points_room_ = 0;  // elements the points array holds without moving
   const bool aside_wanted_;
+  std::uint64_t size_;  // the project file's size, which bounds the counts it may hold
+  Project_Copy_Writer* copy_ = nullptr;
+  Project_Copy_Hit* given_ = nullptr;
+  bool vertex_lines_ = false;
   std::unique_ptr<Points_Aside> aside_;
   Points_Aside::Job job_;           // the run of vertex lines not yet handed over
   Arr1<T_Point>* points_ = nullptr;  // the array the jobs fill
@@ -601,10 +623,12 @@ bool Project_Reader::Object(Project& p, T_Object& o) {
   for (std::string& tex : a.Textures)
     if (!Str(tex)) return false;
 
-  if (o.Point_Count < 0 || o.Point_Count * int64_t{2} - 1 > static_cast<int64_t>(f_.Size()))
+  if (o.Point_Count < 0 || o.Point_Count * int64_t{2} - 1 > static_cast<int64_t>(size_))
     return Fail(Read_Fault::Damaged);
   // Vertices are renumbered in file order: one contiguous run per object.
   o.First_Point = o.Last_Point = 0;
+  if (given_) return Points_Given(p, o);
+  Vertex_Lines vertex(vertex_lines_);
   if (aside_) return Points_Handed(p, o);
   int32_t& n = p.Points.Count;
   const int32_t last = n + o.Point_Count;
@@ -666,6 +690,19 @@ bool Project_Reader::Points_Handed(Project& p, T_Object& o) {
   return true;
 }
 
+// An object's vertices taken from a copy: they follow the earlier objects' in the array, as
+// they did in the file whose read made the copy.
+bool Project_Reader::Points_Given(Project& p, T_Object& o) {
+  int32_t& n = p.Points.Count;
+  if (int64_t{n} + o.Point_Count > p.Points.Arr.Allocated()) return Fail(Read_Fault::Damaged);
+  if (o.Point_Count > 0) {
+    o.First_Point = n + 1;
+    o.Last_Point = n + o.Point_Count;
+  }
+  n += o.Point_Count;
+  return true;
+}
+
 // The run of lines taken is handed over, its elements made first. Where they do not fit
 // the array's room, the array moves: every job handed before ends first.
 void Project_Reader::Hand_Job() {
@@ -702,21 +739,32 @@ bool Project_Reader::Objects(Project& p) {
   // filled without being moved, and a damaged count reserves no more than the file's size.
   // The reservation is capped as well: beyond it the arrays grow as the records are read, so
   // a count that a huge file could hold costs no more than what its records bring.
-  const int64_t size = static_cast<int64_t>(f_.Size());
+  const int64_t size = static_cast<int64_t>(size_);
   constexpr int64_t reserve_max = int64_t{256} << 20;
   const auto objects_room = static_cast<int32_t>(
       std::min({int64_t{p.Objects.Count}, size / 153, reserve_max / static_cast<int64_t>(sizeof(T_Object))}));
   const auto points_room = static_cast<int32_t>(
       std::min({int64_t{written_slots}, size / 13, reserve_max / static_cast<int64_t>(sizeof(T_Point))}));
   p.Objects.Arr.Reserve(objects_room);
-  p.Points.Arr.Reserve(points_room);
   Large_Pages(p.Objects.Arr, objects_room);
-  Large_Pages(p.Points.Arr, points_room);
+  void* region = nullptr;
+  std::size_t region_bytes = 0;
+  if (given_) {
+    // The copy's points, as the read that made it left them.
+    p.Points.Arr.Adopt(given_->points, given_->points_bytes, given_->points_cap, given_->points_last);
+    given_->points = nullptr;
+  } else if (copy_ && copy_->Points_Region(std::max(points_room, 0), region, region_bytes)) {
+    p.Points.Arr.Adopt(region, region_bytes, std::max(points_room, 0), 0);
+  } else {
+    p.Points.Arr.Reserve(points_room);
+    Large_Pages(p.Points.Arr, points_room);
+  }
   // The arrays stay where they are up to their room: their pages are made present ahead.
-  points_room_ = points_room;
+  points_room_ = given_ ? given_->points_cap : points_room;
   p.Objects.Arr.Redim_Preserve(0);
   p.Points.Arr.Redim_Preserve(0);
-  pages_.Add(0, &p.Points.Arr[0], (static_cast<std::size_t>(std::max(points_room, 0)) + 1) * sizeof(T_Point));
+  if (!given_)
+    pages_.Add(0, &p.Points.Arr[0], (static_cast<std::size_t>(std::max(points_room, 0)) + 1) * sizeof(T_Point));
   pages_.Add(1, &p.Objects.Arr[0], (static_cast<std::size_t>(std::max(objects_room, 0)) + 1) * sizeof(T_Object));
   pages_.Start();
   if (aside_wanted_ && f_.Size() >= Aside_From) {
@@ -741,6 +789,8 @@ bool Project_Reader::Objects(Project& p) {
   }
   pages_.Stop();
   if (!Aside_End(ok)) return false;
+  // A copy holds exactly the points its file's objects take.
+  if (given_ && p.Points.Count != p.Points.Arr.Allocated()) return Fail(Read_Fault::Damaged);
   p.Objects.Cap = p.Objects.Count;
   const int32_t n = p.Points.Count;
   int64_t cap = written_slots == 0 ? 10 : std::min<int64_t>(written_slots, int64_t{n} + Point_Spare_Max);
@@ -798,7 +848,7 @@ bool Project_Reader::Class_Cells(const char* code, Table<T_Class_Cell>& t) {
   if (!Code(code) || !Count(t.Count, 1)) return false;
   // Room for the cells the file can hold at the shortest line a cell takes (14 bytes), so
   // that the array is filled without being moved.
-  t.Arr.Reserve(static_cast<int32_t>(std::min<int64_t>(t.Count, static_cast<int64_t>(f_.Size() / 14) + 1)));
+  t.Arr.Reserve(static_cast<int32_t>(std::min<int64_t>(t.Count, static_cast<int64_t>(size_ / 14) + 1)));
   for (int32_t i = 1; i <= t.Count; ++i) {
     T_Class_Cell& c = Grow(t, i, t.Count);
     if (!Raw_Line()) return false;
@@ -864,6 +914,7 @@ bool Project_Reader::Whole() {
   if (f_.Last_Line_Cut()) return Fail(Read_Fault::Damaged);
   std::string_view next;
   if (!f_.Read_Non_Empty_Line(next)) return true;
+  if (copy_) copy_->Line(next);
   return next.substr(0, 3) == "End" || !f_.Last_Line_Cut() || Fail(Read_Fault::Damaged);
 }
 
@@ -975,11 +1026,59 @@ struct Project_Load_Result {
   std::uint64_t fault_line = 0;
   File_Stamp stamp;
   Content_Hash hash;
+  // Read through a copy: the file's hash is the copy's.
+  bool hash_given = false;
+  std::uint64_t given_hash = 0, given_hashed_bytes = 0;
 };
 
 void Project_Load_Deleter::operator()(Project_Load_Result* r) const { delete r; }
 
 bool Project_Load_Stopped(const Project_Load_Result& loaded) { return loaded.fault == Read_Fault::Stopped; }
+
+namespace {
+
+// The project read through a valid copy of its points: true when that read ended (whole, or
+// stopped), false when the file is to be read itself.
+bool Load_From_Copy(Project_Load_Result& r, Project_Copy_Hit& hit, const T_Project_Params& params,
+                    const Project_Load_Progress& go_on) {
+  Text_Stream f;
+  if (!f.Open(hit.path, Project_Line_Max, hit.lines_offset)) return false;
+  bool whole = false;
+  if (File_Header_Check(f.Head(File_Head_Size, whole), whole, 4.0) != Header_Fault::None) return false;
+  r.p = Project{};
+  r.p.Params = params;
+  // The points are checked on another thread while the other lines are read.
+  const void* const points = hit.points;
+  std::atomic<bool> intact{false};
+  std::thread check([&] { intact.store(Project_Copy_Points_Intact(points, hit.points_last, hit.points_check)); });
+  Read_Fault fault = Read_Fault::Damaged;
+  try {
+    Project_Reader reader(f, go_on, false);
+    reader.Points_From(&hit);
+    fault = reader.Read(r.p);
+  } catch (const std::bad_alloc&) {
+    fault = Read_Fault::Damaged;
+  }
+  check.join();
+  const Content_Hash& lines = f.Hash();
+  if (fault == Read_Fault::Stopped) {
+    r.p = Project{};
+    r.fault = fault;
+    return true;
+  }
+  if (fault != Read_Fault::None || !intact.load() || lines.Bytes() != hit.lines_bytes || lines.Value() != hit.lines_check) {
+    r.p = Project{};
+    return false;
+  }
+  Decode_Texts(r.p, f.Encoding());
+  r.fault = Read_Fault::None;
+  r.hash_given = true;
+  r.given_hash = hit.hash;
+  r.given_hashed_bytes = hit.hashed_bytes;
+  return true;
+}
+
+}  // namespace
 
 Project_Load_Ptr Project_Load(const std::string& Path, const T_Project_Params& params,
                               const Project_Load_Progress& go_on) {
@@ -990,6 +1089,15 @@ Project_Load_Ptr Project_Load(const std::string& Path, const T_Project_Params& p
   // Taken before the file is opened: a file replaced meanwhile differs from it, so that a
   // save asks rather than replace what it never read.
   r->stamp = File_Stamp_Of(Path);
+  // A large file read before may have left a copy of its points (project_copy.h).
+  struct stat before {};
+  const bool copies = !Project_Copies_Dir().empty() && ::stat(Path.c_str(), &before) == 0 &&
+                      static_cast<std::uint64_t>(before.st_ino) == r->stamp.Ino &&
+                      static_cast<std::int64_t>(before.st_size) == r->stamp.Size;
+  if (copies) {
+    Project_Copy_Hit hit;
+    if (Project_Copy_Find(Path, before, hit) && Load_From_Copy(*r, hit, params, go_on)) return r;
+  }
   // A large file's vertices are parsed on two threads; where that found a line that is no
   // vertex, the file is read again the single-thread way, which says what and where.
   for (const bool aside : {true, false}) {
@@ -1007,9 +1115,12 @@ Project_Load_Ptr Project_Load(const std::string& Path, const T_Project_Params& p
     r->p = Project{};
     r->p.Params = params;  // keeps Project_File; every field the file carries is replaced
     bool redo = false;
+    Project_Copy_Writer copy;
+    const bool copying = copies && aside && copy.Begin(Path, before);
     // Memory that cannot be had for what the file says it holds ends the read, not the program.
     try {
       Project_Reader reader(f, go_on, aside);
+      if (copying) reader.Copy_To(&copy);
       r->fault = reader.Read(r->p);
       r->fault_line = reader.Fault_Line();
       redo = reader.Redo();
@@ -1023,8 +1134,9 @@ Project_Load_Ptr Project_Load(const std::string& Path, const T_Project_Params& p
       r->p = Project{};
       return r;
     }
-    Decode_Texts(r->p, f.Encoding());
     r->hash = f.Hash();
+    if (copying) copy.Finish(r->p.Points.Arr, r->p.Points.Count, r->hash, f.Encoding());
+    Decode_Texts(r->p, f.Encoding());
     return r;
   }
   return r;
@@ -1056,7 +1168,13 @@ void Project_Load_Finish(Project_Load_Ptr loaded, const std::string& Path) {
   }
   St.Project_Read_Failed = 0;
   Commit(r.p);
-  r.stamp.Set_Hash(r.hash);
+  if (r.hash_given) {
+    r.stamp.Has_Hash = true;
+    r.stamp.Hash = r.given_hash;
+    r.stamp.Hashed_Bytes = r.given_hashed_bytes;
+  } else {
+    r.stamp.Set_Hash(r.hash);
+  }
   Project_File_Stamp() = r.stamp;
   Project_Paths_Resolve(Path);
   Project_Paths_From_Saved_Folder(r.p.Saved_As, Path);

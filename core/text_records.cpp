@@ -74,11 +74,15 @@ void Text_Stream::Hash_Settle() const {
     hasher_->done.wait(done);
 }
 
-bool Text_Stream::Open(const std::string& path, std::size_t max_line) {
+bool Text_Stream::Open(const std::string& path, std::size_t max_line, std::uint64_t from) {
   fd_ = Open_User_File(path);
   if (fd_ < 0) return false;
   struct stat st;
   size_ = ::fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  if (from > 0) {
+    if (from > size_ || ::lseek(fd_, static_cast<off_t>(from), SEEK_SET) < 0) return false;
+    size_ -= from;
+  }
   max_line_ = max_line;
   // A large file's hash costs the reader nothing: the pieces are hashed meanwhile.
   if (size_ >= Hash_Aside_From) {

@@ -47,8 +47,8 @@ class Text_Stream {
   Text_Stream& operator=(const Text_Stream&) = delete;
 
   // Opens a file the user named (Open_User_File) and reads its first piece. false when it
-  // cannot be opened or read.
-  bool Open(const std::string& path, std::size_t max_line);
+  // cannot be opened or read. `from`: the text begins there (the rest of the file is its size).
+  bool Open(const std::string& path, std::size_t max_line, std::uint64_t from = 0);
   // The file's size when it was opened.
   std::uint64_t Size() const { return size_; }
   // Its first bytes, up to n (at most Piece), before any line is taken; `whole` when they

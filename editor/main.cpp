@@ -8,6 +8,7 @@
 #include "dialogs/register_dialogs.h"
 #include "editor/frm.h"
 #include "core/numbers.h"
+#include "core/project_copy.h"
 #include "core/utils.h"
 #include "imaging/map_import.h"
 #include "platform/qt/picture_box.h"
@@ -46,7 +47,11 @@ int main(int argc, char** argv) {
   vx::Single_Instance instance(vx::Default_Instance_Lock_Path("vexmoria"));
   // This run's temporary files go to a folder of its own; what ended runs left goes now.
   std::optional<vx::Temp_Run> temp_run;
-  if (instance.Acquired()) temp_run.emplace(vx::App_Dir());
+  if (instance.Acquired()) {
+    temp_run.emplace(vx::App_Dir());
+    // Large projects' points are kept for their next read (Temp/Projects).
+    vx::Set_Project_Copies_Dir(vx::App_Dir() + "/Temp/Projects");
+  }
   // Ended by a signal, the program still removes the simulator link's shared area.
   vx::Ipc_Remove_Areas_On_Signals();
 

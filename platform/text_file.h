@@ -44,6 +44,7 @@ class Text_Encoding_Scan {
   void Decode(std::string& text) const;
   // True when every text decodes to itself (ASCII, or UTF-8 by the rule).
   bool Unchanged() const { return !bom_ && (!high_ || utf8_); }
+  friend bool operator==(const Text_Encoding_Scan&, const Text_Encoding_Scan&) = default;
 
  private:
   bool started_ = false, bom_ = false, high_ = false, utf8_ = true;

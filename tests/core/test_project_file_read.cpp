@@ -1,9 +1,13 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <random>
@@ -16,6 +20,7 @@
 #include "core/file_format.h"
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
+#include "core/project_copy.h"
 #include "core/project_file.h"
 #include "core/state.h"
 #include "platform/ui/ui.h"
@@ -1460,6 +1465,218 @@ TEST_F(Project_Read_Test, ALoadStopsAtTheStepItIsToldToAndChangesNothing) {
   ASSERT_EQ(St.Project_Read_Failed, 0);
   ASSERT_TRUE(Project_File_Text(path, "", test::Sample_Date(), read, problem)) << problem;
   EXPECT_TRUE(loaded == read) << "the two-step read differs from the plain one";
+}
+
+// Copies of large projects' points: kept in a folder of the test, for files from 1 MB on,
+// whatever the file's age.
+class Project_Copy_Test : public Project_Read_Test {
+ protected:
+  void SetUp() override {
+    Project_Read_Test::SetUp();
+    dir = app.File("copies");
+    Set_Project_Copies_Dir(dir);
+    Set_Project_Copy_Limits(std::uint64_t{1} << 20, 0);
+  }
+  void TearDown() override {
+    Project_Arrays_Reset();
+    Set_Project_Copies_Dir("");
+    Set_Project_Copy_Limits(std::uint64_t{16} << 20, 2'000'000'000);
+  }
+
+  std::vector<std::string> Copies() const {
+    std::vector<std::string> names;
+    if (std::filesystem::exists(dir))
+      for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string Copy_Path() const {
+    const std::vector<std::string> names = Copies();
+    EXPECT_EQ(names.size(), 1u);
+    return names.empty() ? "" : dir + "/" + names[0];
+  }
+  static std::uint64_t Inode(const std::string& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+  }
+  // The mappings of this process that name `file`.
+  static int Mappings_Of(const std::string& file) {
+    std::ifstream maps("/proc/self/maps");
+    int n = 0;
+    for (std::string line; std::getline(maps, line);) n += line.find(file) != std::string::npos;
+    return n;
+  }
+  // The state a read over another project leaves, with the file's hash kept for the save's check.
+  std::string Read_Dump() {
+    Open_Other_Project();
+    test::Scripted_Ui ui;
+    Project_Read(path);
+    EXPECT_EQ(St.Project_Read_Failed, 0);
+    EXPECT_TRUE(ui.boxes.empty());
+    const File_Stamp& stamp = Project_File_Stamp();
+    return test::Project_Dump() + "hash " + std::to_string(stamp.Has_Hash) + " " + std::to_string(stamp.Hash) + " " +
+           std::to_string(stamp.Hashed_Bytes) + "\n";
+  }
+  // The same, read from the file itself.
+  std::string Read_Dump_Without_Copies() {
+    Set_Project_Copies_Dir("");
+    std::string d = Read_Dump();
+    Set_Project_Copies_Dir(dir);
+    return d;
+  }
+  // The large project, its texts in Windows-1252 and its vertex lines in every spelling.
+  void Write_Large() {
+    if (large.empty())
+      large = Replace_Once(Large_Text_Spelled(Large_Text(path)), "\"object 7\"", "\"Chemin d'\xE9t\xE9 7\"");
+    Write(large);
+  }
+
+  std::string large;
+
+  std::string dir;
+};
+
+// The second read takes the points from the copy the first made, and the project is the one
+// the file gives, to every field, with the hash the save checks the file against. Edits
+// after either read never reach the copy.
+TEST_F(Project_Copy_Test, AReadThroughTheCopyIsTheProjectTheFileGivesAndEditsNeverReachIt) {
+  Write_Large();
+  const std::string from_file = Read_Dump_Without_Copies();
+  EXPECT_TRUE(Copies().empty()) << "a copy made where none is wanted";
+  const std::string first = Read_Dump();
+  ASSERT_EQ(from_file, first);
+  const std::string copy = Copy_Path();
+  ASSERT_FALSE(copy.empty());
+  const std::uint64_t made = Inode(copy);
+  const std::string bytes = test::Read_File(copy);
+  // An edit after the read that made the copy.
+  St.Points[7].X += 1;
+  St.Points[St.Points_Used].Y = -1;
+  EXPECT_TRUE(test::Read_File(copy) == bytes) << "an edit reached the copy it was read into";
+
+  const std::string second = Read_Dump();
+  EXPECT_EQ(second, from_file);
+  EXPECT_EQ(Inode(copy), made) << "the file was read again: the copy was not taken";
+  EXPECT_EQ(Mappings_Of(copy), 1) << "the points do not live in the copy";
+  St.Points[3].Y += 1;
+  St.Points[St.Points_Used].X = 7;
+  EXPECT_TRUE(test::Read_File(copy) == bytes) << "an edit reached the copy the points were taken from";
+  EXPECT_EQ(Read_Dump(), from_file);
+  // A point added, in the copy's room or past it.
+  St.Points[Point_Add()].X = 5;
+  Project_Arrays_Reset();
+  EXPECT_EQ(Mappings_Of(copy), 0) << "a closed project's points still hold the copy";
+  EXPECT_TRUE(test::Read_File(copy) == bytes);
+}
+
+// A copy is taken only for the very file it was made from, and only whole: a file changed in
+// any way, or a copy damaged anywhere, reads the file itself, with no message.
+TEST_F(Project_Copy_Test, AChangedFileOrADamagedCopyReadsTheFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& copy)> change;
+  };
+  const auto rewrite_in_place = [this](const std::string& from, const std::string& to) {
+    std::string text = test::Read_File(path);
+    text = Replace_Once(text, from, to);
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f << text;
+  };
+  // One bit of `file` changed, at `at` from its start (from its end when negative).
+  const auto poke = [](const std::string& file, std::int64_t at) {
+    const std::string bytes = test::Read_File(file);
+    const auto i = static_cast<std::size_t>(at < 0 ? static_cast<std::int64_t>(bytes.size()) + at : at);
+    std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(static_cast<std::streamoff>(i));
+    f.put(static_cast<char>(bytes[i] ^ 0x01));
+  };
+  const Case cases[] = {
+      {"the file rewritten in place, its size kept", [&](const std::string&) { rewrite_in_place("object 9\"", "objekt 9\""); }},
+      {"a vertex changed, the file's times set back",
+       [&](const std::string&) {
+         struct stat st {};
+         ::stat(path.c_str(), &st);
+         rewrite_in_place("  49991\r\n", "  49992\r\n");
+         const timespec times[2] = {st.st_atim, st.st_mtim};
+         ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+       }},
+      {"another file renamed over it",
+       [&](const std::string&) {
+         std::string text = test::Read_File(path);
+         std::ofstream(path + ".new", std::ios::binary) << Replace_Once(text, "object 11\"", "object 12\"");
+         std::filesystem::rename(path + ".new", path);
+       }},
+      {"a byte of the copy's points", [&](const std::string& copy) { poke(copy, 4096 + 24 * 4000 + 9); }},
+      {"a byte of the copy's other lines", [&](const std::string& copy) { poke(copy, -300); }},
+      {"the copy's header", [&](const std::string& copy) { poke(copy, 60); }},
+      {"the copy cut short", [&](const std::string& copy) { std::filesystem::resize_file(copy, std::filesystem::file_size(copy) - 2); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write_Large();
+    std::filesystem::remove_all(dir);
+    Read_Dump();  // makes the copy
+    const std::string copy = Copy_Path();
+    ASSERT_FALSE(copy.empty());
+    c.change(copy);
+    const std::string expected = Read_Dump_Without_Copies();
+    EXPECT_EQ(Read_Dump(), expected);
+  }
+}
+
+// Texts in UTF-8, and one byte of another code in the record column of a vertex line, where
+// the reading takes anything: that byte makes the file Windows-1252, texts included. A read
+// through a copy decodes the texts as the file's read did.
+TEST_F(Project_Copy_Test, AByteInAVertexLineThatDecidesTheTextsCodeCountsThroughTheCopy) {
+  std::string text = Replace_Once(Large_Text(path), "\"object 7\"", "\"Chemin d'\xC3\xA9t\xC3\xA9 7\"");
+  const std::size_t vertex = text.find("\r\n       ", text.find("\"object 20\""));
+  ASSERT_NE(vertex, std::string::npos);
+  text[vertex + 2] = '\xE9';
+  Write(text);
+  const std::string from_file = Read_Dump_Without_Copies();
+  ASSERT_NE(from_file.find("Chemin d'\xC3\x83\xC2\xA9t"), std::string::npos) << "the texts were not read as Windows-1252";
+  EXPECT_EQ(Read_Dump(), from_file);
+  EXPECT_EQ(Read_Dump(), from_file);
+}
+
+// A file changed within the settling time before its read gets no copy: a change in the
+// same tick of the file system's clock would leave its times as they were.
+TEST_F(Project_Copy_Test, AFileChangedJustBeforeItsReadGetsNoCopy) {
+  Write_Large();
+  Set_Project_Copy_Limits(std::uint64_t{1} << 20, std::int64_t{3600} * 1'000'000'000);
+  Read_Dump();
+  EXPECT_TRUE(Copies().empty());
+  Set_Project_Copy_Limits(std::uint64_t{1} << 20, 0);
+  Read_Dump();
+  EXPECT_EQ(Copies().size(), 1u);
+}
+
+// Only the two copies made last are kept; and a read stopped through a copy changes nothing.
+TEST_F(Project_Copy_Test, TheTwoLatestCopiesAreKeptAndAStopThroughOneChangesNothing) {
+  Write_Large();
+  const std::string text = test::Read_File(path);
+  std::vector<std::string> made;
+  for (const char* name : {"a.LWM", "b.LWM", "c.LWM"}) {
+    path = app.File(name);
+    Write(text);
+    Read_Dump();
+    const std::vector<std::string> now = Copies();
+    for (const std::string& n : now)
+      if (std::find(made.begin(), made.end(), n) == made.end()) made.push_back(n);
+  }
+  ASSERT_EQ(made.size(), 3u);
+  std::vector<std::string> last_two{made[1], made[2]};
+  std::sort(last_two.begin(), last_two.end());
+  EXPECT_EQ(Copies(), last_two);
+
+  const std::string whole = Read_Dump();
+  Open_Other_Project();
+  const std::string before = test::Project_Dump();
+  Project_Load_Ptr stopped = Project_Load(path, St, [](std::size_t, std::size_t) { return false; });
+  EXPECT_TRUE(Project_Load_Stopped(*stopped));
+  Project_Load_Finish(std::move(stopped), path);
+  EXPECT_EQ(test::Project_Dump(), before);
+  EXPECT_EQ(Read_Dump(), whole);
 }
 
 }  // namespace
