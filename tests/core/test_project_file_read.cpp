@@ -1469,6 +1469,17 @@ TEST_F(Project_Read_Test, ALoadStopsAtTheStepItIsToldToAndChangesNothing) {
 
 // Copies of large projects' points: kept in a folder of the test, for files from 1 MB on,
 // whatever the file's age.
+// Two dumps of a project alike, or the first line where they differ (a diff of dumps this
+// large would not fit in memory).
+::testing::AssertionResult Same_Dump(const std::string& a, const std::string& b) {
+  if (a == b) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const std::size_t from = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
+  return ::testing::AssertionFailure() << "first difference in the line: \n  " << a.substr(from, a.find('\n', at) - from)
+                                       << "\n  " << b.substr(from, b.find('\n', at) - from);
+}
+
 class Project_Copy_Test : public Project_Read_Test {
  protected:
   void SetUp() override {
@@ -1544,7 +1555,7 @@ TEST_F(Project_Copy_Test, AReadThroughTheCopyIsTheProjectTheFileGivesAndEditsNev
   const std::string from_file = Read_Dump_Without_Copies();
   EXPECT_TRUE(Copies().empty()) << "a copy made where none is wanted";
   const std::string first = Read_Dump();
-  ASSERT_EQ(from_file, first);
+  ASSERT_TRUE(Same_Dump(from_file, first));
   const std::string copy = Copy_Path();
   ASSERT_FALSE(copy.empty());
   const std::uint64_t made = Inode(copy);
@@ -1555,13 +1566,13 @@ TEST_F(Project_Copy_Test, AReadThroughTheCopyIsTheProjectTheFileGivesAndEditsNev
   EXPECT_TRUE(test::Read_File(copy) == bytes) << "an edit reached the copy it was read into";
 
   const std::string second = Read_Dump();
-  EXPECT_EQ(second, from_file);
+  EXPECT_TRUE(Same_Dump(second, from_file));
   EXPECT_EQ(Inode(copy), made) << "the file was read again: the copy was not taken";
   EXPECT_EQ(Mappings_Of(copy), 1) << "the points do not live in the copy";
   St.Points[3].Y += 1;
   St.Points[St.Points_Used].X = 7;
   EXPECT_TRUE(test::Read_File(copy) == bytes) << "an edit reached the copy the points were taken from";
-  EXPECT_EQ(Read_Dump(), from_file);
+  EXPECT_TRUE(Same_Dump(Read_Dump(), from_file));
   // A point added, in the copy's room or past it.
   St.Points[Point_Add()].X = 5;
   Project_Arrays_Reset();
@@ -1620,7 +1631,7 @@ TEST_F(Project_Copy_Test, AChangedFileOrADamagedCopyReadsTheFile) {
     ASSERT_FALSE(copy.empty());
     c.change(copy);
     const std::string expected = Read_Dump_Without_Copies();
-    EXPECT_EQ(Read_Dump(), expected);
+    EXPECT_TRUE(Same_Dump(Read_Dump(), expected));
   }
 }
 
@@ -1635,8 +1646,8 @@ TEST_F(Project_Copy_Test, AByteInAVertexLineThatDecidesTheTextsCodeCountsThrough
   Write(text);
   const std::string from_file = Read_Dump_Without_Copies();
   ASSERT_NE(from_file.find("Chemin d'\xC3\x83\xC2\xA9t"), std::string::npos) << "the texts were not read as Windows-1252";
-  EXPECT_EQ(Read_Dump(), from_file);
-  EXPECT_EQ(Read_Dump(), from_file);
+  EXPECT_TRUE(Same_Dump(Read_Dump(), from_file));
+  EXPECT_TRUE(Same_Dump(Read_Dump(), from_file));
 }
 
 // A file changed within the settling time before its read gets no copy: a change in the
@@ -1675,8 +1686,8 @@ TEST_F(Project_Copy_Test, TheTwoLatestCopiesAreKeptAndAStopThroughOneChangesNoth
   Project_Load_Ptr stopped = Project_Load(path, St, [](std::size_t, std::size_t) { return false; });
   EXPECT_TRUE(Project_Load_Stopped(*stopped));
   Project_Load_Finish(std::move(stopped), path);
-  EXPECT_EQ(test::Project_Dump(), before);
-  EXPECT_EQ(Read_Dump(), whole);
+  EXPECT_TRUE(Same_Dump(test::Project_Dump(), before));
+  EXPECT_TRUE(Same_Dump(Read_Dump(), whole));
 }
 
 }  // namespace
