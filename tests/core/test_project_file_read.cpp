@@ -1618,7 +1618,12 @@ TEST_F(Project_Copy_Test, AChangedFileOrADamagedCopyReadsTheFile) {
          std::filesystem::rename(path + ".new", path);
        }},
       {"a byte of the copy's points", [&](const std::string& copy) { poke(copy, 4096 + 24 * 4000 + 9); }},
-      {"a byte of the copy's other lines", [&](const std::string& copy) { poke(copy, -300); }},
+      {"a letter of a text in the copy's other lines",
+       [&](const std::string& copy) {
+         const std::string bytes = test::Read_File(copy);
+         poke(copy, static_cast<std::int64_t>(bytes.rfind("\"object 300\"") + 1));
+       }},
+      {"a byte near the copy's end", [&](const std::string& copy) { poke(copy, -300); }},
       {"the copy's header", [&](const std::string& copy) { poke(copy, 60); }},
       {"the copy cut short", [&](const std::string& copy) { std::filesystem::resize_file(copy, std::filesystem::file_size(copy) - 2); }},
   };
@@ -1640,7 +1645,8 @@ TEST_F(Project_Copy_Test, AChangedFileOrADamagedCopyReadsTheFile) {
 // through a copy decodes the texts as the file's read did.
 TEST_F(Project_Copy_Test, AByteInAVertexLineThatDecidesTheTextsCodeCountsThroughTheCopy) {
   std::string text = Replace_Once(Large_Text(path), "\"object 7\"", "\"Chemin d'\xC3\xA9t\xC3\xA9 7\"");
-  const std::size_t vertex = text.find("\r\n       ", text.find("\"object 20\""));
+  // The first vertex of object 20 (Large_Vertex(20, 0)).
+  const std::size_t vertex = text.find("\r\n       0  49980\r\n", text.find("\"object 20\""));
   ASSERT_NE(vertex, std::string::npos);
   text[vertex + 2] = '\xE9';
   Write(text);
