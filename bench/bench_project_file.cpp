@@ -41,14 +41,16 @@ double Seconds(clockid_t clock) {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Wall and CPU time of one call.
+// Wall and CPU time of one call: of the calling thread, and of every thread of the program
+// (the helpers the call starts and joins, such as the reader's hashing thread).
 struct Timing {
-  double wall = 0, cpu = 0;
+  double wall = 0, cpu = 0, all_cpu = 0;
   template <typename F>
   void Add(F&& f) {
-    const double w0 = Seconds(CLOCK_MONOTONIC), c0 = Seconds(CLOCK_THREAD_CPUTIME_ID);
+    const double w0 = Seconds(CLOCK_MONOTONIC), c0 = Seconds(CLOCK_THREAD_CPUTIME_ID), p0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
     f();
     cpu += Seconds(CLOCK_THREAD_CPUTIME_ID) - c0;
+    all_cpu += Seconds(CLOCK_PROCESS_CPUTIME_ID) - p0;
     wall += Seconds(CLOCK_MONOTONIC) - w0;
   }
 };
@@ -347,6 +349,7 @@ void BM_Project_Read_File(benchmark::State& state) {
     state.SetIterationTime(ours.wall - before);
   }
   state.counters["cpu_ms"] = ours.cpu / static_cast<double>(state.iterations()) * 1e3;
+  state.counters["all_cpu_ms"] = ours.all_cpu / static_cast<double>(state.iterations()) * 1e3;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
   state.counters["MB"] = static_cast<double>(size) / 1e6;
 }
