@@ -13,8 +13,8 @@ namespace vx {
 
 // A cheap check of what a file holds, fed its bytes in order (in pieces of any size: the
 // value depends on the bytes only). XXH3 of the xxHash library: it hashes a large project at
-// memory speed. Its state (about 600 bytes) is made at the first byte, so that a hash that is
-// never fed costs nothing; copies carry the state along.
+// memory speed. Its state (about 600 bytes, laid out as the installed library has it) is made
+// and copied by the library, at the first byte: a hash never fed costs nothing.
 class Content_Hash {
  public:
   Content_Hash() = default;

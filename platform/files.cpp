@@ -26,7 +26,7 @@
 #include <xxhash.h>
 #if defined(__x86_64__)
 // The library picks the widest vector unit of the machine (SSE2, AVX2, AVX-512) at the first
-// call: four times the speed of the plain SSE2 code on a piece that is still in the cache.
+// call: three times the speed of the plain SSE2 code on a piece that is still in the cache.
 #include <xxh_x86dispatch.h>
 #endif
 
