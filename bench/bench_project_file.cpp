@@ -21,6 +21,7 @@
 #include "bench/temp_folder.h"
 #include "core/project_file.h"
 #include "core/state.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 
 namespace vx {
@@ -40,14 +41,16 @@ double Seconds(clockid_t clock) {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Wall and CPU time of one call.
+// Wall and CPU time of one call: of the calling thread, and of every thread of the program
+// (the helpers the call starts and joins, such as the reader's hashing thread).
 struct Timing {
-  double wall = 0, cpu = 0;
+  double wall = 0, cpu = 0, all_cpu = 0;
   template <typename F>
   void Add(F&& f) {
-    const double w0 = Seconds(CLOCK_MONOTONIC), c0 = Seconds(CLOCK_THREAD_CPUTIME_ID);
+    const double w0 = Seconds(CLOCK_MONOTONIC), c0 = Seconds(CLOCK_THREAD_CPUTIME_ID), p0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
     f();
     cpu += Seconds(CLOCK_THREAD_CPUTIME_ID) - c0;
+    all_cpu += Seconds(CLOCK_PROCESS_CPUTIME_ID) - p0;
     wall += Seconds(CLOCK_MONOTONIC) - w0;
   }
 };
@@ -346,10 +349,33 @@ void BM_Project_Read_File(benchmark::State& state) {
     state.SetIterationTime(ours.wall - before);
   }
   state.counters["cpu_ms"] = ours.cpu / static_cast<double>(state.iterations()) * 1e3;
+  state.counters["all_cpu_ms"] = ours.all_cpu / static_cast<double>(state.iterations()) * 1e3;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
   state.counters["MB"] = static_cast<double>(size) / 1e6;
 }
 BENCHMARK(BM_Project_Read_File)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The hash a re-open takes of the whole region's project (155 MB), fed in the reader's
+// 1 MB pieces. The buffer is made once and stays in memory, as the piece a reader has just read.
+void BM_Content_Hash(benchmark::State& state) {
+  constexpr std::size_t size = std::size_t{155} << 20, piece = std::size_t{1} << 20;
+  static const std::string text = [] {
+    std::string t(size, '\0');
+    std::mt19937_64 rng(155);
+    for (std::size_t at = 0; at + 8 <= t.size(); at += 8) {
+      const std::uint64_t w = rng();
+      std::memcpy(t.data() + at, &w, 8);
+    }
+    return t;
+  }();
+  for (auto _ : state) {
+    Content_Hash h;
+    for (std::size_t at = 0; at < text.size(); at += piece) h.Add(std::string_view(text).substr(at, piece));
+    benchmark::DoNotOptimize(h.Value());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+}
+BENCHMARK(BM_Content_Hash)->Unit(benchmark::kMillisecond);
 
 // One of this process's memory figures from /proc/self/status, in kB; -1 when missing.
 long Status_Kb(const char* key) {

@@ -7,24 +7,30 @@
 
 #include <sys/uio.h>
 
+struct XXH3_state_s;
+
 namespace vx {
 
 // A cheap check of what a file holds, fed its bytes in order (in pieces of any size: the
-// value depends on the bytes only). Four words are mixed at a time into four lanes that do
-// not wait for one another, so that a large project is hashed at memory speed.
+// value depends on the bytes only). XXH3 of the xxHash library: it hashes a large project at
+// memory speed. Its state (about 600 bytes, laid out as the installed library has it) is made
+// and copied by the library, at the first byte: a hash never fed costs nothing.
 class Content_Hash {
  public:
+  Content_Hash() = default;
+  Content_Hash(const Content_Hash& o);
+  Content_Hash(Content_Hash&& o) noexcept;
+  Content_Hash& operator=(const Content_Hash& o);
+  Content_Hash& operator=(Content_Hash&& o) noexcept;
+  ~Content_Hash();
+
   void Add(std::string_view bytes);
   std::uint64_t Value() const;
   std::uint64_t Bytes() const { return bytes_; }
 
-  static constexpr std::size_t Block = 32;
-
  private:
-  void Mix(const unsigned char* block);
-  std::uint64_t h_[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
+  XXH3_state_s* state_ = nullptr;  // null while no byte was added
   std::uint64_t bytes_ = 0;
-  unsigned char part_[Block] = {};  // the block begun, bytes_ % Block of it
 };
 
 // What tells one state of a file from another: which file it is (device and inode), its size

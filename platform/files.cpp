@@ -19,7 +19,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
+#include <utility>
 #include <vector>
+
+#include <xxhash.h>
+#if defined(__x86_64__)
+// The library picks the widest vector unit of the machine (SSE2, AVX2, AVX-512) at the first
+// call: three times the speed of the plain SSE2 code on a piece that is still in the cache.
+#include <xxh_x86dispatch.h>
+#endif
 
 namespace vx {
 
@@ -314,54 +323,67 @@ File_Stamp Stamp_Of(const struct stat& st)
 
 } // namespace
 
-void Content_Hash::Mix(const unsigned char* block)
+namespace {
+
+XXH3_state_t* New_Hash_State()
 {
-  for (int k = 0; k < 4; ++k) {
-    std::uint64_t w;
-    std::memcpy(&w, block + 8 * k, 8);  // the same on every machine this runs on (little-endian)
-    h_[k] = (h_[k] ^ w) * 0x100000001B3ull;
-    h_[k] ^= h_[k] >> 29;
+  XXH3_state_t* s = XXH3_createState();
+  if (!s) throw std::bad_alloc();
+  return s;
+}
+
+} // namespace
+
+Content_Hash::Content_Hash(const Content_Hash& o) : bytes_(o.bytes_)
+{
+  if (o.state_) {
+    state_ = New_Hash_State();
+    XXH3_copyState(state_, o.state_);
   }
 }
 
+Content_Hash::Content_Hash(Content_Hash&& o) noexcept
+    : state_(std::exchange(o.state_, nullptr)), bytes_(std::exchange(o.bytes_, 0))
+{
+}
+
+Content_Hash& Content_Hash::operator=(const Content_Hash& o)
+{
+  if (this == &o) return *this;
+  if (!o.state_) {
+    XXH3_freeState(std::exchange(state_, nullptr));
+  } else {
+    if (!state_) state_ = New_Hash_State();
+    XXH3_copyState(state_, o.state_);
+  }
+  bytes_ = o.bytes_;
+  return *this;
+}
+
+Content_Hash& Content_Hash::operator=(Content_Hash&& o) noexcept
+{
+  if (this == &o) return *this;
+  XXH3_freeState(std::exchange(state_, std::exchange(o.state_, nullptr)));
+  bytes_ = std::exchange(o.bytes_, 0);
+  return *this;
+}
+
+Content_Hash::~Content_Hash() { XXH3_freeState(state_); }
+
 void Content_Hash::Add(std::string_view bytes)
 {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t n = bytes.size();
-  // First the block an earlier piece began.
-  if (std::size_t have = bytes_ % Block; have != 0) {
-    const std::size_t take = std::min(n, Block - have);
-    std::memcpy(part_ + have, p, take);
-    p += take, n -= take, bytes_ += take;
-    if (have + take < Block) return;
-    Mix(part_);
+  if (bytes.empty()) return;
+  if (!state_) {
+    state_ = New_Hash_State();
+    XXH3_64bits_reset(state_);
   }
-  for (; n >= Block; p += Block, n -= Block, bytes_ += Block) Mix(p);
-  std::memcpy(part_, p, n);
-  bytes_ += n;
+  XXH3_64bits_update(state_, bytes.data(), bytes.size());
+  bytes_ += bytes.size();
 }
 
 std::uint64_t Content_Hash::Value() const
 {
-  // The block begun counts with its bytes beyond the end as zeros, and the length tells it
-  // from one that holds those zeros.
-  std::uint64_t lanes[4] = {h_[0], h_[1], h_[2], h_[3]};
-  if (const std::size_t have = bytes_ % Block; have != 0) {
-    unsigned char last[Block] = {};
-    std::memcpy(last, part_, have);
-    for (int k = 0; k < 4; ++k) {
-      std::uint64_t w;
-      std::memcpy(&w, last + 8 * k, 8);
-      lanes[k] = (lanes[k] ^ w) * 0x100000001B3ull;
-      lanes[k] ^= lanes[k] >> 29;
-    }
-  }
-  std::uint64_t h = bytes_ * 0x9E3779B97F4A7C15ull;
-  for (std::uint64_t lane : lanes) {
-    h = (h ^ lane) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-  }
-  return h;
+  return state_ ? XXH3_64bits_digest(state_) : XXH3_64bits(nullptr, 0);
 }
 
 bool File_Unchanged(const std::string& path, const File_Stamp& seen)

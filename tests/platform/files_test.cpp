@@ -32,29 +32,40 @@ int Entry_Count(const std::string& dir)
   return n;
 }
 
-// The hash of a file's bytes depends on the bytes alone, however a reader's pieces cut them,
-// and tells apart texts that differ in one byte or only in their length (trailing zeros).
+// The hash of a file's bytes depends on the bytes alone, however a reader's pieces cut them
+// (pieces smaller and larger than what the hash buffers), and tells apart texts that differ
+// in one byte or only in their length (trailing zeros). The lengths sit on both sides of where
+// the hash changes its way of working: short inputs, its 64-byte stripes, its 256-byte buffer
+// and its 1024-byte blocks.
 TEST(Content_Hash, DependsOnTheBytesNotOnThePieces)
 {
   std::mt19937_64 rng(4602);
-  std::string text(5000, '\0');
+  std::string text(70000, '\0');
   for (char& c : text) c = static_cast<char>(rng());
-  for (std::size_t len : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{31}, std::size_t{32},
-                          std::size_t{33}, std::size_t{64}, std::size_t{95}, std::size_t{5000}}) {
+  for (std::size_t len : {0, 1, 3, 4, 7, 8, 9, 16, 17, 31, 32, 33, 64, 95, 128, 129, 240, 241, 256, 257, 1024, 1025,
+                          5000, 70000}) {
     SCOPED_TRACE(len);
     const std::string_view whole(text.data(), len);
     Content_Hash once;
     once.Add(whole);
     EXPECT_EQ(once.Bytes(), len);
     for (int round = 0; round < 50; ++round) {
+      const std::size_t longest = round % 2 ? 70 : 3000;
       Content_Hash pieces;
       for (std::size_t at = 0; at < len;) {
-        const std::size_t n = std::min<std::size_t>(len - at, rng() % 70);
+        const std::size_t n = std::min<std::size_t>(len - at, rng() % longest);
         pieces.Add(whole.substr(at, n));
         at += n;
       }
-      ASSERT_EQ(pieces.Value(), once.Value());
+      ASSERT_EQ(pieces.Value(), once.Value()) << "pieces of up to " << longest;
       ASSERT_EQ(pieces.Bytes(), len);
+    }
+    // The same bytes followed by zeros: one, up to the next stripe, up to the next buffer.
+    for (std::size_t zeros : {std::size_t{1}, 64 - len % 64, 256 - len % 256}) {
+      Content_Hash longer;
+      longer.Add(whole);
+      longer.Add(std::string(zeros, '\0'));
+      EXPECT_NE(longer.Value(), once.Value()) << zeros << " zeros more";
     }
     if (len == 0) continue;
     for (std::size_t at : {std::size_t{0}, len / 2, len - 1}) {
@@ -72,6 +83,57 @@ TEST(Content_Hash, DependsOnTheBytesNotOnThePieces)
   Content_Hash empty, zero;
   zero.Add(std::string_view("\0", 1));
   EXPECT_NE(empty.Value(), zero.Value());
+}
+
+// A hash is copied (a read's hash into the file's stamp) and moved: a copy or a moved hash
+// goes on from where the original was, whatever the original is fed afterwards.
+TEST(Content_Hash, CopiesGoOnFromWhereTheOriginalWas)
+{
+  std::mt19937_64 rng(56);
+  std::string text(5000, '\0');
+  for (char& c : text) c = static_cast<char>(rng());
+  Content_Hash whole;
+  whole.Add(text);
+  for (std::size_t split : {0, 1, 100, 300, 2500, 5000}) {
+    SCOPED_TRACE(split);
+    const std::string_view head = std::string_view(text).substr(0, split), rest = std::string_view(text).substr(split);
+    Content_Hash original;
+    original.Add(head);
+    Content_Hash built(original);
+    Content_Hash over_one_fed, over_empty;
+    over_one_fed.Add("what another file held");
+    over_one_fed = original;
+    over_empty = original;
+    Content_Hash to_move(original), to_move_over(original);
+    Content_Hash moved(std::move(to_move));
+    Content_Hash moved_over;
+    moved_over.Add("something else");
+    moved_over = std::move(to_move_over);
+    original.Add("what the original is fed after the copies");
+    const struct {
+      const char* name;
+      Content_Hash& hash;
+    } copies[] = {{"copy-built", built},   {"copied over a fed hash", over_one_fed}, {"copied over an empty hash", over_empty},
+                  {"move-built", moved},   {"moved over a fed hash", moved_over}};
+    for (const auto& c : copies) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(c.hash.Bytes(), split);
+      c.hash.Add(rest);
+      EXPECT_EQ(c.hash.Bytes(), text.size());
+      EXPECT_EQ(c.hash.Value(), whole.Value());
+    }
+  }
+  // An empty hash copied over a fed one leaves it empty.
+  Content_Hash fed;
+  fed.Add("abc");
+  fed = Content_Hash{};
+  EXPECT_EQ(fed.Bytes(), 0u);
+  EXPECT_EQ(fed.Value(), Content_Hash{}.Value());
+  const Content_Hash none;
+  fed.Add("abc");
+  fed = none;
+  EXPECT_EQ(fed.Bytes(), 0u);
+  EXPECT_EQ(fed.Value(), Content_Hash{}.Value());
 }
 
 TEST(Find_Case_Insensitive, ResolvesEachComponent)
