@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -735,6 +736,42 @@ INSTANTIATE_TEST_SUITE_P(Steps, Cancel_Open,
                                            Open_Step{"tiles", Slowed::Tiles, false},
                                            Open_Step{"tiles_of_a_kept_set", Slowed::Tiles, true}),
                          [](const ::testing::TestParamInfo<Open_Step>& info) { return std::string(info.param.Name); });
+
+// A large project opened again takes its points from the copy its first open kept in the
+// program's Temp/Projects: the second program maps that copy, leaves it as it was, and shows
+// the project.
+TEST_F(Real_Clicks, ALargeProjectOpenedAgainTakesItsPointsFromTheCopyItsFirstOpenKept) {
+  const std::string demo = app_.File("demo/Demo.LWM"), project = app_.File("demo/Grand été.LWM");
+  // 1.1 million points more: 19 MB, a file large enough to get a copy.
+  const std::string text = Project_On_Map(demo, "Demo_Map.bmp", 2100, 1300, 1100000);
+  ASSERT_FALSE(text.empty()) << "the demo project changed: its records were not found";
+  Write_File(project, text);
+  // A file changed less than 2 s before its read gets no copy (its times could miss a change).
+  struct stat st {};
+  ASSERT_EQ(::stat(project.c_str(), &st), 0);
+  const auto changed = std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(st.st_ctim.tv_sec) +
+                                                                      std::chrono::nanoseconds(st.st_ctim.tv_nsec)));
+  ASSERT_TRUE(Wait_Until([&] { return std::chrono::system_clock::now() - changed > std::chrono::milliseconds(2100); }, 10s));
+  const std::string title = std::string(No_Project_Title) + "  " + project;
+  ASSERT_NO_FATAL_FAILURE(Start(project, title));
+  End_Group(program_);
+  std::vector<std::string> copies;
+  for (const auto& e : fs::directory_iterator(app_.File("Temp/Projects"))) copies.push_back(e.path().string());
+  ASSERT_EQ(copies.size(), 1u) << "the first open kept no copy, or more than one";
+  const std::string copy = copies[0], bytes = Read_File(copy);
+  struct stat made {};
+  ASSERT_EQ(::stat(copy.c_str(), &made), 0);
+
+  ASSERT_NO_FATAL_FAILURE(Start(project, title));
+  const std::string maps = Read_File("/proc/" + std::to_string(program_) + "/maps");
+  EXPECT_NE(maps.find(copy), std::string::npos) << "the second open does not map the copy";
+  End_Group(program_);
+  struct stat now {};
+  ASSERT_EQ(::stat(copy.c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, made.st_ino) << "the second open made the copy again";
+  EXPECT_TRUE(Read_File(copy) == bytes) << "the copy changed";
+}
 
 }  // namespace
 
