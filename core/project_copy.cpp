@@ -121,8 +121,7 @@ void Project_Copy_Hit::Release() {
   points = nullptr;
 }
 
-bool Project_Copy_Find(const std::string& path, const struct stat& before, Project_Copy_Hit& hit) {
-  (void)path;
+bool Project_Copy_Find(const struct stat& before, Project_Copy_Hit& hit) {
   if (copies_dir.empty() || static_cast<std::uint64_t>(before.st_size) < copy_from.load()) return false;
   hit.Release();
   hit.path = Copy_Path(copies_dir, before);

@@ -45,9 +45,8 @@ struct Project_Copy_Hit {
   ~Project_Copy_Hit() { Release(); }
 };
 
-// The copy of the project file at `path`, whose state before the read is `before`, when
-// one is valid; its points region mapped (not yet checked: Project_Copy_Points_Intact).
-bool Project_Copy_Find(const std::string& path, const struct stat& before, Project_Copy_Hit& hit);
+// The copy of the project file whose state before the read is `before`, when one is valid; its points region mapped (not yet checked: Project_Copy_Points_Intact).
+bool Project_Copy_Find(const struct stat& before, Project_Copy_Hit& hit);
 // Whether elements 0..last of the mapped points hold what the copy's check says.
 bool Project_Copy_Points_Intact(const void* points, std::int32_t last, std::uint64_t check);
 

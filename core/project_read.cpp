@@ -1096,7 +1096,7 @@ Project_Load_Ptr Project_Load(const std::string& Path, const T_Project_Params& p
                       static_cast<std::int64_t>(before.st_size) == r->stamp.Size;
   if (copies) {
     Project_Copy_Hit hit;
-    if (Project_Copy_Find(Path, before, hit) && Load_From_Copy(*r, hit, params, go_on)) return r;
+    if (Project_Copy_Find(before, hit) && Load_From_Copy(*r, hit, params, go_on)) return r;
   }
   // A large file's vertices are parsed on two threads; where that found a line that is no
   // vertex, the file is read again the single-thread way, which says what and where.
