@@ -58,4 +58,9 @@ void Release(void* p, std::size_t bytes) {
   ::operator delete(p, bytes);
 }
 
+bool Holds(const void* base) {
+  std::lock_guard<std::mutex> lock(regions_mutex);
+  return std::any_of(regions.begin(), regions.end(), [base](const Region& r) { return r.base == base; });
+}
+
 }  // namespace vx::arr1_storage

@@ -24,6 +24,9 @@ struct Offer {
 Offer& Next();
 void* Allocate(std::size_t bytes);
 void Release(void* p, std::size_t bytes);
+// Whether the region at `base` is still an array's storage (not yet let go: memory given
+// later at the same place is not it).
+bool Holds(const void* base);
 }  // namespace arr1_storage
 
 template <typename T>

@@ -216,8 +216,9 @@ bool Project_Copy_Writer::Points_Region(std::int32_t cap, void*& base, std::size
 void Project_Copy_Writer::Finish(const Arr1<T_Point>& points, std::int32_t last, const Content_Hash& hash,
                                  const Text_Encoding_Scan& enc) {
   if (region_ == nullptr || fd_ < 0) return Abandon();
-  // The array moved out of the region (it grew past its room): the region is gone with it.
-  if (static_cast<const void*>(points.Data()) != region_ || last > cap_) {
+  // The array moved out of the region (it grew past its room): the region is gone with it,
+  // and other memory may have been given at its place since.
+  if (!arr1_storage::Holds(region_) || static_cast<const void*>(points.Data()) != region_ || last > cap_) {
     region_ = nullptr;
     return Abandon();
   }

@@ -1656,6 +1656,23 @@ TEST_F(Project_Copy_Test, AByteInAVertexLineThatDecidesTheTextsCodeCountsThrough
   EXPECT_TRUE(Same_Dump(Read_Dump(), from_file));
 }
 
+// A file that announces less room for points than its objects take: the array grows out of
+// the copy's storage on the way, and no copy is kept; the reads are the file's.
+TEST_F(Project_Copy_Test, PointsBeyondTheRoomTheFileAnnouncesLeaveNoCopy) {
+  const std::string text = Large_Text(path);
+  const std::size_t at = text.find("\r\n0100 ");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t end = text.find("\r\n", at + 2);
+  std::istringstream fields(text.substr(at + 7, end - at - 7));
+  std::string objects, ids;
+  fields >> objects >> ids;
+  Write(text.substr(0, at) + "\r\n0100  " + objects + "  " + ids + "  10" + text.substr(end));
+  const std::string from_file = Read_Dump_Without_Copies();
+  EXPECT_TRUE(Same_Dump(Read_Dump(), from_file));
+  EXPECT_TRUE(Copies().empty());
+  EXPECT_TRUE(Same_Dump(Read_Dump(), from_file));
+}
+
 // A file changed within the settling time before its read gets no copy: a change in the
 // same tick of the file system's clock would leave its times as they were.
 TEST_F(Project_Copy_Test, AFileChangedJustBeforeItsReadGetsNoCopy) {
