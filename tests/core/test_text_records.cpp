@@ -149,11 +149,17 @@ TEST(Text_Stream, UsualLinesTakenAtOnceCountAsTakenOneByOne) {
   };
   std::string many;
   for (int i = 0; i < 300; ++i) many += std::string(static_cast<std::size_t>(i % 9 + 1), 'a') + (i % 4 ? "\r\n" : "\n");
+  // Each line of its length ends where a usual run begins, an empty line after it: empty
+  // lines at every place of a 64-byte block.
+  std::string empties_after;
+  for (std::size_t len = 1; len <= 140; ++len)
+    for (const char* ends : {"\r\n\n", "\n\r\n"}) empties_after += "ab\r\n" + std::string(len, 'c') + ends;
   std::string long_lines;
   for (int i = 0; i < 60; ++i) long_lines += std::string(static_cast<std::size_t>(i * 7 % 150 + 1), 'b') + "\r\n";
   const std::vector<Case> cases = {
       {"usual lines of every short length, CR LF and LF", "head\n" + many, 10},
       {"lines longer than a block", "head\n" + long_lines, 200},
+      {"empty lines after lines of every length", "head\n" + empties_after, 200},
       {"an empty line among them", "head\nab\r\ncd\r\n\r\nef\n\n\ngh\r\nij\n" + many, 10},
       {"a line of CRs only among them", "head\nab\r\n\r\r\ncd\r\r\nef\r\n" + many, 10},
       {"a line starting with a CR", "head\nab\r\n\rcd\r\nef\n" + many, 10},
