@@ -686,7 +686,9 @@ TEST_F(Project_Read_Test, VertexRunsReadAsTheSingleThreadReadingReadsThem) {
     EXPECT_TRUE(two.dump == one.dump) << "the project read on two threads differs";
     ASSERT_GE(two.progress.size(), one.progress.size());
     const std::size_t redone = two.progress.size() - one.progress.size();
-    if (c.damaged == reads) EXPECT_EQ(redone, 0u) << "a file of vertices only was read again on one thread";
+    if (c.damaged == reads) {
+      EXPECT_EQ(redone, 0u) << "a file of vertices only was read again on one thread";
+    }
     EXPECT_TRUE(std::equal(one.progress.begin(), one.progress.end(), two.progress.begin() + static_cast<std::ptrdiff_t>(redone)));
     EXPECT_TRUE(std::equal(one.progress.begin(), one.progress.begin() + static_cast<std::ptrdiff_t>(std::min(redone, one.progress.size())),
                            two.progress.begin()));
