@@ -717,10 +717,12 @@ void Project_Reader::Hand_Job() {
 }
 
 // The jobs ended, and the read's outcome with theirs: a vertex line they refused makes the
-// read one to make again, unless it was stopped.
+// read one to make again, unless it was stopped. The lines taken before a line the reader
+// refused itself (the file's end among the vertices, say) are parsed too: where one of them is
+// no vertex, the single-thread reading names that one.
 bool Project_Reader::Aside_End(bool ok) {
   if (!aside_) return ok;
-  if (ok) Hand_Job();
+  if (fault_ != Read_Fault::Stopped) Hand_Job();
   const bool jobs_ok = aside_->Finish() && !aside_failed_;
   f_.Before_Move(nullptr);
   aside_.reset();

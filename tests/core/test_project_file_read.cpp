@@ -697,7 +697,8 @@ TEST_F(Project_Read_Test, VertexRunsReadAsTheSingleThreadReadingReadsThem) {
 
 // A vertex line at the line limit is read within a large project, one over it is refused as
 // the line reader refuses it, naming no line; a large project that ends inside a vertex run is
-// refused naming no line, as the single-thread reading refuses it.
+// refused as the single-thread reading refuses it, naming the line cut short where it lacks a
+// number.
 TEST_F(Project_Read_Test, ALongVertexLineOrAFileEndInARunIsReadAsOnOneThread) {
   const std::string text = Large_Text(path);
   ASSERT_GT(text.size(), std::size_t{2} << 20);
@@ -735,12 +736,17 @@ TEST_F(Project_Read_Test, ALongVertexLineOrAFileEndInARunIsReadAsOnOneThread) {
       EXPECT_TRUE(boxes.prompts[0].starts_with("(34)") && boxes.prompts[0].ends_with(path)) << boxes.prompts[0];
     }
   }
-  // Cut anywhere in a vertex line, the line reads (a missing number reads as 0) and the
-  // vertices run out.
+  // Cut between two vertex lines, or in the second number of one, the vertices run out: no
+  // line is named. Cut in the record column or the first number, the line cut short lacks a
+  // number: it is named.
   const std::size_t cut_at = Vertex_Line_Of(text, last, 100);
   ASSERT_GT(cut_at, std::size_t{2} << 20);
-  for (const std::size_t at : {cut_at, cut_at - 1, cut_at + 3, cut_at + 9, text.find("  ", cut_at + 8) + 4}) {
-    SCOPED_TRACE(at - cut_at);
+  const std::string cut_line =
+      std::to_string(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut_at), '\n') + 1);
+  const std::pair<std::size_t, std::string> cuts[] = {
+      {cut_at, ""}, {cut_at - 1, ""}, {cut_at + 3, cut_line}, {cut_at + 9, cut_line}, {text.find("  ", cut_at + 8) + 4, ""}};
+  for (const auto& [at, names] : cuts) {
+    SCOPED_TRACE(text.substr(cut_at, at - std::min(at, cut_at)));
     Open_Other_Project();
     const std::string before = test::Project_Dump();
     Write(text.substr(0, at));
@@ -749,7 +755,13 @@ TEST_F(Project_Read_Test, ALongVertexLineOrAFileEndInARunIsReadAsOnOneThread) {
     EXPECT_EQ(St.Project_Read_Failed, 1);
     EXPECT_TRUE(test::Project_Dump() == before);
     ASSERT_EQ(boxes.prompts.size(), 1u);
-    EXPECT_TRUE(boxes.prompts[0].starts_with("(34)") && boxes.prompts[0].ends_with(path)) << boxes.prompts[0];
+    const std::string& prompt = boxes.prompts[0];
+    EXPECT_TRUE(prompt.starts_with("(34)")) << prompt;
+    if (names.empty()) {
+      EXPECT_TRUE(prompt.ends_with(path)) << prompt;
+    } else {
+      EXPECT_TRUE(prompt.ends_with("ligne " + names) || prompt.ends_with("line " + names)) << prompt << " / line " << names;
+    }
   }
 }
 
