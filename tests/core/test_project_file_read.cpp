@@ -627,7 +627,9 @@ TEST_F(Project_Read_Test, VertexRunsReadAsTheSingleThreadReadingReadsThem) {
       {"a run whose line feed is the first piece's last byte", ends_at(mb), reads},
       {"a run whose CR is the first piece's last byte, its LF the second's first", ends_at(mb + 1), reads},
       {"the first piece ending just before a vertex line's CR LF", ends_at(mb + 2), reads},
-      {"a bare CR joining two vertex lines", put(line_end(v(4, 6000)), 2, "\r"), v(4, 6000)},
+      // A vertex line after them, so that only the join is amiss.
+      {"a bare CR joining two vertex lines", put(line_end(v(4, 6000)), 2, "\r").insert(v(4, 6002) - 1, "       7  8\r\n"),
+       v(4, 6000)},
       {"a CR before a blank after the numbers", put(line_end(v(4, 6100)), 0, "\r "), v(4, 6100)},
       {"a NUL in the record column", put(v(4, 7000) + 2, 1, std::string(1, '\0')), v(4, 7000)},
       {"a NUL in a number", put(v(4, 7100) + 8, 0, std::string(1, '\0')), v(4, 7100)},
