@@ -156,6 +156,7 @@ TEST(Text_Stream, UsualLinesTakenAtOnceCountAsTakenOneByOne) {
     for (const char* ends : {"\r\n\n", "\n\r\n"}) empties_after += "ab\r\n" + std::string(len, 'c') + ends;
   std::string long_lines;
   for (int i = 0; i < 60; ++i) long_lines += std::string(static_cast<std::size_t>(i * 7 % 150 + 1), 'b') + "\r\n";
+  static constexpr char with_nul[] = "head\nab\0cd\r\n\0\nef\n";
   const std::vector<Case> cases = {
       {"usual lines of every short length, CR LF and LF", "head\n" + many, 10},
       {"lines longer than a block", "head\n" + long_lines, 200},
@@ -164,7 +165,7 @@ TEST(Text_Stream, UsualLinesTakenAtOnceCountAsTakenOneByOne) {
       {"a line of CRs only among them", "head\nab\r\n\r\r\ncd\r\r\nef\r\n" + many, 10},
       {"a line starting with a CR", "head\nab\r\n\rcd\r\nef\n" + many, 10},
       {"a CR inside a line", "head\nab\rcd\r\nef\rgh\rij\n" + many, 10},
-      {"a NUL in a line", std::string("head\nab\0cd\r\n\0\nef\n", 19) + many, 10},
+      {"a NUL in a line", std::string(with_nul, sizeof with_nul - 1) + many, 10},
       {"a line at the limit, then one over it", "head\n" + many + "0123456789\r\ncd\n01234567890\r\nef\n", 10},
       {"at the limit with CR CR LF, then over it with LF", "head\n" + many + "0123456789\r\r\nab\n01234567890\nef\n", 10},
       {"the file ends in a line", "head\n" + many + "abcd", 10},
