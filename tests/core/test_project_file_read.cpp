@@ -597,15 +597,24 @@ TEST_F(Project_Read_Test, VertexRunsReadAsTheSingleThreadReadingReadsThem) {
     EXPECT_EQ(t.substr(edge - 2, 2), "\r\n");
     return t;
   };
-  // Every vertex line of the long object from k on, up to `n` of them, with LF or CR CR LF ends.
-  const auto respell_ends = [&](int k, int n) {
+  // The long object's runs broken up in every way the reading takes (the changes made from the
+  // last, so that each finds its place in the text as written): empty lines of LF, CRs and
+  // CR LF among its lines, before its first and after its last; a line starting with a CR;
+  // more digits than the plain form has; LF and CR CR LF line ends.
+  const std::string respelled = [&] {
     std::string t = text;
-    for (int i = n - 1; i >= 0; --i) {
-      const std::size_t e = line_end(Vertex_Line_Of(t, 4, k + i));
-      t.replace(e, 2, i % 2 ? "\n" : "\r\r\n");
+    t.insert(Next_Line(t, Vertex_Line_Of(t, 4, 65999)), "\r\n\n");
+    for (int k = 60299; k >= 60000; --k) {
+      const std::size_t e = t.find('\r', Vertex_Line_Of(t, 4, k));
+      t.replace(e, 2, k % 2 ? "\n" : "\r\r\n");
     }
+    t.insert(Vertex_Line_Of(t, 4, 5000) + 7, "0000000000000000");
+    t.insert(Vertex_Line_Of(t, 4, 3000), "\r");
+    t.insert(Vertex_Line_Of(t, 4, 2000), "\n\r\r\n\r\n");
+    t.insert(Vertex_Line_Of(t, 4, 1000), "\r\n");
+    t.insert(Vertex_Line_Of(t, 4, 0), "\r\n");
     return t;
-  };
+  }();
   // The numbers line of object 5, after the runs, damaged in its first field.
   const auto numbers_damaged = [](std::string t) {
     const std::size_t at = Next_Line(t, Next_Line(t, t.find("\"object 5\"")));
@@ -617,13 +626,7 @@ TEST_F(Project_Read_Test, VertexRunsReadAsTheSingleThreadReadingReadsThem) {
     std::size_t damaged;  // where the line the reading names begins, `reads` for none
   } cases[] = {
       {"as written", text, reads},
-      {"an empty line in a run", put(v(4, 1000), 0, "\r\n"), reads},
-      {"empty lines of LF, CRs and CR LF in a row", put(v(4, 2000), 0, "\n\r\r\n\r\n"), reads},
-      {"empty lines before an object's first vertex and after its last",
-       put(Next_Line(text, v(4, 65999)), 0, "\r\n\n"), reads},
-      {"a vertex line starting with a CR", put(v(4, 3000), 0, "\r"), reads},
-      {"LF and CR CR LF line ends in a run", respell_ends(4000, 300), reads},
-      {"more digits than the plain form has", put(v(4, 5000) + 7, 0, "0000000000000000"), reads},
+      {"runs broken up in every way the reading takes", respelled, reads},
       {"a run whose line feed is the first piece's last byte", ends_at(mb), reads},
       {"a run whose CR is the first piece's last byte, its LF the second's first", ends_at(mb + 1), reads},
       {"the first piece ending just before a vertex line's CR LF", ends_at(mb + 2), reads},
@@ -638,9 +641,8 @@ TEST_F(Project_Read_Test, VertexRunsReadAsTheSingleThreadReadingReadsThem) {
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   // Damage the reader finds itself after the runs, named counting every line taken before:
-  // after a run of the file as written, after an empty line in a run, after a run that ends
-  // the first piece.
-  for (const std::size_t c : {0, 1, 7}) {
+  // after the runs as written, broken up, and ending the first piece.
+  for (const std::size_t c : {0, 1, 2}) {
     const auto [t, at] = numbers_damaged(cases[c].text);
     all.push_back({"the numbers line after the runs damaged, " + cases[c].name, t, at});
   }

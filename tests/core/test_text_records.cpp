@@ -137,9 +137,9 @@ TEST(Text_Stream, UsualLinesTakenAtOnceCountAsTakenOneByOne) {
   const std::string path =
       (std::filesystem::temp_directory_path() / ("vx_text_stream_usual_" + std::to_string(::getpid()))).string();
   const std::size_t piece = Text_Stream::Piece;
-  // Short lines up to byte `to` (exclusive) of the text so far, the last one lengthened to end there.
+  // Lines up to byte `to` (exclusive) of the text so far, the last one lengthened to end there.
   const auto lines_to = [](std::string text, std::size_t to) {
-    while (text.size() + 16 < to) text += "0123" + std::string(text.size() % 5, ' ') + "\r\n";
+    while (text.size() + 400 < to) text += std::string(text.size() % 300 + 1, 'w') + "\r\n";
     text += std::string(to - text.size() - 2, 'x') + "\r\n";
     return text;
   };
