@@ -228,7 +228,7 @@ std::size_t Text_Stream::Take_Usual_Lines(std::size_t most) {
   if (failed_ || first_line_ || most == 0) return 0;
   const char* const base = buf_.data();
   // A line feed found before this ends a line within the limit: no line taken is too long.
-  const char* const end = base + std::min(end_, pos_ + max_line_);
+  const char* const end = base + (end_ - pos_ > max_line_ ? pos_ + max_line_ : end_);
   std::size_t left = most;
   const char* taken_end = nullptr;  // past the last line feed taken
   std::uint64_t starts_in = 1;      // a line starts at the first byte
