@@ -49,7 +49,9 @@ double Val(std::string_view s);
 // no exponent. Reads it from p up to the next blank or `end` and gives the value Val gives (the
 // digits and the power of ten are exact doubles: one division rounds as from_chars does).
 // false, with p anywhere, for every other field: the caller then takes the general way.
-inline bool Plain_Decimal(const char*& p, const char* end, double& out) {
+// Plain_Decimal_Head reads the same number but leaves the byte after it, where p then
+// stands, for the caller to judge: a reader that finds the line's end as it goes.
+inline bool Plain_Decimal_Head(const char*& p, const char* end, double& out) {
   static constexpr double pow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   bool neg = false;
@@ -64,9 +66,15 @@ inline bool Plain_Decimal(const char*& p, const char* end, double& out) {
     frac = p - point;
     digits += frac;
   }
-  if (digits == 0 || digits > 15 || (p < end && *p != ' ')) return false;
+  if (digits == 0 || digits > 15) return false;
   const double v = static_cast<double>(m) / pow10[frac];
   out = neg ? -v : v;
+  return true;
+}
+inline bool Plain_Decimal(const char*& p, const char* end, double& out) {
+  double v = 0;
+  if (!Plain_Decimal_Head(p, end, v) || (p < end && *p != ' ')) return false;
+  out = v;
   return true;
 }
 

@@ -83,6 +83,26 @@ bool Point_Line(std::string_view line, double& x, double& y) {
   return Plain_Point(line, x, y) || General_Point(line, x, y);
 }
 
+// The vertex line from `p` (up to its line feed, or `end`), read in one pass where it is a
+// line Plain_Point takes: its values, and where the next line begins. nullptr for any other
+// line, which the general reading then takes.
+const char* Plain_Point_Line(const char* p, const char* end, double& x, double& y) {
+  // The record column: four bytes of the line, no NUL among them.
+  if (end - p < 4) return nullptr;
+  for (int i = 0; i < 4; ++i)
+    if (p[i] == '\n' || p[i] == Line_Damage_Byte) return nullptr;
+  p += 4;
+  while (p < end && *p == ' ') ++p;
+  if (!Plain_Decimal_Head(p, end, x) || p == end || *p != ' ') return nullptr;
+  while (p < end && *p == ' ') ++p;
+  if (!Plain_Decimal_Head(p, end, y)) return nullptr;
+  while (p < end && *p == ' ') ++p;
+  // Only the CRs of the line end may follow.
+  while (p < end && *p == '\r') ++p;
+  if (p < end && *p++ != '\n') return nullptr;
+  return Pixel_Fits(x) && Pixel_Fits(y) ? p : nullptr;
+}
+
 // A class cell's line as the writer makes it: the record column, then five integers of plain
 // digits (a minus sign before the first four perhaps) separated by blanks, the four keys
 // within 16 bits and the class within 0..255, and nothing after but blanks. The general
@@ -252,7 +272,7 @@ class Points_Aside {
  public:
   struct Job {
     const char* begin = nullptr;  // the first line
-    const char* end = nullptr;    // the end of the last one, without its line end
+    const char* end = nullptr;    // past the last one's line end (the file's end where it has none)
     T_Point* points = nullptr;    // element 0 of the points array
     int32_t first_n = 0, count = 0;
     int32_t first_k = 0, object_count = 0;  // the first line's place in its object
@@ -293,19 +313,23 @@ class Points_Aside {
     return failed_;
   }
 
-  // The vertices of one job: false at the first line that is not one.
+  // The vertices of one job: false at the first line that is not one. Each element is
+  // written whole, its links 0 at its object's ends.
   static bool Parse_Lines(const Job& j) {
     const char* p = j.begin;
     for (int32_t c = 0; c < j.count; ++c) {
-      const auto* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(j.end - p)));
-      std::size_t len = static_cast<std::size_t>((nl ? nl : j.end) - p);
-      while (len > 0 && p[len - 1] == '\r') --len;
+      double x = 0, y = 0;
+      const char* next = Plain_Point_Line(p, j.end, x, y);
+      if (next == nullptr) {
+        const auto* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(j.end - p)));
+        std::size_t len = static_cast<std::size_t>((nl ? nl : j.end) - p);
+        while (len > 0 && p[len - 1] == '\r') --len;
+        if (!General_Point(std::string_view(p, len), x, y)) return false;
+        next = nl ? nl + 1 : j.end;
+      }
       const int32_t n = j.first_n + c, k = j.first_k + c;
-      T_Point& pt = j.points[n];
-      if (!Point_Line(std::string_view(p, len), pt.X, pt.Y)) return false;
-      if (k > 1) pt.Prev = n - 1;
-      if (k < j.object_count) pt.Next = n + 1;
-      p = nl ? nl + 1 : j.end;
+      j.points[n] = T_Point{k > 1 ? n - 1 : 0, k < j.object_count ? n + 1 : 0, x, y};
+      p = next;
     }
     return true;
   }
@@ -659,26 +683,40 @@ bool Project_Reader::Object(Project& p, T_Object& o) {
 }
 
 // The vertex lines of one object taken in order, as Object takes them, and handed over in
-// runs of lines that follow one another directly, to be parsed on two threads.
+// runs of lines that follow one another directly, to be parsed on two threads. The usual
+// lines are taken many at a time without being looked into; any other line is taken alone.
 bool Project_Reader::Points_Handed(Project& p, T_Object& o) {
   int32_t& n = p.Points.Count;
   if (int64_t{n} + o.Point_Count > points_room_) pages_.Stop();
-  for (int32_t k = 1; k <= o.Point_Count; ++k) {
+  for (int32_t k = 1; k <= o.Point_Count;) {
     if ((k & 0xFFFF) == 0 && go_on_ && !go_on_(f_.Pos(), f_.Size())) return Fail(Read_Fault::Stopped);
     if ((k & 0xFFF) == 0) pages_.Reached(0, (static_cast<std::size_t>(n) + 1) * sizeof(T_Point));
-    const char* next = f_.Next_Byte();
-    if (!Raw_Line()) return false;
-    ++n;
+    // At most the lines of this object up to the next of the checks above, and of this job.
+    const int32_t most = std::min({o.Point_Count - k + 1, 0x1000 - (k & 0xFFF), Job_Lines - job_.count});
+    if (!Rest_Empty()) return false;
+    const char* start = f_.Next_Byte();
+    auto taken = static_cast<int32_t>(f_.Take_Usual_Lines(static_cast<std::size_t>(most)));
+    if (taken > 0) {
+      // Taken as Raw_Line takes a line; none is looked at here.
+      in_line_ = true;
+      line_ = {};
+    } else {
+      if (!Raw_Line()) return false;
+      start = line_.data();
+      taken = 1;
+    }
     // An empty line between two vertex lines, or the buffer moved: a new run.
-    if (job_.count > 0 && line_.data() != next) Hand_Job();
+    if (job_.count > 0 && start != job_.end) Hand_Job();
     if (job_.count == 0) {
-      job_.begin = line_.data();
-      job_.first_n = n;
+      job_.begin = start;
+      job_.first_n = n + 1;
       job_.first_k = k;
       job_.object_count = o.Point_Count;
     }
-    ++job_.count;
-    job_.end = line_.data() + line_.size();
+    job_.count += taken;
+    job_.end = f_.Next_Byte();
+    n += taken;
+    k += taken;
     if (job_.count == Job_Lines) Hand_Job();
   }
   Hand_Job();
@@ -716,10 +754,12 @@ void Project_Reader::Hand_Job() {
 }
 
 // The jobs ended, and the read's outcome with theirs: a vertex line they refused makes the
-// read one to make again, unless it was stopped.
+// read one to make again, unless it was stopped. The lines taken before a line the reader
+// refused itself (the file's end among the vertices, say) are parsed too: where one of them is
+// no vertex, the single-thread reading names that one.
 bool Project_Reader::Aside_End(bool ok) {
   if (!aside_) return ok;
-  if (ok) Hand_Job();
+  if (fault_ != Read_Fault::Stopped) Hand_Job();
   const bool jobs_ok = aside_->Finish() && !aside_failed_;
   f_.Before_Move(nullptr);
   aside_.reset();

@@ -3,8 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "core/state.h"
@@ -186,6 +192,69 @@ bool Text_Stream::Read_Line(std::string_view& line) {
   }
   failed_ = too_long_ = true;
   return false;
+}
+
+namespace {
+
+// Which of the 64 bytes from p are line feeds and which are CRs, one bit each; bytes at or
+// past `end` are neither.
+void Line_End_Masks(const char* p, const char* end, std::uint64_t& lf, std::uint64_t& cr) {
+  lf = cr = 0;
+#if defined(__SSE2__)
+  if (end - p >= 64) {
+    const __m128i v[4] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48))};
+    // The 64 bits of the bytes equal to c.
+    const auto bits = [&v](char c) {
+      const __m128i cs = _mm_set1_epi8(c);
+      const auto m = [&cs](__m128i x) {
+        return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, cs)))};
+      };
+      return m(v[0]) | m(v[1]) << 16 | m(v[2]) << 32 | m(v[3]) << 48;
+    };
+    lf = bits('\n');
+    cr = bits('\r');
+    return;
+  }
+#endif
+  const std::ptrdiff_t n = std::min<std::ptrdiff_t>(64, end - p);
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    lf |= std::uint64_t{p[i] == '\n'} << i;
+    cr |= std::uint64_t{p[i] == '\r'} << i;
+  }
+}
+
+}  // namespace
+
+std::size_t Text_Stream::Take_Usual_Lines(std::size_t most) {
+  if (failed_ || first_line_ || most == 0) return 0;
+  const char* const base = buf_.data();
+  // A line feed found before this ends a line within the limit: no line taken is too long.
+  const char* const end = base + (end_ - pos_ > max_line_ ? pos_ + max_line_ : end_);
+  std::size_t left = most;
+  const char* taken_end = nullptr;  // past the last line feed taken
+  std::uint64_t starts_in = 1;      // a line starts at the first byte
+  for (const char* p = base + pos_; p < end && left > 0; p += 64) {
+    std::uint64_t lf = 0, cr = 0;
+    Line_End_Masks(p, end, lf, cr);
+    const std::uint64_t starts = (lf << 1) | starts_in;
+    starts_in = lf >> 63;
+    // A line that starts with a line feed or a CR is empty or unusual: none from it on.
+    const std::uint64_t odd = starts & (lf | cr);
+    // The line feeds before it, one line each (a few to a block: no population count,
+    // which not every processor has).
+    for (std::uint64_t e = odd ? lf & ((odd & (~odd + 1)) - 1) : lf; e != 0 && left > 0; e &= e - 1, --left)
+      taken_end = p + std::countr_zero(e) + 1;
+    if (odd) break;
+  }
+  const std::size_t taken = most - left;
+  if (taken == 0) return 0;
+  pos_ = static_cast<std::size_t>(taken_end - base);
+  lines_ += taken;
+  last_cut_ = false;
+  return taken;
 }
 
 bool Text_Stream::Read_Non_Empty_Line_Slow(std::string_view& line) {

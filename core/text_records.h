@@ -77,6 +77,13 @@ class Text_Stream {
     }
     return Read_Non_Empty_Line_Slow(line);
   }
+  // Takes up to `most` lines at once, each as Read_Non_Empty_Line would take it, as long as
+  // they are usual lines: whole in the buffer with their line feed, within the limit, and
+  // neither empty nor starting with a CR. Stops before the first other line (left to
+  // Read_Non_Empty_Line) and never reads or moves the buffer. The lines taken span
+  // [Next_Byte() before, Next_Byte() after), each with its line end; Line_Number and Pos
+  // count them all. Returns how many were taken.
+  std::size_t Take_Usual_Lines(std::size_t most);
   bool Failed() const { return failed_; }
   bool Line_Too_Long() const { return too_long_; }
   // The last line taken ended the file without a line end: the file may have been cut in it.

@@ -377,13 +377,14 @@ const std::vector<int>& Large_Counts() {
   return counts;
 }
 
-std::string Large_Text(const std::string& path) {
+// The sample project with objects of `counts` vertices after its own, as its writer stores it.
+std::string Vertex_Objects_Text(const std::string& path, const std::vector<int>& counts) {
   test::Make_Sample_Project(path);
-  for (std::size_t j = 0; j < Large_Counts().size(); ++j) {
+  for (std::size_t j = 0; j < counts.size(); ++j) {
     const int32_t o = Object_Add();
     St.Objects[o].Attr = New_Object_Attr();
     St.Objects[o].Attr.Text = "object " + std::to_string(j);
-    for (int k = 0; k < Large_Counts()[j]; ++k) {
+    for (int k = 0; k < counts[j]; ++k) {
       const int32_t pt = Point_Add();
       std::tie(St.Points[pt].X, St.Points[pt].Y) = Large_Vertex(static_cast<int>(j), k);
       if (k == 0) {
@@ -400,6 +401,8 @@ std::string Large_Text(const std::string& path) {
   EXPECT_TRUE(Project_File_Text(path, "", test::Sample_Date(), text, problem)) << problem;
   return text;
 }
+
+std::string Large_Text(const std::string& path) { return Vertex_Objects_Text(path, Large_Counts()); }
 
 // Whether the line starting at `at` is a vertex line: two fields, a number first.
 bool Is_Vertex_Line(const std::string& text, std::size_t at) {
@@ -547,6 +550,227 @@ TEST_F(Project_Read_Test, DamageInALargeProjectsVerticesNamesItsLine) {
     const std::string& prompt = ui.boxes[0].Prompt;
     EXPECT_EQ(prompt.substr(0, 4), "(34)");
     EXPECT_TRUE(prompt.ends_with("ligne " + line) || prompt.ends_with("line " + line)) << prompt << " / line " << line;
+  }
+}
+
+// Where object j's vertex line k of a text of Vertex_Objects_Text begins (empty lines passed
+// over), and where the line after the one at `at` begins.
+std::size_t Next_Line(const std::string& text, std::size_t at) { return text.find('\n', at) + 1; }
+std::size_t Vertex_Line_Of(const std::string& text, std::size_t j, int k) {
+  std::size_t p = text.find("\"object " + std::to_string(j) + "\"");
+  for (int l = 0; l < 9; ++l) p = Next_Line(text, p);  // the name, the numbers and six textures
+  for (int l = 0; l <= k; ++l) {
+    while (text[p] == '\r' || text[p] == '\n') p = Next_Line(text, p);
+    if (l < k) p = Next_Line(text, p);
+  }
+  return p;
+}
+
+// A read of `bytes` over another project: whether it failed, what it showed, what it left
+// and how far each progress call said it had come.
+struct Read_Outcome {
+  int failed = 0;
+  std::vector<std::string> prompts;
+  std::string dump;
+  std::vector<std::size_t> progress;
+};
+
+// The vertex runs of a large project, parsed on two threads, read as the single-thread
+// reading reads them, whatever stands among their lines or where the reader's pieces end:
+// the same project, or the same message naming the same line, and the same progress. A file
+// under 2 MB is read on one thread; the same file with bytes after its End line, which no
+// reading looks at, is over 2 MB and read on two.
+TEST_F(Project_Read_Test, VertexRunsReadAsTheSingleThreadReadingReadsThem) {
+  // A long object that passes the first megabyte and the 65536th vertex, short ones around it.
+  const std::vector<int> counts{1, 2, 1500, 0, 66000, 3, 7, 300};
+  const std::string text = Vertex_Objects_Text(path, counts);
+  const std::size_t mb = std::size_t{1} << 20, two_mb = std::size_t{2} << 20;
+  ASSERT_GT(text.size(), mb + (mb >> 2));
+  ASSERT_EQ(text.substr(text.size() - 5), "End\r\n");
+  const auto v = [&text](std::size_t j, int k) { return Vertex_Line_Of(text, j, k); };
+  const auto line_end = [&text](std::size_t at) { return text.find('\r', at); };
+  // The text with [at, at + n) replaced by `to`.
+  const auto put = [&text](std::size_t at, std::size_t n, const std::string& to) {
+    return std::string(text).replace(at, n, to);
+  };
+  // The vertex line that ends last before byte `edge`, lengthened by blanks so that the next
+  // line begins there.
+  const auto ends_at = [&](std::size_t edge) {
+    std::size_t at = text.rfind('\n', edge - 3);
+    at = text.rfind('\n', at - 1) + 1;
+    std::string t = put(at + 7, 0, std::string(edge - Next_Line(text, at), ' '));
+    EXPECT_EQ(t.substr(edge - 2, 2), "\r\n");
+    return t;
+  };
+  // The long object's runs broken up in every way the reading takes (the changes made from the
+  // last, so that each finds its place in the text as written): empty lines of LF, CRs and
+  // CR LF among its lines, before its first and after its last; a line starting with a CR;
+  // more digits than the plain form has; LF and CR CR LF line ends.
+  const std::string respelled = [&] {
+    std::string t = text;
+    t.insert(Next_Line(t, Vertex_Line_Of(t, 4, 65999)), "\r\n\n");
+    for (int k = 60299; k >= 60000; --k) {
+      const std::size_t e = t.find('\r', Vertex_Line_Of(t, 4, k));
+      t.replace(e, 2, k % 2 ? "\n" : "\r\r\n");
+    }
+    t.insert(Vertex_Line_Of(t, 4, 5000) + 7, "0000000000000000");
+    t.insert(Vertex_Line_Of(t, 4, 3000), "\r");
+    t.insert(Vertex_Line_Of(t, 4, 2000), "\n\r\r\n\r\n");
+    t.insert(Vertex_Line_Of(t, 4, 1000), "\r\n");
+    t.insert(Vertex_Line_Of(t, 4, 0), "\r\n");
+    return t;
+  }();
+  // The numbers line of object 5, after the runs, damaged in its first field.
+  const auto numbers_damaged = [](std::string t) {
+    const std::size_t at = Next_Line(t, Next_Line(t, t.find("\"object 5\"")));
+    return std::pair{t.insert(at + 6, "x"), at};
+  };
+  constexpr std::size_t reads = std::string::npos;
+  struct Case {
+    std::string name, text;
+    std::size_t damaged;  // where the line the reading names begins, `reads` for none
+  } cases[] = {
+      {"as written", text, reads},
+      {"runs broken up in every way the reading takes", respelled, reads},
+      {"a run whose line feed is the first piece's last byte", ends_at(mb), reads},
+      {"a run whose CR is the first piece's last byte, its LF the second's first", ends_at(mb + 1), reads},
+      {"the first piece ending just before a vertex line's CR LF", ends_at(mb + 2), reads},
+      // A vertex line after them, so that only the join is amiss.
+      {"a bare CR joining two vertex lines", put(line_end(v(4, 6000)), 2, "\r").insert(v(4, 6002) - 1, "       7  8\r\n"),
+       v(4, 6000)},
+      {"a CR before a blank after the numbers", put(line_end(v(4, 6100)), 0, "\r "), v(4, 6100)},
+      {"a NUL in the record column", put(v(4, 7000) + 2, 1, std::string(1, '\0')), v(4, 7000)},
+      {"a NUL in a number", put(v(4, 7100) + 8, 0, std::string(1, '\0')), v(4, 7100)},
+      {"a NUL after the numbers", put(line_end(v(4, 7200)), 0, std::string(1, '\0')), v(4, 7200)},
+      {"a field too many", put(line_end(v(4, 7300)), 0, "  6"), v(4, 7300)},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // Damage the reader finds itself after the runs, named counting every line taken before:
+  // after the runs as written, broken up, and ending the first piece.
+  for (const std::size_t c : {0, 1, 2}) {
+    const auto [t, at] = numbers_damaged(cases[c].text);
+    all.push_back({"the numbers line after the runs damaged, " + cases[c].name, t, at});
+  }
+  const auto read = [&](const std::string& bytes) {
+    Read_Outcome r;
+    Open_Other_Project();
+    Write(bytes);
+    struct Sink_Guard {
+      ~Sink_Guard() { Set_Read_Progress_Sink(nullptr); }
+    } guard;
+    Set_Read_Progress_Sink([&r](std::size_t done, std::size_t) { r.progress.push_back(done); });
+    Box_Keeper boxes;
+    Project_Read(path);
+    r.failed = St.Project_Read_Failed;
+    r.prompts = boxes.prompts;
+    r.dump = test::Project_Dump();
+    return r;
+  };
+  for (const Case& c : all) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.text.size(), two_mb);
+    const Read_Outcome one = read(c.text);
+    const Read_Outcome two = read(c.text + std::string(two_mb + 1000 - c.text.size(), '#') + "\r\n");
+    // The single-thread reading does what the case says.
+    ASSERT_EQ(one.failed, c.damaged == reads ? 0 : 1) << (one.prompts.empty() ? "" : one.prompts[0]);
+    if (c.damaged != reads) {
+      const std::string line =
+          std::to_string(std::count(c.text.begin(), c.text.begin() + static_cast<std::ptrdiff_t>(c.damaged), '\n') + 1);
+      ASSERT_EQ(one.prompts.size(), 1u);
+      EXPECT_TRUE(one.prompts[0].starts_with("(34)") &&
+                  (one.prompts[0].ends_with("ligne " + line) || one.prompts[0].ends_with("line " + line)))
+          << one.prompts[0] << " / line " << line;
+    }
+    // A call per object read and one inside the long object, at its 65536th vertex.
+    if (c.damaged == reads) {
+      ASSERT_EQ(one.progress.size(), 3 + counts.size() + 1);
+    } else {
+      ASSERT_GE(one.progress.size(), 7u);
+    }
+    // The two-thread reading does the same. Where it found a line that is no vertex, it read
+    // the file again on one thread: its progress until then (which may have gone past the
+    // line while the line waited to be parsed) starts as that reading's.
+    EXPECT_EQ(two.failed, one.failed);
+    EXPECT_EQ(two.prompts, one.prompts);
+    EXPECT_TRUE(two.dump == one.dump) << "the project read on two threads differs";
+    ASSERT_GE(two.progress.size(), one.progress.size());
+    const std::size_t redone = two.progress.size() - one.progress.size();
+    if (c.damaged == reads) {
+      EXPECT_EQ(redone, 0u) << "a file of vertices only was read again on one thread";
+    }
+    EXPECT_TRUE(std::equal(one.progress.begin(), one.progress.end(), two.progress.begin() + static_cast<std::ptrdiff_t>(redone)));
+    EXPECT_TRUE(std::equal(one.progress.begin(), one.progress.begin() + static_cast<std::ptrdiff_t>(std::min(redone, one.progress.size())),
+                           two.progress.begin()));
+  }
+}
+
+// A vertex line at the line limit is read within a large project, one over it is refused as
+// the line reader refuses it, naming no line; a large project that ends inside a vertex run is
+// refused as the single-thread reading refuses it, naming the line cut short where it lacks a
+// number.
+TEST_F(Project_Read_Test, ALongVertexLineOrAFileEndInARunIsReadAsOnOneThread) {
+  const std::string text = Large_Text(path);
+  ASSERT_GT(text.size(), std::size_t{2} << 20);
+  const std::size_t last = Large_Counts().size() - 1;
+  const std::size_t at = Vertex_Line_Of(text, 4, 500), end = text.find('\r', at);
+  const std::string plain = "       12  5";
+  // The project with vertex 500 of object 4 at (12, 5), as the writer puts it.
+  std::string expected;
+  {
+    Open_Other_Project();
+    Write(std::string(text).replace(at, end - at, plain));
+    test::Scripted_Ui ui;
+    Project_Read(path);
+    ASSERT_EQ(St.Project_Read_Failed, 0);
+    EXPECT_EQ(St.Points[St.Objects[8].First_Point + 500].X, 12);
+    expected = test::Project_Dump();
+  }
+  for (const std::size_t len : {Project_Line_Max, Project_Line_Max + 1}) {
+    SCOPED_TRACE(len);
+    // Its blanks up to the length; the CRs of its line end do not count.
+    const std::string line = "       12" + std::string(len - plain.size(), ' ') + "  5";
+    Open_Other_Project();
+    const std::string before = test::Project_Dump();
+    Write(std::string(text).replace(at, end - at, line + "\r"));
+    Box_Keeper boxes;
+    Project_Read(path);
+    if (len == Project_Line_Max) {
+      EXPECT_EQ(St.Project_Read_Failed, 0);
+      EXPECT_TRUE(boxes.prompts.empty());
+      EXPECT_TRUE(test::Project_Dump() == expected) << "a line at the limit read otherwise";
+    } else {
+      EXPECT_EQ(St.Project_Read_Failed, 1);
+      EXPECT_TRUE(test::Project_Dump() == before);
+      ASSERT_EQ(boxes.prompts.size(), 1u);
+      EXPECT_TRUE(boxes.prompts[0].starts_with("(34)") && boxes.prompts[0].ends_with(path)) << boxes.prompts[0];
+    }
+  }
+  // Cut between two vertex lines, or in the second number of one, the vertices run out: no
+  // line is named. Cut in the record column or the first number, the line cut short lacks a
+  // number: it is named.
+  const std::size_t cut_at = Vertex_Line_Of(text, last, 100);
+  ASSERT_GT(cut_at, std::size_t{2} << 20);
+  const std::string cut_line =
+      std::to_string(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut_at), '\n') + 1);
+  const std::pair<std::size_t, std::string> cuts[] = {
+      {cut_at, ""}, {cut_at - 1, ""}, {cut_at + 3, cut_line}, {cut_at + 9, cut_line}, {text.find("  ", cut_at + 8) + 4, ""}};
+  for (const auto& [at, names] : cuts) {
+    SCOPED_TRACE(text.substr(cut_at, at - std::min(at, cut_at)));
+    Open_Other_Project();
+    const std::string before = test::Project_Dump();
+    Write(text.substr(0, at));
+    Box_Keeper boxes;
+    Project_Read(path);
+    EXPECT_EQ(St.Project_Read_Failed, 1);
+    EXPECT_TRUE(test::Project_Dump() == before);
+    ASSERT_EQ(boxes.prompts.size(), 1u);
+    const std::string& prompt = boxes.prompts[0];
+    EXPECT_TRUE(prompt.starts_with("(34)")) << prompt;
+    if (names.empty()) {
+      EXPECT_TRUE(prompt.ends_with(path)) << prompt;
+    } else {
+      EXPECT_TRUE(prompt.ends_with("ligne " + names) || prompt.ends_with("line " + names)) << prompt << " / line " << names;
+    }
   }
 }
 

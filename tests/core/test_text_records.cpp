@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -125,6 +126,125 @@ TEST(Text_Stream, ViewsHoldUntilTheBufferMovesAndTheHashIsOfEveryByteRead) {
   whole.Add(text);
   EXPECT_EQ(f.Hash().Bytes(), text.size());
   EXPECT_EQ(f.Hash().Value(), whole.Value());
+  std::filesystem::remove(path);
+}
+
+// Usual lines taken many at a time are counted as taking them one by one counts them: the
+// same lines, line numbers, positions and buffer moves, whatever stands among them or where the
+// pieces end; every other line (empty, starting with a CR, over the limit, cut by the buffer's
+// or the file's end, the first) is left to the one-by-one reading, which takes it as before.
+TEST(Text_Stream, UsualLinesTakenAtOnceCountAsTakenOneByOne) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("vx_text_stream_usual_" + std::to_string(::getpid()))).string();
+  const std::size_t piece = Text_Stream::Piece;
+  // Lines up to byte `to` (exclusive) of the text so far, the last one lengthened to end there.
+  const auto lines_to = [](std::string text, std::size_t to) {
+    while (text.size() + 400 < to) text += std::string(text.size() % 300 + 1, 'w') + "\r\n";
+    text += std::string(to - text.size() - 2, 'x') + "\r\n";
+    return text;
+  };
+  struct Case {
+    std::string name, text;
+    std::size_t max_line;
+  };
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += std::string(static_cast<std::size_t>(i % 9 + 1), 'a') + (i % 4 ? "\r\n" : "\n");
+  // Each line of its length ends where a usual run begins, an empty line after it: empty
+  // lines at every place of a 64-byte block.
+  std::string empties_after;
+  for (std::size_t len = 1; len <= 140; ++len)
+    for (const char* ends : {"\r\n\n", "\n\r\n"}) empties_after += "ab\r\n" + std::string(len, 'c') + ends;
+  std::string long_lines;
+  for (int i = 0; i < 60; ++i) long_lines += std::string(static_cast<std::size_t>(i * 7 % 150 + 1), 'b') + "\r\n";
+  static constexpr char with_nul[] = "head\nab\0cd\r\n\0\nef\n";
+  const std::vector<Case> cases = {
+      {"usual lines of every short length, CR LF and LF", "head\n" + many, 10},
+      {"lines longer than a block", "head\n" + long_lines, 200},
+      {"empty lines after lines of every length", "head\n" + empties_after, 200},
+      {"an empty line among them", "head\nab\r\ncd\r\n\r\nef\n\n\ngh\r\nij\n" + many, 10},
+      {"a line of CRs only among them", "head\nab\r\n\r\r\ncd\r\r\nef\r\n" + many, 10},
+      {"a line starting with a CR", "head\nab\r\n\rcd\r\nef\n" + many, 10},
+      {"a CR inside a line", "head\nab\rcd\r\nef\rgh\rij\n" + many, 10},
+      {"a NUL in a line", std::string(with_nul, sizeof with_nul - 1) + many, 10},
+      {"a line at the limit, then one over it", "head\n" + many + "0123456789\r\ncd\n01234567890\r\nef\n", 10},
+      {"at the limit with CR CR LF, then over it with LF", "head\n" + many + "0123456789\r\r\nab\n01234567890\nef\n", 10},
+      {"the file ends in a line", "head\n" + many + "abcd", 10},
+      {"the file ends in CRs after a line", "head\n" + many + "abcd\r\r", 10},
+      {"the file ends in an empty line", "head\n" + many + "\r\n\r\n", 10},
+      {"a byte-order mark on the first line", "\xEF\xBB\xBF" "ab\ncd\r\n" + many, 10},
+      {"the first piece ends at a line feed", lines_to("head\n", piece) + "ab\r\ncd\r\n" + many, 1000},
+      {"the first piece ends right after a CR", lines_to("head\n", piece + 1) + "ab\r\ncd\r\n" + many, 1000},
+      {"the first piece ends in a line", lines_to("head\n", piece + 5) + "ab\r\ncd\r\n" + many, 1000},
+      {"an empty line begins the second piece", lines_to("head\n", piece) + "\r\nab\r\n" + many, 1000},
+      {"a line over the limit ends the first piece", lines_to("head\n", piece - 50) + std::string(60, 'y') + "\r\n", 55},
+  };
+  struct Taken {
+    std::string line;
+    std::uint64_t number, pos;
+    bool cut;
+    int moves;  // the buffer moves until it was taken
+  };
+  // The lines of [from, to), each with its line end.
+  const auto split = [](const char* from, const char* to) {
+    std::vector<std::string> lines;
+    for (const char* p = from; p < to;) {
+      const char* nl = std::find(p, to, '\n');
+      std::size_t len = static_cast<std::size_t>(nl - p);
+      while (len > 0 && p[len - 1] == '\r') --len;
+      lines.emplace_back(p, len);
+      p = nl + (nl < to ? 1 : 0);
+    }
+    return lines;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+    // One by one.
+    std::vector<Taken> one;
+    Text_Stream a;
+    ASSERT_TRUE(a.Open(path, c.max_line));
+    int a_moves = 0;
+    a.Before_Move([&] { ++a_moves; });
+    std::string_view line;
+    while (a.Read_Non_Empty_Line(line)) one.push_back({std::string(line), a.Line_Number(), a.Pos(), a.Last_Line_Cut(), a_moves});
+    ASSERT_GT(one.size(), 2u);
+    for (const std::size_t most : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{1000}}) {
+      SCOPED_TRACE("at most " + std::to_string(most) + " at once");
+      Text_Stream b;
+      ASSERT_TRUE(b.Open(path, c.max_line));
+      int b_moves = 0;
+      b.Before_Move([&] { ++b_moves; });
+      std::size_t i = 0, at_once = 0;
+      for (;;) {
+        const char* from = b.Next_Byte();
+        const std::size_t n = b.Take_Usual_Lines(most);
+        if (n == 0) {
+          if (!b.Read_Non_Empty_Line(line)) break;
+          ASSERT_LT(i, one.size());
+          EXPECT_EQ(std::string(line), one[i].line) << "line " << i;
+          ++i;
+        } else {
+          ASSERT_LE(n, most);
+          ASSERT_LE(i + n, one.size());
+          const std::vector<std::string> lines = split(from, b.Next_Byte());
+          ASSERT_EQ(lines.size(), n) << "line " << i;
+          EXPECT_EQ(b.Next_Byte()[-1], '\n') << "a line taken at once without its line feed";
+          for (std::size_t k = 0; k < n; ++k) EXPECT_EQ(lines[k], one[i + k].line) << "line " << i + k;
+          i += n;
+          at_once += n;
+        }
+        ASSERT_EQ(b.Line_Number(), one[i - 1].number) << "line " << i - 1;
+        ASSERT_EQ(b.Pos(), one[i - 1].pos) << "line " << i - 1;
+        ASSERT_EQ(b.Last_Line_Cut(), one[i - 1].cut) << "line " << i - 1;
+        ASSERT_EQ(b_moves, one[i - 1].moves) << "line " << i - 1;
+      }
+      EXPECT_EQ(i, one.size());
+      EXPECT_GT(at_once, 2u) << "too few lines taken at once to tell";
+      EXPECT_EQ(b.Failed(), a.Failed());
+      EXPECT_EQ(b.Line_Too_Long(), a.Line_Too_Long());
+      EXPECT_EQ(b.Last_Line_Cut(), a.Last_Line_Cut());
+    }
+  }
   std::filesystem::remove(path);
 }
 
