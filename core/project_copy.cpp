@@ -24,6 +24,7 @@ namespace {
 std::string copies_dir;
 std::atomic<std::uint64_t> copy_from{std::uint64_t{16} << 20};
 std::atomic<std::int64_t> settle_ns{std::int64_t{2'000'000'000}};
+std::atomic<bool> copies_kept{true};
 
 constexpr std::size_t Page = 4096;
 constexpr char Magic[8] = {'V', 'X', 'P', 'C', 'O', 'P', 'Y', '1'};
@@ -110,6 +111,7 @@ void Prune(const std::string& dir, const std::string& keep) {
 }  // namespace
 
 void Set_Project_Copies_Dir(std::string dir) { copies_dir = std::move(dir); }
+void Set_Project_Copies_Kept(bool kept) { copies_kept.store(kept); }
 const std::string& Project_Copies_Dir() { return copies_dir; }
 void Set_Project_Copy_Limits(std::uint64_t from, std::int64_t settle) {
   copy_from.store(from);
@@ -178,6 +180,9 @@ bool Project_Copy_Writer::Begin(const std::string& path, const struct stat& befo
   // A file changed just now may change again within the same tick of its times.
   if (Ns(before.st_ctim) > Ns(now) - settle_ns.load() || Ns(before.st_mtim) > Ns(now) - settle_ns.load())
     return false;
+  // Its parent (the program's Temp) may not be made yet at the very first start.
+  const std::size_t slash = copies_dir.rfind('/');
+  if (slash != std::string::npos && slash > 0) ::mkdir(copies_dir.substr(0, slash).c_str(), 0755);
   if (::mkdir(copies_dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
   static std::atomic<unsigned> serial{0};
   path_ = path;
@@ -244,7 +249,9 @@ void Project_Copy_Writer::Finish(const Arr1<T_Point>& points, std::int32_t last,
   if (last_line.size() >= 2) last_line.remove_suffix(2);
   if (const std::size_t nl = last_line.rfind('\n'); nl != std::string_view::npos) last_line.remove_prefix(nl + 1);
   const bool ends = last_line.substr(0, 3) == "End";
-  if (::stat(path_.c_str(), &after) != 0 || !Same_Stat(after, before_) || !(lines_enc == enc) || !ends) return Abandon();
+  if (!copies_kept.load() || ::stat(path_.c_str(), &after) != 0 || !Same_Stat(after, before_) ||
+      !(lines_enc == enc) || !ends)
+    return Abandon();
   Header h{};
   std::memcpy(h.magic, Magic, sizeof Magic);
   h.point_size = sizeof(T_Point);

@@ -18,10 +18,13 @@
 
 namespace vx {
 
-// Where the copies go; empty keeps none (the default). The program sets it once it owns its
-// folder (a second start hands its project over and makes no copy).
+// Where the copies are found and go; empty keeps none (the default).
 void Set_Project_Copies_Dir(std::string dir);
 const std::string& Project_Copies_Dir();
+// Whether a read that ends now may keep its copy (the default): a program starting reads
+// ahead before it knows that it owns its folder, and one that hands its project over to
+// another keeps nothing there.
+void Set_Project_Copies_Kept(bool kept);
 // How many copies are kept: the most recently made.
 inline constexpr int Project_Copies_Kept = 2;
 // Files from `from` bytes on get a copy (16 MB: below it the read is quick anyway). A file

@@ -31,6 +31,10 @@
 #include "simlink/ipc_linux.h"
 
 int main(int argc, char** argv) {
+  // Large projects' points are kept for their next read (Temp/Projects); a read that ends
+  // before this program owns its folder keeps none.
+  vx::Set_Project_Copies_Dir(vx::App_Dir() + "/Temp/Projects");
+  vx::Set_Project_Copies_Kept(false);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Vexmoria");
 
@@ -49,8 +53,7 @@ int main(int argc, char** argv) {
   std::optional<vx::Temp_Run> temp_run;
   if (instance.Acquired()) {
     temp_run.emplace(vx::App_Dir());
-    // Large projects' points are kept for their next read (Temp/Projects).
-    vx::Set_Project_Copies_Dir(vx::App_Dir() + "/Temp/Projects");
+    vx::Set_Project_Copies_Kept(true);
   }
   // Ended by a signal, the program still removes the simulator link's shared area.
   vx::Ipc_Remove_Areas_On_Signals();

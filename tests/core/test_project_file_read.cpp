@@ -1716,6 +1716,7 @@ class Project_Copy_Test : public Project_Read_Test {
     Project_Arrays_Reset();
     Set_Project_Copies_Dir("");
     Set_Project_Copy_Limits(std::uint64_t{16} << 20, 2'000'000'000);
+    Set_Project_Copies_Kept(true);
   }
 
   std::vector<std::string> Copies() const {
@@ -1898,13 +1899,18 @@ TEST_F(Project_Copy_Test, PointsBeyondTheRoomTheFileAnnouncesLeaveNoCopy) {
 }
 
 // A file changed within the settling time before its read gets no copy: a change in the
-// same tick of the file system's clock would leave its times as they were.
-TEST_F(Project_Copy_Test, AFileChangedJustBeforeItsReadGetsNoCopy) {
+// same tick of the file system's clock would leave its times as they were. Nor does a read
+// that ends before the program owns its folder (a second start hands its project over).
+TEST_F(Project_Copy_Test, AFileChangedJustBeforeItsReadOrAReadOfAProgramNotOwningItsFolderKeepsNoCopy) {
   Write_Large();
   Set_Project_Copy_Limits(std::uint64_t{1} << 20, std::int64_t{3600} * 1'000'000'000);
   Read_Dump();
-  EXPECT_TRUE(Copies().empty());
+  EXPECT_TRUE(Copies().empty()) << "a file changed just now";
   Set_Project_Copy_Limits(std::uint64_t{1} << 20, 0);
+  Set_Project_Copies_Kept(false);
+  Read_Dump();
+  EXPECT_TRUE(Copies().empty()) << "a program that does not own its folder";
+  Set_Project_Copies_Kept(true);
   Read_Dump();
   EXPECT_EQ(Copies().size(), 1u);
 }
