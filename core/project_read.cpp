@@ -390,6 +390,8 @@ class Project_Reader {
       : f_(f), go_on_(go_on), aside_wanted_(aside) {}
   ~Project_Reader() { f_.Before_Move(nullptr); }
   Read_Fault Read(Project& p);
+  // The header and the fixed records alone, into p.Params and p.Cal: true when they read.
+  bool Read_Head(Project& p) { return Header(p) && Fixed_Records(p); }
   // The line where the damage was found; 0 when the file ended where a line should be.
   std::uint64_t Fault_Line() const { return fault_line_; }
   // A vertex line parsed aside was not one: the read must be made again without the aside,
@@ -877,12 +879,16 @@ Read_Fault Project_Reader::Read(Project& p) {
 }
 
 // The texts of the project as UTF-8, decided from every line that was read.
-void Decode_Texts(Project& p, const Text_Encoding_Scan& enc) {
+void Decode_Params(T_Project_Params& pr, const Text_Encoding_Scan& enc) {
   if (enc.Unchanged()) return;
-  T_Project_Params& pr = p.Params;
-  enc.Decode(p.Saved_As);
   for (std::string* s : {&pr.Raw_Dir, &pr.Class_Bgl_Dir, &pr.Map_Bitmap, &pr.Bgl_Name, &pr.Bgl_Name_Excl})
     enc.Decode(*s);
+}
+
+void Decode_Texts(Project& p, const Text_Encoding_Scan& enc) {
+  if (enc.Unchanged()) return;
+  enc.Decode(p.Saved_As);
+  Decode_Params(p.Params, enc);
   for (int32_t i = 1; i <= p.Objects.Count; ++i) {
     T_Obj_Attr& a = p.Objects.Arr[i].Attr;
     enc.Decode(a.Text);
@@ -975,21 +981,22 @@ struct Project_Load_Result {
   std::uint64_t fault_line = 0;
   File_Stamp stamp;
   Content_Hash hash;
+  Text_Encoding_Scan encoding;  // how the whole file reads as text
 };
 
 void Project_Load_Deleter::operator()(Project_Load_Result* r) const { delete r; }
 
 bool Project_Load_Stopped(const Project_Load_Result& loaded) { return loaded.fault == Read_Fault::Stopped; }
 
-Project_Load_Ptr Project_Load(const std::string& Path, const T_Project_Params& params,
-                              const Project_Load_Progress& go_on) {
+const T_Project_Params& Project_Load_Params(const Project_Load_Result& loaded) { return loaded.p.Params; }
+
+namespace {
+
+// The read alone, the file's stamp taken before it.
+Project_Load_Ptr Load(const std::string& Path, const T_Project_Params& params, const Project_Load_Progress& go_on,
+                      const File_Stamp& stamp) {
   Project_Load_Ptr r(new Project_Load_Result);
-  // What a save of this project killed before its rename left beside it goes now, not at
-  // the next save only (a save in progress holds its file locked and keeps it).
-  Remove_Save_Leftovers(Path);
-  // Taken before the file is opened: a file replaced meanwhile differs from it, so that a
-  // save asks rather than replace what it never read.
-  r->stamp = File_Stamp_Of(Path);
+  r->stamp = stamp;
   // A large file's vertices are parsed on two threads; where that found a line that is no
   // vertex, the file is read again the single-thread way, which says what and where.
   for (const bool aside : {true, false}) {
@@ -1023,11 +1030,54 @@ Project_Load_Ptr Project_Load(const std::string& Path, const T_Project_Params& p
       r->p = Project{};
       return r;
     }
-    Decode_Texts(r->p, f.Encoding());
+    r->encoding = f.Encoding();
+    Decode_Texts(r->p, r->encoding);
     r->hash = f.Hash();
     return r;
   }
   return r;
+}
+
+}  // namespace
+
+Project_Load_Ptr Project_Load(const std::string& Path, const T_Project_Params& params,
+                              const Project_Load_Progress& go_on) {
+  // What a save of this project killed before its rename left beside it goes now, not at
+  // the next save only (a save in progress holds its file locked and keeps it).
+  Remove_Save_Leftovers(Path);
+  // Taken before the file is opened: a file replaced meanwhile differs from it, so that a
+  // save asks rather than replace what it never read.
+  return Load(Path, params, go_on, File_Stamp_Of(Path));
+}
+
+Project_Load_Ptr Project_Load_Ahead(const std::string& Path, const File_Stamp& stamp,
+                                   const Project_Load_Progress& go_on) {
+  return Load(Path, T_Project_Params{}, go_on, stamp);
+}
+
+bool Project_Head_Read(const std::string& Path, const T_Project_Params& params, Project_Head& head) {
+  head.Stamp = File_Stamp_Of(Path);
+  // The parameters as the usual read makes them: `params`, then every field the file carries
+  // read over them.
+  Text_Stream f;
+  if (!f.Open(Path, Project_Line_Max)) return false;
+  Project p;
+  p.Params = params;
+  const Project_Load_Progress no_progress;
+  Project_Reader reader(f, no_progress, false);
+  if (!reader.Read_Head(p)) return false;
+  head.Params = std::move(p.Params);
+  // Of one state of the file.
+  return File_Stamp_Of(Path) == head.Stamp;
+}
+
+bool Project_Load_Adopt(Project_Load_Result& ahead, Project_Head head, const std::string& Path) {
+  if (ahead.unopened || ahead.head != Header_Fault::None || ahead.fault != Read_Fault::None) return false;
+  if (!(head.Stamp == ahead.stamp) || !(File_Stamp_Of(Path) == ahead.stamp)) return false;
+  // Its texts as the whole file reads.
+  Decode_Params(head.Params, ahead.encoding);
+  ahead.p.Params = std::move(head.Params);
+  return true;
 }
 
 void Project_Load_Finish(Project_Load_Ptr loaded, const std::string& Path) {
