@@ -873,8 +873,9 @@ TEST_F(Real_Clicks, TheEarlyReadOfTheCommandLineProjectIsTakenOnlyForTheFileAsIt
     SCOPED_TRACE(replaced ? "replaced after the read began" : "kept as it was");
     const std::string project = app_.File(replaced ? "demo/Projet remplacé.LWM" : "demo/Projet gardé.LWM");
     Write_File(project, replaced ? Read_File(demo) : on_red);
-    const std::string hold = app_.File("slow.hold"), signal = app_.File("slow.started");
+    const std::string hold = app_.File("slow.hold"), signal = app_.File("slow.started"), opens = app_.File("slow.opens");
     fs::remove(signal);
+    fs::remove(opens);
     Write_File(hold, "");
     bool read_began = false;
     // The window waits on the X server the test holds: the replacing comes before the open.
@@ -891,13 +892,16 @@ TEST_F(Real_Clicks, TheEarlyReadOfTheCommandLineProjectIsTakenOnlyForTheFileAsIt
     };
     ASSERT_NO_FATAL_FAILURE(Start(project, std::string(No_Project_Title) + "  " + project,
                                   {"LD_PRELOAD=" + std::string(VX_SLOW_IO), "VX_SLOW_PATH=" + project,
-                                   "VX_SLOW_WHILE=" + hold, "VX_SLOW_SIGNAL=" + signal},
+                                   "VX_SLOW_WHILE=" + hold, "VX_SLOW_SIGNAL=" + signal, "VX_SLOW_OPENS=" + opens},
                                   before_the_open));
     fs::remove(hold);
     EXPECT_TRUE(read_began) << "no read began before the window";
     const auto pixel = [&](int x, int y) { return Pixel(left_ + x, top_ + y); };
     EXPECT_TRUE(Wait_Until([&] { return Red_Points(pixel) > 50; }, 10s))
         << "the project shown is not the one on the disk: " << Red_Points(pixel) << " red points of 187";
+    // Kept, the file is opened by the read begun early and for its header records again at
+    // the open, which takes that read over: no read of its own.
+    if (!replaced) EXPECT_EQ(Read_File(opens), "open\nopen\n") << "the open did not take the early read over";
     const auto read_time = fs::last_write_time(project);
     const KeyCode control = XKeysymToKeycode(Dpy(), XK_Control_L), s_key = XKeysymToKeycode(Dpy(), XK_s);
     // With no window manager, the window is given the keyboard as one would give it.
