@@ -77,9 +77,7 @@ Project_Load_Ptr Early_Read::Take_Over(const std::string& path, const T_Project_
   // What a save of this project killed before its rename left beside it goes now, as the
   // usual read has it go.
   Remove_Save_Leftovers(path);
-  // The parameters read now, as the usual read would read them, while the read goes on.
-  Project_Head head;
-  if (path != path_ || !(File_Stamp_Of(path) == stamp_) || !Project_Head_Read(path, params, head)) {
+  if (path != path_ || !(File_Stamp_Of(path) == stamp_)) {
     job_->Stop();
     job_->Wait();
     result_.reset();
@@ -90,8 +88,11 @@ Project_Load_Ptr Early_Read::Take_Over(const std::string& path, const T_Project_
   job_->Wait();
   relay_.Watch(nullptr);
   Project_Load_Ptr r = std::move(result_);
-  if (shown.Stop_Asked() && r && Project_Load_Stopped(*r)) return r;
-  if (r && Project_Load_Adopt(*r, std::move(head), path)) return r;
+  // Stopped, or ended just before the stop: the open drops it as it drops its own.
+  if (shown.Stop_Asked() && r) return r;
+  // The parameters as the usual read begun at the take-over reads them.
+  Project_Head head;
+  if (r && Project_Head_Read(path, params, head) && Project_Load_Adopt(*r, std::move(head), path)) return r;
   r.reset();
   ::malloc_trim(0);
   return nullptr;

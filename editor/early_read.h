@@ -44,9 +44,10 @@ class Early_Read {
   // would begin: does what Project_Load does before reading (the save leftovers go), then,
   // when the read is of `path` and the file has not changed since it began, waits for it with
   // its progress shown to `shown`, whose stop stops it as the usual read's would. The result
-  // is what Project_Load would give (a stopped one when `shown` asked a stop); nullptr when
-  // the read cannot stand for it (another path, the file changed, it did not read the whole
-  // file): the read is then dropped, and the step reads the usual way.
+  // is what Project_Load would give (whatever the read had come to when `shown` asked a stop:
+  // the open drops it); nullptr when the read cannot stand for it (another path, the file
+  // changed, it did not read the whole file): the read is then dropped, and the step reads the
+  // usual way.
   Project_Load_Ptr Take_Over(const std::string& path, const T_Project_Params& params, Progress_Owner& shown);
 
   // Stops the read and waits for it (through Job_Wait), its memory given back.
