@@ -39,6 +39,8 @@ class Early_Read {
   Early_Read& operator=(const Early_Read&) = delete;
 
   const std::string& Path() const { return path_; }
+  // The read has ended, whole or not.
+  bool Ended() const { return job_->Done(); }
 
   // In the open's read step, on its job's thread, where Project_Load(path, params, ...)
   // would begin: does what Project_Load does before reading (the save leftovers go), then,
