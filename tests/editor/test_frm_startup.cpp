@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include <cerrno>
 #include <unistd.h>
@@ -673,6 +674,10 @@ TEST_F(Frm_Test, CommandLineOpenTakesOverTheReadBegunBeforeTheWindow) {
   Project_Arrays_Reset();
   ASSERT_EQ(St.Points_Used, 0);
 
+  // What a killed save left beside the file goes at the open, as the usual read has it go:
+  // not before, whatever the read begun early has come to.
+  const std::string leftover = Save_Temp_Unique_Path(demo);
+  std::ofstream(leftover, std::ios::binary) << "half";
   early_read = true;
   Recording_Ui rec;
   ASSERT_TRUE(Load("\"" + demo + "\""));
@@ -681,6 +686,7 @@ TEST_F(Frm_Test, CommandLineOpenTakesOverTheReadBegunBeforeTheWindow) {
   QDeadlineTimer deadline(30000);
   while (!early_started->Ended() && !deadline.hasExpired()) QThread::msleep(5);
   ASSERT_TRUE(early_started->Ended());
+  EXPECT_TRUE(Exists(leftover)) << "removed before the open";
   rec.frm = frm.get();
   Label_Paints labels(rec, *frm);
   Finish_Startup();
@@ -688,6 +694,7 @@ TEST_F(Frm_Test, CommandLineOpenTakesOverTheReadBegunBeforeTheWindow) {
   EXPECT_EQ(St.Project_Is_Open, 1);
   EXPECT_EQ(St.Project_File, demo);
   EXPECT_EQ(St.Points_Used, points);
+  EXPECT_FALSE(Exists(leftover)) << "what a killed save left stayed after the open";
   ASSERT_TRUE(Project_File_Text(demo, "", 0, early, problem)) << problem;
   EXPECT_TRUE(early == usual) << "the project taken over differs from the usual read's";
   EXPECT_TRUE(Project_File_Stamp() == usual_stamp && Project_File_Stamp().Has_Hash &&
