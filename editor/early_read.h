@@ -3,6 +3,8 @@
 // core the start-up leaves idle. The open's read step takes the read over where it would have
 // begun its own (Take_Over); where the open does not happen, or cannot take it, the read is
 // dropped. It only reads: what the open does besides, and whether it happens, stay the open's.
+#include <QStringList>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -12,8 +14,6 @@
 #include "platform/atomic_file.h"
 #include "platform/job_runner.h"
 #include "platform/ui/progress.h"
-
-#include <QStringList>
 
 namespace vx {
 
