@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "platform/atomic_file.h"
 
 namespace vx {
@@ -71,7 +72,31 @@ Project_Load_Ptr Project_Load(const std::string& Path, const T_Project_Params& p
 // The read was stopped by `go_on`: Project_Load_Finish shows nothing and changes nothing but
 // Project_Read_Failed := 1.
 bool Project_Load_Stopped(const Project_Load_Result& loaded);
+// The parameters a whole read puts in place of the state block's (its project file's name
+// apart, which stays the state block's).
+const T_Project_Params& Project_Load_Params(const Project_Load_Result& loaded);
 void Project_Load_Finish(Project_Load_Ptr loaded, const std::string& Path);
+
+// A read begun before the program knows whether the open will happen, with which parameters,
+// or on the same file: the command line's project, read while the program starts. It only
+// reads (Project_Load also removes what killed saves left beside the file); `stamp` is the
+// file's, taken before it began.
+Project_Load_Ptr Project_Load_Ahead(const std::string& Path, const File_Stamp& stamp,
+                                   const Project_Load_Progress& go_on);
+// The parameters Project_Load(Path, params, ...) begun now would give: `params`, every field
+// that the file's header records carry read over them (their texts not decoded yet). false
+// when they cannot be read, or the file changed while they were.
+struct Project_Head {
+  T_Project_Params Params;
+  File_Stamp Stamp;  // the file's when they were read
+};
+bool Project_Head_Read(const std::string& Path, const T_Project_Params& params, Project_Head& head);
+// Makes a read begun ahead what Project_Load(Path, params, ...) begun when `head` was read
+// would give, where it can stand for that: it read the whole file, and the file is the one it
+// read (its stamp when it began, when `head` was read, and now). Its parameters are then
+// head's, their texts decoded as the whole file reads. false otherwise: the file is read the
+// usual way.
+bool Project_Load_Adopt(Project_Load_Result& ahead, Project_Head head, const std::string& Path);
 
 // Told how far Project_Read has come through the file's text (bytes done of total) while
 // it reads the objects and points, so that a long read can show its progress. Returns the

@@ -423,6 +423,8 @@ class Project_Reader {
   }
   ~Project_Reader() { f_.Before_Move(nullptr); }
   Read_Fault Read(Project& p);
+  // The header and the fixed records alone, into p.Params and p.Cal: true when they read.
+  bool Read_Head(Project& p) { return Header(p) && Fixed_Records(p); }
   // The line where the damage was found; 0 when the file ended where a line should be.
   std::uint64_t Fault_Line() const { return fault_line_; }
   // A vertex line parsed aside was not one: the read must be made again without the aside,
@@ -968,12 +970,16 @@ Read_Fault Project_Reader::Read(Project& p) {
 }
 
 // The texts of the project as UTF-8, decided from every line that was read.
-void Decode_Texts(Project& p, const Text_Encoding_Scan& enc) {
+void Decode_Params(T_Project_Params& pr, const Text_Encoding_Scan& enc) {
   if (enc.Unchanged()) return;
-  T_Project_Params& pr = p.Params;
-  enc.Decode(p.Saved_As);
   for (std::string* s : {&pr.Raw_Dir, &pr.Class_Bgl_Dir, &pr.Map_Bitmap, &pr.Bgl_Name, &pr.Bgl_Name_Excl})
     enc.Decode(*s);
+}
+
+void Decode_Texts(Project& p, const Text_Encoding_Scan& enc) {
+  if (enc.Unchanged()) return;
+  enc.Decode(p.Saved_As);
+  Decode_Params(p.Params, enc);
   for (int32_t i = 1; i <= p.Objects.Count; ++i) {
     T_Obj_Attr& a = p.Objects.Arr[i].Attr;
     enc.Decode(a.Text);
@@ -1066,6 +1072,7 @@ struct Project_Load_Result {
   std::uint64_t fault_line = 0;
   File_Stamp stamp;
   Content_Hash hash;
+  Text_Encoding_Scan encoding;  // how the whole file reads as text
   // Read through a copy: the file's hash is the copy's.
   bool hash_given = false;
   std::uint64_t given_hash = 0, given_hashed_bytes = 0;
@@ -1074,6 +1081,8 @@ struct Project_Load_Result {
 void Project_Load_Deleter::operator()(Project_Load_Result* r) const { delete r; }
 
 bool Project_Load_Stopped(const Project_Load_Result& loaded) { return loaded.fault == Read_Fault::Stopped; }
+
+const T_Project_Params& Project_Load_Params(const Project_Load_Result& loaded) { return loaded.p.Params; }
 
 namespace {
 
@@ -1110,7 +1119,8 @@ bool Load_From_Copy(Project_Load_Result& r, Project_Copy_Hit& hit, const T_Proje
     r.p = Project{};
     return false;
   }
-  Decode_Texts(r.p, f.Encoding());
+  r.encoding = f.Encoding();
+  Decode_Texts(r.p, r.encoding);
   r.fault = Read_Fault::None;
   r.hash_given = true;
   r.given_hash = hit.hash;
@@ -1118,17 +1128,11 @@ bool Load_From_Copy(Project_Load_Result& r, Project_Copy_Hit& hit, const T_Proje
   return true;
 }
 
-}  // namespace
-
-Project_Load_Ptr Project_Load(const std::string& Path, const T_Project_Params& params,
-                              const Project_Load_Progress& go_on) {
+// The read alone, the file's stamp taken before it.
+Project_Load_Ptr Load(const std::string& Path, const T_Project_Params& params, const Project_Load_Progress& go_on,
+                      const File_Stamp& stamp) {
   Project_Load_Ptr r(new Project_Load_Result);
-  // What a save of this project killed before its rename left beside it goes now, not at
-  // the next save only (a save in progress holds its file locked and keeps it).
-  Remove_Save_Leftovers(Path);
-  // Taken before the file is opened: a file replaced meanwhile differs from it, so that a
-  // save asks rather than replace what it never read.
-  r->stamp = File_Stamp_Of(Path);
+  r->stamp = stamp;
   // A large file read before may have left a copy of its points (project_copy.h).
   struct stat before {};
   const bool copies = !Project_Copies_Dir().empty() && ::stat(Path.c_str(), &before) == 0 &&
@@ -1174,12 +1178,55 @@ Project_Load_Ptr Project_Load(const std::string& Path, const T_Project_Params& p
       r->p = Project{};
       return r;
     }
+    r->encoding = f.Encoding();
     r->hash = f.Hash();
-    if (copying) copy.Finish(r->p.Points.Arr, r->p.Points.Count, r->hash, f.Encoding());
-    Decode_Texts(r->p, f.Encoding());
+    if (copying) copy.Finish(r->p.Points.Arr, r->p.Points.Count, r->hash, r->encoding);
+    Decode_Texts(r->p, r->encoding);
     return r;
   }
   return r;
+}
+
+}  // namespace
+
+Project_Load_Ptr Project_Load(const std::string& Path, const T_Project_Params& params,
+                              const Project_Load_Progress& go_on) {
+  // What a save of this project killed before its rename left beside it goes now, not at
+  // the next save only (a save in progress holds its file locked and keeps it).
+  Remove_Save_Leftovers(Path);
+  // Taken before the file is opened: a file replaced meanwhile differs from it, so that a
+  // save asks rather than replace what it never read.
+  return Load(Path, params, go_on, File_Stamp_Of(Path));
+}
+
+Project_Load_Ptr Project_Load_Ahead(const std::string& Path, const File_Stamp& stamp,
+                                   const Project_Load_Progress& go_on) {
+  return Load(Path, T_Project_Params{}, go_on, stamp);
+}
+
+bool Project_Head_Read(const std::string& Path, const T_Project_Params& params, Project_Head& head) {
+  head.Stamp = File_Stamp_Of(Path);
+  // The parameters as the usual read makes them: `params`, then every field the file carries
+  // read over them.
+  Text_Stream f;
+  if (!f.Open(Path, Project_Line_Max)) return false;
+  Project p;
+  p.Params = params;
+  const Project_Load_Progress no_progress;
+  Project_Reader reader(f, no_progress, false);
+  if (!reader.Read_Head(p)) return false;
+  head.Params = std::move(p.Params);
+  // Of one state of the file.
+  return File_Stamp_Of(Path) == head.Stamp;
+}
+
+bool Project_Load_Adopt(Project_Load_Result& ahead, Project_Head head, const std::string& Path) {
+  if (ahead.unopened || ahead.head != Header_Fault::None || ahead.fault != Read_Fault::None) return false;
+  if (!(head.Stamp == ahead.stamp) || !(File_Stamp_Of(Path) == ahead.stamp)) return false;
+  // Its texts as the whole file reads.
+  Decode_Params(head.Params, ahead.encoding);
+  ahead.p.Params = std::move(head.Params);
+  return true;
 }
 
 void Project_Load_Finish(Project_Load_Ptr loaded, const std::string& Path) {

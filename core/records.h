@@ -181,6 +181,7 @@ struct T_Project_Params {
   int16_t Alt_Unit = 0;
   int16_t Sim_Target = 0;
   float Delta_Alt = 0;
+  friend bool operator==(const T_Project_Params&, const T_Project_Params&) = default;
 };
 
 // What a calibration derives from its two points: the map's edges, its corner cells and the

@@ -25,6 +25,7 @@ class QToolButton;
 
 namespace vx {
 
+class Early_Read;
 class Job;
 class Open_Session;
 class Progress_Owner;
@@ -126,6 +127,9 @@ class Frm : public QMainWindow {
   bool Key_Preview = false;
 
   // Start-up and shutdown
+  // The command line's project, its read begun while the program started: the start-up's
+  // open takes it over; Form_Load drops it where the open will not happen.
+  void Set_Early_Read(std::unique_ptr<Early_Read> early);
   bool Form_Load(const Startup_Env& env);  // false: the program ends at once
   // The command-line project opens once the window has been drawn, so that its progress
   // shows; until then it is pending.
@@ -279,6 +283,8 @@ class Frm : public QMainWindow {
   QString Recent_With_Letter(int index, const QString& path) const;
   void Show_Maximised();
   void Startup_Open();
+  // Stops the early read, if any, and gives its memory back.
+  void Early_Read_Drop();
   void Scroll_Change(QScrollBar* bar, double& scroll, double span);
   void Surface_Install();
   void Surface_Uninstall();
@@ -333,6 +339,7 @@ class Frm : public QMainWindow {
   bool laid_out_ = false;
   bool unloaded_ = false;
   bool startup_open_pending_ = false;
+  std::unique_ptr<Early_Read> early_read_;
   std::vector<std::function<void()>> after_startup_;
 };
 

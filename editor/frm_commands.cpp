@@ -18,6 +18,7 @@
 #include "core/state.h"
 #include "core/utils.h"
 #include "editor/frm.h"
+#include "editor/early_read.h"
 #include "editor/imaging_calls.h"
 #include "imaging/map_import.h"
 #include "map/layer_objects.h"
@@ -173,24 +174,6 @@ class Open_Session final : public Progress_Owner {
   bool cancelled_ = false;
   bool close_asked_ = false;
 };
-
-namespace {
-
-// The reading's percentage, each time it changes.
-Project_Load_Progress Read_Percent(Progress_Owner& owner) {
-  return [&owner, shown = -1](std::size_t done, std::size_t total) mutable {
-    if (total != 0) {
-      const int32_t percent = Round_Sym(static_cast<double>(done) * 100.0 / static_cast<double>(total));
-      if (percent != shown) {
-        shown = percent;
-        owner.Set_Percent(std::to_string(percent) + "%");
-      }
-    }
-    return !owner.Stop_Asked();
-  };
-}
-
-}  // namespace
 
 Save_Answer Frm::Save_Prompt() {
   // The path as the file system spells it: on Linux another case names another file.
@@ -493,6 +476,8 @@ void Frm::Project_Open(const std::string& path) {
 Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& path) {
   Project_Load_Ptr loaded;
   {
+    // The start-up's open takes over the read begun while the program started.
+    std::unique_ptr<Early_Read> early = startup_open_pending_ ? std::move(early_read_) : nullptr;
     const T_Project_Params params = St;
     const std::string title = Us() ? "Reading the project" : "Lecture du projet";
     // Shown before the file is opened, which takes a while for a large project too.
@@ -503,8 +488,11 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
       pr.Set_Title(title);
       pr.Set_Percent("0%");
       pr.Set_Count("");
-      loaded = Project_Load(path, params, Read_Percent(pr));
+      if (early) loaded = early->Take_Over(path, params, pr);
+      if (!loaded) loaded = Project_Load(path, params, Read_Percent(pr));
     });
+    // Cancelled before the read step took it over.
+    if (early) early->Drop();
   }
   if (open.Cancelled()) {
     // Nothing of the project has been taken: the read's memory goes with it.

@@ -22,6 +22,7 @@
 #include "core/state.h"
 #include "core/utils.h"
 #include "editor/frm.h"
+#include "editor/early_read.h"
 #include "platform/profile.h"
 #include "imaging/texture.h"
 #include "platform/files.h"
@@ -121,10 +122,23 @@ Startup_Refusal Instance_Lock_Refusal(int error, bool file_existed, const std::s
   return {msg::Instance_Lock_Unusable, lock_path + "\r\n" + why};
 }
 
+void Frm::Set_Early_Read(std::unique_ptr<Early_Read> early) {
+  Early_Read_Drop();
+  early_read_ = std::move(early);
+}
+
+void Frm::Early_Read_Drop() {
+  if (!early_read_) return;
+  early_read_->Drop();
+  early_read_.reset();
+}
+
 bool Frm::Form_Load(const Startup_Env& env) {
   St.Map_Displayed = 0;
 
   if (env.Other_Instance_Running && env.Other_Instance_Running()) {
+    // The running copy has the project's open, not this one: nothing of it is kept.
+    Early_Read_Drop();
     // Nothing else is read yet: the language alone, from the settings, as the user chose it.
     const bool english = Profile_Get(App_Dir() + "/Resource/Vexmoria.Ini", "Vexmoria", "Language", "FR", 10) == "US";
     Ui().Message_Box(english ? "This program is already running" : "Ce programme est déjà lancé", MB_OK, "Vexmoria");
@@ -132,6 +146,7 @@ bool Frm::Form_Load(const Startup_Env& env) {
   }
 
   if (const Startup_Refusal r = env.Instance_Refusal ? env.Instance_Refusal() : Startup_Refusal{}; r.Msg != 0) {
+    Early_Read_Drop();
     // Said in the language the user chose, as above; nothing else of the state is kept.
     St.Msg_File = App_Dir() + "/Resource/FicErr.txt";
     St.Language = Profile_Get(App_Dir() + "/Resource/Vexmoria.Ini", "Vexmoria", "Language", "FR", 10);
@@ -142,6 +157,8 @@ bool Frm::Form_Load(const Startup_Env& env) {
   }
 
   St.Startup_File = Startup_File_From_Command_Line(env.Command_Line);
+  // A read of another file than the one the open will take is of no use.
+  if (early_read_ && early_read_->Path() != St.Startup_File) Early_Read_Drop();
 
   // Twips per pixel of the client area.
   St.Main_Scale_X = 1440.0 / std::max(1, logicalDpiX());
@@ -154,11 +171,13 @@ bool Frm::Form_Load(const Startup_Env& env) {
   // The settings are not read yet: both messages come in French.
   const int bits = env.Bits_Per_Pixel ? env.Bits_Per_Pixel() : 32;
   if (bits < 8) {
+    Early_Read_Drop();
     St.Msg_Answer = Msg(msg::Display_Below_8_Bits);
     return false;
   }
   const int raster = env.Raster_Caps ? env.Raster_Caps() : 1;
   if (raster == 0) {
+    Early_Read_Drop();
     St.Msg_Answer = Msg(msg::Display_No_Raster);
     return false;
   }
@@ -192,6 +211,9 @@ bool Frm::Form_Load(const Startup_Env& env) {
   Project_Arrays_Reset();
   Zoom_Scroll_Reset();
 
+  // The first run's settings come before the open, which then reads the usual way: the read
+  // begun meanwhile is not kept waiting while the dialog is.
+  if (St.First_Run_Done == 0) Early_Read_Drop();
   // Only OK of the general parameters ends this; an unregistered dialog cannot.
   while (St.First_Run_Done == 0)
     if (!Show_Dialog("Frm_PGen")) break;
@@ -213,6 +235,8 @@ void Frm::Startup_Open() {
     Hourglass hourglass;
     Project_Open(St.Startup_File);
   }
+  // An open that ended before its read step took the early read over.
+  Early_Read_Drop();
   startup_open_pending_ = false;
   std::vector<std::function<void()>> done;
   done.swap(after_startup_);

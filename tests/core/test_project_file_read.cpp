@@ -1945,3 +1945,76 @@ TEST_F(Project_Copy_Test, TheTwoLatestCopiesAreKeptAndAStopThroughOneChangesNoth
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+// A read begun ahead of its open (the command line's project, read while the program starts)
+// is taken in as the usual read begun at the open would be: the parameters that the file
+// does not carry are the ones at the open (the project file's name), those it carries are its
+// own, their texts decoded as the whole file reads. It removes nothing beside the file. A file
+// changed since the read began, or while the parameters were read, and a read that did not
+// end, are not taken: the open then reads the usual way.
+TEST_F(Project_Encoding_Test, AReadAheadIsTakenInAsTheReadAtTheOpenOrNotAtAll) {
+  const std::string bytes = Utf8_To_Cp1252(Utf8_Text()).value();
+  Write(bytes);
+  // What a killed save left beside the file: the open removes it, not the read ahead.
+  const std::string leftover = Save_Temp_Unique_Path(path);
+  std::ofstream(leftover, std::ios::binary) << "half";
+  Project_Load_Ptr ahead = Project_Load_Ahead(path, File_Stamp_Of(path), {});
+  ASSERT_FALSE(Project_Load_Stopped(*ahead));
+  EXPECT_TRUE(File_Exists(leftover)) << "the read ahead removed what a save left";
+
+  // The state at the open, its parameters not those of the file.
+  T_Project_Params at_open = St;
+  at_open.Project_File = app.File("ailleurs/Autre.LWM");
+  at_open.Map_Bitmap = "/autre.bmp";
+  at_open.Raw_Dir = "/brut";
+  at_open.Cal_NW_X = 7;
+  at_open.Sim_Target = 3;
+  Project_Head head;
+  ASSERT_TRUE(Project_Head_Read(path, at_open, head));
+  ASSERT_TRUE(Project_Load_Adopt(*ahead, head, path));
+  Project_Load_Ptr usual = Project_Load(path, at_open, {});
+  ASSERT_FALSE(Project_Load_Stopped(*usual));
+  EXPECT_FALSE(File_Exists(leftover));
+  const T_Project_Params& taken = Project_Load_Params(*ahead);
+  EXPECT_TRUE(taken == Project_Load_Params(*usual)) << "the parameters differ from the usual read's";
+  EXPECT_EQ(taken.Project_File, at_open.Project_File) << "the setting the file does not carry was not kept";
+  EXPECT_EQ(taken.Map_Bitmap, "/cartes/" + Accents_Utf8 + ".bmp");
+  // Taken in, both give the same project.
+  std::string from_ahead, from_usual, problem;
+  Project_Arrays_Reset();
+  Project_Load_Finish(std::move(ahead), path);
+  ASSERT_EQ(St.Project_Read_Failed, 0);
+  ASSERT_TRUE(Project_File_Text(path, "", test::Sample_Date(), from_ahead, problem)) << problem;
+  Project_Arrays_Reset();
+  Project_Load_Finish(std::move(usual), path);
+  ASSERT_EQ(St.Project_Read_Failed, 0);
+  ASSERT_TRUE(Project_File_Text(path, "", test::Sample_Date(), from_usual, problem)) << problem;
+  EXPECT_TRUE(from_ahead == from_usual) << "the project taken from the read ahead differs";
+
+  // Not taken: the file changed after the read began (rewritten with the same bytes: a new
+  // time), or while the parameters were read, or replaced before the read opened it; a read
+  // that was stopped.
+  enum class Change { After_Start, After_Head, Before_Open, Stopped };
+  for (const Change change : {Change::After_Start, Change::After_Head, Change::Before_Open, Change::Stopped}) {
+    SCOPED_TRACE(static_cast<int>(change));
+    Write(bytes);
+    const File_Stamp began = File_Stamp_Of(path);
+    if (change == Change::Before_Open) {
+      std::filesystem::remove(path);
+      Write(bytes + "\r\n");
+    }
+    Project_Load_Ptr r = Project_Load_Ahead(path, began, [&](std::size_t, std::size_t) { return change != Change::Stopped; });
+    ASSERT_EQ(Project_Load_Stopped(*r), change == Change::Stopped);
+    if (change == Change::After_Start) Write(bytes + "\r\n");
+    Project_Head h;
+    ASSERT_TRUE(Project_Head_Read(path, at_open, h));
+    if (change == Change::After_Head) Write(bytes + "\r\n");
+    EXPECT_FALSE(Project_Load_Adopt(*r, h, path)) << "a read that cannot stand for the open's was taken";
+  }
+}
+
+}  // namespace
+}  // namespace vx

@@ -9,11 +9,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include <cerrno>
 #include <unistd.h>
@@ -651,6 +653,57 @@ TEST_F(Frm_Test, CommandLineOpenShowsTheWindowThenItsProgress) {
   EXPECT_EQ(load_counts.back(), in_view == 1 ? "1" : " " + std::to_string(in_view));
   for (std::size_t i = 1; i < load_counts.size(); ++i)
     EXPECT_LT(std::stoi(load_counts[i - 1]), std::stoi(load_counts[i])) << "counted back";
+}
+
+// The command line's project read from before the window, ended by the open: the open's read
+// step takes that read over, its frame showing the reading, and the project taken in is the
+// one the usual read takes in, with the same stamp of its file.
+TEST_F(Frm_Test, CommandLineOpenTakesOverTheReadBegunBeforeTheWindow) {
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  const int32_t points = Lengthen_Demo(demo);
+  // The usual read of the lengthened project.
+  frm.reset();
+  Project_Arrays_Reset();
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  ASSERT_EQ(St.Points_Used, points);
+  std::string usual, early, problem;
+  ASSERT_TRUE(Project_File_Text(demo, "", 0, usual, problem)) << problem;
+  const File_Stamp usual_stamp = Project_File_Stamp();
+  frm.reset();
+  Project_Arrays_Reset();
+  ASSERT_EQ(St.Points_Used, 0);
+
+  // What a killed save left beside the file goes at the open, as the usual read has it go:
+  // not before, whatever the read begun early has come to.
+  const std::string leftover = Save_Temp_Unique_Path(demo);
+  std::ofstream(leftover, std::ios::binary) << "half";
+  early_read = true;
+  Recording_Ui rec;
+  ASSERT_TRUE(Load("\"" + demo + "\""));
+  // The read has ended by the open: the frame shows where it came to, at once.
+  ASSERT_NE(early_started, nullptr);
+  QDeadlineTimer deadline(30000);
+  while (!early_started->Ended() && !deadline.hasExpired()) QThread::msleep(5);
+  ASSERT_TRUE(early_started->Ended());
+  EXPECT_TRUE(Exists(leftover)) << "removed before the open";
+  rec.frm = frm.get();
+  Label_Paints labels(rec, *frm);
+  Finish_Startup();
+  rec.frm = nullptr;
+  EXPECT_EQ(St.Project_Is_Open, 1);
+  EXPECT_EQ(St.Project_File, demo);
+  EXPECT_EQ(St.Points_Used, points);
+  EXPECT_FALSE(Exists(leftover)) << "what a killed save left stayed after the open";
+  ASSERT_TRUE(Project_File_Text(demo, "", 0, early, problem)) << problem;
+  EXPECT_TRUE(early == usual) << "the project taken over differs from the usual read's";
+  EXPECT_TRUE(Project_File_Stamp() == usual_stamp && Project_File_Stamp().Has_Hash &&
+              Project_File_Stamp().Hash == usual_stamp.Hash && Project_File_Stamp().Hashed_Bytes == usual_stamp.Hashed_Bytes)
+      << "the file's stamp differs from the usual read's";
+  const std::vector<int> read_percents = Read_Percents(rec.seen);
+  ASSERT_FALSE(read_percents.empty()) << "the frame showed no reading";
+  EXPECT_TRUE(std::is_sorted(read_percents.begin(), read_percents.end()));
+  EXPECT_EQ(read_percents.back(), 100);
 }
 
 // Opened from the menu, the window is drawn while the project is read: the reading's

@@ -8,7 +8,8 @@
 //   VX_SLOW_RATE     bytes a second it reads besides (0 or unset: no wait per byte);
 //   VX_SLOW_WHILE    the slow-down holds while this file exists;
 //   VX_SLOW_SIGNAL   created at the first call slowed;
-//   VX_SLOW_LAST     holds when the last call slowed ended (CLOCK_MONOTONIC, nanoseconds).
+//   VX_SLOW_LAST     holds when the last call slowed ended (CLOCK_MONOTONIC, nanoseconds);
+//   VX_SLOW_OPENS    gets a line for each open of such a file.
 // Files opened for writing only, and every file of another name, are left alone.
 #include <dlfcn.h>
 #include <errno.h>
@@ -75,7 +76,20 @@ static int Matches(const char* path, int flags) {
 }
 
 static void Opened(int fd, const char* path, int flags) {
-  if (fd >= 0 && fd < Fd_Max) slow_fd[fd].store(static_cast<unsigned char>(Matches(path, flags)));
+  const int matches = Matches(path, flags);
+  if (fd >= 0 && fd < Fd_Max) slow_fd[fd].store(static_cast<unsigned char>(matches));
+  const char* opens = getenv("VX_SLOW_OPENS");
+  if (fd < 0 || !matches || !opens) return;
+  const int saved = errno;
+  RESOLVE(open);
+  RESOLVE(close);
+  const int log = real_open(opens, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (log >= 0) {
+    if (write(log, "open\n", 5) != 5) {
+    }
+    real_close(log);
+  }
+  errno = saved;
 }
 
 static int Is_Slow(int fd) { return fd >= 0 && fd < Fd_Max && slow_fd[fd].load(); }

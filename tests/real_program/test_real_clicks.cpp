@@ -238,7 +238,9 @@ class Real_Clicks : public ::testing::Test {
   void TearDown() override { End_Group(program_); }
 
   // Starts the program on `project`, in French, and finds its main window's client area.
-  void Start(const std::string& project, const std::string& shown_title, std::vector<std::string> env = {}) {
+  // `started`, when given, runs once the program's process is there.
+  void Start(const std::string& project, const std::string& shown_title, std::vector<std::string> env = {},
+             const std::function<void()>& started = {}) {
     for (const char* e : {"LANG=fr_FR.UTF-8", "LC_ALL=fr_FR.UTF-8", "QT_QPA_PLATFORM=xcb"}) env.emplace_back(e);
     env.push_back("DISPLAY=" + server_.Name());
     for (const std::string& e : Extra_Env()) env.push_back(e);
@@ -251,6 +253,7 @@ class Real_Clicks : public ::testing::Test {
     program_ = Spawn({app_.File("vexmoria"), project}, env, app_.File("demo"), &actions);
     posix_spawn_file_actions_destroy(&actions);
     ASSERT_GT(program_, 0);
+    if (started) started();
     ASSERT_TRUE(Wait_Until([&] { return (window_ = Main_Window()) != 0; }, 60s)) << "the main window never showed";
     ASSERT_TRUE(Wait_Until([&] { return Title() == shown_title; }, 60s)) << "title: " << Title();
     // The client area starts below the menu bar, at its first row of the client's colour,
@@ -691,16 +694,30 @@ TEST_P(Cancel_Open, AClickOnCancelEndsTheOpenInThatStep) {
 
   const std::string hold = app_.File("slow.hold"), signal = app_.File("slow.started"), last = app_.File("slow.last");
   Write_File(hold, "");
+  // The command line's project is read from the program's start, before it has a window: the
+  // X server, held by the test, serves the program nothing until it is let go, and the read
+  // has begun by then all the same. The open's read step then takes that read over.
+  bool read_before_window = false;
+  const auto hold_window = [&] {
+    XGrabServer(Dpy());
+    XSync(Dpy(), False);
+    read_before_window = Wait_Until([&] { return fs::exists(signal); }, 10s);
+    XUngrabServer(Dpy());
+    XSync(Dpy(), False);
+  };
   ASSERT_NO_FATAL_FAILURE(Start(project, No_Project_Title,
                                 {"LD_PRELOAD=" + std::string(VX_SLOW_IO), "VX_SLOW_PATH=" + slowed,
                                  "VX_SLOW_CALL_MS=2", "VX_SLOW_RATE=" + rate, "VX_SLOW_WHILE=" + hold,
-                                 "VX_SLOW_SIGNAL=" + signal, "VX_SLOW_LAST=" + last}));
+                                 "VX_SLOW_SIGNAL=" + signal, "VX_SLOW_LAST=" + last},
+                                step.What == Slowed::Project ? std::function<void()>(hold_window) : nullptr));
+  if (step.What == Slowed::Project) EXPECT_TRUE(read_before_window) << "the project's read waited for the window";
   ASSERT_TRUE(Wait_Until([&] { return fs::exists(signal); }, 60s)) << "the open never read what is slowed";
   // The cut is cancelled once it has written tiles.
   if (step.What == Slowed::Map) {
     ASSERT_TRUE(Wait_Until([&] { return !Tiles(false).empty(); }, 60s)) << "the cut wrote no tile";
   }
-  ASSERT_TRUE(Frame_Shown()) << "the open's frame is not shown";
+  // The read begun early goes on while the window comes: the frame shows at the first frame.
+  ASSERT_TRUE(Wait_Until([&] { return Frame_Shown(); }, 60s)) << "the open's frame is not shown";
   ASSERT_EQ(Title(), No_Project_Title) << "the open ended before Cancel could be clicked";
   const auto clicked = Clock::now();
   Click(Cancel_X, Cancel_Y);
@@ -771,6 +788,174 @@ TEST_F(Real_Clicks, ALargeProjectOpenedAgainTakesItsPointsFromTheCopyItsFirstOpe
   ASSERT_EQ(::stat(copy.c_str(), &now), 0);
   EXPECT_EQ(now.st_ino, made.st_ino) << "the second open made the copy again";
   EXPECT_TRUE(Read_File(copy) == bytes) << "the copy changed";
+}
+
+// The mapped top-level windows of process `pid`.
+std::vector<Window> Windows_Of(Display* dpy, pid_t pid) {
+  std::vector<Window> found;
+  Window root = DefaultRootWindow(dpy), parent, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return found;
+  const Atom pid_atom = XInternAtom(dpy, "_NET_WM_PID", False);
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable) continue;
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success && data) {
+      if (items == 1 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid))
+        found.push_back(children[i]);
+      XFree(data);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Whether process `pid` holds `path` open.
+bool Holds_Open(pid_t pid, const std::string& path) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::error_code link_ec;
+    if (fs::read_symlink(e.path(), link_ec) == fs::path(path)) return true;
+  }
+  return false;
+}
+
+// Every path under `folder`, sorted.
+std::vector<std::string> Tree(const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    found.push_back(it->path().string());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// A second start with a project on its command line while a copy runs: the read of that
+// project, begun at its start, is stopped (its file closed) before the second copy says it is
+// already running; it ends once answered, leaving nothing in the temporary folder, and the
+// running copy goes on with its own project.
+TEST_F(Real_Clicks, ASecondStartStopsTheReadItBeganAndLeavesNothing) {
+  const std::string demo = app_.File("demo/Demo.LWM");
+  ASSERT_NO_FATAL_FAILURE(Start(demo, std::string(No_Project_Title) + "  " + demo));
+  // 40 MB read at 2 MB/s: twenty seconds unless stopped.
+  const std::string project = app_.File("demo/Big.LWM");
+  const std::string text = Project_On_Map(demo, "Demo_Map.bmp", 2100, 1300, 2500000);
+  ASSERT_FALSE(text.empty());
+  Write_File(project, text);
+  const std::vector<std::string> temp_before = Tree(app_.File("Temp"));
+  const std::string hold = app_.File("slow.hold"), signal = app_.File("slow.started");
+  Write_File(hold, "");
+  pid_t second = Spawn({app_.File("vexmoria"), project},
+                       {"LANG=fr_FR.UTF-8", "LC_ALL=fr_FR.UTF-8", "QT_QPA_PLATFORM=xcb", "DISPLAY=" + server_.Name(),
+                        "LD_PRELOAD=" + std::string(VX_SLOW_IO), "VX_SLOW_PATH=" + project, "VX_SLOW_CALL_MS=2",
+                        "VX_SLOW_RATE=2000000", "VX_SLOW_WHILE=" + hold, "VX_SLOW_SIGNAL=" + signal},
+                       app_.File("demo"));
+  ASSERT_GT(second, 0);
+  std::vector<Window> box;
+  const bool said = Wait_Until([&] { return !(box = Windows_Of(Dpy(), second)).empty(); }, 60s);
+  EXPECT_TRUE(fs::exists(signal)) << "the second copy began no read of its project";
+  EXPECT_TRUE(said) << "the second copy said nothing";
+  // The read stops at its next object or piece of points: within a few of the slow disk's calls.
+  EXPECT_TRUE(Wait_Until([&] { return !Holds_Open(second, project); }, 5s))
+      << "the second copy still reads its project while it says it is already running";
+  if (said) {
+    const KeyCode enter = XKeysymToKeycode(Dpy(), XK_Return);
+    XSetInputFocus(Dpy(), box.front(), RevertToParent, CurrentTime);
+    XTestFakeKeyEvent(Dpy(), enter, True, CurrentTime);
+    XTestFakeKeyEvent(Dpy(), enter, False, CurrentTime);
+    XSync(Dpy(), False);
+  }
+  int status = 0;
+  const bool ended = Wait_Until([&] { return ::waitpid(second, &status, WNOHANG) == second; }, 10s);
+  fs::remove(hold);
+  if (!ended) End_Group(second);
+  ASSERT_TRUE(ended) << "the second copy did not end once answered";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(Tree(app_.File("Temp")), temp_before) << "the second copy left something in the temporary folder";
+  EXPECT_EQ(Title(), std::string(No_Project_Title) + "  " + demo) << "the running copy changed";
+}
+
+// How many of a grid of points of the map picture are pure red.
+int Red_Points(const std::function<unsigned long(int, int)>& pixel) {
+  int red = 0;
+  for (int y = 100; y <= 600; y += 50)
+    for (int x = 100; x <= 900; x += 50) red += pixel(x, y) == 0xFF0000;
+  return red;
+}
+
+// The command line's project, read from the program's start, as the open takes it: the same
+// project on a red map, kept as it was, or replaced after that read began and before the open
+// takes it over. Either way the open shows the file as it is on the disk, and a save (Ctrl+S)
+// writes that file back without a question, the same but for the date of the save on its
+// first line: the read begun early is taken only where it stands for the file, and read again
+// otherwise.
+TEST_F(Real_Clicks, TheEarlyReadOfTheCommandLineProjectIsTakenOnlyForTheFileAsItIs) {
+  const std::string demo = app_.File("demo/Demo.LWM");
+  Write_Map(app_.File("demo/Red_Map.bmp"), 2100, 1300, 8);
+  {
+    // Grey level 0, the map's every pixel, becomes red.
+    std::fstream map(app_.File("demo/Red_Map.bmp"), std::ios::in | std::ios::out | std::ios::binary);
+    map.seekp(54);
+    map.put(0).put(0).put(char(0xFF)).put(0);
+  }
+  const std::string on_red = Project_On_Map(demo, "Red_Map.bmp", 2100, 1300, 0);
+  ASSERT_FALSE(on_red.empty());
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced after the read began" : "kept as it was");
+    const std::string project = app_.File(replaced ? "demo/Projet remplacé.LWM" : "demo/Projet gardé.LWM");
+    Write_File(project, replaced ? Read_File(demo) : on_red);
+    const std::string hold = app_.File("slow.hold"), signal = app_.File("slow.started"), opens = app_.File("slow.opens");
+    fs::remove(signal);
+    fs::remove(opens);
+    Write_File(hold, "");
+    bool read_began = false;
+    // The window waits on the X server the test holds: the replacing comes before the open.
+    const auto before_the_open = [&] {
+      XGrabServer(Dpy());
+      XSync(Dpy(), False);
+      read_began = Wait_Until([&] { return fs::exists(signal); }, 10s);
+      if (replaced) {
+        Write_File(project + ".new", on_red);
+        fs::rename(project + ".new", project);
+      }
+      XUngrabServer(Dpy());
+      XSync(Dpy(), False);
+    };
+    ASSERT_NO_FATAL_FAILURE(Start(project, std::string(No_Project_Title) + "  " + project,
+                                  {"LD_PRELOAD=" + std::string(VX_SLOW_IO), "VX_SLOW_PATH=" + project,
+                                   "VX_SLOW_WHILE=" + hold, "VX_SLOW_SIGNAL=" + signal, "VX_SLOW_OPENS=" + opens},
+                                  before_the_open));
+    fs::remove(hold);
+    EXPECT_TRUE(read_began) << "no read began before the window";
+    const auto pixel = [&](int x, int y) { return Pixel(left_ + x, top_ + y); };
+    EXPECT_TRUE(Wait_Until([&] { return Red_Points(pixel) > 50; }, 10s))
+        << "the project shown is not the one on the disk: " << Red_Points(pixel) << " red points of 187";
+    // Kept, the file is opened by the read begun early and for its header records again at
+    // the open, which takes that read over: no read of its own.
+    if (!replaced) EXPECT_EQ(Read_File(opens), "open\nopen\n") << "the open did not take the early read over";
+    const auto read_time = fs::last_write_time(project);
+    const KeyCode control = XKeysymToKeycode(Dpy(), XK_Control_L), s_key = XKeysymToKeycode(Dpy(), XK_s);
+    // With no window manager, the window is given the keyboard as one would give it.
+    XSetInputFocus(Dpy(), window_, RevertToParent, CurrentTime);
+    XSync(Dpy(), False);
+    XTestFakeKeyEvent(Dpy(), control, True, CurrentTime);
+    XTestFakeKeyEvent(Dpy(), s_key, True, CurrentTime);
+    XTestFakeKeyEvent(Dpy(), s_key, False, CurrentTime);
+    XTestFakeKeyEvent(Dpy(), control, False, CurrentTime);
+    XSync(Dpy(), False);
+    ASSERT_TRUE(Wait_Until([&] { return fs::last_write_time(project) != read_time; }, 10s))
+        << "the save did not write the project" << (Box() != 0 ? ": it asked first" : "");
+    const std::string saved = Read_File(project);
+    EXPECT_TRUE(saved.substr(saved.find('\n')) == on_red.substr(on_red.find('\n')))
+        << "the project saved is not the one on the disk";
+    End_Group(program_);
+  }
 }
 
 }  // namespace
