@@ -1,5 +1,6 @@
 #include "imaging/map_import.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "core/utils.h"
 #include "imaging/file_io.h"
 #include "imaging/tile_store.h"
+#include "core/large_pages.h"
 #include "platform/files.h"
 #include "platform/ui/byte_min.h"
 
@@ -253,12 +255,24 @@ void Halve_Row_8(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n, ui
 // a light map show in every copy.
 class Tile_Copies {
  public:
-  Tile_Copies(unsigned bytes_pp, const uint8_t* colour_table)
-      : bpp_(bytes_pp), levels_(Tile_Level_Count(St.Tile_Size)) {
+  // The bytes of the file of one tile's copies.
+  static std::size_t File_Bytes(unsigned bytes_pp, int32_t tile_size) {
+    std::size_t size = 0;
+    for (int32_t level = 1; level <= Tile_Level_Count(tile_size); ++level) {
+      T_Bmp_File_Header fh;
+      T_Bmp_Info_Header ih;
+      Map_Tile_Headers_Make(bytes_pp * 8, Tile_Level_Side(tile_size, level), fh, ih);
+      size += fh.bfSize;
+    }
+    return size;
+  }
+  // The copies are made in `file`, File_Bytes long and not cleared: only what a tile leaves
+  // unwritten is cleared, tile by tile.
+  Tile_Copies(unsigned bytes_pp, const uint8_t* colour_table, uint8_t* file)
+      : bpp_(bytes_pp), levels_(Tile_Level_Count(St.Tile_Size)), file_(file) {
     if (colour_table) darker_.emplace(colour_table);
     // The file's layout and headers are the same for every tile: they are written once.
     std::size_t size = 0;
-    std::vector<std::vector<uint8_t>> heads;
     for (int32_t level = 1; level <= levels_; ++level) {
       Copy c;
       c.Side = Tile_Level_Side(St.Tile_Size, level);
@@ -270,15 +284,11 @@ class Tile_Copies {
       c.Row_Len = ih.biSizeImage / static_cast<std::size_t>(c.Side);
       size += fh.bfSize;
       copies_.push_back(c);
-      heads.emplace_back(fh.bfOffBits, 0);
-      Bmp_Headers_Put(heads.back().data(), fh, ih);
-      if (colour_table) std::copy_n(colour_table, 1024, heads.back().begin() + Bmp_Headers_Size);
+      std::fill_n(file_ + c.Start, fh.bfOffBits, uint8_t{0});
+      Bmp_Headers_Put(file_ + c.Start, fh, ih);
+      if (colour_table) std::copy_n(colour_table, 1024, file_ + c.Start + Bmp_Headers_Size);
     }
-    file_.resize(size);
-    for (int32_t level = 1; level <= levels_; ++level) {
-      const std::vector<uint8_t>& head = heads[static_cast<std::size_t>(level - 1)];
-      std::copy(head.begin(), head.end(), file_.begin() + static_cast<std::ptrdiff_t>(Of(level).Start));
-    }
+    size_ = size;
     scratch_.resize(3 * static_cast<std::size_t>(std::max(St.Tile_Size, 1)) + 16);
   }
 
@@ -322,7 +332,7 @@ class Tile_Copies {
         Halve(Row(level, j), Row(level - 1, 2 * j), 2 * j + 1 < up_down ? Row(level - 1, 2 * j + 1) : nullptr,
               up_across);
     }
-    return out.Write(file_.data(), file_.size()) && out.Commit();
+    return out.Write(file_, size_) && out.Commit();
   }
 
  private:
@@ -334,7 +344,7 @@ class Tile_Copies {
   // Row j (from the top) of copy `level`; rows are stored bottom-up.
   uint8_t* Row(int32_t level, int64_t j) {
     const Copy& c = Of(level);
-    return file_.data() + c.Pixels + static_cast<std::size_t>(c.Side - 1 - j) * c.Row_Len;
+    return file_ + c.Pixels + static_cast<std::size_t>(c.Side - 1 - j) * c.Row_Len;
   }
   // The pixels of copy `level` whose blocks begin inside the map, each way.
   int64_t Across(int32_t level) const { return Ceil_Div(w_, int64_t{1} << level); }
@@ -350,61 +360,41 @@ class Tile_Copies {
   int32_t levels_;
   int64_t w_ = 0, h_ = 0, next_ = -1;
   std::vector<Copy> copies_;
-  std::vector<uint8_t> file_, scratch_;
+  uint8_t* file_;
+  std::size_t size_ = 0;
+  std::vector<uint8_t> scratch_;
   std::optional<Darker_Of> darker_;
 };
 
-// Copies `n` rows of `len` bytes from the band into the batch. The rows of a tile lie far
-// apart in the band; read through the mapping, each page costs the processor a first touch
-// that on virtual machines costs more than copying the page. The kernel copies them in one
-// call for the batch; where that call is refused (a sandbox), the rows are copied here.
-bool Rows_By_Kernel = true;
+// The most pieces one read of the map's rows fills.
+std::size_t Read_Pieces = IOV_MAX;
 
-class Row_Reader {
- public:
-  void Read(const uint8_t* const* rows, uint8_t* const* to, int n, std::size_t len) {
-    if (kernel_) {
-      remote_.clear();
-      local_.clear();
-      for (int i = 0; i < n; ++i) {
-        remote_.push_back({const_cast<uint8_t*>(rows[i]), len});
-        local_.push_back({to[i], len});
-      }
-      const ssize_t got = ::process_vm_readv(::getpid(), local_.data(), static_cast<unsigned long>(n),
-                                             remote_.data(), static_cast<unsigned long>(n), 0);
-      if (got == static_cast<ssize_t>(len * static_cast<std::size_t>(n))) return;
-      kernel_ = false;
-    }
-    for (int i = 0; i < n; ++i) std::memcpy(to[i], rows[i], len);
-  }
-
- private:
-  bool kernel_ = Rows_By_Kernel;
-  std::vector<iovec> remote_, local_;
-};
-
-
-// A band of the map's stored rows as the cutter takes it: rows [first, first + count) of the
-// file's order, bytes [from, from + len) of each, `pitch` bytes apart. Null when they cannot be
-// had, or when `stop` (looked at between pieces of a long read) said to stop.
+// A band's rows as the cutter takes them: rows [first, first + count) of the file's order,
+// bytes [from, from + len) of each, spread over `pieces`, `per_row` of them a row, whose lengths
+// add up to len. false when they cannot be had.
 class Row_Source {
  public:
   virtual ~Row_Source() = default;
-  virtual const uint8_t* Band(int64_t first, int64_t count, std::size_t from, std::size_t len, std::size_t& pitch,
-                              const std::function<bool()>& stop) = 0;
-  // The band the cutter takes next, told as soon as it has the one before: a source that reads
-  // may begin it now.
-  virtual void Ahead(int64_t /*first*/, int64_t /*count*/, std::size_t /*from*/, std::size_t /*len*/) {}
+  virtual bool Read(int64_t first, int64_t count, std::size_t from, std::size_t len, const iovec* pieces,
+                    int per_row) = 0;
+  // The rows the cutter takes after these: a source that reads a disk may ask for them now.
+  virtual void Ahead(int64_t /*first*/, int64_t /*count*/) {}
 };
 
 // The pixels already in memory (the cutters' own callers).
 class Block_Rows final : public Row_Source {
  public:
   Block_Rows(const uint8_t* pixels, std::size_t stride) : pixels_(pixels), stride_(stride) {}
-  const uint8_t* Band(int64_t first, int64_t, std::size_t from, std::size_t, std::size_t& pitch,
-                      const std::function<bool()>&) override {
-    pitch = stride_;
-    return pixels_ + static_cast<std::size_t>(first) * stride_ + from;
+  bool Read(int64_t first, int64_t count, std::size_t from, std::size_t, const iovec* pieces, int per_row) override {
+    for (int64_t i = 0; i < count; ++i) {
+      const uint8_t* src = pixels_ + static_cast<std::size_t>(first + i) * stride_ + from;
+      for (int k = 0; k < per_row; ++k) {
+        const iovec& p = pieces[i * per_row + k];
+        std::memcpy(p.iov_base, src, p.iov_len);
+        src += p.iov_len;
+      }
+    }
+    return true;
   }
 
  private:
@@ -412,319 +402,276 @@ class Block_Rows final : public Row_Source {
   std::size_t stride_;
 };
 
-// The map file itself, mapped: each band's pages are read in as the band begins, in sequential
-// reads by the kernel, and dropped from the program's memory once its tiles are written, so
-// that the map is never held whole. The tiles are written straight from the mapped rows.
-// A band (up to Band_Bytes) is read a few megabytes at a time, the stop looked at between, so
-// that a Cancel acts at once rather than after the whole band. While the tiles of a band of
-// whole rows are cut, the next one (which the cutter names with Ahead) is read in on a thread
-// of its own, in the same order: the map is still read once, in order, and at most two bands
-// are held.
-// The most bytes of a band read between two looks at the stop.
-constexpr std::size_t Read_Piece_Bytes = std::size_t{4} << 20;
-
+// The map file, read by the kernel straight into the rows the writers take: a run of whole
+// rows in one call. Its pages are never mapped into the program: on virtual machines a page's
+// first touch through a mapping costs more than copying it, and the map is never held, not
+// even a band of it. A file cut short under the cut ends it as a map that cannot be read.
 class File_Rows final : public Row_Source {
  public:
-  File_Rows(Mapped_File& map, uint64_t offset, std::size_t stride) : map_(map), offset_(offset), stride_(stride) {}
-  ~File_Rows() override {
-    Ahead_End();
-    Release(held_);
-  }
+  File_Rows(int fd, uint64_t offset, std::size_t stride) : fd_(fd), offset_(offset), stride_(stride) {}
 
-  const uint8_t* Band(int64_t first, int64_t count, std::size_t from, std::size_t len, std::size_t& pitch,
-                      const std::function<bool()>& stop) override {
-    const Rows want{first, count, from, len};
-    pitch = stride_;
-    if (ahead_.joinable() && ahead_rows_ == want) {
-      // Read in ahead: the rest of it is waited for, a piece at a time, the stop looked at between.
-      std::unique_lock lock(mutex_);
-      std::size_t seen = ahead_done_;
-      while (!ahead_ended_) {
-        moved_.wait(lock, [&] { return ahead_ended_ || ahead_done_ != seen; });
-        seen = ahead_done_;
-        if (ahead_ended_) break;
-        lock.unlock();
-        const bool stopped = stop && stop();
-        lock.lock();
-        if (stopped) return nullptr;
-      }
-      lock.unlock();
-      ahead_.join();
-      Release(held_);
-      held_ = want;
-    } else {
-      Ahead_End();
-      Release(held_);
-      held_ = want;
-      const std::size_t band_at = At(want), band_len = static_cast<std::size_t>(count) * stride_;
-      if (from == 0 && len == stride_) {
-        for (std::size_t done = 0; done < band_len; done += Read_Piece_Bytes) {
-          if (done > 0 && stop && stop()) return nullptr;
-          map_.Populate(band_at + done, std::min(Read_Piece_Bytes, band_len - done));
-        }
-      } else {
-        // A group of columns of a very wide map: each row's part of the group.
-        std::size_t since_look = 0;
-        for (int64_t i = 0; i < count; ++i) {
-          if (since_look >= Read_Piece_Bytes) {
-            if (stop && stop()) return nullptr;
-            since_look = 0;
-          }
-          map_.Populate(band_at + static_cast<std::size_t>(i) * stride_ + from, len);
-          since_look += len;
-        }
-      }
-    }
-    if (At(want) + static_cast<std::size_t>(count) * stride_ > map_.Size()) return nullptr;
-    return map_.Bytes().data() + At(want) + from;
+  bool Read(int64_t first, int64_t count, std::size_t from, std::size_t len, const iovec* pieces,
+            int per_row) override {
+    const uint64_t at = offset_ + static_cast<uint64_t>(first) * stride_ + from;
+    // Whole rows lie end to end: one run. Parts of rows: a run each.
+    if (len == stride_) return Read_Run(pieces, static_cast<std::size_t>(count * per_row), at);
+    for (int64_t i = 0; i < count; ++i)
+      if (!Read_Run(pieces + i * per_row, static_cast<std::size_t>(per_row), at + static_cast<uint64_t>(i) * stride_))
+        return false;
+    return true;
   }
-
-  // Bands of whole rows only: a group of columns shares its rows with the next group.
-  void Ahead(int64_t first, int64_t count, std::size_t from, std::size_t len) override {
-    Ahead_End();
-    if (from != 0 || len != stride_) return;
-    ahead_rows_ = {first, count, from, len};
-    ahead_done_ = 0;
-    ahead_ended_ = false;
-    abandon_ = false;
-    ahead_ = std::thread([this] {
-      const std::size_t band_at = At(ahead_rows_), band_len = static_cast<std::size_t>(ahead_rows_.count) * stride_;
-      for (std::size_t done = 0; done < band_len && !abandon_.load(std::memory_order_relaxed);) {
-        const std::size_t n = std::min(Read_Piece_Bytes, band_len - done);
-        map_.Populate(band_at + done, n);
-        done += n;
-        const std::lock_guard lock(mutex_);
-        ahead_done_ = done;
-        moved_.notify_all();
-      }
-      const std::lock_guard lock(mutex_);
-      ahead_ended_ = true;
-      moved_.notify_all();
-    });
+  void Ahead(int64_t first, int64_t count) override {
+    ::posix_fadvise(fd_, static_cast<off_t>(offset_ + static_cast<uint64_t>(first) * stride_),
+                    static_cast<off_t>(static_cast<uint64_t>(count) * stride_), POSIX_FADV_WILLNEED);
   }
 
  private:
-  struct Rows {
-    int64_t first = 0, count = 0;
-    std::size_t from = 0, len = 0;
-    bool operator==(const Rows&) const = default;
-  };
-  std::size_t At(const Rows& r) const { return static_cast<std::size_t>(offset_ + static_cast<uint64_t>(r.first) * stride_); }
-  void Release(Rows& r) {
-    if (r.count > 0) map_.Release(At(r), static_cast<std::size_t>(r.count) * stride_);
-    r = {};
-  }
-  // An abandoned read-ahead's pages go too.
-  void Ahead_End() {
-    if (!ahead_.joinable()) return;
-    abandon_ = true;
-    ahead_.join();
-    Release(ahead_rows_);
+  // The file's bytes from `at` on into the pieces, in order, Read_Pieces pieces a call at most.
+  bool Read_Run(const iovec* pieces, std::size_t n, uint64_t at) {
+    // Each writer reads on its own thread.
+    thread_local std::vector<iovec> left;
+    left.assign(pieces, pieces + n);
+    iovec* v = left.data();
+    while (n > 0) {
+      const ssize_t got = ::preadv(fd_, v, static_cast<int>(std::min(n, Read_Pieces)), static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;  // an error, or the file ends before its rows
+      at += static_cast<uint64_t>(got);
+      auto done = static_cast<std::size_t>(got);
+      while (n > 0 && done >= v->iov_len) {
+        done -= v->iov_len;
+        ++v;
+        --n;
+      }
+      if (n > 0) {
+        v->iov_base = static_cast<uint8_t*>(v->iov_base) + done;
+        v->iov_len -= done;
+      }
+    }
+    return true;
   }
 
-  Mapped_File& map_;
+  int fd_;
   uint64_t offset_;
   std::size_t stride_;
-  Rows held_;
-  std::thread ahead_;
-  Rows ahead_rows_;
-  std::mutex mutex_;
-  std::condition_variable moved_;
-  std::size_t ahead_done_ = 0;
-  bool ahead_ended_ = false;
-  std::atomic<bool> abandon_{false};
 };
 
 Map_Writer_Gate writer_gate;
 
-// The work of a cut's tiles, on threads of their own, the tiles dealt to them in turn: each
-// takes the rows of its tile out of the band a batch at a time, makes copy 1 from them,
-// writes them, and makes and writes the tile's smaller copies, while another writer works on
-// another tile of the band. The cutter names the rows and begins the files (and so names them
-// in the folder), in order; each writer does its tasks in order. A failed write ends the
-// writes; the cutter hears of it as it waits for the band's tiles.
+// Where a tile of a band goes: its files (begun by the cutter, the tile's header written),
+// its width on the map and the bytes of each of its rows that the map fills.
+struct Band_Tile {
+  std::shared_ptr<File_Out> out, copies_out;
+  std::string path;
+  int64_t w = 0;
+  std::size_t data_len = 0;
+};
+
+// A band of map rows for one writer: tile row h high, its stored rows from `first` (bottom
+// row first unless top-down), the bytes [from, from + len) of each, and the tiles they fill,
+// side by side.
+struct Band_Work {
+  int64_t first = 0, h = 0;
+  bool top_down = false;
+  std::size_t from = 0, len = 0;
+  std::vector<Band_Tile> tiles;
+};
+
+// The work of a cut's tiles, on two threads of their own. The tiles of a band are cut side by
+// side, each writer taking half of them: it reads a run of rows of its half of the band
+// straight into one batch for each of its tiles, makes the rows of copy 1 from each batch and
+// writes it, run after run, and at the band's end makes and writes each tile's smaller copies.
+// The writers need nothing of each other; the cutter follows the rows they have done.
 class Tile_Writer {
  public:
-  // Rows of row_len bytes go through a batch of `batch_rows`; rows beyond the map are `zeros`.
-  Tile_Writer(int index, std::size_t row_len, int64_t batch_rows, const uint8_t* zeros, unsigned bytes_pp,
-              const uint8_t* colour_table)
+  // Runs of `batch_rows` rows of row_len bytes; rows below the map are written from `zeros`.
+  // `done` is notified (under `done_mutex`) as rows are done.
+  Tile_Writer(int index, Row_Source& source, int64_t ts, std::size_t row_len, unsigned bytes_pp,
+              const uint8_t* colour_table, const uint8_t* zeros, std::mutex& done_mutex,
+              std::condition_variable& done)
       : index_(index),
+        source_(source),
+        ts_(ts),
         row_len_(row_len),
-        batch_(static_cast<std::size_t>(batch_rows) * row_len),
-        clear_from_(row_len),
+        batch_rows_(std::min<int64_t>(32, ts)),
+        bytes_pp_(bytes_pp),
+        colour_table_(colour_table),
         zeros_(zeros),
-        copies_(bytes_pp, colour_table) {
+        done_mutex_(done_mutex),
+        done_(done) {
     thread_ = std::thread([this] { Run(); });
   }
-  // Pending tasks are dropped: their files are removed as the cutter's failed ones are.
+  // A band given and not done is dropped: its files are removed as the cutter's failed ones are.
   ~Tile_Writer() {
     {
-      const std::lock_guard lock(mutex_);
+      const std::lock_guard lock(done_mutex_);
       ending_ = true;
-      tasks_.clear();
-      changed_.notify_all();
+      done_.notify_all();
     }
     thread_.join();
   }
   Tile_Writer(const Tile_Writer&) = delete;
   Tile_Writer& operator=(const Tile_Writer&) = delete;
 
-  // A new tile of w x h map pixels, w x bytes_pp bytes of each row, written to `out` (begun,
-  // its header written); `path` is named when a write of it fails.
-  void Tile_Begin(std::shared_ptr<File_Out> out, int64_t w, int64_t h, std::size_t data_len, std::string path) {
-    Task t;
-    t.kind = Task::Begin;
-    t.out = std::move(out);
-    t.top = w;
-    t.h = h;
-    t.len = data_len;
-    t.path = std::move(path);
-    Add(std::move(t));
+  // Under the cutter's done_mutex: a band to cut; the one before is done.
+  void Give(Band_Work work) {
+    work_ = std::move(work);
+    rows_done_ = 0;
+    band_done_ = false;
+    ++bands_given_;
+    done_.notify_all();
   }
-  // The tile rows `top` down to `bottom` (file order): those past the map's last row as zeros,
-  // the others taken from the band at `from`, in order.
-  void Rows(int64_t top, int64_t bottom, std::vector<const uint8_t*> from) {
-    Task t;
-    t.kind = Task::Rows;
-    t.top = top;
-    t.bottom = bottom;
-    t.from = std::move(from);
-    Add(std::move(t));
-  }
-  // The tile ends; its smaller copies are made and written to `copies_out` (begun) if any.
-  void Tile_End(std::shared_ptr<File_Out> copies_out) {
-    Task t;
-    t.kind = Task::End;
-    t.out = std::move(copies_out);
-    Add(std::move(t));
-  }
-  bool Has_Copies() const { return copies_.Any(); }
-
-  // Waits until `tiles` tiles in all have ended, or a write failed; false then.
-  bool Wait_Tiles(int64_t tiles) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return failed_ || tiles_done_ >= tiles; });
-    return !failed_;
-  }
-  bool Failed() {
-    const std::lock_guard lock(mutex_);
-    return failed_;
-  }
+  // Under done_mutex: the rows of the band given last that are written, whether it is done,
+  // and whether a write failed.
+  int64_t Rows_Done() const { return rows_done_; }
+  bool Band_Done() const { return band_done_; }
+  bool Failed() const { return failed_; }
   // The tile that could not be written, and why.
   const std::string& Failed_Path() const { return failed_path_; }
   int Failed_Errno() const { return failed_errno_; }
 
  private:
-  struct Task {
-    enum Kind { Begin, Rows, End } kind = Begin;
-    std::shared_ptr<File_Out> out;
-    int64_t top = 0, bottom = 0, h = 0;
-    std::size_t len = 0;
-    std::string path;
-    std::vector<const uint8_t*> from;
-  };
-  void Add(Task t) {
-    const std::lock_guard lock(mutex_);
-    // After a failed write the tile in hand is gone, and the Begin of a tile whose rows come
-    // now may have been dropped: rows taken then would go to the wrong file, as wide as the
-    // tile before.
-    if (failed_) return;
-    tasks_.push_back(std::move(t));
-    changed_.notify_all();
-  }
-  // One task, off the lock; false when a write failed.
-  bool Do(Task& t) {
-    switch (t.kind) {
-      case Task::Begin:
-        tile_ = std::move(t.out);
-        path_ = std::move(t.path);
-        h_ = t.h;
-        data_len_ = t.len;
-        copies_.Begin(t.top, t.h);
-        return true;
-      case Task::Rows: {
-        uint8_t* const batch = batch_.data();
-        const int64_t batch_rows = static_cast<int64_t>(batch_.size() / row_len_);
-        if (data_len_ < clear_from_)
-          for (int64_t i = 0; i < batch_rows; ++i)
-            std::memset(batch + static_cast<std::size_t>(i) * row_len_ + data_len_, 0, clear_from_ - data_len_);
-        // A wider tile writes over what is clear now.
-        clear_from_ = data_len_;
-        pieces_.clear();
-        to_.clear();
-        for (int64_t r = t.top; r >= t.bottom; --r) {
-          uint8_t* dst = batch + static_cast<std::size_t>(t.top - r) * row_len_;
-          if (r >= h_) {
-            pieces_.push_back({const_cast<uint8_t*>(zeros_), row_len_});
-          } else {
-            pieces_.push_back({dst, row_len_});
-            to_.push_back(dst);
-          }
-        }
-        reader_.Read(t.from.data(), to_.data(), static_cast<int>(to_.size()), data_len_);
-        copies_.Rows_From(t.bottom, [&](int64_t y) -> const uint8_t* {
-          return batch + static_cast<std::size_t>(t.top - y) * row_len_;
-        });
-        return tile_->Write_V(pieces_.data(), static_cast<int>(pieces_.size()));
-      }
-      case Task::End: {
-        const bool ok = tile_->Commit();
-        tile_.reset();
-        return ok && (!t.out || copies_.Write(*t.out));
-      }
+  // The batches and copies of `tiles` tiles, from one block of memory on large pages: fresh
+  // small pages cost a fault each, which on virtual machines costs more than the rows they hold.
+  void Room_For(std::size_t tiles) {
+    if (tiles <= copies_.size()) return;
+    const std::size_t batch = static_cast<std::size_t>(batch_rows_) * row_len_;
+    const std::size_t copies = Tile_Copies::File_Bytes(bytes_pp_, static_cast<int32_t>(ts_));
+    const std::size_t each = (batch + copies + 63) / 64 * 64;
+    copies_.clear();
+    block_.reset(new uint8_t[each * tiles]);
+    Large_Pages_Advise(block_.get(), each * tiles);
+    batches_.clear();
+    clear_from_.assign(tiles, 0);
+    for (std::size_t i = 0; i < tiles; ++i) {
+      uint8_t* at = block_.get() + i * each;
+      batches_.push_back(at);
+      copies_.push_back(std::make_unique<Tile_Copies>(bytes_pp_, colour_table_, at + batch));
     }
-    return false;
+  }
+  // false when a write failed (its tile named) or the band was dropped.
+  bool Cut(Band_Work& work) {
+    const std::size_t n_tiles = work.tiles.size();
+    Room_For(n_tiles);
+    for (std::size_t i = 0; i < n_tiles; ++i) {
+      Band_Tile& t = work.tiles[i];
+      path_ = t.path;
+      // Only the ends of the rows a narrower tile leaves are cleared.
+      if (t.data_len < row_len_ && clear_from_[i] != t.data_len) {
+        for (int64_t k = 0; k < batch_rows_; ++k)
+          std::memset(batches_[i] + static_cast<std::size_t>(k) * row_len_ + t.data_len, 0, row_len_ - t.data_len);
+      }
+      clear_from_[i] = t.data_len;
+      copies_[i]->Begin(t.w, work.h);
+      // The file holds the tile bottom row first: the rows below the map come first.
+      zero_rows_.assign(static_cast<std::size_t>(ts_ - work.h), iovec{const_cast<uint8_t*>(zeros_), row_len_});
+      if (!zero_rows_.empty() && !t.out->Write_V(zero_rows_.data(), static_cast<int>(zero_rows_.size()))) return false;
+    }
+    // Tile rows `top` down to `bottom` a run, the tile's file order; a run ends on an even tile
+    // row, so that the two rows of a block of copy 1 are in it. Batch row k holds tile row top - k.
+    for (int64_t top = work.h - 1; top >= 0;) {
+      if (Dropped()) return false;
+      const int64_t low = std::max<int64_t>(top - batch_rows_ + 1, 0);
+      const int64_t bottom = low + low % 2;
+      const int64_t n = top - bottom + 1;
+      const int64_t first_stored = work.top_down ? bottom : work.h - 1 - top;
+      pieces_.clear();
+      for (int64_t i = 0; i < n; ++i) {
+        const int64_t t = work.top_down ? bottom + i : top - i;
+        const auto k = static_cast<std::size_t>(top - t);
+        for (std::size_t j = 0; j < n_tiles; ++j) pieces_.push_back({batches_[j] + k * row_len_, work.tiles[j].data_len});
+      }
+      if (!source_.Read(work.first + first_stored, n, work.from, work.len, pieces_.data(), static_cast<int>(n_tiles))) {
+        unreadable_ = true;
+        return false;
+      }
+      for (std::size_t j = 0; j < n_tiles; ++j) {
+        path_ = work.tiles[j].path;
+        const uint8_t* const batch = batches_[j];
+        copies_[j]->Rows_From(bottom, [&](int64_t y) { return batch + static_cast<std::size_t>(top - y) * row_len_; });
+        if (!work.tiles[j].out->Write(batch, static_cast<std::size_t>(n) * row_len_)) return false;
+      }
+      {
+        const std::lock_guard lock(done_mutex_);
+        rows_done_ += n;
+        done_.notify_all();
+      }
+      top = bottom - 1;
+    }
+    for (std::size_t j = 0; j < n_tiles; ++j) {
+      Band_Tile& t = work.tiles[j];
+      path_ = t.path;
+      const bool ok = t.out->Commit();
+      t.out.reset();
+      if (!ok || (t.copies_out && !copies_[j]->Write(*t.copies_out))) return false;
+      t.copies_out.reset();
+    }
+    return true;
+  }
+  bool Dropped() {
+    const std::lock_guard lock(done_mutex_);
+    return ending_;
   }
   void Run() {
-    std::unique_lock lock(mutex_);
+    int64_t taken = 0;
     for (;;) {
-      if (writer_gate) {
-        lock.unlock();
-        writer_gate(index_);
-        lock.lock();
+      if (writer_gate) writer_gate(index_);
+      Band_Work work;
+      {
+        std::unique_lock lock(done_mutex_);
+        done_.wait(lock, [&] { return ending_ || bands_given_ > taken; });
+        if (ending_) break;
+        ++taken;
+        work = std::move(work_);
       }
-      changed_.wait(lock, [&] { return ending_ || !tasks_.empty(); });
-      if (ending_) break;
-      Task t = std::move(tasks_.front());
-      tasks_.pop_front();
-      lock.unlock();
-      const bool ok = Do(t);
+      unreadable_ = false;
+      const bool ok = Cut(work);
       const int err = errno;
-      t.out.reset();
-      lock.lock();
-      if (!ok && !failed_) {
+      // What is left of a band not done (its files) goes here, before the cutter hears of it.
+      work = {};
+      const std::lock_guard lock(done_mutex_);
+      if (!ok && !ending_ && !unreadable_) {
         failed_ = true;
         failed_path_ = path_;
         failed_errno_ = err;
-        tasks_.clear();
       }
-      // The cutter waits for tiles only.
-      if (t.kind == Task::End || failed_) {
-        if (ok) ++tiles_done_;
-        changed_.notify_all();
-      }
+      if (!ok && unreadable_) map_unreadable_ = true;
+      band_done_ = ok;
+      ended_ = !ok;
+      done_.notify_all();
+      if (!ok) break;
     }
-    tile_.reset();
   }
 
+ public:
+  // Under done_mutex: the map could not be read; the writer has stopped.
+  bool Map_Unreadable() const { return map_unreadable_; }
+  // Under done_mutex: the writer stopped (a failed write, an unreadable map).
+  bool Ended() const { return ended_; }
+
+ private:
   const int index_;
+  Row_Source& source_;
+  const int64_t ts_;
   const std::size_t row_len_;
-  std::vector<uint8_t> batch_;
-  std::size_t clear_from_;  // the batch's rows are clear (zero) from this byte on
-  const uint8_t* zeros_;
-  Tile_Copies copies_;
-  Row_Reader reader_;
-  std::vector<iovec> pieces_;
-  std::vector<uint8_t*> to_;
-  std::shared_ptr<File_Out> tile_;  // the tile being written
-  std::string path_;
-  int64_t h_ = 0;
-  std::size_t data_len_ = 0;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Task> tasks_;
-  int64_t tiles_done_ = 0;
-  bool ending_ = false, failed_ = false;
+  const int64_t batch_rows_;
+  const unsigned bytes_pp_;
+  const uint8_t* const colour_table_;
+  const uint8_t* const zeros_;
+  std::mutex& done_mutex_;
+  std::condition_variable& done_;
+  // The writer's own.
+  std::unique_ptr<uint8_t[]> block_;
+  std::vector<uint8_t*> batches_;
+  std::vector<std::size_t> clear_from_;  // each batch's rows are zero from this byte on
+  std::vector<std::unique_ptr<Tile_Copies>> copies_;
+  std::vector<iovec> pieces_, zero_rows_;
+  std::string path_;  // of the tile in hand
+  bool unreadable_ = false;
+  // Under done_mutex.
+  Band_Work work_;
+  int64_t bands_given_ = 0, rows_done_ = 0;
+  bool band_done_ = true, ending_ = false, failed_ = false, map_unreadable_ = false, ended_ = false;
   std::string failed_path_;
   int failed_errno_ = 0;
   std::thread thread_;
@@ -737,17 +684,16 @@ std::size_t Band_Bytes = std::size_t{128} << 20;
 }  // namespace
 
 void Map_Cut_Band_Bytes(std::size_t bytes) { Band_Bytes = bytes; }
-void Map_Rows_By_Kernel(bool on) { Rows_By_Kernel = on; }
+void Map_Cut_Read_Pieces(std::size_t pieces) { Read_Pieces = std::clamp<std::size_t>(pieces, 1, IOV_MAX); }
 void Map_Cut_Writer_Gate(Map_Writer_Gate gate) { writer_gate = std::move(gate); }
 
 namespace {
 
-// Both cutters. The map is taken a band of tile rows at a time, read in one sequential piece;
-// each tile of the band is then written once, through a small batch of rows, and its reduced
-// copies made from the same rows.
-// Tiles are cut row of tiles by row of tiles, left to right: the map is read once, in order.
-bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int32_t stride, int32_t height,
-                   Row_Source& source, const T_Bmp_File_Header& fh, const T_Bmp_Info_Header& ih,
+// Both cutters. Tiles are cut row of tiles by row of tiles, left to right, the tiles of a
+// band side by side, half of them by each writer: the map is read once, in order, each run of
+// rows going straight to the tiles it belongs to. Each tile is written once, a run at a time,
+// and its reduced copies made from the same rows.
+bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int32_t height, Row_Source& source, const T_Bmp_File_Header& fh, const T_Bmp_Info_Header& ih,
                    const uint8_t* colour_table, const Map_Rows_Wanted& wanted) {
   const int64_t ts = St.Tile_Size;
   if (!Tile_Size_Usable(St.Tile_Size) || width <= 0 || height == 0 ||
@@ -770,143 +716,122 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
   Bmp_Headers_Put(head.data(), fh, ih);
   if (colour_table) std::copy_n(colour_table, 1024, head.begin() + Bmp_Headers_Size);
   const std::size_t tile_row_len = ih.biSizeImage / static_cast<std::size_t>(ts);
-  // Rows below the map and the ends of rows right of it come from one row of zeros.
+  // Rows below the map come from one row of zeros.
   const std::vector<uint8_t> zeros(tile_row_len, 0);
   const std::size_t tile_bytes = static_cast<std::size_t>(ts) * static_cast<std::size_t>(ts) * bytes_pp;
   const int64_t group = std::clamp<int64_t>(static_cast<int64_t>(Band_Bytes / std::max<std::size_t>(tile_bytes, 1)),
                                             1, columns);
-  constexpr int64_t Batch_Rows = 32;
-  // Last: their threads end before what their work uses goes. Tile n goes to writer n % 2.
+  const bool copies = Tile_Level_Count(St.Tile_Size) > 0;
+  std::mutex done_mutex;
+  std::condition_variable done;
+  // Last: their threads end before what their work uses goes.
   std::array<std::unique_ptr<Tile_Writer>, 2> writers;
   for (std::size_t i = 0; i < writers.size(); ++i)
-    writers[i] = std::make_unique<Tile_Writer>(static_cast<int>(i), tile_row_len, Batch_Rows, zeros.data(), bytes_pp,
-                                               colour_table);
-  const auto write_failed = [&] {
+    writers[i] = std::make_unique<Tile_Writer>(static_cast<int>(i), source, ts, tile_row_len, bytes_pp, colour_table,
+                                               zeros.data(), done_mutex, done);
+  // After a writer stopped: why, said as the cutter's own failures are.
+  const auto writer_stopped = [&] {
+    const std::lock_guard lock(done_mutex);
     for (const auto& w : writers)
       if (w->Failed()) {
         tile_write_failure = {w->Failed_Path().substr(0, w->Failed_Path().rfind('/')), w->Failed_Errno()};
-        break;
+        return false;
       }
+    tile_write_failure = {};  // the map could not be read: not a fault of the folder
     return false;
   };
-  // Waits for the tiles given up to tile `last`, in order, the stop looked at as each is
-  // written: 0 when they are, 1 when a write failed, 2 on a stop.
-  int64_t written = 0;
-  const auto wait_tiles = [&](int64_t last) {
-    for (; written < last; ++written) {
-      const int64_t n = written + 1;
-      if (!writers[static_cast<std::size_t>(n % 2)]->Wait_Tiles(n % 2 == 1 ? (n + 1) / 2 : n / 2)) return 1;
-      if (owner.Stop_Asked()) return 2;
-    }
-    return 0;
-  };
   int64_t tile_no = 0;
-  // Within a tile the percentage shows once it has changed and another Shown_Step bytes of
-  // rows are taken: a large tile moves on the screen, a small one costs no more paints.
+  // The percentage shows once it has changed and another Shown_Step bytes of rows are taken:
+  // a large band moves on the screen, a small one costs no more paints.
   constexpr int64_t Shown_Step = int64_t{4} << 20;
-  // The band of tile row r and the group of columns from c0: its first stored row (the file
-  // holds the map bottom row first unless top-down), its rows, and the bytes of each it takes.
-  struct Band_Rows {
-    int64_t first = 0, count = 0;
-    std::size_t from = 0, len = 0;
-  };
-  const auto band_of = [&](int64_t r, int64_t c0) {
-    Band_Rows b;
-    b.count = std::min(ts, rows_total - r * ts);
-    b.first = top_down ? r * ts : rows_total - r * ts - b.count;
-    const int64_t c1 = std::min(columns, c0 + group);
-    b.from = static_cast<std::size_t>(c0 * ts) * bytes_pp;
-    b.len = c1 == columns && c0 == 0
-                ? static_cast<std::size_t>(stride)
-                : static_cast<std::size_t>(std::min<int64_t>(c1 * ts, width) - c0 * ts) * bytes_pp;
-    return b;
-  };
   for (int64_t r = 0; r < tile_rows; ++r) {
     const int64_t h = std::min(ts, rows_total - r * ts);
+    const int64_t first = top_down ? r * ts : rows_total - r * ts - h;
     for (int64_t c0 = 0; c0 < columns; c0 += group) {
       const int64_t c1 = std::min(columns, c0 + group);
-      const Band_Rows rows = band_of(r, c0);
-      const uint8_t* band = nullptr;
-      std::size_t pitch = 0;
+      std::vector<Band_Tile> tiles;
       for (int64_t c = c0; c < c1; ++c) {
-        const int64_t x0 = c * ts;
-        const auto w = static_cast<std::size_t>(std::min(ts, width - x0));
         if (owner.Stop_Asked()) return false;
         owner.Set_Percent("0%");
         owner.Set_Count(" " + std::to_string(++tile_no));
         owner.Repaint();
-        if (c == c0) {
-          if (c == 0 && wanted) wanted(r * ts, h);
-          // The band before goes once every row taken from it is written.
-          if (const int waited = wait_tiles(tile_no - 1); waited != 0) return waited == 1 && write_failed();
-          bool stopped = false;
-          band = source.Band(rows.first, rows.count, rows.from, rows.len, pitch,
-                             [&] { return stopped = owner.Stop_Asked(); });
-          if (stopped) return false;
-          if (!band) {
-            tile_write_failure = {};  // the map could not be read: not a fault of the folder
-            return false;
-          }
-          if (c1 < columns || r + 1 < tile_rows) {
-            const Band_Rows next = c1 < columns ? band_of(r, c1) : band_of(r + 1, 0);
-            source.Ahead(next.first, next.count, next.from, next.len);
-          }
-          if (owner.Stop_Asked()) return false;
-        }
-        // Map row y of the band (from its top) at this tile's first pixel.
-        auto row_at = [&](int64_t y) {
-          const int64_t stored = top_down ? y : h - 1 - y;
-          return band + static_cast<std::size_t>(stored) * pitch + static_cast<std::size_t>(x0 - c0 * ts) * bytes_pp;
-        };
-
-        const auto out = std::make_shared<File_Out>();
+        if (c == 0 && wanted) wanted(r * ts, h);
+        Band_Tile t;
+        t.w = std::min(ts, width - c * ts);
+        t.data_len = static_cast<std::size_t>(t.w) * bytes_pp;
         const std::string suffix = Tile_Suffix_Of(static_cast<int32_t>(c), static_cast<int32_t>(r));
-        const std::string path = Map_Tile_File(suffix);
-        if (!out->Begin_In_Place(path)) return Tile_Write_Failed(path);
-        Tiles_Cut().insert(path);
-        if (!out->Write(head.data(), head.size())) return Tile_Write_Failed(path);
-        Tile_Writer& writer = *writers[static_cast<std::size_t>(tile_no % 2)];
-        if (writers[0]->Failed() || writers[1]->Failed()) return write_failed();
-        const std::size_t data_len = w * bytes_pp;
-        writer.Tile_Begin(out, static_cast<int64_t>(w), h, data_len, path);
-        int64_t copied = 0, shown_at = 0;
-        // Rows go through a batch of at most Batch_Rows tile rows in file order, small enough
-        // to stay in the cache: written with one write and read for copy 1 while there. A
-        // batch ends on an even tile row, so that the two rows of a block of copy 1 are in it.
-        // File order is bottom-up: tile row t (from the top) is file row ts - 1 - t.
-        for (int64_t top = ts - 1; top >= 0;) {
-          const int64_t low = std::max<int64_t>(top - Batch_Rows + 1, 0);
-          const int64_t bottom = low + low % 2;
-          std::vector<const uint8_t*> from_rows;
-          for (int64_t t = std::min(top, h - 1); t >= bottom; --t) {
-            from_rows.push_back(row_at(t));
-            // The percentage counts rows taken into the tile.
-            if (++copied % step == 0) {
-              owner.Set_Percent(std::to_string(Round_Sym(static_cast<double>(copied) * 100.0 / ts)) + "%");
-              const int64_t taken = copied * static_cast<int64_t>(data_len);
-              if (taken >= shown_at + Shown_Step) {
-                if (owner.Stop_Asked()) return false;
-                owner.Repaint();
-                shown_at = taken;
-              }
-            }
-          }
-          writer.Rows(top, bottom, std::move(from_rows));
-          top = bottom - 1;
-        }
-        std::shared_ptr<File_Out> copies_out;
-        if (writer.Has_Copies()) {
-          copies_out = std::make_shared<File_Out>();
+        t.path = Map_Tile_File(suffix);
+        t.out = std::make_shared<File_Out>();
+        if (!t.out->Begin_In_Place(t.path)) return Tile_Write_Failed(t.path);
+        Tiles_Cut().insert(t.path);
+        if (!t.out->Write(head.data(), head.size())) return Tile_Write_Failed(t.path);
+        if (copies) {
+          t.copies_out = std::make_shared<File_Out>();
           const std::string copies_path = Map_Tile_Copies_File(suffix);
-          if (!copies_out->Begin_In_Place(copies_path)) return Tile_Write_Failed(path);
+          if (!t.copies_out->Begin_In_Place(copies_path)) return Tile_Write_Failed(copies_path);
           Tiles_Cut().insert(copies_path);
         }
-        writer.Tile_End(std::move(copies_out));
+        tiles.push_back(std::move(t));
+      }
+      if (c1 < columns || r + 1 < tile_rows) {
+        const int64_t next_r = c1 < columns ? r : r + 1;
+        const int64_t next_h = std::min(ts, rows_total - next_r * ts);
+        if (next_r != r) source.Ahead(top_down ? next_r * ts : rows_total - next_r * ts - next_h, next_h);
+      }
+      // Half of the band's tiles to each writer, the first half to writer 0: each reads one
+      // piece of each row.
+      const auto half = static_cast<std::ptrdiff_t>((tiles.size() + 1) / 2);
+      std::array<Band_Work, 2> work;
+      for (std::size_t w = 0; w < 2; ++w) {
+        Band_Work& b = work[w];
+        b.first = first;
+        b.h = h;
+        b.top_down = top_down;
+        const auto from = w == 0 ? tiles.begin() : tiles.begin() + half;
+        const auto to = w == 0 ? tiles.begin() + half : tiles.end();
+        b.from = static_cast<std::size_t>((c0 + (from - tiles.begin())) * ts) * bytes_pp;
+        for (auto it = from; it != to; ++it) {
+          b.len += it->data_len;
+          b.tiles.push_back(std::move(*it));
+        }
+      }
+      const bool both = !work[1].tiles.empty();
+      int64_t shown = 0, shown_at = 0;
+      const auto span = static_cast<int64_t>(work[0].len + work[1].len);
+      {
+        std::unique_lock lock(done_mutex);
+        writers[0]->Give(std::move(work[0]));
+        if (both) writers[1]->Give(std::move(work[1]));
+        for (;;) {
+          done.wait(lock, [&] {
+            const int64_t rows = std::min(writers[0]->Rows_Done(), both ? writers[1]->Rows_Done() : h);
+            return writers[0]->Ended() || writers[1]->Ended() ||
+                   (writers[0]->Band_Done() && (!both || writers[1]->Band_Done())) || rows / step > shown / step;
+          });
+          if (writers[0]->Ended() || writers[1]->Ended()) {
+            lock.unlock();
+            return writer_stopped();
+          }
+          const int64_t rows = std::min(writers[0]->Rows_Done(), both ? writers[1]->Rows_Done() : h);
+          const bool band_done = writers[0]->Band_Done() && (!both || writers[1]->Band_Done());
+          // The percentage counts the band's rows written by both writers, each step shown.
+          lock.unlock();
+          for (int64_t at = (shown / step + 1) * step; at <= rows; at += step) {
+            owner.Set_Percent(std::to_string(Round_Sym(static_cast<double>(at) * 100.0 / ts)) + "%");
+            if (at * span >= shown_at + Shown_Step) {
+              if (owner.Stop_Asked()) return false;
+              owner.Repaint();
+              shown_at = at * span;
+            }
+          }
+          shown = rows;
+          lock.lock();
+          if (band_done) break;
+        }
       }
     }
   }
-  const int waited = wait_tiles(tile_no);
-  return waited == 0 || (waited == 1 && write_failed());
+  return true;
 }
 
 }  // namespace
@@ -915,7 +840,7 @@ bool Map_Tiles_Cut_8(Progress_Owner& owner, int32_t width, int32_t stride, int32
                      const T_Bmp_File_Header& tile_file_header, const T_Bmp_Info_Header& tile_info_header,
                      const std::array<uint8_t, 1024>& colour_table, const Map_Rows_Wanted& wanted) {
   Block_Rows rows(pixels, static_cast<std::size_t>(stride));
-  return Map_Tiles_Cut(owner, 1, width, stride, height, rows, tile_file_header, tile_info_header,
+  return Map_Tiles_Cut(owner, 1, width, height, rows, tile_file_header, tile_info_header,
                        colour_table.data(), wanted);
 }
 
@@ -923,7 +848,7 @@ bool Map_Tiles_Cut_24(Progress_Owner& owner, int32_t width, int32_t stride, int3
                       const T_Bmp_File_Header& tile_file_header, const T_Bmp_Info_Header& tile_info_header,
                       const Map_Rows_Wanted& wanted) {
   Block_Rows rows(pixels, static_cast<std::size_t>(stride));
-  return Map_Tiles_Cut(owner, 3, width, stride, height, rows, tile_file_header, tile_info_header, nullptr, wanted);
+  return Map_Tiles_Cut(owner, 3, width, height, rows, tile_file_header, tile_info_header, nullptr, wanted);
 }
 
 Bmp_Fault Map_Bmp_Read_Headers(std::span<const uint8_t> file, int32_t tile_size, Map_Bmp_Info& info) {
@@ -1083,10 +1008,9 @@ void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t&
   T_Bmp_Info_Header tile_ih;
   const unsigned bits = info.Info.biBitCount;
   Map_Tile_Headers_Make(bits, St.Tile_Size, tile_fh, tile_ih);
-  const auto stride = static_cast<int32_t>(info.Pixels.Stride);
   const int32_t height = info.Pixels.Top_Down ? -info.Pixels.Rows : info.Pixels.Rows;
-  File_Rows rows(map, info.Pixels.Offset, info.Pixels.Stride);
-  const bool ok = Map_Tiles_Cut(owner, bits / 8, info.Pixels.Width, stride, height, rows, tile_fh, tile_ih,
+  File_Rows rows(map.Fd(), info.Pixels.Offset, info.Pixels.Stride);
+  const bool ok = Map_Tiles_Cut(owner, bits / 8, info.Pixels.Width, height, rows, tile_fh, tile_ih,
                                 bits == 8 ? info.Colour_Table.data() : nullptr, {});
   if (!ok) {
     err_flag = 1;

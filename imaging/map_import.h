@@ -95,9 +95,9 @@ void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t&
 // The most bytes of map rows a cut holds at once (128 MiB): a band of tile rows the map's
 // width, or as many columns of tiles as fit in it. For the tests of narrow groups.
 void Map_Cut_Band_Bytes(std::size_t bytes);
-// Whether the cutters ask the kernel to copy the map's rows (true), or copy them themselves as
-// they do where the kernel refuses; for the tests of both ways.
-void Map_Rows_By_Kernel(bool on);
+// The most pieces of rows one read of the map file fills (IOV_MAX, the most the system takes);
+// for the tests of reads the system cuts short.
+void Map_Cut_Read_Pieces(std::size_t pieces);
 // Called on a cut's tile writer (0 or 1) each time it looks for its next task, off its lock;
 // for the tests of a writer's work against the cutter's. Set before a cut, not during one.
 using Map_Writer_Gate = std::function<void(int writer)>;

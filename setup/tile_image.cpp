@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/large_pages.h"
 #include "imaging/bmp_format.h"
 #include "platform/files.h"
 
@@ -41,6 +42,9 @@ QImage New_Image(int32_t width, int32_t rows, QImage::Format format, bool mapped
   if (bytes < Mapped_From) return QImage(width, rows, format);
   void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (at == MAP_FAILED) return {};
+  // A full tile's picture is read whole at once: on large pages its first touch costs a fault
+  // per 2 MB rather than per 4 KB.
+  Large_Pages_Advise(at, bytes);
   auto* block = new Mapped_Block{at, bytes};
   return QImage(static_cast<uchar*>(at), width, rows, line, format, Mapped_Block_Free, block);
 }

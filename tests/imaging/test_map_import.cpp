@@ -2,9 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -68,32 +65,9 @@ class Recording_Owner final : public Progress_Owner {
   // Asked for a stop: the percentage shown at each ask, and the answer of `stop` (ask number).
   bool Stop_Asked() override {
     percent_at_ask.push_back(percents.empty() ? "" : percents.back());
-    if (!watched.empty()) mapped_at_ask.push_back(Mapped_Resident(watched));
     return stop && stop(static_cast<int>(percent_at_ask.size()));
   }
-  // The bytes of `path`'s mappings in memory now (from /proc/self/smaps).
-  static std::size_t Mapped_Resident(const std::string& path) {
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    bool in = false;
-    std::size_t kb = 0;
-    while (std::getline(smaps, line)) {
-      // A mapping's first line begins with its address range ("7f00-7f10 r--p ..."); its fields
-      // begin with a name and a colon ("Rss:   12 kB").
-      const std::size_t space = line.find(' ');
-      const bool header = space != std::string::npos && line.find('-') < space;
-      if (header) {
-        in = line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0;
-      } else if (in && line.rfind("Rss:", 0) == 0) {
-        kb += std::stoul(line.substr(4));
-      }
-    }
-    return kb * 1024;
-  }
   std::vector<std::string> events, percents, percent_at_ask;
-  // When set, the resident bytes of that file's mapping at each ask.
-  std::string watched;
-  std::vector<std::size_t> mapped_at_ask;
   std::function<bool(int ask)> stop;
   std::vector<std::vector<std::string>> files_at_repaint;
   std::vector<int> pointer_at_repaint;
@@ -526,14 +500,13 @@ TEST_F(Map_Import, Progress_Of_The_24_Bit_Cutter_And_Its_Captions) {
   ASSERT_EQ(Import(Make_Map(2001, 1999, 24)), 0);
   std::vector<std::string> want = {"LTex2500 Creation of 2 temporary .bmp", "LPourCent 0%", "LNbTex ",
                                    "frame shown"};
-  for (int tile = 1; tile <= 2; ++tile) {
+  // The band's two tiles begin side by side, then its rows are taken for both at once.
+  for (int tile = 1; tile <= 2; ++tile)
     want.insert(want.end(), {"LPourCent 0%", "LNbTex  " + std::to_string(tile), "repaint"});
-    for (int p = 5; p <= 95; p += 5) {
-      want.push_back("LPourCent " + std::to_string(p) + "%");  // 1999 rows: never 100%
-      // The first tile's rows are 6000 bytes: a step shows after each 4 MiB taken (700 rows).
-      // The second tile carries one map column: its rows are never shown within the tile.
-      if (tile == 1 && (p == 35 || p == 70)) want.push_back("repaint");
-    }
+  for (int p = 5; p <= 95; p += 5) {
+    want.push_back("LPourCent " + std::to_string(p) + "%");  // 1999 rows: never 100%
+    // A band row is 6003 bytes: a step shows after each 4 MiB taken (700 rows).
+    if (p == 35 || p == 70) want.push_back("repaint");
   }
   want.push_back("frame hidden");
   EXPECT_EQ(owner.events, want);
@@ -625,56 +598,6 @@ TEST_F(Map_Import, Edge_Tiles_Among_Full_Ones_Whichever_Batch_Carries_Their_Rows
     EXPECT_EQ(Temp_Files().size(), 3u * 4u * 2u);
     Expect_Tiles(map);
   }
-}
-
-// Where the kernel refuses to copy the rows (a sandbox), the cutters copy them alike.
-TEST_F(Map_Import, Rows_Copied_Without_The_Kernel_Give_The_Same_Tiles) {
-  St.Tile_Size = 8;
-  Map_Rows_By_Kernel(false);
-  for (uint16_t bits : {8, 24}) {
-    std::system(("rm -f '" + St.App_Dir + "/Temp/'*").c_str());
-    const Bytes map = Make_Map(19, 17, bits);
-    EXPECT_EQ(Import(map), 0) << bits;
-    Expect_Tiles(map);
-  }
-  Map_Rows_By_Kernel(true);
-}
-
-// A sandbox that refuses the kernel's copy of the rows (a seccomp filter answering EPERM to
-// process_vm_readv, in a child process): the cutters copy the rows themselves, same tiles.
-TEST_F(Map_Import, Rows_Refused_By_A_Sandbox_Give_The_Same_Tiles) {
-  St.Tile_Size = 8;
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_process_vm_readv, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-      ::_exit(3);
-    // The filter is in force: the call itself is refused.
-    char a = 'a', b = 'b';
-    iovec here{&b, 1}, there{&a, 1};
-    if (::process_vm_readv(::getpid(), &here, 1, &there, 1, 0) != -1 || errno != EPERM) ::_exit(4);
-    for (uint16_t bits : {8, 24}) {
-      std::system(("rm -f '" + St.App_Dir + "/Temp/'*").c_str());
-      const Bytes map = Make_Map(19, 17, bits);
-      EXPECT_EQ(Import(map), 0) << bits;
-      Expect_Tiles(map);
-    }
-    std::fflush(nullptr);
-    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  ASSERT_NE(WEXITSTATUS(status), 3) << "no seccomp filter could be set up";
-  ASSERT_NE(WEXITSTATUS(status), 4) << "the filter did not refuse process_vm_readv";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the tiles differ (failures above, from the child)";
 }
 
 // A map too wide for one band of rows in the memory a cut may hold is cut a few columns of
@@ -898,28 +821,13 @@ TEST_F(Map_Import, A_Row_Write_That_Fails_While_The_Cut_Goes_On_Fails_The_Cut) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "see the failures above, from the child";
 }
 
-// Whether thread `tid` of this process sleeps in a wait on a lock or a condition.
-bool Asleep_In_Futex(pid_t tid) {
-  const std::string task = "/proc/self/task/" + std::to_string(tid);
-  std::ifstream stat(task + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const std::size_t close = line.rfind(')');
-  if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'S') return false;
-  // Where the system does not tell the call, asleep is taken as waiting.
-  std::ifstream call(task + "/syscall");
-  long nr = -1;
-  return !(call >> nr) || nr == SYS_futex;
-}
-
-// A write of one tile that fails while the cutter is already giving that writer the rows of
-// its next tile: those rows are not taken into the failed tile's file as if they were as wide
-// as it. Here the third tile is one pixel wide and the map's top row ends where the memory
-// ends: a row of it taken 512 pixels wide is read beyond. The writers are held until the
-// cutter is inside the third tile; then the first tile's write fails (a file size limit, in a
-// child process) before the rest of the third one's rows are given, and the next band waits
-// until that writer has nothing left to do.
-TEST_F(Map_Import, A_Failed_Write_Takes_No_Rows_Of_The_Writers_Next_Tile) {
+// A write that fails in one writer ends the cut while the other writer has not even taken its
+// half of the band: the cutter hears of it at once, says the folder and why, and leaves no tile
+// behind; nothing waits for the writer that never came. The band's third tile is one pixel
+// wide and the map's top row ends where the memory ends: a row of it read wider than the map
+// is read beyond. Writer 1 (the third tile) is held until writer 0's first tile has failed
+// (a file size limit, in a child process that an alarm ends if the cut never does).
+TEST_F(Map_Import, A_Write_Failed_By_One_Writer_Ends_The_Cut_While_The_Other_Is_Held) {
   St.Tile_Size = 512;
   constexpr int32_t width = 2 * 512 + 1, height = 512 + 1;
   const auto stride = static_cast<std::size_t>(Bmp_Stride(width, 24));
@@ -940,55 +848,46 @@ TEST_F(Map_Import, A_Failed_Write_Takes_No_Rows_Of_The_Writers_Next_Tile) {
 
   std::mutex m;
   std::condition_variable changed;
-  bool released = false, first_failed = false, held_there = false, next_band = false;
-  pid_t first_writer = 0;  // the thread of the first tile's writer
+  bool held = false, released = false;
   Map_Cut_Writer_Gate([&](int writer) {
-    std::unique_lock lock(m);
-    changed.wait(lock, [&] { return released; });
     if (writer != 1) return;
-    first_writer = static_cast<pid_t>(::syscall(SYS_gettid));
-    // It looks for work again once its failed file is gone.
-    if (!File_Exists(first_tile)) first_failed = true;
-    changed.notify_all();
-  });
-  struct Hold final : Progress_Owner {
-    std::function<void(const std::string&)> percent, count;
-    void Set_Frame_Visible(bool) override {}
-    void Set_Title(const std::string&) override {}
-    void Set_Percent(const std::string& t) override { percent(t); }
-    void Set_Count(const std::string& t) override { count(t); }
-    void Repaint() override {}
-  } hold;
-  std::string tile;
-  hold.count = [&](const std::string& t) {
-    tile = t;
-    if (tile != " 4") return;
-    // Every row of the third tile is given: the band waits until its writer has done all it
-    // was given.
-    next_band = true;
-    while (!Asleep_In_Futex(first_writer)) std::this_thread::yield();
-  };
-  hold.percent = [&](const std::string& t) {
-    if (tile != " 3" || t == "0%" || held_there) return;
-    held_there = true;
     std::unique_lock lock(m);
-    released = true;
+    held = true;
     changed.notify_all();
-    changed.wait(lock, [&] { return first_failed; });
-  };
-
+    // Released once the first tile's failed file is gone.
+    changed.wait(lock, [&] { return released; });
+  });
+  Put_File(Map_Path(), Make_Map(width, height, 24));
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    ::alarm(20);
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{std::size_t{64} << 10, std::size_t{64} << 10};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
-    Map_Rows_By_Kernel(false);
-    const bool ok = Map_Tiles_Cut_24(hold, width, static_cast<int32_t>(stride), height, pixels, fh, ih);
+    std::thread watch([&] {
+      {
+        std::unique_lock lock(m);
+        changed.wait(lock, [&] { return held; });
+      }
+      // The first tile's file is made by the cutter before its writer takes it, and removed
+      // when its write fails.
+      while (!File_Exists(first_tile)) std::this_thread::yield();
+      while (File_Exists(first_tile)) std::this_thread::yield();
+      const std::lock_guard lock(m);
+      released = true;
+      changed.notify_all();
+    });
+    Recording_Owner rec;
+    const bool ok = Map_Tiles_Cut_24(rec, width, static_cast<int32_t>(stride), height, pixels, fh, ih);
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(held_there) << "the cutter never came inside the third tile";
-    EXPECT_TRUE(first_failed);
-    EXPECT_TRUE(next_band);
+    watch.join();
+    EXPECT_EQ(rec.events.back(), "frame hidden");
+    EXPECT_EQ(std::count(rec.events.begin(), rec.events.end(), "LNbTex  4"), 0) << "a band began after the failure";
+    // The map is sound: the tiles could not be written, in the run's folder.
+    std::string detail;
+    EXPECT_EQ(Map_Import_Failure(Map_Path(), St.Tile_Size, detail), msg::Tiles_Not_Written);
+    EXPECT_NE(detail.find(St.App_Dir + "/Temp"), std::string::npos) << detail;
     Tiles_Cut_Delete();
     EXPECT_TRUE(Temp_Files().empty());
     std::fflush(nullptr);
@@ -1036,40 +935,91 @@ TEST_F(Map_Import, AStopIsLookedAtEveryFewMegabytesAndEndsTheCut) {
   }
 }
 
-// A stop asked while a band of the map is read ends the cut there: a band (here one tile row
-// of 12 MB) is read a few megabytes at a time with a look at the stop between, not whole
-// before the first look.
-TEST_F(Map_Import, AStopAskedWhileABandIsReadEndsTheCutBeforeTheBandIsWhole) {
-  const Bytes map = Make_Map(2000, 2000, 24);
-  const std::size_t band = map.size() - 54;
-  owner.watched = Map_Path();
-  ASSERT_EQ(Import(map), 0);
-  Tiles_Cut_Delete();
-  // The first asks come while the band's pages are taken in: a few megabytes between two.
-  const std::vector<std::size_t> seen = owner.mapped_at_ask;
-  ASSERT_GE(seen.size(), 3u);
-  int during = 0;
-  for (std::size_t i = 1; i < seen.size(); ++i) {
-    if (seen[i] > seen[i - 1]) {
-      EXPECT_LE(seen[i] - seen[i - 1], std::size_t{6} << 20) << "a long read with no look at a stop, ask " << i + 1;
-    }
-    if (seen[i] > (std::size_t{1} << 20) && seen[i] + (std::size_t{1} << 20) < band && !during)
-      during = static_cast<int>(i) + 1;
-  }
-  ASSERT_GT(during, 0) << "no look at a stop while the band is read";
+// The bytes this process has read from files so far (all its threads).
+std::size_t Bytes_Read() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::size_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
 
-  // Stopped there, the cut ends with the band read in part and nothing more taken.
-  owner.percent_at_ask.clear();
-  owner.mapped_at_ask.clear();
-  owner.events.clear();
-  owner.percents.clear();
-  owner.stop = [&](int ask) { return ask >= during; };
-  EXPECT_EQ(Import(map), 1);
-  ASSERT_EQ(owner.mapped_at_ask.size(), static_cast<std::size_t>(during)) << "asked again after the stop";
-  EXPECT_LT(owner.mapped_at_ask.back() + (std::size_t{1} << 20), band);
+// A stop asked while a band of the map is cut ends the cut within that band: no row of a
+// later band is read. Four bands of 12 MB; the stop comes at the first look within the first.
+TEST_F(Map_Import, AStopEndsTheCutWithinItsBand) {
+  const Bytes map = Make_Map(2000, 4 * 2000, 24);
+  const std::size_t band = (map.size() - 54) / 4;
+  Put_File(Map_Path(), map);
+  int asks = 0, stop_ask = 0;
+  std::size_t read_at_stop = 0;
+  owner.stop = [&](int ask) {
+    // The first look once the band's rows are being taken.
+    if (stop_ask == 0 && !owner.percents.empty() && owner.percents.back() != "0%") {
+      stop_ask = ask;
+      read_at_stop = Bytes_Read();
+    }
+    asks = ask;
+    return stop_ask != 0;
+  };
+  const std::size_t before = Bytes_Read();
+  int16_t err = 0;
+  Map_Bmp_Import(owner, Map_Path(), err);
+  EXPECT_EQ(err, 1);
+  ASSERT_GT(stop_ask, 0);
+  EXPECT_EQ(asks, stop_ask) << "asked again after the stop";
+  ASSERT_GT(read_at_stop, before) << "the stop came before any row was read";
+  // A run of the next band is a fraction of a megabyte; the whole map is four bands.
+  EXPECT_LE(Bytes_Read() - before, band + (std::size_t{1} << 20)) << "rows read beyond the band of the stop";
   EXPECT_EQ(owner.events.back(), "frame hidden");
-  for (const std::string& p : owner.percents) EXPECT_EQ(p, "0%") << "rows taken after the stop";
+  Tiles_Cut_Delete();
   EXPECT_TRUE(Temp_Files().empty());
+}
+
+// A map file cut short while it is cut (another program writing it) ends the cut as a map that
+// cannot be read, with nothing left: its rows are read, not mapped, so the program goes on.
+TEST_F(Map_Import, AMapCutShortWhileItIsCutEndsTheCutAndTheProgramGoesOn) {
+  const Bytes map = Make_Map(2000, 2 * 2000, 24);
+  Put_File(Map_Path(), map);
+  bool cut_short = false;
+  owner.stop = [&](int) {
+    if (!cut_short && !owner.percents.empty() && owner.percents.back() != "0%") {
+      cut_short = ::truncate(Map_Path().c_str(), 54 + 6000 * 10) == 0;
+    }
+    return false;
+  };
+  int16_t err = 0;
+  Map_Bmp_Import(owner, Map_Path(), err);
+  ASSERT_TRUE(cut_short);
+  EXPECT_EQ(err, 1);
+  EXPECT_EQ(owner.events.back(), "frame hidden");
+  // Said as the map's own fault: it is no longer the file its header describes.
+  std::string detail;
+  EXPECT_NE(Map_Import_Failure(Map_Path(), St.Tile_Size, detail), msg::Tiles_Not_Written);
+  Tiles_Cut_Delete();
+  EXPECT_TRUE(Temp_Files().empty());
+}
+
+// The rows of the map go into more pieces than one read fills (the system takes at most
+// IOV_MAX): each read goes on where the one before stopped, for whole rows and for parts of
+// rows, in both depths.
+TEST_F(Map_Import, RowsInMorePiecesThanOneReadFillsGiveTheSameTiles) {
+  St.Tile_Size = 16;
+  for (std::size_t pieces : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}}) {
+    Map_Cut_Read_Pieces(pieces);
+    // Six tiles a band, three a writer: parts of rows. One tile as wide as the map, whose
+    // rows have no padding: whole rows, one run of them.
+    for (int32_t width : {5 * 16 + 3, 16})
+      for (uint16_t bits : {8, 24}) {
+        SCOPED_TRACE(std::to_string(pieces) + " pieces a read, width " + std::to_string(width) + ", " +
+                     std::to_string(bits) + " bits");
+        std::system(("rm -f '" + St.App_Dir + "/Temp/'*").c_str());
+        const Bytes map = Make_Map(width, 2 * 16 + 5, bits);
+        ASSERT_EQ(Import(map), 0);
+        Expect_Tiles(map);
+      }
+  }
+  Map_Cut_Read_Pieces(IOV_MAX);
 }
 
 }  // namespace
