@@ -253,15 +253,15 @@ void Halve_Row_8(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n, ui
 // a light map show in every copy.
 class Tile_Copies {
  public:
-  Tile_Copies(unsigned bytes_pp, const uint8_t* colour_table)
-      : bpp_(bytes_pp), levels_(Tile_Level_Count(St.Tile_Size)) {
+  Tile_Copies(unsigned bytes_pp, const uint8_t* colour_table, int32_t tile_size)
+      : bpp_(bytes_pp), levels_(Tile_Level_Count(tile_size)) {
     if (colour_table) darker_.emplace(colour_table);
     // The file's layout and headers are the same for every tile: they are written once.
     std::size_t size = 0;
     std::vector<std::vector<uint8_t>> heads;
     for (int32_t level = 1; level <= levels_; ++level) {
       Copy c;
-      c.Side = Tile_Level_Side(St.Tile_Size, level);
+      c.Side = Tile_Level_Side(tile_size, level);
       T_Bmp_File_Header fh;
       T_Bmp_Info_Header ih;
       Map_Tile_Headers_Make(bpp_ * 8, c.Side, fh, ih);
@@ -279,7 +279,7 @@ class Tile_Copies {
       const std::vector<uint8_t>& head = heads[static_cast<std::size_t>(level - 1)];
       std::copy(head.begin(), head.end(), file_.begin() + static_cast<std::ptrdiff_t>(Of(level).Start));
     }
-    scratch_.resize(3 * static_cast<std::size_t>(std::max(St.Tile_Size, 1)) + 16);
+    scratch_.resize(3 * static_cast<std::size_t>(std::max(tile_size, 1)) + 16);
   }
 
   // A new tile whose part of the map is w x h pixels. Only what this tile leaves unwritten
@@ -547,13 +547,13 @@ class Tile_Writer {
  public:
   // Rows of row_len bytes go through a batch of `batch_rows`; rows beyond the map are `zeros`.
   Tile_Writer(int index, std::size_t row_len, int64_t batch_rows, const uint8_t* zeros, unsigned bytes_pp,
-              const uint8_t* colour_table)
+              const uint8_t* colour_table, int32_t tile_size)
       : index_(index),
         row_len_(row_len),
         batch_(static_cast<std::size_t>(batch_rows) * row_len),
         clear_from_(row_len),
         zeros_(zeros),
-        copies_(bytes_pp, colour_table) {
+        copies_(bytes_pp, colour_table, tile_size) {
     thread_ = std::thread([this] { Run(); });
   }
   // Pending tasks are dropped: their files are removed as the cutter's failed ones are.
@@ -748,9 +748,9 @@ namespace {
 // Tiles are cut row of tiles by row of tiles, left to right: the map is read once, in order.
 bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int32_t stride, int32_t height,
                    Row_Source& source, const T_Bmp_File_Header& fh, const T_Bmp_Info_Header& ih,
-                   const uint8_t* colour_table, const Map_Rows_Wanted& wanted) {
-  const int64_t ts = St.Tile_Size;
-  if (!Tile_Size_Usable(St.Tile_Size) || width <= 0 || height == 0 ||
+                   const uint8_t* colour_table, const Map_Rows_Wanted& wanted, const Map_Cut_Params& cut) {
+  const int64_t ts = cut.Tile_Size;
+  if (!Tile_Size_Usable(cut.Tile_Size) || width <= 0 || height == 0 ||
       height == std::numeric_limits<int32_t>::min())
     return false;
   const bool top_down = height < 0;
@@ -760,7 +760,7 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
   const int64_t step = bytes_pp == 1 ? 10 : 100;
 
   const std::string count = " " + std::to_string(columns * tile_rows);
-  owner.Set_Title(St.Language == "US" ? "Creation of" + count + " temporary .bmp"
+  owner.Set_Title(cut.Us ? "Creation of" + count + " temporary .bmp"
                                       : "Création de" + count + " .bmp temporaires");
   owner.Set_Percent("0%");
   owner.Set_Count("");
@@ -780,7 +780,7 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
   std::array<std::unique_ptr<Tile_Writer>, 2> writers;
   for (std::size_t i = 0; i < writers.size(); ++i)
     writers[i] = std::make_unique<Tile_Writer>(static_cast<int>(i), tile_row_len, Batch_Rows, zeros.data(), bytes_pp,
-                                               colour_table);
+                                               colour_table, cut.Tile_Size);
   const auto write_failed = [&] {
     for (const auto& w : writers)
       if (w->Failed()) {
@@ -916,14 +916,15 @@ bool Map_Tiles_Cut_8(Progress_Owner& owner, int32_t width, int32_t stride, int32
                      const std::array<uint8_t, 1024>& colour_table, const Map_Rows_Wanted& wanted) {
   Block_Rows rows(pixels, static_cast<std::size_t>(stride));
   return Map_Tiles_Cut(owner, 1, width, stride, height, rows, tile_file_header, tile_info_header,
-                       colour_table.data(), wanted);
+                       colour_table.data(), wanted, {St.Tile_Size, St.Language == "US"});
 }
 
 bool Map_Tiles_Cut_24(Progress_Owner& owner, int32_t width, int32_t stride, int32_t height, const uint8_t* pixels,
                       const T_Bmp_File_Header& tile_file_header, const T_Bmp_Info_Header& tile_info_header,
                       const Map_Rows_Wanted& wanted) {
   Block_Rows rows(pixels, static_cast<std::size_t>(stride));
-  return Map_Tiles_Cut(owner, 3, width, stride, height, rows, tile_file_header, tile_info_header, nullptr, wanted);
+  return Map_Tiles_Cut(owner, 3, width, stride, height, rows, tile_file_header, tile_info_header, nullptr, wanted,
+                       {St.Tile_Size, St.Language == "US"});
 }
 
 Bmp_Fault Map_Bmp_Read_Headers(std::span<const uint8_t> file, int32_t tile_size, Map_Bmp_Info& info) {
@@ -971,6 +972,8 @@ int16_t Map_Fault_Message(Bmp_Fault fault) {
   }
   return msg::File_Damaged;
 }
+
+bool Tiles_Cut_Held() { return !Tiles_Cut().empty(); }
 
 void Tiles_Cut_Delete(Kept_Copy kept) {
   for (const std::string& t : Tiles_Cut()) ::unlink(t.c_str());
@@ -1061,18 +1064,24 @@ bool Settled(const File_Identity& map, const timespec& cut_start) {
 }  // namespace
 
 void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t& err_flag) {
+  Map_Bmp_Import(owner, map_path, {St.Tile_Size, St.Language == "US"}, err_flag);
+}
+
+void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, const Map_Cut_Params& cut, int16_t& err_flag,
+                    File_Identity* cut_from) {
   err_flag = 0;
   Mapped_File map;
   Map_Bmp_Info info;
   tile_write_failure = {};
-  if (!map.Open(map_path) || Map_Bmp_Read_Headers(map.Bytes(), St.Tile_Size, info) != Bmp_Fault::None) {
+  if (!map.Open(map_path) || Map_Bmp_Read_Headers(map.Bytes(), cut.Tile_Size, info) != Bmp_Fault::None) {
     err_flag = 1;
     return;
   }
+  if (cut_from) *cut_from = map.Identity();
   Make_Dirs(Temp_Dir());
   // The tiles of this very map and tile size, kept by an earlier open: nothing to cut.
-  const Tile_Set_Key key{map.Identity(), St.Tile_Size};
-  const std::vector<Tile_Set_File> files = Cut_Files(info, St.Tile_Size);
+  const Tile_Set_Key key{map.Identity(), cut.Tile_Size};
+  const std::vector<Tile_Set_File> files = Cut_Files(info, cut.Tile_Size);
   if (Kept_Tiles_Take(key, files, Temp_Dir())) {
     for (const Tile_Set_File& f : files) Tiles_Cut().insert(Temp_Path(f.Name));
     return;
@@ -1082,12 +1091,12 @@ void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t&
   T_Bmp_File_Header tile_fh;
   T_Bmp_Info_Header tile_ih;
   const unsigned bits = info.Info.biBitCount;
-  Map_Tile_Headers_Make(bits, St.Tile_Size, tile_fh, tile_ih);
+  Map_Tile_Headers_Make(bits, cut.Tile_Size, tile_fh, tile_ih);
   const auto stride = static_cast<int32_t>(info.Pixels.Stride);
   const int32_t height = info.Pixels.Top_Down ? -info.Pixels.Rows : info.Pixels.Rows;
   File_Rows rows(map, info.Pixels.Offset, info.Pixels.Stride);
   const bool ok = Map_Tiles_Cut(owner, bits / 8, info.Pixels.Width, stride, height, rows, tile_fh, tile_ih,
-                                bits == 8 ? info.Colour_Table.data() : nullptr, {});
+                                bits == 8 ? info.Colour_Table.data() : nullptr, {}, cut);
   if (!ok) {
     err_flag = 1;
     return;
