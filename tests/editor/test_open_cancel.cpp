@@ -619,6 +619,13 @@ TEST_F(Open_Cancel_Test, AnEarlyCutThatIsNotTheOpensLeavesWhatTheUsualOpenLeaves
   const std::vector<Case> cases = {
       {"map moved, found by the user", false, {IDYES}, {"moved"},
        [&](const std::string& dir) { std::filesystem::rename(dir + "/Demo_Map.bmp", moved_to(dir)); }, false},
+      {"map moved, another chosen by the user", false, {IDYES}, {"moved"},
+       [&](const std::string& dir) {
+         std::string bytes = test::Read_File(dir + "/Demo_Map.bmp");
+         for (std::size_t i = 1078; i < bytes.size(); i += 5) bytes[i] = static_cast<char>(~bytes[i]);
+         std::ofstream(moved_to(dir), std::ios::binary) << bytes;
+         std::filesystem::remove(dir + "/Demo_Map.bmp");
+       }, false},
       {"tile size changed", false, {IDOK}, {},
        [](const std::string&) { St.Tile_Size = 1024; }, false},
       {"map replaced", false, {}, {},
