@@ -73,10 +73,17 @@ void Early_Cut::Relay::Put(std::string Relay::*field, const std::string& text) {
   }
 }
 
+void Early_Cut::Relay::Stop_With(Progress_Owner* step) {
+  std::lock_guard lock(mutex_);
+  step_ = step;
+}
+
 bool Early_Cut::Relay::Stop_Asked() {
   if (stop_.load()) return true;
   Progress_Owner* shown = shown_.load();
-  return shown && shown->Stop_Asked();
+  if (shown && shown->Stop_Asked()) return true;
+  std::lock_guard lock(mutex_);
+  return step_ && step_->Stop_Asked();
 }
 
 bool Early_Cut::Stands_For(const std::string& map, int32_t tile_size, bool us) {

@@ -54,6 +54,10 @@ class Early_Cut {
   // kept for the next open included. Nothing is done once it was taken.
   void Drop();
 
+  // While set (on the thread of a step of the open, for the time of its work): a stop that
+  // `step` asks stops the cut too, at once rather than once the step has ended.
+  void Stop_With(Progress_Owner* step) { relay_.Stop_With(step); }
+
  private:
   // The cut's progress, kept for whoever watches it: nobody at first, the open's cut step once
   // it takes over. It stops at a drop or at that watcher's stop.
@@ -61,6 +65,7 @@ class Early_Cut {
    public:
     void Watch(Progress_Owner* shown);
     void Stop() { stop_.store(true); }
+    void Stop_With(Progress_Owner* step);
     void Set_Frame_Visible(bool) override {}
     void Set_Title(const std::string& text) override { Put(&Relay::title_, text); }
     void Set_Percent(const std::string& text) override { Put(&Relay::percent_, text); }
@@ -73,6 +78,7 @@ class Early_Cut {
     std::mutex mutex_;  // a text and a change of watcher come in one order
     std::atomic<Progress_Owner*> shown_{nullptr};
     std::atomic<bool> stop_{false};
+    Progress_Owner* step_ = nullptr;  // under the mutex: it may go as soon as it is unset
     std::string title_, percent_, count_;
   };
 

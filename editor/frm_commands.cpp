@@ -493,6 +493,16 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
       pr.Set_Title(title);
       pr.Set_Percent("0%");
       pr.Set_Count("");
+      // Its Cancel stops the cut begun beside it as soon as the read.
+      struct Stop_With {
+        Early_Cut* cut;
+        Stop_With(Early_Cut* c, Progress_Owner& step) : cut(c) {
+          if (cut) cut->Stop_With(&step);
+        }
+        ~Stop_With() {
+          if (cut) cut->Stop_With(nullptr);
+        }
+      } stop_with(cut_ahead.get(), pr);
       if (early) loaded = early->Take_Over(path, params, pr);
       if (!loaded) loaded = Project_Load(path, params, Read_Percent(pr));
     });
