@@ -985,9 +985,11 @@ TEST_F(Real_Clicks, TheEarlyReadOfTheCommandLineProjectIsTakenOnlyForTheFileAsIt
     const auto pixel = [&](int x, int y) { return Pixel(left_ + x, top_ + y); };
     EXPECT_TRUE(Wait_Until([&] { return Red_Points(pixel) > 50; }, 10s))
         << "the project shown is not the one on the disk: " << Red_Points(pixel) << " red points of 187";
-    // Kept, the file is opened by the read begun early and for its header records again at
-    // the open, which takes that read over: no read of its own.
-    if (!replaced) EXPECT_EQ(Read_File(opens), "open\nopen\n") << "the open did not take the early read over";
+    // Kept, the file is opened by the read begun early, for its header records as the open
+    // begins (the map it names, to cut beside the read), and for them again at the read step,
+    // which takes the early read over: no read of its own.
+    if (!replaced)
+      EXPECT_EQ(Read_File(opens), "open\nopen\nopen\n") << "the open did not take the early read over";
     const auto read_time = fs::last_write_time(project);
     const KeyCode control = XKeysymToKeycode(Dpy(), XK_Control_L), s_key = XKeysymToKeycode(Dpy(), XK_s);
     // With no window manager, the window is given the keyboard as one would give it.
