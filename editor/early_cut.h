@@ -36,10 +36,6 @@ class Early_Cut {
   Early_Cut(const Early_Cut&) = delete;
   Early_Cut& operator=(const Early_Cut&) = delete;
 
-  const std::string& Map() const { return map_; }
-  // The cut has ended, whole or not.
-  bool Ended() const { return job_->Done(); }
-
   // On the window's thread, before the cut step: whether the cut of `map` at `tile_size` with
   // progress in English when `us` would be this one, the map file being the one it began on,
   // unchanged. When not, it is dropped.

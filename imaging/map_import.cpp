@@ -760,8 +760,7 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
   const int64_t step = bytes_pp == 1 ? 10 : 100;
 
   const std::string count = " " + std::to_string(columns * tile_rows);
-  owner.Set_Title(cut.Us ? "Creation of" + count + " temporary .bmp"
-                                      : "Création de" + count + " .bmp temporaires");
+  owner.Set_Title(cut.Us ? "Creation of" + count + " temporary .bmp" : "Création de" + count + " .bmp temporaires");
   owner.Set_Percent("0%");
   owner.Set_Count("");
   Frame_Shown frame(owner);

@@ -63,8 +63,8 @@ std::map<std::string, std::string> Run_Tiles() {
   std::map<std::string, std::string> tiles;
   const std::string temp = St.App_Dir + "/Temp";
   if (!std::filesystem::exists(temp)) return tiles;
-  for (auto it = std::filesystem::recursive_directory_iterator(temp); it != std::filesystem::recursive_directory_iterator();
-       ++it) {
+  namespace fs = std::filesystem;
+  for (auto it = fs::recursive_directory_iterator(temp); it != fs::recursive_directory_iterator(); ++it) {
     if (it->path().filename() == "Tiles") {
       it.disable_recursion_pending();
       continue;
