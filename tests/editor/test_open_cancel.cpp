@@ -613,30 +613,31 @@ TEST_F(Open_Cancel_Test, AnEarlyCutThatIsNotTheOpensLeavesWhatTheUsualOpenLeaves
     std::vector<int> answers;      // the boxes the open shows
     std::vector<std::string> files;  // the file dialogs after the project's
     std::function<void(const std::string& dir)> during_read;  // on the window's thread
-    bool cancel;
+    enum { Goes_On, Cancel, Close_Box } then;
   };
   const auto moved_to = [](const std::string& dir) { return dir + "/Carte déplacée.bmp"; };
   const std::vector<Case> cases = {
       {"map moved, found by the user", false, {IDYES}, {"moved"},
-       [&](const std::string& dir) { std::filesystem::rename(dir + "/Demo_Map.bmp", moved_to(dir)); }, false},
+       [&](const std::string& dir) { std::filesystem::rename(dir + "/Demo_Map.bmp", moved_to(dir)); }, Case::Goes_On},
       {"map moved, another chosen by the user", false, {IDYES}, {"moved"},
        [&](const std::string& dir) {
          std::string bytes = test::Read_File(dir + "/Demo_Map.bmp");
          for (std::size_t i = 1078; i < bytes.size(); i += 5) bytes[i] = static_cast<char>(~bytes[i]);
          std::ofstream(moved_to(dir), std::ios::binary) << bytes;
          std::filesystem::remove(dir + "/Demo_Map.bmp");
-       }, false},
+       }, Case::Goes_On},
       {"tile size changed", false, {IDOK}, {},
-       [](const std::string&) { St.Tile_Size = 1024; }, false},
+       [](const std::string&) { St.Tile_Size = 1024; }, Case::Goes_On},
       {"map replaced", false, {}, {},
        [](const std::string& dir) {
          std::string bytes = test::Read_File(dir + "/Demo_Map.bmp");
          for (std::size_t i = 1078; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(~bytes[i]);
          std::ofstream(dir + "/new.bmp", std::ios::binary) << bytes;
          std::filesystem::rename(dir + "/new.bmp", dir + "/Demo_Map.bmp");
-       }, false},
-      {"read fails", true, {IDOK}, {}, [](const std::string&) {}, false},
-      {"read cancelled", false, {}, {}, [](const std::string&) {}, true},
+       }, Case::Goes_On},
+      {"read fails", true, {IDOK}, {}, [](const std::string&) {}, Case::Goes_On},
+      {"read cancelled", false, {}, {}, [](const std::string&) {}, Case::Cancel},
+      {"close box during the read", false, {}, {}, [](const std::string&) {}, Case::Close_Box},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -657,7 +658,9 @@ TEST_F(Open_Cancel_Test, AnEarlyCutThatIsNotTheOpensLeavesWhatTheUsualOpenLeaves
       const std::string dir = std::filesystem::path(demo).parent_path().string();
       std::filesystem::remove(moved_to(dir));
       const std::string& project = demo;
-      if (whole) ASSERT_TRUE(Whole_Path_Map(demo));
+      if (whole) {
+        ASSERT_TRUE(Whole_Path_Map(demo));
+      }
       if (c.damaged) {
         const std::string text = test::Read_File(project);
         const std::size_t cut_at = text.find("\"Riviere\"");
@@ -680,8 +683,10 @@ TEST_F(Open_Cancel_Test, AnEarlyCutThatIsNotTheOpensLeavesWhatTheUsualOpenLeaves
                if (phase != 0 || !Held() || (whole && Tile_Files() == 0)) return;
                r.tiles_during_read = Tile_Files();
                c.during_read(dir);
-               if (c.cancel) {
+               if (c.then == Case::Cancel) {
                  test::Click_Through_Window(frm->Cmd_Open_Cancel);
+               } else if (c.then == Case::Close_Box) {
+                 Press_Close_Box();
                } else {
                  Release();
                }
