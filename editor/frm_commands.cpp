@@ -18,6 +18,7 @@
 #include "core/state.h"
 #include "core/utils.h"
 #include "editor/frm.h"
+#include "editor/early_cut.h"
 #include "editor/early_read.h"
 #include "editor/imaging_calls.h"
 #include "imaging/map_import.h"
@@ -474,11 +475,15 @@ void Frm::Project_Open(const std::string& path) {
 // The steps of the open, up to the project shown; or where a failed read or import (said)
 // or a cancel ended them: before the project was taken in, or after.
 Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& path) {
+  std::unique_ptr<Early_Cut> cut_ahead;
   Project_Load_Ptr loaded;
   {
     // The start-up's open takes over the read begun while the program started.
     std::unique_ptr<Early_Read> early = startup_open_pending_ ? std::move(early_read_) : nullptr;
     const T_Project_Params params = St;
+    // The map's cut begins now, beside the read, where it can; the cut step takes it when it
+    // is the cut that step would make. Any other way out of the open drops it with its files.
+    cut_ahead = Early_Cut::Start(path, params, {St.Tile_Size, Us()});
     const std::string title = Us() ? "Reading the project" : "Lecture du projet";
     // Shown before the file is opened, which takes a while for a large project too.
     open.Set_Title(title);
@@ -488,6 +493,16 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
       pr.Set_Title(title);
       pr.Set_Percent("0%");
       pr.Set_Count("");
+      // Its Cancel stops the cut begun beside it as soon as the read.
+      struct Stop_With {
+        Early_Cut* cut;
+        Stop_With(Early_Cut* c, Progress_Owner& step) : cut(c) {
+          if (cut) cut->Stop_With(&step);
+        }
+        ~Stop_With() {
+          if (cut) cut->Stop_With(nullptr);
+        }
+      } stop_with(cut_ahead.get(), pr);
       if (early) loaded = early->Take_Over(path, params, pr);
       if (!loaded) loaded = Project_Load(path, params, Read_Percent(pr));
     });
@@ -516,12 +531,16 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
 
   int16_t err = 0;
   const std::string map = St.Map_Bitmap;
+  const bool ahead = cut_ahead && cut_ahead->Stands_For(map, St.Tile_Size, Us());
   // The objects' index is made while the frame shows (the first redraw would make it with
   // nothing on screen), and while the map is cut; a cut that only takes the tiles kept by an
   // earlier open ends at once, and the index is then made while the first view's tiles are read.
   bool index_made = false;
   if (!open.Run(
-          "cut", [&](Progress_Owner& pr) { Map_Bmp_Import(pr, map, err); },
+          "cut",
+          [&](Progress_Owner& pr) {
+            if (!ahead || !cut_ahead->Take_Over(pr, err)) Map_Bmp_Import(pr, map, err);
+          },
           [&](Job& cut) {
             if (cut.Wait_For(std::chrono::milliseconds(Kept_Take_Ms))) return;
             Object_Index_Make();

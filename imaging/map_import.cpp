@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -268,14 +269,14 @@ class Tile_Copies {
   }
   // The copies are made in `file`, File_Bytes long and not cleared: only what a tile leaves
   // unwritten is cleared, tile by tile.
-  Tile_Copies(unsigned bytes_pp, const uint8_t* colour_table, uint8_t* file)
-      : bpp_(bytes_pp), levels_(Tile_Level_Count(St.Tile_Size)), file_(file) {
+  Tile_Copies(unsigned bytes_pp, const uint8_t* colour_table, int32_t tile_size, uint8_t* file)
+      : bpp_(bytes_pp), levels_(Tile_Level_Count(tile_size)), file_(file) {
     if (colour_table) darker_.emplace(colour_table);
     // The file's layout and headers are the same for every tile: they are written once.
     std::size_t size = 0;
     for (int32_t level = 1; level <= levels_; ++level) {
       Copy c;
-      c.Side = Tile_Level_Side(St.Tile_Size, level);
+      c.Side = Tile_Level_Side(tile_size, level);
       T_Bmp_File_Header fh;
       T_Bmp_Info_Header ih;
       Map_Tile_Headers_Make(bpp_ * 8, c.Side, fh, ih);
@@ -289,7 +290,7 @@ class Tile_Copies {
       if (colour_table) std::copy_n(colour_table, 1024, file_ + c.Start + Bmp_Headers_Size);
     }
     size_ = size;
-    scratch_.resize(3 * static_cast<std::size_t>(std::max(St.Tile_Size, 1)) + 16);
+    scratch_.resize(3 * static_cast<std::size_t>(std::max(tile_size, 1)) + 16);
   }
 
   // A new tile whose part of the map is w x h pixels. Only what this tile leaves unwritten
@@ -375,8 +376,9 @@ std::size_t Read_Pieces = IOV_MAX;
 class Row_Source {
  public:
   virtual ~Row_Source() = default;
+  // `stop`, looked at between rows read one by one, ends the read (false) when it is set.
   virtual bool Read(int64_t first, int64_t count, std::size_t from, std::size_t len, const iovec* pieces,
-                    int per_row) = 0;
+                    int per_row, const std::atomic<bool>& stop) = 0;
   // The rows the cutter takes after these: a source that reads a disk may ask for them now.
   virtual void Ahead(int64_t /*first*/, int64_t /*count*/) {}
 };
@@ -385,7 +387,8 @@ class Row_Source {
 class Block_Rows final : public Row_Source {
  public:
   Block_Rows(const uint8_t* pixels, std::size_t stride) : pixels_(pixels), stride_(stride) {}
-  bool Read(int64_t first, int64_t count, std::size_t from, std::size_t, const iovec* pieces, int per_row) override {
+  bool Read(int64_t first, int64_t count, std::size_t from, std::size_t, const iovec* pieces, int per_row,
+            const std::atomic<bool>&) override {
     for (int64_t i = 0; i < count; ++i) {
       const uint8_t* src = pixels_ + static_cast<std::size_t>(first + i) * stride_ + from;
       for (int k = 0; k < per_row; ++k) {
@@ -410,13 +413,14 @@ class File_Rows final : public Row_Source {
  public:
   File_Rows(int fd, uint64_t offset, std::size_t stride) : fd_(fd), offset_(offset), stride_(stride) {}
 
-  bool Read(int64_t first, int64_t count, std::size_t from, std::size_t len, const iovec* pieces,
-            int per_row) override {
+  bool Read(int64_t first, int64_t count, std::size_t from, std::size_t len, const iovec* pieces, int per_row,
+            const std::atomic<bool>& stop) override {
     const uint64_t at = offset_ + static_cast<uint64_t>(first) * stride_ + from;
     // Whole rows lie end to end: one run. Parts of rows: a run each.
     if (len == stride_) return Read_Run(pieces, static_cast<std::size_t>(count * per_row), at);
     for (int64_t i = 0; i < count; ++i)
-      if (!Read_Run(pieces + i * per_row, static_cast<std::size_t>(per_row), at + static_cast<uint64_t>(i) * stride_))
+      if (stop.load(std::memory_order_relaxed) ||
+          !Read_Run(pieces + i * per_row, static_cast<std::size_t>(per_row), at + static_cast<uint64_t>(i) * stride_))
         return false;
     return true;
   }
@@ -503,6 +507,7 @@ class Tile_Writer {
   }
   // A band given and not done is dropped: its files are removed as the cutter's failed ones are.
   ~Tile_Writer() {
+    dropped_ = true;
     {
       const std::lock_guard lock(done_mutex_);
       ending_ = true;
@@ -546,7 +551,7 @@ class Tile_Writer {
     for (std::size_t i = 0; i < tiles; ++i) {
       uint8_t* at = block_.get() + i * each;
       batches_.push_back(at);
-      copies_.push_back(std::make_unique<Tile_Copies>(bytes_pp_, colour_table_, at + batch));
+      copies_.push_back(std::make_unique<Tile_Copies>(bytes_pp_, colour_table_, static_cast<int32_t>(ts_), at + batch));
     }
   }
   // false when a write failed (its tile named) or the band was dropped.
@@ -581,8 +586,9 @@ class Tile_Writer {
         const auto k = static_cast<std::size_t>(top - t);
         for (std::size_t j = 0; j < n_tiles; ++j) pieces_.push_back({batches_[j] + k * row_len_, work.tiles[j].data_len});
       }
-      if (!source_.Read(work.first + first_stored, n, work.from, work.len, pieces_.data(), static_cast<int>(n_tiles))) {
-        unreadable_ = true;
+      if (!source_.Read(work.first + first_stored, n, work.from, work.len, pieces_.data(), static_cast<int>(n_tiles),
+                        dropped_)) {
+        unreadable_ = !dropped_;
         return false;
       }
       for (std::size_t j = 0; j < n_tiles; ++j) {
@@ -668,6 +674,7 @@ class Tile_Writer {
   std::vector<iovec> pieces_, zero_rows_;
   std::string path_;  // of the tile in hand
   bool unreadable_ = false;
+  std::atomic<bool> dropped_{false};  // the band in hand is dropped: its reads end
   // Under done_mutex.
   Band_Work work_;
   int64_t bands_given_ = 0, rows_done_ = 0;
@@ -694,9 +701,9 @@ namespace {
 // rows going straight to the tiles it belongs to. Each tile is written once, a run at a time,
 // and its reduced copies made from the same rows.
 bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int32_t height, Row_Source& source, const T_Bmp_File_Header& fh, const T_Bmp_Info_Header& ih,
-                   const uint8_t* colour_table, const Map_Rows_Wanted& wanted) {
-  const int64_t ts = St.Tile_Size;
-  if (!Tile_Size_Usable(St.Tile_Size) || width <= 0 || height == 0 ||
+                   const uint8_t* colour_table, const Map_Rows_Wanted& wanted, const Map_Cut_Params& cut) {
+  const int64_t ts = cut.Tile_Size;
+  if (!Tile_Size_Usable(cut.Tile_Size) || width <= 0 || height == 0 ||
       height == std::numeric_limits<int32_t>::min())
     return false;
   const bool top_down = height < 0;
@@ -706,8 +713,7 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
   const int64_t step = bytes_pp == 1 ? 10 : 100;
 
   const std::string count = " " + std::to_string(columns * tile_rows);
-  owner.Set_Title(St.Language == "US" ? "Creation of" + count + " temporary .bmp"
-                                      : "Création de" + count + " .bmp temporaires");
+  owner.Set_Title(cut.Us ? "Creation of" + count + " temporary .bmp" : "Création de" + count + " .bmp temporaires");
   owner.Set_Percent("0%");
   owner.Set_Count("");
   Frame_Shown frame(owner);
@@ -721,7 +727,7 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
   const std::size_t tile_bytes = static_cast<std::size_t>(ts) * static_cast<std::size_t>(ts) * bytes_pp;
   const int64_t group = std::clamp<int64_t>(static_cast<int64_t>(Band_Bytes / std::max<std::size_t>(tile_bytes, 1)),
                                             1, columns);
-  const bool copies = Tile_Level_Count(St.Tile_Size) > 0;
+  const bool copies = Tile_Level_Count(cut.Tile_Size) > 0;
   std::mutex done_mutex;
   std::condition_variable done;
   // Last: their threads end before what their work uses goes.
@@ -744,6 +750,9 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
   // The percentage shows once it has changed and another Shown_Step bytes of rows are taken:
   // a large band moves on the screen, a small one costs no more paints.
   constexpr int64_t Shown_Step = int64_t{4} << 20;
+  constexpr auto Stop_Look = std::chrono::milliseconds(20);
+  // The first band is asked of the disk at once; each next one as the one before begins.
+  source.Ahead(top_down ? 0 : rows_total - std::min(ts, rows_total), std::min(ts, rows_total));
   for (int64_t r = 0; r < tile_rows; ++r) {
     const int64_t h = std::min(ts, rows_total - r * ts);
     const int64_t first = top_down ? r * ts : rows_total - r * ts - h;
@@ -803,11 +812,18 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
         writers[0]->Give(std::move(work[0]));
         if (both) writers[1]->Give(std::move(work[1]));
         for (;;) {
-          done.wait(lock, [&] {
-            const int64_t rows = std::min(writers[0]->Rows_Done(), both ? writers[1]->Rows_Done() : h);
-            return writers[0]->Ended() || writers[1]->Ended() ||
-                   (writers[0]->Band_Done() && (!both || writers[1]->Band_Done())) || rows / step > shown / step;
-          });
+          // The stop is looked at as each step shows, and between, every Stop_Look: rows read
+          // from a slow disk may take long to make a step.
+          if (!done.wait_for(lock, Stop_Look, [&] {
+                const int64_t rows = std::min(writers[0]->Rows_Done(), both ? writers[1]->Rows_Done() : h);
+                return writers[0]->Ended() || writers[1]->Ended() ||
+                       (writers[0]->Band_Done() && (!both || writers[1]->Band_Done())) || rows / step > shown / step;
+              })) {
+            lock.unlock();
+            if (owner.Stop_Asked()) return false;
+            lock.lock();
+            continue;
+          }
           if (writers[0]->Ended() || writers[1]->Ended()) {
             lock.unlock();
             return writer_stopped();
@@ -841,14 +857,15 @@ bool Map_Tiles_Cut_8(Progress_Owner& owner, int32_t width, int32_t stride, int32
                      const std::array<uint8_t, 1024>& colour_table, const Map_Rows_Wanted& wanted) {
   Block_Rows rows(pixels, static_cast<std::size_t>(stride));
   return Map_Tiles_Cut(owner, 1, width, height, rows, tile_file_header, tile_info_header,
-                       colour_table.data(), wanted);
+                       colour_table.data(), wanted, {St.Tile_Size, St.Language == "US"});
 }
 
 bool Map_Tiles_Cut_24(Progress_Owner& owner, int32_t width, int32_t stride, int32_t height, const uint8_t* pixels,
                       const T_Bmp_File_Header& tile_file_header, const T_Bmp_Info_Header& tile_info_header,
                       const Map_Rows_Wanted& wanted) {
   Block_Rows rows(pixels, static_cast<std::size_t>(stride));
-  return Map_Tiles_Cut(owner, 3, width, height, rows, tile_file_header, tile_info_header, nullptr, wanted);
+  return Map_Tiles_Cut(owner, 3, width, height, rows, tile_file_header, tile_info_header, nullptr, wanted,
+                       {St.Tile_Size, St.Language == "US"});
 }
 
 Bmp_Fault Map_Bmp_Read_Headers(std::span<const uint8_t> file, int32_t tile_size, Map_Bmp_Info& info) {
@@ -896,6 +913,8 @@ int16_t Map_Fault_Message(Bmp_Fault fault) {
   }
   return msg::File_Damaged;
 }
+
+bool Tiles_Cut_Held() { return !Tiles_Cut().empty(); }
 
 void Tiles_Cut_Delete(Kept_Copy kept) {
   for (const std::string& t : Tiles_Cut()) ::unlink(t.c_str());
@@ -986,18 +1005,24 @@ bool Settled(const File_Identity& map, const timespec& cut_start) {
 }  // namespace
 
 void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t& err_flag) {
+  Map_Bmp_Import(owner, map_path, {St.Tile_Size, St.Language == "US"}, err_flag);
+}
+
+void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, const Map_Cut_Params& cut, int16_t& err_flag,
+                    File_Identity* cut_from) {
   err_flag = 0;
   Mapped_File map;
   Map_Bmp_Info info;
   tile_write_failure = {};
-  if (!map.Open(map_path) || Map_Bmp_Read_Headers(map.Bytes(), St.Tile_Size, info) != Bmp_Fault::None) {
+  if (!map.Open(map_path) || Map_Bmp_Read_Headers(map.Bytes(), cut.Tile_Size, info) != Bmp_Fault::None) {
     err_flag = 1;
     return;
   }
+  if (cut_from) *cut_from = map.Identity();
   Make_Dirs(Temp_Dir());
   // The tiles of this very map and tile size, kept by an earlier open: nothing to cut.
-  const Tile_Set_Key key{map.Identity(), St.Tile_Size};
-  const std::vector<Tile_Set_File> files = Cut_Files(info, St.Tile_Size);
+  const Tile_Set_Key key{map.Identity(), cut.Tile_Size};
+  const std::vector<Tile_Set_File> files = Cut_Files(info, cut.Tile_Size);
   if (Kept_Tiles_Take(key, files, Temp_Dir())) {
     for (const Tile_Set_File& f : files) Tiles_Cut().insert(Temp_Path(f.Name));
     return;
@@ -1007,11 +1032,11 @@ void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t&
   T_Bmp_File_Header tile_fh;
   T_Bmp_Info_Header tile_ih;
   const unsigned bits = info.Info.biBitCount;
-  Map_Tile_Headers_Make(bits, St.Tile_Size, tile_fh, tile_ih);
+  Map_Tile_Headers_Make(bits, cut.Tile_Size, tile_fh, tile_ih);
   const int32_t height = info.Pixels.Top_Down ? -info.Pixels.Rows : info.Pixels.Rows;
   File_Rows rows(map.Fd(), info.Pixels.Offset, info.Pixels.Stride);
   const bool ok = Map_Tiles_Cut(owner, bits / 8, info.Pixels.Width, height, rows, tile_fh, tile_ih,
-                                bits == 8 ? info.Colour_Table.data() : nullptr, {});
+                                bits == 8 ? info.Colour_Table.data() : nullptr, {}, cut);
   if (!ok) {
     err_flag = 1;
     return;

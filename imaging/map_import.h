@@ -14,6 +14,8 @@
 
 namespace vx {
 
+struct File_Identity;
+
 // Tile names. The suffix is the column, "_", the row (both from 0, decimal): without the
 // separator, tiles of a map of 11 or more columns would share names. Every user of tile
 // names goes through these.
@@ -87,11 +89,22 @@ bool Map_Pixel_Size(const std::string& map_path, int32_t tile_size, int32_t& wid
 // stay (imaging/tile_store.h), but for a cancelled open the copy its own cut kept goes too.
 enum class Kept_Copy { Stays, Dropped_If_Own };
 void Tiles_Cut_Delete(Kept_Copy kept = Kept_Copy::Stays);
+// A tile this run cut or took is still there: Tiles_Cut_Delete has not removed it.
+bool Tiles_Cut_Held();
 
 // The tiles of the same map file (device, inode, size and time unchanged) at the same tile
 // size, kept by an earlier open (imaging/tile_store.h), are taken as they are: nothing is cut
 // and the progress frame does not show. A complete cut is kept for the next open.
 void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, int16_t& err_flag);
+// The same cut at the tile size and in the language given rather than the state block's, for
+// a cut that runs while the window's thread changes the state block. `cut_from`, when given,
+// gets the map file's identity as the cut opened it (unset when the map was refused).
+struct Map_Cut_Params {
+  int32_t Tile_Size = 0;
+  bool Us = false;  // the progress in English
+};
+void Map_Bmp_Import(Progress_Owner& owner, const std::string& map_path, const Map_Cut_Params& cut, int16_t& err_flag,
+                    File_Identity* cut_from = nullptr);
 // The most bytes of map rows a cut holds at once (128 MiB): a band of tile rows the map's
 // width, or as many columns of tiles as fit in it. For the tests of narrow groups.
 void Map_Cut_Band_Bytes(std::size_t bytes);

@@ -15,13 +15,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/project_file.h"
+#include "core/records.h"
 #include "core/utils.h"
+#include "editor/early_cut.h"
+#include "imaging/map_import.h"
 #include "platform/job_runner.h"
 #include "platform/qt/picture_box.h"
 #include "platform/qt/qt_ui.h"
@@ -51,6 +56,53 @@ int Kept_Tile_Files() {
   for (const auto& e : std::filesystem::recursive_directory_iterator(kept))
     n += e.path().filename().string().rfind("$$$_", 0) == 0;
   return n;
+}
+
+// The tile files of the run's Temp folder (not the kept sets'), by name, with their bytes.
+std::map<std::string, std::string> Run_Tiles() {
+  std::map<std::string, std::string> tiles;
+  const std::string temp = St.App_Dir + "/Temp";
+  if (!std::filesystem::exists(temp)) return tiles;
+  namespace fs = std::filesystem;
+  for (auto it = fs::recursive_directory_iterator(temp); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->path().filename() == "Tiles") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    const std::string name = it->path().filename().string();
+    if (name.rfind("$$$_", 0) == 0) tiles[name] = test::Read_File(it->path().string());
+  }
+  return tiles;
+}
+
+// The modification time of each tile file of the run, by name, to the nanosecond.
+std::map<std::string, int64_t> Run_Tile_Times() {
+  std::map<std::string, int64_t> times;
+  for (const auto& [name, bytes] : Run_Tiles())
+    times[name] = std::filesystem::last_write_time(St.App_Dir + "/Temp/" + name).time_since_epoch().count();
+  return times;
+}
+
+// Every tile file of `like` is in the run's Temp folder, as long as there.
+bool Tiles_Written_Like(const std::map<std::string, std::string>& like) {
+  for (const auto& [name, bytes] : like) {
+    std::error_code ec;
+    if (std::filesystem::file_size(St.App_Dir + "/Temp/" + name, ec) != bytes.size() || ec) return false;
+  }
+  return !like.empty();
+}
+
+// The project `demo` rewritten with its map named by its whole path: its header names a map
+// the open can begin to cut while it reads the rest. The demo as it was (the map named
+// relative to its folder) is opened the usual way. false when the demo has no such record.
+bool Whole_Path_Map(const std::string& demo) {
+  std::string text = test::Read_File(demo);
+  const std::string from = "0020 \"Demo_Map.bmp\"";
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) return false;
+  text.replace(at, from.size(), "0020 \"" + std::filesystem::path(demo).parent_path().string() + "/Demo_Map.bmp\"");
+  std::ofstream(demo, std::ios::binary | std::ios::trunc) << text;
+  return true;
 }
 
 // A map last written an hour ago: its complete cut is kept for the next open.
@@ -120,6 +172,18 @@ class Open_Cancel_Test : public test::Frm_Test {
     EXPECT_EQ(frm->WPic.Bytes(), 0u) << "pictures of the cancelled open are held";
     EXPECT_NE(St.Recent_Projects[0], opened) << "a cancelled open is no recent project";
     EXPECT_FALSE(frm->Cmd_Save->isEnabled()) << "the window is in its no-project state";
+  }
+
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      released_ = true;
+    }
+    cv_.notify_all();
+  }
+  void Hold_Reset() {
+    std::lock_guard<std::mutex> lock(m_);
+    held_ = stopped_ = released_ = false;
   }
 
   std::mutex m_;
@@ -464,6 +528,192 @@ TEST_F(Open_Cancel_Test, AnOpenThatIsNotCancelledGivesTheProjectOfAPlainRead) {
   ASSERT_TRUE(Project_File_Text(demo, "", 0, read, problem)) << problem;
   EXPECT_EQ(opened, read);
   EXPECT_TRUE(ui.boxes.empty());
+}
+
+// A project whose header names its map by its whole path: the open cuts the map while it
+// reads the project, the frame showing the read meanwhile as it always does, and the cut step
+// takes those tiles as they are, written once, the same bytes as the usual open's cut.
+TEST_F(Open_Cancel_Test, TheMapCutBesideTheReadIsTakenAsTheUsualCutWouldMakeIt) {
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start());
+  St.Language = "FR";
+  frm->Apply_Language_Captions();
+  frm->show();
+  // The usual open, the map named relative to the project's folder: cut once the project is in.
+  ui.Answer_File(demo);
+  frm->Mnu_File_Open_Click();
+  ASSERT_EQ(St.Project_Is_Open, 1);
+  const std::map<std::string, std::string> usual = Run_Tiles();
+  ASSERT_EQ(usual.size(), 4u) << "two tiles and their reduced copies";
+  ui.Answer(IDNO);  // not saved
+  frm->Mnu_File_Close_Click();
+  ASSERT_EQ(Tile_Files(), 0);
+
+  ASSERT_TRUE(Whole_Path_Map(demo)) << "the demo project changed: its map record was not found";
+  Hold("read");
+  ui.Answer_File(demo);
+  int phase = 0;
+  QString title, percent;
+  std::map<std::string, int64_t> written;
+  During([&] { frm->Mnu_File_Open_Click(); },
+         [&] {
+           // The read is held until the map's cut has written every tile.
+           if (phase != 0 || !Held() || !Tiles_Written_Like(usual)) return;
+           written = Run_Tile_Times();
+           title = frm->LTex2500->text();
+           percent = frm->LPourCent->text();
+           Release();
+           phase = 1;
+         });
+  ASSERT_EQ(phase, 1) << "the map was not cut while the project was read";
+  EXPECT_EQ(title, "Lecture du projet") << "the frame did not show the read";
+  EXPECT_EQ(percent, "0%");
+  ASSERT_EQ(St.Project_Is_Open, 1);
+  EXPECT_EQ(St.Map_Displayed, 1);
+  EXPECT_EQ(St.Map_Bitmap, std::filesystem::path(demo).parent_path().string() + "/Demo_Map.bmp");
+  EXPECT_EQ(Run_Tile_Times(), written) << "the tiles cut beside the read were cut again";
+  EXPECT_TRUE(Run_Tiles() == usual) << "the tiles differ from the usual cut's";
+  EXPECT_GT(frm->WPic.Reads(), 0);
+  EXPECT_TRUE(ui.boxes.size() == 1u) << "only the close's save question";
+}
+
+// Taken over, the cut shows its title, percentage and count where the open's cut shows them;
+// before, it shows nothing.
+TEST_F(Open_Cancel_Test, TheCutBegunEarlyShowsItsProgressOnceTakenOver) {
+  const std::string demo = Demo_Copy();
+  const std::string map = std::filesystem::path(demo).parent_path().string() + "/Demo_Map.bmp";
+  Mapped_File file;
+  ASSERT_TRUE(file.Open(map));
+  Early_Cut cut(map, {2000, false}, file.Identity());
+  test::Recording_Progress shown;
+  int16_t err = 1;
+  ASSERT_TRUE(cut.Take_Over(shown, err));
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(Tile_Files(), 4);
+  EXPECT_EQ(std::count(shown.log.begin(), shown.log.end(), "show"), 0) << "the frame is the open's";
+  Tiles_Cut_Delete();
+  // What the usual cut shows last.
+  test::Recording_Progress usual;
+  Map_Bmp_Import(usual, map, {2000, false}, err);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(usual.title, "Création de 2 .bmp temporaires");
+  EXPECT_EQ(shown.title, usual.title);
+  EXPECT_EQ(shown.percent, usual.percent);
+  EXPECT_EQ(shown.count, usual.count);
+  Tiles_Cut_Delete();
+}
+
+// Where the cut begun beside the read is not the cut the open makes, or the open does not
+// get to its cut, the early cut is dropped: each way leaves exactly what the usual open
+// leaves (the same tiles, the same messages, the same project), and no tile file of its own.
+TEST_F(Open_Cancel_Test, AnEarlyCutThatIsNotTheOpensLeavesWhatTheUsualOpenLeaves) {
+  struct Case {
+    const char* name;
+    bool damaged;                  // the project's file is cut short after its header
+    std::vector<int> answers;      // the boxes the open shows
+    std::vector<std::string> files;  // the file dialogs after the project's
+    std::function<void(const std::string& dir)> during_read;  // on the window's thread
+    enum { Goes_On, Cancel, Close_Box } then;
+  };
+  const auto moved_to = [](const std::string& dir) { return dir + "/Carte déplacée.bmp"; };
+  const std::vector<Case> cases = {
+      {"map moved, found by the user", false, {IDYES}, {"moved"},
+       [&](const std::string& dir) { std::filesystem::rename(dir + "/Demo_Map.bmp", moved_to(dir)); }, Case::Goes_On},
+      {"map moved, another chosen by the user", false, {IDYES}, {"moved"},
+       [&](const std::string& dir) {
+         std::string bytes = test::Read_File(dir + "/Demo_Map.bmp");
+         for (std::size_t i = 1078; i < bytes.size(); i += 5) bytes[i] = static_cast<char>(~bytes[i]);
+         std::ofstream(moved_to(dir), std::ios::binary) << bytes;
+         std::filesystem::remove(dir + "/Demo_Map.bmp");
+       }, Case::Goes_On},
+      {"tile size changed", false, {IDOK}, {},
+       [](const std::string&) { St.Tile_Size = 1024; }, Case::Goes_On},
+      {"map replaced", false, {}, {},
+       [](const std::string& dir) {
+         std::string bytes = test::Read_File(dir + "/Demo_Map.bmp");
+         for (std::size_t i = 1078; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(~bytes[i]);
+         std::ofstream(dir + "/new.bmp", std::ios::binary) << bytes;
+         std::filesystem::rename(dir + "/new.bmp", dir + "/Demo_Map.bmp");
+       }, Case::Goes_On},
+      {"read fails", true, {IDOK}, {}, [](const std::string&) {}, Case::Goes_On},
+      {"read cancelled", false, {}, {}, [](const std::string&) {}, Case::Cancel},
+      {"close box during the read", false, {}, {}, [](const std::string&) {}, Case::Close_Box},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Result {
+      std::map<std::string, std::string> tiles;
+      int kept = 0;
+      std::vector<std::string> boxes;
+      int16_t open = 0;
+      std::string map;
+      int tiles_during_read = -1;
+    };
+    Result usual, early;
+    for (const bool whole : {false, true}) {
+      SCOPED_TRACE(whole ? "map named by its whole path" : "map named relative to the project");
+      Hold_Reset();
+      std::filesystem::remove_all(St.App_Dir + "/Temp");
+      const std::string demo = Demo_Copy();
+      const std::string dir = std::filesystem::path(demo).parent_path().string();
+      std::filesystem::remove(moved_to(dir));
+      const std::string& project = demo;
+      if (whole) {
+        ASSERT_TRUE(Whole_Path_Map(demo));
+      }
+      if (c.damaged) {
+        const std::string text = test::Read_File(project);
+        const std::size_t cut_at = text.find("\"Riviere\"");
+        ASSERT_NE(cut_at, std::string::npos);
+        std::ofstream(project, std::ios::binary | std::ios::trunc) << text.substr(0, cut_at);
+      }
+      ASSERT_TRUE(Start());
+      frm->show();
+      ui.boxes.clear();
+      Hold("read");
+      ui.Answer_File(project);
+      for (int a : c.answers) ui.Answer(a);
+      for (const std::string& f : c.files) ui.Answer_File(f == "moved" ? moved_to(dir) : f);
+      Result& r = whole ? early : usual;
+      int phase = 0;
+      During([&] { frm->Mnu_File_Open_Click(); },
+             [&] {
+               // With its map named by its whole path, the read is held until the map's cut,
+               // begun beside it, has written a tile.
+               if (phase != 0 || !Held() || (whole && Tile_Files() == 0)) return;
+               r.tiles_during_read = Tile_Files();
+               c.during_read(dir);
+               if (c.then == Case::Cancel) {
+                 test::Click_Through_Window(frm->Cmd_Open_Cancel);
+               } else if (c.then == Case::Close_Box) {
+                 Press_Close_Box();
+               } else {
+                 Release();
+               }
+               phase = 1;
+             });
+      ASSERT_EQ(phase, 1);
+      r.tiles = Run_Tiles();
+      r.kept = Kept_Tile_Files();
+      for (const test::Shown_Box& b : ui.boxes) r.boxes.push_back(b.Prompt);
+      r.open = St.Project_Is_Open;
+      r.map = St.Map_Bitmap;
+      // As the program's end: no tile of this run outlives it.
+      frm->Map_Tiles_Delete();
+      frm.reset();
+    }
+    EXPECT_EQ(usual.tiles_during_read, 0) << "the usual open cut the map during the read";
+    EXPECT_GT(early.tiles_during_read, 0) << "the map was not cut beside the read";
+    EXPECT_EQ(early.open, usual.open);
+    EXPECT_EQ(early.map, usual.map);
+    EXPECT_EQ(early.boxes, usual.boxes);
+    EXPECT_EQ(early.kept, usual.kept);
+    std::vector<std::string> early_names, usual_names;
+    for (const auto& [name, bytes] : early.tiles) early_names.push_back(name);
+    for (const auto& [name, bytes] : usual.tiles) usual_names.push_back(name);
+    EXPECT_EQ(early_names, usual_names) << "the tile files left differ from the usual open's";
+    EXPECT_TRUE(early.tiles == usual.tiles) << "the tiles left differ from the usual open's";
+  }
 }
 
 }  // namespace

@@ -754,6 +754,55 @@ INSTANTIATE_TEST_SUITE_P(Steps, Cancel_Open,
                                            Open_Step{"tiles_of_a_kept_set", Slowed::Tiles, true}),
                          [](const ::testing::TestParamInfo<Open_Step>& info) { return std::string(info.param.Name); });
 
+// A project whose header names its map by its whole path: the open cuts the map beside the
+// project's read. A real click on Annuler while the read shows ends the read and that cut at
+// once (both are on a slow disk), and leaves no tile file of either, nor a kept set.
+TEST_F(Cancel_Open, AClickOnCancelDuringTheReadEndsTheMapCutBegunBesideIt) {
+  const std::string demo = app_.File("demo/Demo.LWM");
+  // 4 million points: 67 MB of project read at 48 MB/s (4 MB at a time), and 48 MB of map
+  // beside it, one column of tiles, read a row of tiles (2 MB) at a time.
+  const std::string map = app_.File("demo/Big_Map.bmp");
+  Write_Map(map, 1000, 48000, 8);
+  std::string text = Project_On_Map(demo, map, 1000, 48000, 4000000);
+  // Its calibration points inside the narrower map.
+  const std::string points = "0060  100  100  2000  1200";
+  const std::size_t at = text.find(points);
+  ASSERT_TRUE(!text.empty() && at != std::string::npos) << "the demo project changed: its records were not found";
+  text.replace(at, points.size(), "0060  100  100  900  1200");
+  const std::string project = app_.File("demo/Big.LWM");
+  Write_File(project, text);
+  const std::string hold = app_.File("slow.hold"), signal = app_.File("slow.started"), last = app_.File("slow.last");
+  Write_File(hold, "");
+  ASSERT_NO_FATAL_FAILURE(Start(project, No_Project_Title,
+                                {"LD_PRELOAD=" + std::string(VX_SLOW_IO), "VX_SLOW_PATH=" + app_.File("demo/Big*"),
+                                 "VX_SLOW_CALL_MS=2", "VX_SLOW_RATE=48000000", "VX_SLOW_WHILE=" + hold,
+                                 "VX_SLOW_SIGNAL=" + signal, "VX_SLOW_LAST=" + last}));
+  ASSERT_TRUE(Wait_Until([&] { return Frame_Shown(); }, 60s)) << "the open's frame is not shown";
+  // The map's cut has written tiles while the project is still read.
+  ASSERT_TRUE(Wait_Until([&] { return !Tiles(false).empty(); }, 60s)) << "the map was not cut beside the read";
+  ASSERT_EQ(Title(), No_Project_Title) << "the open ended before Cancel could be clicked";
+  const auto clicked = Clock::now();
+  Click(Cancel_X, Cancel_Y);
+  const bool ended = Wait_Until([&] { return !Frame_Shown(); }, 60s);
+  const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked).count();
+  fs::remove(hold);
+  ASSERT_TRUE(ended) << "the open's frame still showed a minute after the click";
+  const std::string last_read = Read_File(last);
+  ASSERT_FALSE(last_read.empty()) << "the slow disk noted no read";
+  const long long read_until =
+      (std::stoll(last_read) - std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   clicked.time_since_epoch()).count()) / 1000000;
+  std::printf("[ read and cut ] after the click on Cancel, the slow disk was read for %lld ms; the open ended after "
+              "%lld ms\n",
+              read_until, static_cast<long long>(after));
+  // Neither the read nor the cut reads on: each stops at its next piece of the slow disk.
+  EXPECT_LT(read_until, 200) << "the slow disk was read on " << read_until << " ms after the click";
+  EXPECT_LT(after, 1000) << "the open ended " << after << " ms after the click";
+  EXPECT_EQ(Title(), No_Project_Title) << "the cancelled project was opened";
+  EXPECT_EQ(Tiles(false), std::vector<std::string>{}) << "tiles of the cancelled open are left";
+  EXPECT_EQ(Tiles(true), std::vector<std::string>{}) << "a tile set was kept";
+}
+
 // A large project opened again takes its points from the copy its first open kept in the
 // program's Temp/Projects: the second program maps that copy, leaves it as it was, and shows
 // the project.
@@ -936,9 +985,11 @@ TEST_F(Real_Clicks, TheEarlyReadOfTheCommandLineProjectIsTakenOnlyForTheFileAsIt
     const auto pixel = [&](int x, int y) { return Pixel(left_ + x, top_ + y); };
     EXPECT_TRUE(Wait_Until([&] { return Red_Points(pixel) > 50; }, 10s))
         << "the project shown is not the one on the disk: " << Red_Points(pixel) << " red points of 187";
-    // Kept, the file is opened by the read begun early and for its header records again at
-    // the open, which takes that read over: no read of its own.
-    if (!replaced) EXPECT_EQ(Read_File(opens), "open\nopen\n") << "the open did not take the early read over";
+    // Kept, the file is opened by the read begun early, for its header records as the open
+    // begins (the map it names, to cut beside the read), and for them again at the read step,
+    // which takes the early read over: no read of its own.
+    if (!replaced)
+      EXPECT_EQ(Read_File(opens), "open\nopen\nopen\n") << "the open did not take the early read over";
     const auto read_time = fs::last_write_time(project);
     const KeyCode control = XKeysymToKeycode(Dpy(), XK_Control_L), s_key = XKeysymToKeycode(Dpy(), XK_s);
     // With no window manager, the window is given the keyboard as one would give it.

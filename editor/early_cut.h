@@ -1,0 +1,95 @@
+#pragma once
+// The map's cut begun with the open, while the project is still read: the read leaves a core
+// idle. It is begun only when nothing of this run's tiles is in its Temp folder and the
+// project's header names a map that can be cut; the open's cut step takes it only when it is
+// exactly the cut that step would make (the same path, tile size and language, the same map
+// file unchanged). Otherwise, and on every other way out of the open, it is stopped and every
+// file it wrote goes, the tile set it kept for the next open too: the open then leaves what it
+// leaves without it.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "imaging/file_io.h"
+#include "imaging/map_import.h"
+#include "platform/job_runner.h"
+#include "platform/ui/progress.h"
+
+namespace vx {
+
+struct T_Project_Params;
+
+class Early_Cut {
+ public:
+  // The cut at `cut` of the map the header of the project at `path` names (read over `params`,
+  // the open's, as its read reads them), begun on a job of its own; nullptr when it cannot be
+  // begun safely: tiles of this run are there (cut or taken, or a grid in `params`), the header
+  // cannot be read, the map's path is not absolute or not plain ASCII (the header's texts are
+  // decoded only once the whole file is read), or the map cannot be cut.
+  static std::unique_ptr<Early_Cut> Start(const std::string& path, const T_Project_Params& params,
+                                          const Map_Cut_Params& cut);
+  Early_Cut(std::string map, const Map_Cut_Params& cut, const File_Identity& identity);
+  // Drops it unless it was taken.
+  ~Early_Cut();
+  Early_Cut(const Early_Cut&) = delete;
+  Early_Cut& operator=(const Early_Cut&) = delete;
+
+  // On the window's thread, before the cut step: whether the cut of `map` at `tile_size` with
+  // progress in English when `us` would be this one, the map file being the one it began on,
+  // unchanged. When not, it is dropped.
+  bool Stands_For(const std::string& map, int32_t tile_size, bool us);
+  // In the cut step, on its job's thread, where Map_Bmp_Import would run: waits for the cut,
+  // its progress shown to `shown`, whose stop stops it. err_flag as Map_Bmp_Import gives it.
+  // false when the file it cut was not the one it began on: it is then dropped (on this
+  // thread), and the step cuts the usual way.
+  bool Take_Over(Progress_Owner& shown, int16_t& err_flag);
+
+  // Stops the cut, waits for it (through Job_Wait) and removes every file it wrote, the set it
+  // kept for the next open included. Nothing is done once it was taken.
+  void Drop();
+
+  // While set (on the thread of a step of the open, for the time of its work): a stop that
+  // `step` asks stops the cut too, at once rather than once the step has ended.
+  void Stop_With(Progress_Owner* step) { relay_.Stop_With(step); }
+
+ private:
+  // The cut's progress, kept for whoever watches it: nobody at first, the open's cut step once
+  // it takes over. It stops at a drop or at that watcher's stop.
+  class Relay final : public Progress_Owner {
+   public:
+    void Watch(Progress_Owner* shown);
+    void Stop() { stop_.store(true); }
+    void Stop_With(Progress_Owner* step);
+    void Set_Frame_Visible(bool) override {}
+    void Set_Title(const std::string& text) override { Put(&Relay::title_, text); }
+    void Set_Percent(const std::string& text) override { Put(&Relay::percent_, text); }
+    void Set_Count(const std::string& text) override { Put(&Relay::count_, text); }
+    void Repaint() override {}
+    bool Stop_Asked() override;
+
+   private:
+    void Put(std::string Relay::*field, const std::string& text);
+    std::mutex mutex_;  // a text and a change of watcher come in one order
+    std::atomic<Progress_Owner*> shown_{nullptr};
+    std::atomic<bool> stop_{false};
+    Progress_Owner* step_ = nullptr;  // under the mutex: it may go as soon as it is unset
+    std::string title_, percent_, count_;
+  };
+
+  // Stops and waits for the job; `pump` waits through Job_Wait.
+  void Stop_And_Wait(bool pump);
+  void Files_Remove();
+
+  const std::string map_;
+  const Map_Cut_Params cut_;
+  const File_Identity identity_;  // the map file's when the cut was begun
+  Relay relay_;
+  int16_t err_ = 0;  // the job's until it ends
+  File_Identity cut_from_;
+  bool taken_ = false, dropped_ = false;
+  std::unique_ptr<Job> job_;
+};
+
+}  // namespace vx
