@@ -6,6 +6,7 @@
 
 #include "core/project_file.h"
 #include "core/records.h"
+#include "platform/text_file.h"
 
 namespace vx {
 namespace {
@@ -18,10 +19,20 @@ bool Identity_Of(const std::string& path, File_Identity& id) {
   return true;
 }
 
-bool Plain_Absolute(const std::string& path) {
+// The header's map path as the read of the whole file will most likely decode it: the texts
+// are decoded once every line is read, so here the path's own bytes decide (the program writes
+// Windows-1252). Only a guess: the cut is taken for the path the open ends with, and no other.
+std::string Likely_Path(std::string path) {
+  Text_Encoding_Scan scan;
+  scan.Add(path);
+  scan.Decode(path);
+  return path;
+}
+
+bool Absolute(const std::string& path) {
   if (path.size() < 2 || path[0] != '/') return false;
   for (const char c : path)
-    if (static_cast<unsigned char>(c) >= 0x80 || static_cast<unsigned char>(c) < 0x20) return false;
+    if (static_cast<unsigned char>(c) < 0x20) return false;
   return true;
 }
 
@@ -34,8 +45,8 @@ std::unique_ptr<Early_Cut> Early_Cut::Start(const std::string& path, const T_Pro
   if (Tiles_Cut_Held() || params.Tile_Count != 0) return nullptr;
   Project_Head head;
   if (!Project_Head_Read(path, params, head)) return nullptr;
-  const std::string& map = head.Params.Map_Bitmap;
-  if (!Plain_Absolute(map)) return nullptr;
+  const std::string map = Likely_Path(head.Params.Map_Bitmap);
+  if (!Absolute(map)) return nullptr;
   File_Identity identity;
   if (!Identity_Of(map, identity) || Map_File_Message(map, cut.Tile_Size) != 0) return nullptr;
   return std::make_unique<Early_Cut>(map, cut, identity);

@@ -28,6 +28,7 @@
 #include "editor/early_cut.h"
 #include "imaging/map_import.h"
 #include "platform/job_runner.h"
+#include "platform/text_file.h"
 #include "platform/qt/picture_box.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/ui/ui.h"
@@ -95,12 +96,15 @@ bool Tiles_Written_Like(const std::map<std::string, std::string>& like) {
 // The project `demo` rewritten with its map named by its whole path: its header names a map
 // the open can begin to cut while it reads the rest. The demo as it was (the map named
 // relative to its folder) is opened the usual way. false when the demo has no such record.
-bool Whole_Path_Map(const std::string& demo) {
+// The path in the program's own encoding, Windows-1252, where `cp1252`.
+bool Whole_Path_Map(const std::string& demo, bool cp1252 = false) {
   std::string text = test::Read_File(demo);
   const std::string from = "0020 \"Demo_Map.bmp\"";
   const std::size_t at = text.find(from);
   if (at == std::string::npos) return false;
-  text.replace(at, from.size(), "0020 \"" + std::filesystem::path(demo).parent_path().string() + "/Demo_Map.bmp\"");
+  std::string path = std::filesystem::path(demo).parent_path().string() + "/Demo_Map.bmp";
+  if (cp1252) path = Utf8_To_Cp1252(path).value_or("");
+  text.replace(at, from.size(), "0020 \"" + path + "\"");
   std::ofstream(demo, std::ios::binary | std::ios::trunc) << text;
   return true;
 }
@@ -534,47 +538,60 @@ TEST_F(Open_Cancel_Test, AnOpenThatIsNotCancelledGivesTheProjectOfAPlainRead) {
 // reads the project, the frame showing the read meanwhile as it always does, and the cut step
 // takes those tiles as they are, written once, the same bytes as the usual open's cut.
 TEST_F(Open_Cancel_Test, TheMapCutBesideTheReadIsTakenAsTheUsualCutWouldMakeIt) {
-  const std::string demo = Demo_Copy();
+  const std::string plain = Demo_Copy();
+  // A folder with accents, named in the project as the program writes it (Windows-1252).
+  const std::string accented = app.File("Données été");
+  std::filesystem::create_directories(accented);
+  for (const char* f : {"Demo.LWM", "Demo_Map.bmp", "Demo_Texture.bmp"})
+    std::filesystem::copy_file(std::filesystem::path(plain).parent_path() / f, accented + "/" + f);
   ASSERT_TRUE(Start());
   St.Language = "FR";
   frm->Apply_Language_Captions();
   frm->show();
-  // The usual open, the map named relative to the project's folder: cut once the project is in.
-  ui.Answer_File(demo);
-  frm->Mnu_File_Open_Click();
-  ASSERT_EQ(St.Project_Is_Open, 1);
-  const std::map<std::string, std::string> usual = Run_Tiles();
-  ASSERT_EQ(usual.size(), 4u) << "two tiles and their reduced copies";
-  ui.Answer(IDNO);  // not saved
-  frm->Mnu_File_Close_Click();
-  ASSERT_EQ(Tile_Files(), 0);
+  for (const std::string& demo : {plain, accented + "/Demo.LWM"}) {
+    SCOPED_TRACE(demo);
+    // The usual open, the map named relative to the project's folder: cut once the project is in.
+    ui.Answer_File(demo);
+    frm->Mnu_File_Open_Click();
+    ASSERT_EQ(St.Project_Is_Open, 1);
+    const std::map<std::string, std::string> usual = Run_Tiles();
+    ASSERT_EQ(usual.size(), 4u) << "two tiles and their reduced copies";
+    ui.Answer(IDNO);  // not saved
+    frm->Mnu_File_Close_Click();
+    ASSERT_EQ(Tile_Files(), 0);
 
-  ASSERT_TRUE(Whole_Path_Map(demo)) << "the demo project changed: its map record was not found";
-  Hold("read");
-  ui.Answer_File(demo);
-  int phase = 0;
-  QString title, percent;
-  std::map<std::string, int64_t> written;
-  During([&] { frm->Mnu_File_Open_Click(); },
-         [&] {
-           // The read is held until the map's cut has written every tile.
-           if (phase != 0 || !Held() || !Tiles_Written_Like(usual)) return;
-           written = Run_Tile_Times();
-           title = frm->LTex2500->text();
-           percent = frm->LPourCent->text();
-           Release();
-           phase = 1;
-         });
-  ASSERT_EQ(phase, 1) << "the map was not cut while the project was read";
-  EXPECT_EQ(title, "Lecture du projet") << "the frame did not show the read";
-  EXPECT_EQ(percent, "0%");
-  ASSERT_EQ(St.Project_Is_Open, 1);
-  EXPECT_EQ(St.Map_Displayed, 1);
-  EXPECT_EQ(St.Map_Bitmap, std::filesystem::path(demo).parent_path().string() + "/Demo_Map.bmp");
-  EXPECT_EQ(Run_Tile_Times(), written) << "the tiles cut beside the read were cut again";
-  EXPECT_TRUE(Run_Tiles() == usual) << "the tiles differ from the usual cut's";
-  EXPECT_GT(frm->WPic.Reads(), 0);
-  EXPECT_TRUE(ui.boxes.size() == 1u) << "only the close's save question";
+    ASSERT_TRUE(Whole_Path_Map(demo, demo != plain)) << "the demo project changed: its map record was not found";
+    Hold("read");
+    ui.boxes.clear();
+    ui.Answer_File(demo);
+    int phase = 0;
+    QString title, percent;
+    std::map<std::string, int64_t> written;
+    During([&] { frm->Mnu_File_Open_Click(); },
+           [&] {
+             // The read is held until the map's cut has written every tile.
+             if (phase != 0 || !Held() || !Tiles_Written_Like(usual)) return;
+             written = Run_Tile_Times();
+             title = frm->LTex2500->text();
+             percent = frm->LPourCent->text();
+             Release();
+             phase = 1;
+           });
+    ASSERT_EQ(phase, 1) << "the map was not cut while the project was read";
+    EXPECT_EQ(title, "Lecture du projet") << "the frame did not show the read";
+    EXPECT_EQ(percent, "0%");
+    ASSERT_EQ(St.Project_Is_Open, 1);
+    EXPECT_EQ(St.Map_Displayed, 1);
+    EXPECT_EQ(St.Map_Bitmap, std::filesystem::path(demo).parent_path().string() + "/Demo_Map.bmp");
+    EXPECT_EQ(Run_Tile_Times(), written) << "the tiles cut beside the read were cut again";
+    EXPECT_TRUE(Run_Tiles() == usual) << "the tiles differ from the usual cut's";
+    EXPECT_GT(frm->WPic.Reads(), 0);
+    EXPECT_TRUE(ui.boxes.empty()) << "a message during the open";
+    frm->Open_Gate = nullptr;
+    Hold_Reset();
+    ui.Answer(IDNO);  // not saved
+    frm->Mnu_File_Close_Click();
+  }
 }
 
 // Taken over, the cut shows its title, percentage and count where the open's cut shows them;
