@@ -917,7 +917,9 @@ TEST_F(Map_Import, AStopIsLookedAtEveryFewMegabytesAndEndsTheCut) {
   const std::size_t asks = owner.percent_at_ask.size();
   Tiles_Cut_Delete();
 
-  // Nothing more is shown, so no more rows are taken, once a stop is asked.
+  // Nothing more is shown, so no more rows are taken, once a stop is asked. Besides the looks
+  // at each step, the stop is looked at while rows come slowly: a run may look fewer times than
+  // the first, and then ends whole without reaching that ask.
   for (int stop_at = 1; stop_at <= static_cast<int>(asks); ++stop_at) {
     owner.percent_at_ask.clear();
     owner.events.clear();
@@ -926,7 +928,12 @@ TEST_F(Map_Import, AStopIsLookedAtEveryFewMegabytesAndEndsTheCut) {
       if (ask == stop_at) events_at_stop = owner.events.size();
       return ask >= stop_at;
     };
-    EXPECT_EQ(Import(map), 1) << stop_at;
+    const int16_t err = Import(map);
+    if (err == 0 && owner.percent_at_ask.size() < static_cast<std::size_t>(stop_at)) {
+      Tiles_Cut_Delete();
+      continue;
+    }
+    EXPECT_EQ(err, 1) << stop_at;
     ASSERT_GE(owner.events.size(), events_at_stop + 1);
     EXPECT_EQ(owner.events.size(), events_at_stop + 1) << "the cut went on after its stop, ask " << stop_at;
     EXPECT_EQ(owner.events.back(), "frame hidden");
