@@ -725,8 +725,11 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
   // Rows below the map come from one row of zeros.
   const std::vector<uint8_t> zeros(tile_row_len, 0);
   const std::size_t tile_bytes = static_cast<std::size_t>(ts) * static_cast<std::size_t>(ts) * bytes_pp;
+  // The tiles of a group are written side by side, each with its files open: at most
+  // Group_Most of them, well within the files a process may hold open.
+  constexpr int64_t Group_Most = 64;
   const int64_t group = std::clamp<int64_t>(static_cast<int64_t>(Band_Bytes / std::max<std::size_t>(tile_bytes, 1)),
-                                            1, columns);
+                                            1, std::min(columns, Group_Most));
   const bool copies = Tile_Level_Count(cut.Tile_Size) > 0;
   std::mutex done_mutex;
   std::condition_variable done;

@@ -1007,6 +1007,32 @@ TEST_F(Map_Import, AMapCutShortWhileItIsCutEndsTheCutAndTheProgramGoesOn) {
   EXPECT_TRUE(Temp_Files().empty());
 }
 
+// A map many tiles wide: the tiles of a band are written side by side a group at a time,
+// their files open meanwhile, never so many that a process's usual limit on open files (here
+// 256, in a child process) refuses one. 150 columns of tiles with their reduced copies.
+TEST_F(Map_Import, AMapManyTilesWideIsCutWithinTheLimitOfOpenFiles) {
+  St.Tile_Size = 16;
+  const Bytes map = Make_Map(150 * 16 - 5, 2 * 16 + 3, 24);
+  Put_File(Map_Path(), map);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{256, 256};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(3);
+    int16_t err = -1;
+    Map_Bmp_Import(owner, Map_Path(), err);
+    EXPECT_EQ(err, 0);
+    Expect_Tiles(map);
+    std::fflush(nullptr);
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  ASSERT_NE(WEXITSTATUS(status), 3) << "no limit of open files could be set";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the failures above, from the child";
+}
+
 // The rows of the map go into more pieces than one read fills (the system takes at most
 // IOV_MAX): each read goes on where the one before stopped, for whole rows and for parts of
 // rows, in both depths.
