@@ -252,6 +252,11 @@ void Project_Paths_Resolve(const std::string& project_file) {
   relative_read = std::move(read);
 }
 
+std::string Project_Path_Read(const std::string& project_file, const std::string& written) {
+  if (!Relative(written)) return Project_Path_Here(written);
+  return Tidy(Path_Below(Real_File_Folder(project_file), written));
+}
+
 std::string Project_Path_Typed(const std::string& typed) {
   if (!Relative(typed) || St.Project_File.empty()) return Project_Path_Here(typed);
   // The project's folder is its real file's folder, also when it was opened through a link.

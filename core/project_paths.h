@@ -23,6 +23,9 @@ std::string Project_Path_Here(const std::string& written);
 // A project opened through a link to its file has the real file's folder as its own.
 void Project_Paths_Resolve(const std::string& project_file);
 
+// The path Project_Paths_Resolve(project_file) makes of one path as written in that file.
+std::string Project_Path_Read(const std::string& project_file, const std::string& written);
+
 // A path typed into a dialog of the open project: a relative one names a file below the
 // project file's folder, as the project's own relative paths do, and is written back as
 // typed while the project stays in that folder. Returns the path as the program uses it.

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "core/project_file.h"
+#include "core/project_paths.h"
 #include "core/records.h"
 #include "platform/text_file.h"
 
@@ -36,16 +37,21 @@ bool Absolute(const std::string& path) {
   return true;
 }
 
+bool allowed = true;
+
 }  // namespace
+
+void Early_Cut::Allow(bool on) { allowed = on; }
 
 std::unique_ptr<Early_Cut> Early_Cut::Start(const std::string& path, const T_Project_Params& params,
                                             const Map_Cut_Params& cut) {
   // Tiles of this run in its Temp folder (a project's, a wizard's) may be in use or be
   // another's to remove: the cut waits for its step.
-  if (Tiles_Cut_Held() || params.Tile_Count != 0) return nullptr;
+  if (!allowed || Tiles_Cut_Held() || params.Tile_Count != 0) return nullptr;
   Project_Head head;
   if (!Project_Head_Read(path, params, head)) return nullptr;
-  const std::string map = Likely_Path(head.Params.Map_Bitmap);
+  // Where the read of the whole file will look for it, a path in the project's folder included.
+  const std::string map = Project_Path_Read(path, Likely_Path(head.Params.Map_Bitmap));
   if (!Absolute(map)) return nullptr;
   File_Identity identity;
   if (!Identity_Of(map, identity) || Map_File_Message(map, cut.Tile_Size) != 0) return nullptr;

@@ -26,10 +26,13 @@ class Early_Cut {
   // The cut at `cut` of the map the header of the project at `path` names (read over `params`,
   // the open's, as its read reads them), begun on a job of its own; nullptr when it cannot be
   // begun safely: tiles of this run are there (cut or taken, or a grid in `params`), the header
-  // cannot be read, the map's path is not absolute, or the map cannot be cut. The path is
-  // decoded as its own bytes say (the file's texts are decoded once it is read whole).
+  // cannot be read, or the map cannot be cut. The map's path is decoded as its own bytes say
+  // (the file's texts are decoded once it is read whole) and found as the read finds it.
   static std::unique_ptr<Early_Cut> Start(const std::string& path, const T_Project_Params& params,
                                           const Map_Cut_Params& cut);
+  // Whether opens begin cuts beside their reads (they do); for the tests that compare an open
+  // with one that cuts the usual way.
+  static void Allow(bool on);
   Early_Cut(std::string map, const Map_Cut_Params& cut, const File_Identity& identity);
   // Drops it unless it was taken.
   ~Early_Cut();

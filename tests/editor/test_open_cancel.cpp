@@ -534,9 +534,9 @@ TEST_F(Open_Cancel_Test, AnOpenThatIsNotCancelledGivesTheProjectOfAPlainRead) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
-// A project whose header names its map by its whole path: the open cuts the map while it
-// reads the project, the frame showing the read meanwhile as it always does, and the cut step
-// takes those tiles as they are, written once, the same bytes as the usual open's cut.
+// The open cuts the project's map while it reads the project, the frame showing the read
+// meanwhile as it always does, and the cut step takes those tiles as they are, written once,
+// the same bytes as the usual open's cut.
 TEST_F(Open_Cancel_Test, TheMapCutBesideTheReadIsTakenAsTheUsualCutWouldMakeIt) {
   const std::string plain = Demo_Copy();
   // A folder with accents, named in the project as the program writes it (Windows-1252).
@@ -548,19 +548,28 @@ TEST_F(Open_Cancel_Test, TheMapCutBesideTheReadIsTakenAsTheUsualCutWouldMakeIt) 
   St.Language = "FR";
   frm->Apply_Language_Captions();
   frm->show();
-  for (const std::string& demo : {plain, accented + "/Demo.LWM"}) {
-    SCOPED_TRACE(demo);
-    // The usual open, the map named relative to the project's folder: cut once the project is in.
+  // The map named relative to the project's folder (as the program writes a map beside its
+  // project), then by its whole path, then by a whole path with accents.
+  const std::vector<std::pair<std::string, int>> projects = {{plain, 0}, {plain, 1}, {accented + "/Demo.LWM", 2}};
+  for (const auto& [demo, named] : projects) {
+    SCOPED_TRACE(demo + (named == 0 ? ", relative" : ", whole path"));
+    // The usual open: the map cut once the project is in.
+    Early_Cut::Allow(false);
     ui.Answer_File(demo);
     frm->Mnu_File_Open_Click();
+    Early_Cut::Allow(true);
     ASSERT_EQ(St.Project_Is_Open, 1);
     const std::map<std::string, std::string> usual = Run_Tiles();
     ASSERT_EQ(usual.size(), 4u) << "two tiles and their reduced copies";
     ui.Answer(IDNO);  // not saved
     frm->Mnu_File_Close_Click();
+    // What the close kept of a map last written long enough ago goes too: the next open cuts.
+    std::filesystem::remove_all(St.App_Dir + "/Temp/Tiles");
     ASSERT_EQ(Tile_Files(), 0);
 
-    ASSERT_TRUE(Whole_Path_Map(demo, demo != plain)) << "the demo project changed: its map record was not found";
+    if (named > 0) {
+      ASSERT_TRUE(Whole_Path_Map(demo, named == 2)) << "the demo project changed: its map record was not found";
+    }
     Hold("read");
     ui.boxes.clear();
     ui.Answer_File(demo);
@@ -591,6 +600,7 @@ TEST_F(Open_Cancel_Test, TheMapCutBesideTheReadIsTakenAsTheUsualCutWouldMakeIt) 
     Hold_Reset();
     ui.Answer(IDNO);  // not saved
     frm->Mnu_File_Close_Click();
+    std::filesystem::remove_all(St.App_Dir + "/Temp/Tiles");
   }
 }
 
@@ -688,6 +698,8 @@ TEST_F(Open_Cancel_Test, AnEarlyCutThatIsNotTheOpensLeavesWhatTheUsualOpenLeaves
       frm->show();
       ui.boxes.clear();
       Hold("read");
+      // The usual open cuts once the project is in.
+      Early_Cut::Allow(whole);
       ui.Answer_File(project);
       for (int a : c.answers) ui.Answer(a);
       for (const std::string& f : c.files) ui.Answer_File(f == "moved" ? moved_to(dir) : f);
@@ -709,6 +721,7 @@ TEST_F(Open_Cancel_Test, AnEarlyCutThatIsNotTheOpensLeavesWhatTheUsualOpenLeaves
                }
                phase = 1;
              });
+      Early_Cut::Allow(true);
       ASSERT_EQ(phase, 1);
       r.tiles = Run_Tiles();
       r.kept = Kept_Tile_Files();
