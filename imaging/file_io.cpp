@@ -150,18 +150,23 @@ bool File_Out::Write_V(iovec* v, int count) {
     }
     // Step over what was written; a short write leaves a piece partly done.
     written_ += static_cast<uint64_t>(w);
-    auto left = static_cast<std::size_t>(w);
-    while (count > 0 && left >= v->iov_len) {
-      left -= v->iov_len;
-      ++v;
-      --count;
-    }
-    if (count > 0) {
-      v->iov_base = static_cast<char*>(v->iov_base) + left;
-      v->iov_len -= left;
-    }
+    auto left = static_cast<std::size_t>(count);
+    Iov_Step(v, left, static_cast<std::size_t>(w));
+    count = static_cast<int>(left);
   }
   return fd_ >= 0;
+}
+
+void Iov_Step(iovec*& v, std::size_t& count, std::size_t done) {
+  while (count > 0 && done >= v->iov_len) {
+    done -= v->iov_len;
+    ++v;
+    --count;
+  }
+  if (count > 0) {
+    v->iov_base = static_cast<char*>(v->iov_base) + done;
+    v->iov_len -= done;
+  }
 }
 
 bool File_Out::Commit() {

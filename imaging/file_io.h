@@ -84,6 +84,11 @@ class File_Out {
   std::string path_;
 };
 
+// Steps the `count` pieces at `v` over `done` bytes moved by a read or write that may have
+// stopped short: the pieces done are left behind (v and count move on) and the one it stopped
+// in begins where it stopped.
+void Iov_Step(iovec*& v, std::size_t& count, std::size_t done);
+
 // Writes `data` as the whole new content of `path` (through File_Out).
 bool File_Write_All(const std::string& path, std::span<const uint8_t> data);
 bool File_Remove(const std::string& path);

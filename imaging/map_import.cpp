@@ -441,16 +441,7 @@ class File_Rows final : public Row_Source {
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return false;  // an error, or the file ends before its rows
       at += static_cast<uint64_t>(got);
-      auto done = static_cast<std::size_t>(got);
-      while (n > 0 && done >= v->iov_len) {
-        done -= v->iov_len;
-        ++v;
-        --n;
-      }
-      if (n > 0) {
-        v->iov_base = static_cast<uint8_t*>(v->iov_base) + done;
-        v->iov_len -= done;
-      }
+      Iov_Step(v, n, static_cast<std::size_t>(got));
     }
     return true;
   }

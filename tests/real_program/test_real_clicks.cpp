@@ -642,6 +642,24 @@ class Cancel_Open : public Real_Clicks, public ::testing::WithParamInterface<Ope
   }
 
   bool Frame_Shown() { return Pixel(left_ + 270, top_ + 110) == Open_Frame_Colour; }
+
+  // A real click on the frame's Annuler, then the open's end: how long after the click the
+  // slow disk was last read (`last` notes when) and the frame went. The slow disk ends
+  // (`hold` removed) once the frame is gone.
+  void Click_Cancel(const std::string& hold, const std::string& last, long long& read_until, long long& after) {
+    const auto clicked = Clock::now();
+    Click(Cancel_X, Cancel_Y);
+    const bool ended = Wait_Until([&] { return !Frame_Shown(); }, 60s);
+    after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked).count();
+    fs::remove(hold);
+    ASSERT_TRUE(ended) << "the open's frame still showed a minute after the click";
+    // When the last read of the slow disk ended (the steady clock is the monotonic one).
+    const std::string last_read = Read_File(last);
+    ASSERT_FALSE(last_read.empty()) << "the slow disk noted no read";
+    read_until = (std::stoll(last_read) -
+                  std::chrono::duration_cast<std::chrono::nanoseconds>(clicked.time_since_epoch()).count()) /
+                 1000000;
+  }
 };
 
 // A real click on the open frame's Annuler, in each step of the open, slowed by a slow disk
@@ -719,20 +737,10 @@ TEST_P(Cancel_Open, AClickOnCancelEndsTheOpenInThatStep) {
   // The read begun early goes on while the window comes: the frame shows at the first frame.
   ASSERT_TRUE(Wait_Until([&] { return Frame_Shown(); }, 60s)) << "the open's frame is not shown";
   ASSERT_EQ(Title(), No_Project_Title) << "the open ended before Cancel could be clicked";
-  const auto clicked = Clock::now();
-  Click(Cancel_X, Cancel_Y);
-  const bool ended = Wait_Until([&] { return !Frame_Shown(); }, 60s);
-  const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked).count();
-  fs::remove(hold);
-  ASSERT_TRUE(ended) << "the open's frame still showed a minute after the click";
-  // When the step's last read of the slow disk ended (the steady clock is the monotonic one).
-  const std::string last_read = Read_File(last);
-  ASSERT_FALSE(last_read.empty()) << "the slow disk noted no read";
-  const long long read_until =
-      (std::stoll(last_read) - std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   clicked.time_since_epoch()).count()) / 1000000;
+  long long read_until = 0, after = 0;
+  ASSERT_NO_FATAL_FAILURE(Click_Cancel(hold, last, read_until, after));
   std::printf("[ %s ] after the click on Cancel, the step read for %lld ms; the open ended after %lld ms\n",
-              step.Name, read_until, static_cast<long long>(after));
+              step.Name, read_until, after);
   // Cancel acts within 200 ms of the click: the step stops at its next piece of the slow
   // disk's reading. The open is over, cleaned up and its frame gone, soon after.
   EXPECT_LT(read_until, 200) << "the step read on " << read_until << " ms after the click";
@@ -781,20 +789,11 @@ TEST_F(Cancel_Open, AClickOnCancelDuringTheReadEndsTheMapCutBegunBesideIt) {
   // The map's cut has written tiles while the project is still read.
   ASSERT_TRUE(Wait_Until([&] { return !Tiles(false).empty(); }, 60s)) << "the map was not cut beside the read";
   ASSERT_EQ(Title(), No_Project_Title) << "the open ended before Cancel could be clicked";
-  const auto clicked = Clock::now();
-  Click(Cancel_X, Cancel_Y);
-  const bool ended = Wait_Until([&] { return !Frame_Shown(); }, 60s);
-  const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked).count();
-  fs::remove(hold);
-  ASSERT_TRUE(ended) << "the open's frame still showed a minute after the click";
-  const std::string last_read = Read_File(last);
-  ASSERT_FALSE(last_read.empty()) << "the slow disk noted no read";
-  const long long read_until =
-      (std::stoll(last_read) - std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   clicked.time_since_epoch()).count()) / 1000000;
+  long long read_until = 0, after = 0;
+  ASSERT_NO_FATAL_FAILURE(Click_Cancel(hold, last, read_until, after));
   std::printf("[ read and cut ] after the click on Cancel, the slow disk was read for %lld ms; the open ended after "
               "%lld ms\n",
-              read_until, static_cast<long long>(after));
+              read_until, after);
   // Neither the read nor the cut reads on: each stops at its next piece of the slow disk.
   EXPECT_LT(read_until, 200) << "the slow disk was read on " << read_until << " ms after the click";
   EXPECT_LT(after, 1000) << "the open ended " << after << " ms after the click";
