@@ -848,10 +848,20 @@ TEST_F(Map_Import, A_Write_Failed_By_One_Writer_Ends_The_Cut_While_The_Other_Is_
 
   std::mutex m;
   std::condition_variable changed;
-  bool held = false, released = false;
+  bool held = false, seen = false, released = false;
   Map_Cut_Writer_Gate([&](int writer) {
-    if (writer != 1) return;
     std::unique_lock lock(m);
+    if (writer == 0) {
+      // Writer 0 takes nothing before the first tile's file is there: seen there, it can only
+      // go when that writer's write fails.
+      if (seen) return;
+      lock.unlock();
+      while (!File_Exists(first_tile)) std::this_thread::yield();
+      lock.lock();
+      seen = true;
+      changed.notify_all();
+      return;
+    }
     held = true;
     changed.notify_all();
     // Released once the first tile's failed file is gone.
@@ -868,11 +878,9 @@ TEST_F(Map_Import, A_Write_Failed_By_One_Writer_Ends_The_Cut_While_The_Other_Is_
     std::thread watch([&] {
       {
         std::unique_lock lock(m);
-        changed.wait(lock, [&] { return held; });
+        changed.wait(lock, [&] { return held && seen; });
       }
-      // The first tile's file is made by the cutter before its writer takes it, and removed
-      // when its write fails.
-      while (!File_Exists(first_tile)) std::this_thread::yield();
+      // Removed when its write fails.
       while (File_Exists(first_tile)) std::this_thread::yield();
       const std::lock_guard lock(m);
       released = true;
