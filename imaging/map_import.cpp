@@ -800,24 +800,27 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
       }
       const bool both = !work[1].tiles.empty();
       int64_t shown = 0, shown_at = 0;
+      auto looked = std::chrono::steady_clock::now();
       const auto span = static_cast<int64_t>(work[0].len + work[1].len);
       {
         std::unique_lock lock(done_mutex);
         writers[0]->Give(std::move(work[0]));
         if (both) writers[1]->Give(std::move(work[1]));
         for (;;) {
-          // The stop is looked at as each step shows, and between, every Stop_Look: rows read
-          // from a slow disk may take long to make a step.
-          if (!done.wait_for(lock, Stop_Look, [&] {
-                const int64_t rows = std::min(writers[0]->Rows_Done(), both ? writers[1]->Rows_Done() : h);
-                return writers[0]->Ended() || writers[1]->Ended() ||
-                       (writers[0]->Band_Done() && (!both || writers[1]->Band_Done())) || rows / step > shown / step;
-              })) {
+          // The stop is looked at as the percentage shows every few megabytes, and between, at
+          // least every Stop_Look: rows read from a slow disk may take long to come that far.
+          const bool woken = done.wait_for(lock, Stop_Look, [&] {
+            const int64_t rows = std::min(writers[0]->Rows_Done(), both ? writers[1]->Rows_Done() : h);
+            return writers[0]->Ended() || writers[1]->Ended() ||
+                   (writers[0]->Band_Done() && (!both || writers[1]->Band_Done())) || rows / step > shown / step;
+          });
+          if (std::chrono::steady_clock::now() - looked >= Stop_Look) {
             lock.unlock();
             if (owner.Stop_Asked()) return false;
+            looked = std::chrono::steady_clock::now();
             lock.lock();
-            continue;
           }
+          if (!woken) continue;
           if (writers[0]->Ended() || writers[1]->Ended()) {
             lock.unlock();
             return writer_stopped();
@@ -830,6 +833,7 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
             owner.Set_Percent(std::to_string(Round_Sym(static_cast<double>(at) * 100.0 / ts)) + "%");
             if (at * span >= shown_at + Shown_Step) {
               if (owner.Stop_Asked()) return false;
+              looked = std::chrono::steady_clock::now();
               owner.Repaint();
               shown_at = at * span;
             }

@@ -794,8 +794,10 @@ TEST_F(Cancel_Open, AClickOnCancelDuringTheReadEndsTheMapCutBegunBesideIt) {
   std::printf("[ read and cut ] after the click on Cancel, the slow disk was read for %lld ms; the open ended after "
               "%lld ms\n",
               read_until, after);
-  // Neither the read nor the cut reads on: each stops at its next piece of the slow disk.
-  EXPECT_LT(read_until, 200) << "the slow disk was read on " << read_until << " ms after the click";
+  // Neither the read nor the cut reads on: each stops at its next piece of the slow disk (the
+  // read's 4 MB take 85 ms; the cut looks at the stop every 20 ms, and its rows come a few
+  // kilobytes at a time).
+  EXPECT_LT(read_until, 150) << "the slow disk was read on " << read_until << " ms after the click";
   EXPECT_LT(after, 1000) << "the open ended " << after << " ms after the click";
   EXPECT_EQ(Title(), No_Project_Title) << "the cancelled project was opened";
   EXPECT_EQ(Tiles(false), std::vector<std::string>{}) << "tiles of the cancelled open are left";
