@@ -632,7 +632,6 @@ class Tile_Writer {
         failed_path_ = path_;
         failed_errno_ = err;
       }
-      if (!ok && unreadable_) map_unreadable_ = true;
       band_done_ = ok;
       ended_ = !ok;
       done_.notify_all();
@@ -641,8 +640,6 @@ class Tile_Writer {
   }
 
  public:
-  // Under done_mutex: the map could not be read; the writer has stopped.
-  bool Map_Unreadable() const { return map_unreadable_; }
   // Under done_mutex: the writer stopped (a failed write, an unreadable map).
   bool Ended() const { return ended_; }
 
@@ -669,7 +666,7 @@ class Tile_Writer {
   // Under done_mutex.
   Band_Work work_;
   int64_t bands_given_ = 0, rows_done_ = 0;
-  bool band_done_ = true, ending_ = false, failed_ = false, map_unreadable_ = false, ended_ = false;
+  bool band_done_ = true, ending_ = false, failed_ = false, ended_ = false;
   std::string failed_path_;
   int failed_errno_ = 0;
   std::thread thread_;
