@@ -19,6 +19,11 @@
 # dropped, the files of the step (map, project, tiles, program) are evicted one by one
 # (posix_fadvise DONTNEED after a sync; the libraries stay cached), and the script says so.
 # Either way it checks with fincore that the map and the project left the cache.
+# Each round also times the same copy again right after the first, on the memory the first
+# one freed ("again"), and gives the open against it: memory the system hands out fresh may
+# cost far more than memory just given back (on some VMs 1.2 GB take 0.2 s one way and 2 s
+# the other), and the open writes its tiles into what the floor's copy gave back. Only the
+# floor itself is held to the bounds.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -84,7 +89,7 @@ open_once() {
 }
 
 [ "$cold" = 1 ] || cat "$map" "$project" >/dev/null  # warm: every side starts from a warm page cache
-floors=() opens=() reopens=() peaks=()
+floors=() agains=() opens=() reopens=() peaks=()
 for ((i = 1; i <= runs; i++)); do
   evict
   t0=$(now)
@@ -93,20 +98,31 @@ for ((i = 1; i <= runs; i++)); do
   t1=$(now)
   floor=$(python3 -c "print($t1 - $t0)")
   rm -f "$work/copy.bmp"
+  [ "$cold" = 1 ] || {
+    t0=$(now)
+    dd if="$map" of="$work/copy.bmp" bs=4M status=none
+    cat "$project" >/dev/null
+    t1=$(now)
+    again=$(python3 -c "print($t1 - $t0)")
+    rm -f "$work/copy.bmp"
+  }
   rm -rf "$work/app/Temp"
   evict
   read -r open open_kib < <(open_once)
   evict
   read -r reopen reopen_kib < <(open_once)
   floors+=("$floor") opens+=("$open") reopens+=("$reopen")
+  [ "$cold" = 1 ] || agains+=("$again")
   peaks+=("$(( (open_kib > reopen_kib ? open_kib : reopen_kib) / 1024 ))")
   printf 'round %d: floor %.2f s, open %.2f s = %.2fx (%d MiB), re-open %.2f s = %.2fx (%d MiB)\n' \
     "$i" "$floor" "$open" "$(python3 -c "print($open / $floor)")" "$((open_kib / 1024))" \
     "$reopen" "$(python3 -c "print($reopen / $floor)")" "$((reopen_kib / 1024))"
+  [ "$cold" = 1 ] || printf '         floor again on the memory it freed %.2f s: open %.2fx, re-open %.2fx\n' \
+    "$again" "$(python3 -c "print($open / $again)")" "$(python3 -c "print($reopen / $again)")"
 done
-python3 - "${floors[*]}" "${opens[*]}" "${reopens[*]}" "${peaks[*]}" <<'PY'
+python3 - "${floors[*]}" "${opens[*]}" "${reopens[*]}" "${peaks[*]}" "${agains[*]:-}" <<'PY'
 import statistics, sys
-f, o, r, p = ([float(x) for x in a.split()] for a in sys.argv[1:5])
+f, o, r, p, a = ([float(x) for x in s.split()] for s in sys.argv[1:6])
 mf, mo, mr, mp = statistics.median(f), statistics.median(o), statistics.median(r), max(p)
 ok = lambda c: "holds" if c else "FAILS"
 print(f"median of {len(f)}: floor (dd bs=4M + cat) {mf:.2f} s, open {mo:.2f} s, re-open {mr:.2f} s, peak {mp:.0f} MiB")
@@ -115,4 +131,7 @@ wr = max(x / y for x, y in zip(r, f))
 print(f"open / floor    median {mo / mf:.2f}x, worst round {wo:.2f}x  (at most 1.5x in every round: {ok(wo <= 1.5)})")
 print(f"re-open / floor median {mr / mf:.2f}x, worst round {wr:.2f}x  (at most 0.5x in every round: {ok(wr <= 0.5)})")
 print(f"peak            {mp * 1.048576:.0f} MB  (at most 600 MB: {ok(mp * 1.048576 <= 600)})")
+if a:
+    ma = statistics.median(a)
+    print(f"floor again on the memory it freed: median {ma:.2f} s; open {mo / ma:.2f}x, re-open {mr / ma:.2f}x of it")
 PY
