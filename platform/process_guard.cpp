@@ -102,6 +102,16 @@ long Parse_Long(const char*& p) {
   return v;
 }
 
+// The thread count of a /proc/<pid>/stat line, from just after its parent's id (field 4) on.
+long Threads_After_Parent(const char* p) {
+  // Fields 5 to 19; the priority and the nice value may be negative.
+  for (int field = 5; field < 20; ++field) {
+    while (*p == ' ') ++p;
+    while (*p && *p != ' ') ++p;
+  }
+  return Parse_Long(p);
+}
+
 // Every process of the system with its parent; how many.
 int Process_Table() {
   const int dir = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -134,7 +144,9 @@ int Process_Table() {
       const char* q = close + 3;
       proc_pid[count] = static_cast<pid_t>(pid);
       proc_parent[count] = static_cast<pid_t>(Parse_Long(q));
-      proc_zombie[count] = state == 'Z' || state == 'X';
+      // A process whose first thread has ended shows as a zombie while its other threads run
+      // on, holding what it has open (a Windows service its server left): it is not ended.
+      proc_zombie[count] = (state == 'Z' || state == 'X') && Threads_After_Parent(q) <= 1;
       // The name the kernel gives it: "wineserver", "wineserver64", ...
       const char* open = std::strchr(stat, '(');
       proc_wineserver[count] = open && std::strncmp(open + 1, "wineserver", 10) == 0;

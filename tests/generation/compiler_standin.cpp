@@ -14,14 +14,19 @@
 // goes on, so that the next run pauses too. With "raise N" it ends by signal N once its
 // output is written. With "children", it first leaves two processes that hang: a child in its
 // group, and a daemon that left it (its own session, its parent gone); "<own path>.children"
-// then holds both process ids. The output by name:
+// then holds both process ids. With "half-ended" as well, a third hangs half-ended: its first
+// thread has ended and another still runs, as a Windows service outliving its server is; it
+// shows as a zombie, yet it runs and holds what it has open. Its id is the third on that line.
+// The output by name:
 //   scasm.exe        "stand-in output of <script>" to its second argument;
 //   ResampleV11.exe  the raster named by the control file (first argument), copied to
 //                    <DestDir><DestBaseFileName>.tmf;
 //   tmfcompress.exe, tmf2bgl.exe  the first argument's bytes copied to the second;
 //   any other        "stand-in output of <first argument>" to its last argument.
 #include <dirent.h>
+#include <pthread.h>
 #include <strings.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -32,6 +37,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "tests/support/proc_stat.h"
 
 namespace {
 
@@ -80,9 +87,32 @@ std::string Find_No_Case(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-// A child that stays in the tool's group and a daemon that left it, both hanging; their ids
-// go to "<self>.children" before the tool goes on.
-void Leave_Children(const std::string& self) {
+void* Hang(void*) {
+  for (;;) pause();
+}
+
+// A process of its own session whose first thread ends while a second one hangs; back once it
+// shows so, with its id.
+pid_t Leave_Half_Ended() {
+  const pid_t half = fork();
+  if (half == 0) {
+    setsid();
+    pthread_t t;
+    if (pthread_create(&t, nullptr, Hang, nullptr) != 0) _exit(1);
+    // This thread alone, not the process.
+    syscall(SYS_exit, 0);
+  }
+  for (int i = 0; i < 2000; ++i) {
+    const vx::test::Proc_Stat st = vx::test::Proc_Stat_Of(half);
+    if (st.State == 'Z' && st.Threads > 1) break;
+    usleep(1000);
+  }
+  return half;
+}
+
+// A child that stays in the tool's group and a daemon that left it, both hanging (and one
+// half-ended, with `half_ended`); their ids go to "<self>.children" before the tool goes on.
+void Leave_Children(const std::string& self, bool half_ended) {
   const pid_t child = fork();
   if (child == 0)
     for (;;) pause();
@@ -98,7 +128,9 @@ void Leave_Children(const std::string& self) {
   }
   pid_t daemon = 0;
   if (read(fds[0], &daemon, sizeof daemon) != sizeof daemon) daemon = 0;
-  Write_All(self + ".children.tmp", std::to_string(child) + " " + std::to_string(daemon) + "\n");
+  const pid_t half = half_ended ? Leave_Half_Ended() : 0;
+  Write_All(self + ".children.tmp",
+            std::to_string(child) + " " + std::to_string(daemon) + (half_ended ? " " + std::to_string(half) : "") + "\n");
   std::rename((self + ".children.tmp").c_str(), (self + ".children").c_str());
 }
 
@@ -125,8 +157,9 @@ int Log_Run(const std::string& self, int argc, char** argv) {
 }
 
 // What the tool does once its output is written: hang, end by a signal, or exit.
-int After_Output(const std::string& self, bool hang, bool wait_go, bool each, int raise_signal, int exit_code, bool children) {
-  if (children) Leave_Children(self);
+int After_Output(const std::string& self, bool hang, bool wait_go, bool each, int raise_signal, int exit_code, bool children,
+                 bool half_ended) {
+  if (children) Leave_Children(self, half_ended);
   if (raise_signal != 0) std::raise(raise_signal);
   if (wait_go) {
     Write_All(self + ".paused.tmp", std::to_string(getpid()) + "\n");
@@ -152,7 +185,8 @@ int After_Output(const std::string& self, bool hang, bool wait_go, bool each, in
 int main(int argc, char** argv) {
   const std::string self = argv[0];
   const int run = Log_Run(self, argc, argv);
-  bool write_output = true, copy_input = false, hang = false, wait_go = false, each = false, children = false;
+  bool write_output = true, copy_input = false, hang = false, wait_go = false, each = false, children = false,
+       half_ended = false;
   int exit_code = 0, raise_signal = 0;
   if (std::FILE* mode = std::fopen((self + ".mode").c_str(), "rb")) {
     char line[256];
@@ -163,6 +197,7 @@ int main(int argc, char** argv) {
       // "hang" alone on every run, "hang N" on run N only.
       if (std::strncmp(line, "hang", 4) == 0) hang = line[4] != ' ' || std::atoi(line + 5) == run;
       if (std::strncmp(line, "children", 8) == 0) children = true;
+      if (std::strncmp(line, "half-ended", 10) == 0) half_ended = true;
       if (std::strncmp(line, "pause", 5) == 0) {
         wait_go = true;
         each = std::strncmp(line + 5, " each", 5) == 0;
@@ -171,7 +206,7 @@ int main(int argc, char** argv) {
     }
     std::fclose(mode);
   }
-  if (!write_output || argc < 2) return After_Output(self, hang, wait_go, each, raise_signal, exit_code, children);
+  if (!write_output || argc < 2) return After_Output(self, hang, wait_go, each, raise_signal, exit_code, children, half_ended);
   const std::string name = Base_Name(self);
   if (name == "scasm.exe") {
     if (argc > 2 && Write_All(argv[2], copy_input ? Read_All(argv[1]) : std::string("stand-in output of ") + argv[1] + "\n"))
@@ -190,5 +225,5 @@ int main(int argc, char** argv) {
     std::fprintf(out, "stand-in output of %s\n", argv[1]);
     if (std::fclose(out) == 0) written = argv[argc - 1];
   }
-  return After_Output(self, hang, wait_go, each, raise_signal, exit_code, children);
+  return After_Output(self, hang, wait_go, each, raise_signal, exit_code, children, half_ended);
 }

@@ -2,6 +2,7 @@
 #include "platform/job_runner.h"
 
 #include "test_support.h"
+#include "tests/support/proc_stat.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -610,14 +611,7 @@ namespace vx {
 namespace {
 
 // Whether the process still runs (a killed one nobody has reaped yet does not).
-bool Process_Running(pid_t pid)
-{
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return false;
-  const std::size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
-}
+bool Process_Running(pid_t pid) { return test::Proc_Runs(test::Proc_Stat_Of(pid)); }
 
 // The stand-in compiler in a folder of the test, told how to behave.
 std::string Standin(const Temp_Dir& dir, const std::string& mode)
@@ -806,14 +800,16 @@ struct Leftover_Case {
 };
 
 // However a tool ends (success, failure, its own signal, killed from outside), the processes it
-// left behind end with its run, the one that left its group and session included.
+// left behind end with its run: the one that left its group and session, and one left
+// half-ended (shown as a zombie, with a thread still running and holding the run's files and
+// pipes open) included.
 TEST(Process_Run_Wait, NothingARunStartedOutlivesIt)
 {
   const Leftover_Case cases[] = {
-      {"children\n", false, 0, 0},
-      {"children\nexit 3\n", false, 3, 0},
-      {"children\nraise 15\n", false, 128 + SIGTERM, SIGTERM},
-      {"children\nhang\n", true, 128 + SIGKILL, SIGKILL},
+      {"children\nhalf-ended\n", false, 0, 0},
+      {"children\nhalf-ended\nexit 3\n", false, 3, 0},
+      {"children\nhalf-ended\nraise 15\n", false, 128 + SIGTERM, SIGTERM},
+      {"children\nhalf-ended\nhang\n", true, 128 + SIGKILL, SIGKILL},
   };
   for (const Leftover_Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -832,16 +828,18 @@ TEST(Process_Run_Wait, NothingARunStartedOutlivesIt)
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(r.signal, c.signal);
     EXPECT_EQ(waiter.killed, c.kill_from_outside);
-    pid_t child = 0, daemon = 0;
-    std::istringstream(Read_Text(tool + ".children")) >> child >> daemon;
+    pid_t child = 0, daemon = 0, half = 0;
+    std::istringstream(Read_Text(tool + ".children")) >> child >> daemon >> half;
     ASSERT_GT(child, 0);
     ASSERT_GT(daemon, 0);
+    ASSERT_GT(half, 0);
     EXPECT_FALSE(Process_Running(child)) << "the tool's child outlived its run";
     EXPECT_FALSE(Process_Running(daemon)) << "the daemon that left the tool's session outlived its run";
+    EXPECT_FALSE(Process_Running(half)) << "the half-ended process outlived its run";
     // Never left unreaped either: the run took them all.
-    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(child)));
+    for (pid_t p : {child, half}) EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(p))) << p;
     // What a failure left goes now, so that no later test meets it.
-    for (pid_t p : {child, daemon})
+    for (pid_t p : {child, daemon, half})
       if (Process_Running(p)) ::kill(p, SIGKILL);
   }
 }

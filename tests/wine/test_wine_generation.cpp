@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +33,7 @@
 #include "platform/job_runner.h"
 #include "platform/process.h"
 #include "tests/generation/gen_test_util.h"
+#include "tests/support/proc_stat.h"
 
 namespace vx {
 namespace {
@@ -70,15 +72,21 @@ std::string Run_Outside(std::vector<std::string> args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::string() : args[0] + ": failed";
 }
 
-// The first NUL-separated fields of a /proc file, joined by blanks.
+// The first NUL-separated fields of a /proc file, joined by blanks. A process whose first
+// thread has ended tells them only through a thread still running.
 std::string Proc_Text(pid_t pid, const char* leaf) {
-  std::string text = test::Read_File("/proc/" + std::to_string(pid) + "/" + leaf);
+  const std::string dir = "/proc/" + std::to_string(pid);
+  std::string text = test::Read_File(dir + "/" + leaf);
+  std::error_code ec;
+  for (fs::directory_iterator t(dir + "/task", ec), end; text.empty() && !ec && t != end; t.increment(ec))
+    text = test::Read_File(t->path().string() + "/" + leaf);
   std::replace(text.begin(), text.end(), '\0', '\n');
   return text;
 }
 
 // The processes of the test's prefix (WINEPREFIX in their environment) whose command line
-// holds `word`, or whose name starts with it when `by_name`.
+// holds `word`, or whose name starts with it when `by_name`. One shown as a zombie is left
+// out unless a thread of it still runs (a service its server left half-ended).
 std::vector<pid_t> Prefix_Processes(const std::string& prefix, const std::string& word, bool by_name) {
   std::vector<pid_t> found;
   std::error_code ec;
@@ -86,9 +94,8 @@ std::vector<pid_t> Prefix_Processes(const std::string& prefix, const std::string
     const std::string name = e.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
     const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (!test::Proc_Runs(test::Proc_Stat_Of(pid))) continue;
     const std::string stat = test::Read_File("/proc/" + name + "/stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
     const std::string text = by_name ? stat.substr(stat.find('(') + 1) : Proc_Text(pid, "cmdline");
     if (by_name ? text.rfind(word, 0) != 0 : text.find(word) == std::string::npos) continue;
     if (Proc_Text(pid, "environ").find("\nWINEPREFIX=" + prefix + "\n") == std::string::npos &&
@@ -215,7 +222,13 @@ class Wine_Generation : public ::testing::Test {
   }
 
   static void TearDownTestSuite() {
-    if (!prefix.empty()) Run_Command("wineserver -k");
+    if (!prefix.empty()) {
+      Run_Command("wineserver -k");
+      // The services of the user's server, which the runs leave to it, may outlive its end
+      // half-ended, holding this program's output open for good: they go too.
+      for (pid_t p : Prefix_Processes(prefix, "", false))
+        if (p != ::getpid()) ::kill(p, SIGKILL);
+    }
     if (saved_stderr >= 0) {
       std::fflush(stderr);
       ::dup2(saved_stderr, 2);
