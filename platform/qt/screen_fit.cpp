@@ -63,6 +63,17 @@ void Wrap_In_Scroll_Area(QWidget* w) {
   });
 }
 
+// A message box sizes itself to its own layout again at each layout request: once its
+// contents are in the scroll area, that layout is the area's, and the box would shrink to a
+// scroll bar's size. It keeps the size it was given instead.
+class Keep_Message_Size final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::LayoutRequest; }
+};
+
 class Fit_Filter final : public QObject {
  public:
   using QObject::QObject;
@@ -76,7 +87,9 @@ class Fit_Filter final : public QObject {
       const Qt::WindowType type = w->windowType();
       if (w->isWindow() && (type == Qt::Dialog || type == Qt::Window) && !w->inherits("QMainWindow") &&
           !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        Screen_Fit(w);
+        // A message box lays its text out in lines only in its own show, which comes after
+        // this: before it, a long message is one line wider than any screen.
+        if (!w->inherits("QMessageBox")) Screen_Fit(w);
         // Again once its own show has run: a message box sizes itself to its text there.
         QTimer::singleShot(0, w, [w] { Screen_Fit(w); });
       }
@@ -107,6 +120,7 @@ void Screen_Fit(QWidget* w) {
   if (w->layout() && !Wrapped(w)) {
     const QSize hint = w->size().expandedTo(w->sizeHint());
     Wrap_In_Scroll_Area(w);
+    if (w->inherits("QMessageBox")) w->installEventFilter(new Keep_Message_Size(w));
     // A fixed size no longer holds: the scroll area carries the contents.
     w->setMinimumSize(0, 0);
     w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -99,8 +100,27 @@ class Dialog_Fit : public Frm_Test {
                         << frame->width() << "x" << frame->height() << (area ? " (scrolled)" : "");
     }
     EXPECT_GT(controls, 0) << name;
+    if (auto* box = qobject_cast<QMessageBox*>(w)) Check_Text_Readable(box, name);
     Check_Tab_Reaches_Everything(w, name);
     w->close();
+  }
+
+  // The message can be read: its text is shown at least some lines high and 300 pixels
+  // wide (or whole where it is smaller), in the box or in the area that scrolls it.
+  void Check_Text_Readable(QMessageBox* box, const std::string& name) {
+    auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(label, nullptr) << name;
+    QWidget* frame = box;
+    for (QWidget* p = label->parentWidget(); p && p != box; p = p->parentWidget())
+      if (auto* a = qobject_cast<QScrollArea*>(p)) frame = a->viewport();
+    const QRect shown = frame->rect().intersected(QRect(label->mapTo(frame, QPoint(0, 0)), label->size()));
+    const int lines = 3 * label->fontMetrics().lineSpacing();
+    EXPECT_GE(shown.width(), std::min(label->width(), 300))
+        << name << ": the text shows " << shown.width() << "x" << shown.height() << " of " << label->width() << "x"
+        << label->height() << " in a box of " << box->width() << "x" << box->height();
+    EXPECT_GE(shown.height(), std::min(label->height(), lines))
+        << name << ": the text shows " << shown.width() << "x" << shown.height() << " of " << label->width() << "x"
+        << label->height() << " in a box of " << box->width() << "x" << box->height();
   }
 
   // Tab, pressed in the window, comes round to every control that takes the keyboard (of an
@@ -155,6 +175,14 @@ TEST_F(Dialog_Fit, EveryWindowFitsASmallScaledScreenOrScrolls) {
          QString many;
          for (int i = 0; i < 60; ++i) many += QString("/un/chemin/assez/long/vers/le/fichier_%1.bmp\n").arg(i);
          return std::make_unique<QMessageBox>(QMessageBox::Warning, "Vexmoria", many, QMessageBox::Ok);
+       }},
+      // One long paragraph, as most of the program's notices are: wider than the screen
+      // until the box breaks it into lines.
+      {"QMessageBox paragraph", [] {
+         QString text;
+         for (int i = 0; i < 12; ++i)
+           text += QString::fromUtf8("Les fichiers qu'il nommait dans cet ancien dossier sont pris dans le sien (%1). ").arg(i);
+         return std::make_unique<QMessageBox>(QMessageBox::Information, "Information", text, QMessageBox::Ok);
        }},
   };
   for (const auto& [name, make] : windows) {
