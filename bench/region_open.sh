@@ -88,24 +88,23 @@ open_once() {
   echo "$(python3 -c "print($t1 - $t0)") $(tail -1 "$work/rss")"
 }
 
-[ "$cold" = 1 ] || cat "$map" "$project" >/dev/null  # warm: every side starts from a warm page cache
-floors=() agains=() opens=() reopens=() peaks=()
-for ((i = 1; i <= runs; i++)); do
-  evict
+# floor_once: wall seconds of the floor's disk work; its copy removed after.
+floor_once() {
+  local t0 t1
   t0=$(now)
   dd if="$map" of="$work/copy.bmp" bs=4M status=none
   cat "$project" >/dev/null
   t1=$(now)
-  floor=$(python3 -c "print($t1 - $t0)")
   rm -f "$work/copy.bmp"
-  [ "$cold" = 1 ] || {
-    t0=$(now)
-    dd if="$map" of="$work/copy.bmp" bs=4M status=none
-    cat "$project" >/dev/null
-    t1=$(now)
-    again=$(python3 -c "print($t1 - $t0)")
-    rm -f "$work/copy.bmp"
-  }
+  python3 -c "print($t1 - $t0)"
+}
+
+[ "$cold" = 1 ] || cat "$map" "$project" >/dev/null  # warm: every side starts from a warm page cache
+floors=() agains=() opens=() reopens=() peaks=()
+for ((i = 1; i <= runs; i++)); do
+  evict
+  floor=$(floor_once)
+  [ "$cold" = 1 ] || again=$(floor_once)
   rm -rf "$work/app/Temp"
   evict
   read -r open open_kib < <(open_once)
