@@ -92,7 +92,7 @@ void* Hang(void*) {
 }
 
 // A process of its own session whose first thread ends while a second one hangs; back once it
-// shows so, with its id.
+// shows so, with its id (0 when it never does, which the test takes for a failure).
 pid_t Leave_Half_Ended() {
   const pid_t half = fork();
   if (half == 0) {
@@ -104,10 +104,10 @@ pid_t Leave_Half_Ended() {
   }
   for (int i = 0; i < 2000; ++i) {
     const vx::test::Proc_Stat st = vx::test::Proc_Stat_Of(half);
-    if (st.State == 'Z' && st.Threads > 1) break;
+    if (st.State == 'Z' && st.Threads > 1) return half;
     usleep(1000);
   }
-  return half;
+  return 0;
 }
 
 // A child that stays in the tool's group and a daemon that left it, both hanging (and one
