@@ -115,12 +115,12 @@ class Dialog_Fit : public Frm_Test {
       if (auto* a = qobject_cast<QScrollArea*>(p)) frame = a->viewport();
     const QRect shown = frame->rect().intersected(QRect(label->mapTo(frame, QPoint(0, 0)), label->size()));
     const int lines = 3 * label->fontMetrics().lineSpacing();
-    EXPECT_GE(shown.width(), std::min(label->width(), 300))
-        << name << ": the text shows " << shown.width() << "x" << shown.height() << " of " << label->width() << "x"
-        << label->height() << " in a box of " << box->width() << "x" << box->height();
-    EXPECT_GE(shown.height(), std::min(label->height(), lines))
-        << name << ": the text shows " << shown.width() << "x" << shown.height() << " of " << label->width() << "x"
-        << label->height() << " in a box of " << box->width() << "x" << box->height();
+    const std::string seen = name + ": the text shows " + std::to_string(shown.width()) + "x" +
+                             std::to_string(shown.height()) + " of " + std::to_string(label->width()) + "x" +
+                             std::to_string(label->height()) + " in a box of " + std::to_string(box->width()) + "x" +
+                             std::to_string(box->height());
+    EXPECT_GE(shown.width(), std::min(label->width(), 300)) << seen;
+    EXPECT_GE(shown.height(), std::min(label->height(), lines)) << seen;
   }
 
   // Tab, pressed in the window, comes round to every control that takes the keyboard (of an
