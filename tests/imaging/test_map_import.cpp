@@ -790,6 +790,23 @@ TEST_F(Map_Import, A_Tile_That_Cannot_Be_Written) {
 namespace vx::test {
 namespace {
 
+// The end of a test's part run in a child process: its failures say themselves there, and its
+// exit code says whether there were any.
+[[noreturn]] void End_Child() {
+  std::fflush(nullptr);
+  ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+// Waits for that child: it passed, and the limit it ends with exit code 3 without (named by
+// `limit`) could be set.
+void Expect_Child_Passed(pid_t child, const char* limit) {
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  ASSERT_NE(WEXITSTATUS(status), 3) << "no " << limit << " could be set";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the failures above, from the child";
+}
+
 // The rows of a tile are written while the cutter goes on: a write that fails there (a file
 // size limit, in a child process) still fails the cut, says the folder and why, and leaves no
 // tile behind once the cut tiles are removed.
@@ -811,14 +828,9 @@ TEST_F(Map_Import, A_Row_Write_That_Fails_While_The_Cut_Goes_On_Fails_The_Cut) {
     EXPECT_EQ(owner.events.back(), "frame hidden");
     Tiles_Cut_Delete();
     EXPECT_TRUE(Temp_Files().empty());
-    std::fflush(nullptr);
-    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    End_Child();
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  ASSERT_NE(WEXITSTATUS(status), 3) << "no file size limit could be set";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the failures above, from the child";
+  Expect_Child_Passed(child, "file size limit");
 }
 
 // A write that fails in one writer ends the cut while the other writer has not even taken its
@@ -898,16 +910,11 @@ TEST_F(Map_Import, A_Write_Failed_By_One_Writer_Ends_The_Cut_While_The_Other_Is_
     EXPECT_NE(detail.find(St.App_Dir + "/Temp"), std::string::npos) << detail;
     Tiles_Cut_Delete();
     EXPECT_TRUE(Temp_Files().empty());
-    std::fflush(nullptr);
-    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    End_Child();
   }
   Map_Cut_Writer_Gate({});
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  Expect_Child_Passed(child, "file size limit");
   ::munmap(base, room + page);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  ASSERT_NE(WEXITSTATUS(status), 3) << "no file size limit could be set";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the failures above, from the child";
 }
 
 // A stop asked while a map is cut ends the cut at once, and it is looked at every few
@@ -1031,14 +1038,9 @@ TEST_F(Map_Import, AMapManyTilesWideIsCutWithinTheLimitOfOpenFiles) {
     Map_Bmp_Import(owner, Map_Path(), err);
     EXPECT_EQ(err, 0);
     Expect_Tiles(map);
-    std::fflush(nullptr);
-    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    End_Child();
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  ASSERT_NE(WEXITSTATUS(status), 3) << "no limit of open files could be set";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the failures above, from the child";
+  Expect_Child_Passed(child, "limit of open files");
 }
 
 // The rows of the map go into more pieces than one read fills (the system takes at most
