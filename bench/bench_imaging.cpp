@@ -24,6 +24,7 @@
 #include "imaging/bmp_format.h"
 #include "imaging/map_import.h"
 #include "imaging/texture.h"
+#include "imaging/tile_store.h"
 #include "platform/ui/progress.h"
 
 namespace {
@@ -109,21 +110,31 @@ const std::string& Map_File(uint16_t bits, int32_t side = 8000) {
   return m;
 }
 
-void Remove_Tiles() {
-  for (const auto& e : std::filesystem::directory_iterator(Dir().path + "/Temp")) std::filesystem::remove(e.path());
+// The copies an import keeps of its tiles (Temp/Tiles, a folder of folders) dropped, so that
+// the next import of the same map cuts it again rather than taking them.
+void Drop_Kept_Tiles() {
+  Kept_Tiles_Release();
+  std::filesystem::remove_all(Kept_Tiles_Dir());
 }
 
-// fresh: no tile files before each cut (as after a project was closed); otherwise the tiles
-// of the previous cut are there and are written over (as when the project dialog cuts again).
+// Temp/ emptied: the tiles and the copies kept of them.
+void Remove_Tiles() {
+  Drop_Kept_Tiles();
+  for (const auto& e : std::filesystem::directory_iterator(Dir().path + "/Temp")) std::filesystem::remove_all(e.path());
+}
+
+// fresh: no tile files before each cut; otherwise the tiles of the previous cut are there and
+// are written over (as when the project dialog cuts again). Either way every import cuts.
 void Import_Map(benchmark::State& state, uint16_t bits, bool fresh = false) {
   const std::string& map = Map_File(bits);
   No_Progress owner;
   for (auto _ : state) {
-    if (fresh) {
-      state.PauseTiming();
+    state.PauseTiming();
+    if (fresh)
       Remove_Tiles();
-      state.ResumeTiming();
-    }
+    else
+      Drop_Kept_Tiles();
+    state.ResumeTiming();
     int16_t err = 1;
     Map_Bmp_Import(owner, map, err);
     if (err != 0) state.SkipWithError("import failed");
@@ -213,6 +224,7 @@ void Import_Peak_Memory(benchmark::State& state, uint16_t bits) {
   const std::string& map = Map_File(bits);
   const double map_mb = static_cast<double>(std::filesystem::file_size(map)) / (1 << 20);
   for (auto _ : state) {
+    Remove_Tiles();  // a cut, not the take of a kept one
     int fds[2];
     if (pipe(fds) != 0) return state.SkipWithError("pipe");
     pid_t pid = fork();
