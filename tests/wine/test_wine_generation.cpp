@@ -172,7 +172,8 @@ class Servers_Seen final : public Job_Waiter {
   void Wait(Job& job) override {
     const bool tool = job.Title() != "wineserver";
     tool_jobs += tool;
-    while (!job.Wait_For(std::chrono::milliseconds(10))) {
+    // Each look reads the whole process table: not so often that the tools wait for the CPU.
+    while (!job.Wait_For(std::chrono::milliseconds(100))) {
       if (tool)
         for (pid_t s : Prefix_Processes(prefix_, "wineserver", true)) servers.insert(s);
       if (stopped || marker_.empty() || !fs::exists(marker_)) continue;
@@ -379,8 +380,13 @@ class Wine_Generation : public ::testing::Test {
   // Runs the generation command, keeping what wine and the tools print for the checks after it.
   void Generate() {
     Wine_Stderr_Capture capture(app_.File("printed.txt"));
+    const auto start = std::chrono::steady_clock::now();
     Generation_Command(port_);
+    const auto took = std::chrono::steady_clock::now() - start;
     printed_ = capture.End();
+    // For the time a generation takes with a server running and with none.
+    std::printf("[ generation ] %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   }
 
   // Every output of the generation is there, under the names the project gives them (`base`
