@@ -25,6 +25,7 @@
 #include "generation/tool_run.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/wine_session.h"
 #include "platform/ui/ui.h"
 
 namespace vx {
@@ -105,6 +106,13 @@ Tool_Path Tool_Paths_Refused() {
     if (!refused.Ok()) return refused;
   }
   return {};
+}
+
+// The outside tools, as the generation runs them.
+std::vector<std::string> Tool_Programs() {
+  std::vector<std::string> programs;
+  for (const std::string& tool : Tool_Names()) programs.push_back(App_Path(tool));
+  return programs;
 }
 
 }  // namespace
@@ -290,6 +298,7 @@ void Generation_Command_With(Generation_Port& port, const std::vector<Generator_
     Counting_Ui counting(Ui());
     Ui_Port* const outer = Set_Ui(&counting);
     Gs.Vtp1_Segment_Counter = 0;
+    const Wine_Session wine_session(Tool_Programs());  // one wineserver for every tool of the run
     for (const Generator_Entry& g : generators) {
       if (Generation_Stop_Requested()) break;
       Gen_Step_Begin(g.Name);

@@ -122,7 +122,9 @@ Run_Result Spawn_Wait(const std::vector<std::string>& args, const std::string& c
     Guarded_Run run;
     int rc = run.Start(argv[0], argv.data(), cwd.empty() ? environ : env.data(), cwd.empty() ? nullptr : cwd.c_str());
     if (rc != 0) {
-      result.error = "cannot start " + args[0] + ": " + std::strerror(rc);
+      result.error = "cannot start " + args[0] + ": " +
+                     (Guard_Program().empty() ? "its guard (vexmoria-guard) is not beside the program"
+                                              : std::string(std::strerror(rc)));
       return;
     }
     result.started = true;

@@ -2,54 +2,19 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
+#include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
-#include <cstring>
-#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/guard_protocol.h"
 
 namespace vx {
 
 namespace {
-
-// Everything below runs in the guard, a child forked from a program with several threads:
-// until it ends it calls only functions that are safe there (system calls, no allocation,
-// no lock), on its stack and on these arrays of its own copy of the program's memory.
-constexpr int Max_Processes = 32768;
-pid_t proc_pid[Max_Processes];
-pid_t proc_parent[Max_Processes];
-bool proc_wineserver[Max_Processes];
-bool proc_zombie[Max_Processes];
-bool proc_ours[Max_Processes];
-
-// A wineserver asked to end has this long to write the registry before it is killed.
-constexpr long Wineserver_Grace_Ms = 5000;
-// A killed process stuck in the kernel (a hung network file system) ends only when its wait
-// does; past this the guard stops waiting for it, so that the run still ends.
-constexpr long Sweep_Limit_Ms = 15000;
-
-long Now_Ms() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-void Write_All(int fd, const void* data, std::size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
 
 bool Read_All(int fd, void* data, std::size_t size) {
   char* p = static_cast<char*>(data);
@@ -63,314 +28,107 @@ bool Read_All(int fd, void* data, std::size_t size) {
   return true;
 }
 
-// "/proc/<pid>/<leaf>" into `out` (room for 64 bytes).
-void Proc_Path(char* out, long pid, const char* leaf) {
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + pid % 10);
-    pid /= 10;
-  } while (pid > 0);
-  std::memcpy(out, "/proc/", 6);
-  char* p = out + 6;
-  while (n > 0) *p++ = digits[--n];
-  *p++ = '/';
-  while (*leaf) *p++ = *leaf++;
-  *p = 0;
-}
-
-// The whole of a small /proc file, nul-terminated; its length, or -1.
-ssize_t Read_Small(const char* path, char* buf, std::size_t size) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  ssize_t total = 0;
-  while (static_cast<std::size_t>(total) < size - 1) {
-    const ssize_t n = ::read(fd, buf + total, size - 1 - static_cast<std::size_t>(total));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    total += n;
-  }
-  ::close(fd);
-  buf[total] = 0;
-  return total;
-}
-
-long Parse_Long(const char*& p) {
-  while (*p == ' ') ++p;
-  long v = 0;
-  while (*p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0');
-  return v;
-}
-
-// The thread count of a /proc/<pid>/stat line, from just after its parent's id (field 4) on.
-long Threads_After_Parent(const char* p) {
-  // Fields 5 to 19; the priority and the nice value may be negative.
-  for (int field = 5; field < 20; ++field) {
-    while (*p == ' ') ++p;
-    while (*p && *p != ' ') ++p;
-  }
-  return Parse_Long(p);
-}
-
-// Every process of the system with its parent; how many.
-int Process_Table() {
-  const int dir = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return 0;
-  int count = 0;
-  alignas(8) char entries[8192];
+std::string Own_Folder() {
+  std::vector<char> buf(256);
   for (;;) {
-    const long got = ::syscall(SYS_getdents64, dir, entries, sizeof entries);
-    if (got <= 0) break;
-    for (long off = 0; off < got;) {
-      // struct linux_dirent64: ino (8), off (8), reclen (2), type (1), name.
-      unsigned short reclen;
-      std::memcpy(&reclen, entries + off + 16, sizeof reclen);
-      const char* name = entries + off + 19;
-      off += reclen;
-      long pid = 0;
-      const char* p = name;
-      if (*p < '1' || *p > '9') continue;
-      pid = Parse_Long(p);
-      if (*p != 0 || count == Max_Processes) continue;
-      char path[64], stat[512];
-      Proc_Path(path, pid, "stat");
-      if (Read_Small(path, stat, sizeof stat) <= 0) continue;
-      // "pid (name) state ppid ...": the name may hold blanks and parentheses.
-      const char* close = nullptr;
-      for (const char* s = stat; *s; ++s)
-        if (*s == ')') close = s;
-      if (!close || close[1] != ' ' || close[2] == 0) continue;
-      const char state = close[2];
-      const char* q = close + 3;
-      proc_pid[count] = static_cast<pid_t>(pid);
-      proc_parent[count] = static_cast<pid_t>(Parse_Long(q));
-      // A process whose first thread has ended shows as a zombie while its other threads run
-      // on, holding what it has open (a Windows service its server left): it is not ended.
-      proc_zombie[count] = (state == 'Z' || state == 'X') && Threads_After_Parent(q) <= 1;
-      // The name the kernel gives it: "wineserver", "wineserver64", ...
-      const char* open = std::strchr(stat, '(');
-      proc_wineserver[count] = open && std::strncmp(open + 1, "wineserver", 10) == 0;
-      proc_ours[count] = false;
-      ++count;
+    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n <= 0) return {};
+    if (static_cast<std::size_t>(n) < buf.size()) {
+      const std::string exe(buf.data(), static_cast<std::size_t>(n));
+      const std::size_t sep = exe.rfind('/');
+      return sep == std::string::npos ? std::string() : exe.substr(0, sep == 0 ? 1 : sep);
     }
+    buf.resize(buf.size() * 2);
   }
-  ::close(dir);
-  return count;
-}
-
-// Marks the processes below `self`; how many of them still run.
-int Mark_Descendants(int count, pid_t self) {
-  // Most processes are not the run's: each pass looks for parents among the few that are.
-  static pid_t ours[Max_Processes];
-  int n_ours = 0;
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (int i = 0; i < count; ++i) {
-      if (proc_ours[i]) continue;
-      bool below = proc_parent[i] == self;
-      for (int j = 0; !below && j < n_ours; ++j) below = ours[j] == proc_parent[i];
-      if (!below) continue;
-      proc_ours[i] = grew = true;
-      ours[n_ours++] = proc_pid[i];
-    }
-  }
-  int running = 0;
-  for (int i = 0; i < count; ++i) running += proc_ours[i] && !proc_zombie[i];
-  return running;
-}
-
-// Whether the process is one of the services wine starts for a wineserver's session
-// (C:\windows\system32\services.exe and the like): they serve that server, not the tool
-// whose start brought them up, and end with it.
-bool Session_Service(pid_t pid) {
-  static const char* const names[] = {"services", "winedevice", "plugplay", "svchost", "rpcss", "explorer"};
-  char path[64], cmd[512];
-  Proc_Path(path, pid, "cmdline");
-  if (Read_Small(path, cmd, sizeof cmd) <= 0) return false;
-  for (char* c = cmd; *c; ++c)
-    if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
-  const char* dir = std::strstr(cmd, "\\windows\\system32\\");
-  if (!dir) return false;
-  const char* name = dir + std::strlen("\\windows\\system32\\");
-  for (const char* n : names) {
-    const std::size_t len = std::strlen(n);
-    if (std::strncmp(name, n, len) == 0 && std::strncmp(name + len, ".exe", 4) == 0) return true;
-  }
-  return false;
-}
-
-// Reaps every child that has ended; records the tool's status when it is one of them.
-void Reap(pid_t tool, bool& tool_ended, int& tool_status) {
-  for (;;) {
-    int status = 0;
-    const pid_t w = ::waitpid(-1, &status, WNOHANG);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    if (w == tool) {
-      tool_ended = true;
-      tool_status = status;
-    }
-  }
-}
-
-void Wait_Child_Signal(const sigset_t& signals, long ms) {
-  timespec t{ms / 1000, (ms % 1000) * 1000000};
-  ::sigtimedwait(&signals, nullptr, &t);
-}
-
-// Ends every process below the guard: first all but the wineservers, at once and again
-// until none is left (a child killed leaves its own children to the guard); then a
-// wineserver the run started, asked to end so that it writes what it holds, killed if it
-// does not within its grace. When the run started no wineserver, the services wine brought
-// up for the one that serves it are that server's, and stay.
-void Sweep(pid_t self, const sigset_t& signals, pid_t tool, bool& tool_ended, int& tool_status) {
-  long asked_at = -1;
-  const long started = Now_Ms();
-  for (;;) {
-    Reap(tool, tool_ended, tool_status);
-    if (Now_Ms() - started > Sweep_Limit_Ms) return;
-    const int count = Process_Table();
-    Mark_Descendants(count, self);
-    bool own_server = false;
-    for (int i = 0; i < count; ++i) own_server = own_server || (proc_ours[i] && proc_wineserver[i]);
-    bool others = false, servers = false;
-    for (int i = 0; i < count; ++i) {
-      if (!proc_ours[i] || proc_zombie[i]) continue;
-      if (proc_wineserver[i]) {
-        servers = true;
-      } else if (own_server || !Session_Service(proc_pid[i])) {
-        others = true;
-        ::kill(proc_pid[i], SIGKILL);
-      }
-    }
-    if (!others && !servers) {
-      // A killed process becomes a zombie only once its children are the guard's: none is
-      // left unseen. Those that ended are reaped; the services left are not waited for.
-      Reap(tool, tool_ended, tool_status);
-      return;
-    }
-    if (!others) {
-      const long now = Now_Ms();
-      const bool ask = asked_at < 0;
-      if (ask) asked_at = now;
-      for (int i = 0; i < count; ++i) {
-        if (!proc_ours[i] || proc_zombie[i] || !proc_wineserver[i]) continue;
-        if (ask)
-          ::kill(proc_pid[i], SIGTERM);
-        else if (now - asked_at >= Wineserver_Grace_Ms)
-          ::kill(proc_pid[i], SIGKILL);
-      }
-    }
-    Wait_Child_Signal(signals, 10);
-  }
-}
-
-struct Started {
-  int error;
-  pid_t tool;
-};
-
-[[noreturn]] void Guard_Main(int report, const char* path, char* const argv[], char* const envp[], const char* cwd,
-                             pid_t parent, const sigset_t& tool_mask) {
-  const pid_t self = static_cast<pid_t>(::syscall(SYS_getpid));
-  // The guard's signals come through sigtimedwait only: never through the program's handlers.
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&signals, s);
-  ::sigprocmask(SIG_BLOCK, &signals, nullptr);
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  ::sigaction(SIGCHLD, &dfl, nullptr);  // an ignored SIGCHLD would reap the tool before us
-  struct sigaction ign {};
-  ign.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &ign, nullptr);  // a program gone: the guard still ends the run
-  const rlimit no_core{0, 0};
-  ::setrlimit(RLIMIT_CORE, &no_core);
-  ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
-  // The thread that waits for the run ends: so does the run.
-  ::prctl(PR_SET_PDEATHSIG, SIGHUP, 0, 0, 0);
-  bool stop = ::getppid() != parent;
-
-  volatile int exec_error = 0;
-  const pid_t tool = ::vfork();
-  if (tool == 0) {
-    ::sigprocmask(SIG_SETMASK, &tool_mask, nullptr);
-    // A group of its own: a stop reaches every process of it at once.
-    ::setpgid(0, 0);
-    if (cwd && ::chdir(cwd) != 0) {
-      exec_error = errno;
-      ::_exit(127);
-    }
-    ::execve(path, argv, envp);
-    exec_error = errno;
-    ::_exit(127);
-  }
-  Started started{tool < 0 ? errno : exec_error, tool};
-  if (started.error != 0) {
-    if (tool > 0) ::waitpid(tool, nullptr, 0);
-    Write_All(report, &started, sizeof started);
-    ::_exit(127);
-  }
-  Write_All(report, &started, sizeof started);
-
-  bool tool_ended = false;
-  int tool_status = 0;
-  while (!tool_ended) {
-    if (stop) {
-      ::kill(-tool, SIGKILL);
-      ::kill(tool, SIGKILL);
-    }
-    siginfo_t info{};
-    const int sig = ::sigwaitinfo(&signals, &info);
-    if (sig > 0 && sig != SIGCHLD) stop = true;
-    Reap(tool, tool_ended, tool_status);
-  }
-  Sweep(self, signals, tool, tool_ended, tool_status);
-  Write_All(report, &tool_status, sizeof tool_status);
-  ::_exit(0);
 }
 
 }  // namespace
+
+std::string Guard_Program() {
+  static const std::string beside = [] {
+    const std::string folder = Own_Folder();
+    return folder.empty() ? std::string() : folder + "/" + Guard_Program_Name;
+  }();
+  return ::access(beside.c_str(), X_OK) == 0 ? beside : std::string();
+}
 
 Guarded_Run::~Guarded_Run() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int Guarded_Run::Start(const char* path, char* const argv[], char* const envp[], const char* cwd) {
+int Guarded_Run::Start(const char* path, char* const argv[], char* const envp[], const char* cwd, bool hold) {
+  const std::string guard = Guard_Program();
+  if (guard.empty()) return ENOENT;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
-  sigset_t mask;
-  ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
-  const pid_t parent = ::getpid();
-  const pid_t guard = ::fork();
-  if (guard < 0) {
+  // The guard's end must reach it as that number: a dup2 onto itself would keep its close-on-exec.
+  if (fds[1] == Guard_Report_Fd) {
+    const int moved = ::fcntl(fds[1], F_DUPFD_CLOEXEC, Guard_Report_Fd + 1);
     const int e = errno;
-    ::close(fds[0]);
     ::close(fds[1]);
-    return e;
+    if (moved < 0) {
+      ::close(fds[0]);
+      return e;
+    }
+    fds[1] = moved;
   }
-  if (guard == 0) {
-    ::close(fds[0]);
-    Guard_Main(fds[1], path, argv, envp, cwd, parent, mask);
-  }
+  const std::string parent = std::to_string(::getpid());
+  std::vector<char*> args{const_cast<char*>(guard.c_str()), const_cast<char*>(parent.c_str()),
+                          const_cast<char*>(hold ? "1" : "0"), const_cast<char*>(cwd ? cwd : ""),
+                          const_cast<char*>(path)};
+  for (char* const* a = argv; *a; ++a) args.push_back(*a);
+  args.push_back(nullptr);
+
+  // Nothing of the program's goes to the guard, nor through it to the tool: neither the files
+  // it holds open (locks, pipes, its display's connection) but the standard streams, nor its
+  // signal mask and handlers.
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], Guard_Report_Fd);
+  posix_spawn_file_actions_addclosefrom_np(&actions, Guard_Report_Fd + 1);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, guard.c_str(), &actions, &attr, args.data(), envp);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    return rc;
+  }
   fd_ = fds[0];
-  Started started{ECHILD, -1};
+  Guard_Started started{ECHILD, -1};
   if (!Read_All(fd_, &started, sizeof started)) started.error = ECHILD;  // the guard died at once
   if (started.error != 0) {
-    int status = 0;
-    while (::waitpid(guard, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
     return started.error;
   }
-  guard_ = guard;
+  guard_ = pid;
   return 0;
 }
 
+bool Guarded_Run::Read_Status() {
+  if (!status_read_) status_read_ = fd_ >= 0 && Read_All(fd_, &status_, sizeof status_);
+  return status_read_;
+}
+
+bool Guarded_Run::Tool_Ended(int& status) {
+  if (!Read_Status()) return false;
+  status = status_;
+  return true;
+}
+
 int Guarded_Run::Tool_Status(int guard_status) {
-  int status = 0;
   // Killed itself from outside, the guard said nothing more: its own end stands for the run's.
-  return fd_ >= 0 && Read_All(fd_, &status, sizeof status) ? status : guard_status;
+  return Read_Status() ? status_ : guard_status;
 }
 
 void Guard_Stop(pid_t guard) { ::kill(guard, SIGTERM); }

@@ -4,13 +4,20 @@
 #include "test_support.h"
 #include "tests/support/proc_stat.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -191,6 +198,9 @@ TEST_F(Process_Test, ProgramsThatCannotStart)
     EXPECT_FALSE(r.error.empty()) << cmd;
   }
   EXPECT_NE(Process_Run_Wait(missing_on_path).error.find(missing_on_path), std::string::npos);
+  // Its guard tells why the start failed.
+  const std::string refused = Process_Run_Wait(Quoted(dir / "not_executable")).error;
+  EXPECT_NE(refused.find(std::strerror(EACCES)), std::string::npos) << refused;
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
@@ -842,6 +852,96 @@ TEST(Process_Run_Wait, NothingARunStartedOutlivesIt)
     for (pid_t p : {child, daemon, half})
       if (Process_Running(p)) ::kill(p, SIGKILL);
   }
+}
+
+// Lets the program close what it held once the tool runs, then lets the tool look.
+class Close_When_Ready final : public Job_Waiter {
+ public:
+  Close_When_Ready(std::string report, std::vector<int> fds) : report_(std::move(report)), fds_(std::move(fds)) {}
+  void Wait(Job& job) override
+  {
+    while (!job.Wait_For(std::chrono::milliseconds(2))) {
+      if (closed || !std::filesystem::exists(report_ + ".ready")) continue;
+      for (int fd : fds_) ::close(fd);
+      closed = true;
+      Write_Text(report_ + ".go", "");
+    }
+  }
+  bool closed = false;
+
+ private:
+  std::string report_;
+  std::vector<int> fds_;
+};
+
+std::string Report_Field(const std::string& report, const std::string& name)
+{
+  std::istringstream in(report);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(name + " ", 0) == 0 || line == name) return line.substr(std::min(line.size(), name.size() + 1));
+  return "(missing)";
+}
+
+// A tool, and the guard it runs under, get nothing of the program but its standard streams:
+// no lock, pipe or other file it holds (one it then closes is free at once), none of the
+// signals it ignores or blocks, and its own core size limit.
+TEST(Process_Run_Wait, AToolInheritsNothingOfTheProgram)
+{
+  Temp_Dir dir;
+  const std::string report = dir / "inherited.txt";
+  const std::string lock_path = dir / "held.lock";
+  // Opened as a careless library would: without close-on-exec.
+  const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  ASSERT_EQ(::fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK), 0);
+
+  struct sigaction ign {}, old_pipe {}, old_hup {};
+  ign.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ign, &old_pipe);
+  ::sigaction(SIGHUP, &ign, &old_hup);
+  sigset_t usr1, old_mask;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  ::pthread_sigmask(SIG_BLOCK, &usr1, &old_mask);
+  rlimit old_core{};
+  ASSERT_EQ(::getrlimit(RLIMIT_CORE, &old_core), 0);
+  // A size of its own, neither 0 nor the hard limit.
+  rlimit core = old_core;
+  core.rlim_cur = old_core.rlim_max == RLIM_INFINITY ? 123 * 4096 : old_core.rlim_max / 2;
+  ASSERT_GT(core.rlim_cur, 0u);
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &core), 0);
+
+  Close_When_Ready waiter(report, {lock, pipe_fds[1]});
+  Job_Waiter* previous = Set_Job_Waiter(&waiter);
+  const Run_Result r = Process_Run_Wait(Quoted(VX_INHERIT_RECORDER) + " " + Quoted(report) + " " + Quoted(lock_path));
+  Set_Job_Waiter(previous);
+  // What the program reads from a pipe whose writer it closed ends at once: no one else holds it.
+  char byte;
+  const ssize_t got = ::read(pipe_fds[0], &byte, 1);
+  const int read_errno = errno;
+  ::close(pipe_fds[0]);
+  ::setrlimit(RLIMIT_CORE, &old_core);
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  ::sigaction(SIGPIPE, &old_pipe, nullptr);
+  ::sigaction(SIGHUP, &old_hup, nullptr);
+
+  ASSERT_TRUE(r.started) << r.error;
+  ASSERT_TRUE(waiter.closed) << "the tool never said it runs";
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string text = Read_Text(report);
+  SCOPED_TRACE(text);
+  EXPECT_EQ(Report_Field(text, "ignored"), "0000000000000000");
+  EXPECT_EQ(Report_Field(text, "blocked"), "0000000000000000");
+  const auto limit = [](rlim_t v) { return v == RLIM_INFINITY ? std::string("-1") : std::to_string(v); };
+  EXPECT_EQ(Report_Field(text, "core"), limit(core.rlim_cur) + " " + limit(core.rlim_max));
+  EXPECT_EQ(Report_Field(text, "fds"), "0 1 2");
+  // The guard holds its report pipe to the program besides.
+  EXPECT_EQ(Report_Field(text, "guard_fds"), "0 1 2 3");
+  EXPECT_EQ(Report_Field(text, "lock"), "0") << "the lock the program closed was still held";
+  EXPECT_EQ(got, 0) << "the pipe's writer was still open elsewhere (errno " << read_errno << ")";
 }
 
 } // namespace

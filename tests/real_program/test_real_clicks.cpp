@@ -177,8 +177,11 @@ class Program_Folder {
     fs::create_directories(dir_ + "/demo");
     const fs::path bin = fs::path(VX_PROGRAM).parent_path();
     std::error_code ec;
-    fs::create_hard_link(VX_PROGRAM, dir_ + "/vexmoria", ec);
-    if (ec) fs::copy_file(VX_PROGRAM, dir_ + "/vexmoria");
+    // The program and the guard of its tool runs, which it finds beside itself.
+    for (const fs::path& program : {fs::path(VX_PROGRAM), bin / "vexmoria-guard"}) {
+      fs::create_hard_link(program, dir_ + "/" + program.filename().string(), ec);
+      if (ec) fs::copy_file(program, dir_ + "/" + program.filename().string());
+    }
     fs::copy(bin / "Resource", dir_ + "/Resource", fs::copy_options::recursive);
     fs::copy_file(bin / "Fs5.pal", dir_ + "/Fs5.pal");
     Write_File(dir_ + "/Resource/Vexmoria.Ini", "[Vexmoria]\r\nFl1Fois=1\r\n");

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "core/project_file.h"
@@ -161,6 +162,33 @@ class Wine_Stderr_Capture {
  private:
   std::string path_;
   int saved_ = -1;
+};
+
+// Notes the wineservers that serve the prefix while each tool of a generation runs, and stops
+// the generation once `marker` exists (never when it is empty).
+class Servers_Seen final : public Job_Waiter {
+ public:
+  Servers_Seen(std::string prefix, std::string marker) : prefix_(std::move(prefix)), marker_(std::move(marker)) {}
+  void Wait(Job& job) override {
+    const bool tool = job.Title() != "wineserver";
+    tool_jobs += tool;
+    // Each look reads the whole process table: not so often that the tools wait for the CPU.
+    while (!job.Wait_For(std::chrono::milliseconds(100))) {
+      if (tool)
+        for (pid_t s : Prefix_Processes(prefix_, "wineserver", true)) servers.insert(s);
+      if (stopped || marker_.empty() || !fs::exists(marker_)) continue;
+      stopped_at = std::chrono::steady_clock::now();
+      stopped = true;
+      Generation_Stop();
+    }
+  }
+  std::set<pid_t> servers;
+  int tool_jobs = 0;
+  bool stopped = false;
+  std::chrono::steady_clock::time_point stopped_at;
+
+ private:
+  std::string prefix_, marker_;
 };
 
 class Wine_Generation : public ::testing::Test {
@@ -352,8 +380,13 @@ class Wine_Generation : public ::testing::Test {
   // Runs the generation command, keeping what wine and the tools print for the checks after it.
   void Generate() {
     Wine_Stderr_Capture capture(app_.File("printed.txt"));
+    const auto start = std::chrono::steady_clock::now();
     Generation_Command(port_);
+    const auto took = std::chrono::steady_clock::now() - start;
     printed_ = capture.End();
+    // For the time a generation takes with a server running and with none.
+    std::printf("[ generation ] %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   }
 
   // Every output of the generation is there, under the names the project gives them (`base`
@@ -399,6 +432,39 @@ class Wine_Generation : public ::testing::Test {
     EXPECT_NE(vtp1.find("Herbe.bmp"), std::string::npos);
     EXPECT_NE(vtp1.find("Demo_Texture.bmp"), std::string::npos);
   }
+
+  // With no wineserver running for the prefix (the usual case), a generation of the project
+  // in dir_, its first bglc run in `bglc_mode`, stopped once that run hangs when `stop` is set.
+  // One server serves every tool; nothing the generation started is left after it.
+  void Generate_With_No_Server(const std::string& bglc_mode, bool stop) {
+    Run_Outside({"wineserver", "-k"});
+    Run_Outside({"wineserver", "-w"});
+    ASSERT_EQ(Prefix_Processes(prefix, "wineserver", true), std::vector<pid_t>{});
+    Install_Program(app_.File("bin"));
+    std::ofstream(App_Path("bglc.exe") + ".mode") << bglc_mode;
+    dir_ = app_.File("maps");
+    Write_Project(dir_, false, false);
+    Servers_Seen waiter(prefix, stop ? App_Path("bglc.exe") + ".hung" : std::string());
+    Job_Waiter* previous = Set_Job_Waiter(&waiter);
+    Generate();
+    const auto ended = std::chrono::steady_clock::now();
+    Set_Job_Waiter(previous);
+    std::vector<std::string> left;
+    for (pid_t p : Prefix_Processes(prefix, "", false))
+      if (p != ::getpid()) left.push_back(std::to_string(p) + " " + Proc_Text(p, "cmdline"));
+    // The user's server again, for the tests after this one.
+    ASSERT_EQ(Run_Outside({"wineserver", "-p30"}), "");
+    EXPECT_EQ(waiter.servers.size(), 1u) << "the tools of one generation were served by several wineservers";
+    EXPECT_TRUE(left.empty()) << "left after the generation: " << left[0];
+    tool_jobs_ = waiter.tool_jobs;
+    stopped_ = waiter.stopped;
+    stop_took_ = ended - waiter.stopped_at;
+  }
+
+  std::string dir_;
+  int tool_jobs_ = 0;
+  bool stopped_ = false;
+  std::chrono::steady_clock::duration stop_took_{};
 
   static inline std::string setup_error, root, prefix, drive_c;
   static inline std::optional<std::string> old_tmpdir;
@@ -688,6 +754,23 @@ TEST_F(Wine_Generation, AWineserverARunStartedEndsWithIt) {
   EXPECT_EQ(left, std::vector<pid_t>{}) << "a wineserver the run started outlived it";
   EXPECT_EQ(children, std::vector<pid_t>{}) << "a Windows child outlived its run";
   EXPECT_EQ(services, std::vector<pid_t>{}) << "a service of the run's wineserver outlived it";
+}
+
+// With no wineserver running for the prefix (the usual case), a generation starts one for its
+// whole run: every tool uses that one. When the generation ends, nothing it started is left:
+// the server, the services of its session, the tools' Windows children.
+TEST_F(Wine_Generation, WithNoServerRunningAGenerationKeepsOneForItsRunAndLeavesNothing) {
+  Generate_With_No_Server("children\n", false);
+  Expect_Every_Output(dir_);
+  EXPECT_GE(tool_jobs_, 14);
+}
+
+// Stopped under a hung tool, the generation and all it started end within 2 s.
+TEST_F(Wine_Generation, WithNoServerRunningAStopUnderAHungToolEndsAllTheGenerationStarted) {
+  Generate_With_No_Server("children\nhang\n", true);
+  ASSERT_TRUE(stopped_) << "the tool never hung:\n" << printed_;
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(stop_took_).count(), 2000);
+  EXPECT_FALSE(fs::exists(St.Bgl_Name_Excl)) << "a stopped tool's output was kept";
 }
 
 }  // namespace
