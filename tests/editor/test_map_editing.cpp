@@ -387,7 +387,6 @@ TEST_F(Editing_Test, ADoubleClickOnALongSegmentSelectsItsObjectAndTheDeleteBoxNa
   const int32_t v = test::Object_Make({{400, 340}, {460, 520}, {520, 700}}, river);
   St.Objects[r].Object_Id = 17;
   St.Objects[v].Object_Id = 18;
-  frm->Cmd_Sel_Route_Click();
   struct Case {
     double x, y;
     int32_t want;
@@ -397,9 +396,11 @@ TEST_F(Editing_Test, ADoubleClickOnALongSegmentSelectsItsObjectAndTheDeleteBoxNa
                {250, 301, r}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    frm->Cmd_Sel_Route_Click();  // the pick tool serves one pick
     QTest::mouseDClick(frm->windowHandle(), Qt::LeftButton, {}, In_Window(c.x, c.y));
     EXPECT_EQ(St.Sel_Object, c.want);
   }
+  frm->Cmd_Sel_Route_Click();
   QTest::mouseDClick(frm->windowHandle(), Qt::LeftButton, {}, In_Window(400, 300));
   ASSERT_EQ(St.Sel_Object, r);
   ui.Answer(IDNO);
