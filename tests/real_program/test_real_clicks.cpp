@@ -547,6 +547,19 @@ TEST_F(Real_Clicks, StopWorksAtEveryStepOfAWholeGenerationAndTheNextWritesEveryt
 enum class Stop_At { Start, Between_Tools, Last_Tool };
 
 struct Stop_Moment : Real_Clicks, ::testing::WithParamInterface<Stop_At> {
+  // Between two tools the program is held on a slow disk: the class rasters of the project's
+  // raster folder are read after the tools before the class step and before its first tool.
+  std::vector<std::string> Extra_Env() const override {
+    if (GetParam() != Stop_At::Between_Tools) return {};
+    return {"LD_PRELOAD=" + std::string(VX_SLOW_IO), "VX_SLOW_PATH=*/Rasters/*", "VX_SLOW_CALL_MS=400",
+            "VX_SLOW_WHILE=" + app_.File("slow.hold"), "VX_SLOW_OPENS=" + app_.File("slow.opens")};
+  }
+  // The opens of the slowed files so far.
+  int Slow_Opens() {
+    const std::string text = Read_File(app_.File("slow.opens"));
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  }
+
   // The window's title of `w`.
   std::string Title_Of(Window w) {
     const Atom name = XInternAtom(Dpy(), "_NET_WM_NAME", False), utf8 = XInternAtom(Dpy(), "UTF8_STRING", False);
@@ -565,7 +578,8 @@ struct Stop_Moment : Real_Clicks, ::testing::WithParamInterface<Stop_At> {
 };
 
 // A Stop given at any moment of a generation is taken: at its very start (the click right
-// behind the one on the generation button), between two tools, and during the last tool. The
+// behind the one on the generation button), between two tools (the program held on a slow
+// read there), and during the last tool. The
 // generation ends within 2 s of the click, no tool starts after it, every previous output is
 // still there whole (the one being replaced is the previous one), nothing of a tool is left
 // beside them, and the end is no error. VX_STOP_TRIES tries (1 by default).
@@ -587,10 +601,13 @@ TEST_P(Stop_Moment, AStopIsTakenAndThePreviousOutputsKept) {
     std::string tool;
     int run = 0;
     std::size_t reached = 0;  // the tool runs there may be at most
+    const std::size_t classes =
+        std::find(steps.begin(), steps.end(), std::string("ResampleV11.exe 1")) - steps.begin();
     if (GetParam() == Stop_At::Between_Tools) {
-      std::istringstream(steps[steps.size() / 2]) >> tool >> run;
-      reached = steps.size() / 2 + 2;  // the click may reach the next tool just as it starts
-      Write_File(app_.File(tool + ".mode"), "pause\n");
+      ASSERT_LT(classes, steps.size()) << "no class area in the whole generation";
+      ASSERT_GT(classes, 0u);
+      reached = classes;
+      Write_File(app_.File("slow.hold"), "");
     } else if (GetParam() == Stop_At::Last_Tool) {
       std::istringstream(steps.back()) >> tool >> run;
       reached = steps.size();
@@ -610,17 +627,16 @@ TEST_P(Stop_Moment, AStopIsTakenAndThePreviousOutputsKept) {
     } else {
       Click(Generate_X, Generate_Y);
       if (GetParam() == Stop_At::Between_Tools) {
-        ASSERT_TRUE(Wait_Until([&] { return fs::exists(app_.File(tool + ".paused")); }, 60s)) << "the tool never paused";
-        pid_t paused = 0;
-        std::istringstream(Read_File(app_.File(tool + ".paused"))) >> paused;
-        // Let the tool go, and click once it has ended: the program is between this tool and the next.
-        Write_File(app_.File(tool + ".go"), "");
-        ASSERT_TRUE(Wait_Until([&] { return paused > 0 && !Process_Running(paused); }, 30s)) << "the tool never ended";
+        const int opens = Slow_Opens();
+        // Held on the class raster's read: the tools before have ended, the next has not begun.
+        ASSERT_TRUE(Wait_Until([&] { return Slow_Opens() > opens; }, 60s)) << "the class raster was never read";
+        EXPECT_EQ(Tool_Runs().size(), classes) << "not between the tools before the class step and its first";
       } else {
         ASSERT_TRUE(Wait_Until([&] { return fs::exists(app_.File(tool + ".hung")); }, 60s)) << "the tool never hung";
       }
       Click(Stop_X, Stop_Y);
       clicked = Clock::now();
+      fs::remove(app_.File("slow.hold"));
     }
     const bool ended = Wait_Until([&] { return Box() != 0; }, 10s);
     const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked).count();
@@ -645,7 +661,7 @@ TEST_P(Stop_Moment, AStopIsTakenAndThePreviousOutputsKept) {
     EXPECT_EQ(Fresh_Names_Left(folders), std::vector<std::string>{});
     ASSERT_TRUE(Answer_Box()) << "the end of the stopped generation could not be answered";
     if (!tool.empty())
-      for (const char* leaf : {".mode", ".go", ".paused", ".hung"}) fs::remove(app_.File(tool + leaf));
+      for (const char* leaf : {".mode", ".hung"}) fs::remove(app_.File(tool + leaf));
   }
 }
 
