@@ -100,16 +100,20 @@ double Segment_Distance2(double ax, double ay, double bx, double by, double x, d
   return f < d ? f : d;
 }
 
+// Lines as near to within rounding: the same line drawn twice (an edge two objects share)
+// measures a hair apart from its two sets of ends, and the pick must not turn on that hair.
+bool Same_Distance(double a, double b) { return std::abs(a - b) <= 1e-10 * std::max(a, b) + 1e-12; }
+
 // A bound at least this far beyond the best distance cannot hide a nearer line: the foot of a
 // perpendicular is computed, and may round a hair outside the box the bound is measured to.
 bool Bound_Beyond(double bound, double best) { return bound > best * (1 + 1e-9) + 1e-9; }
 
 // The search of the objects that `wanted` accepts, done with the index: the object whose line
 // (its segments, with the closing one of a closed ring) passes nearest the point wins; between
-// lines as near, the one with the nearer vertex, then the lower index. An object whose bounds
-// lie beyond the best line so far cannot win and is not walked, nor is a run of vertices whose
-// bounds lie beyond both the object's nearest line and its nearest vertex so far (the segments
-// joining runs are measured in any case).
+// lines as near (Same_Distance), the one with the nearer vertex, then the lower index. An
+// object whose bounds lie beyond the best line so far cannot win and is not walked, nor is a
+// run of vertices whose bounds lie beyond both the object's nearest line and its nearest
+// vertex so far (the segments joining runs are measured in any case).
 template <typename Wanted>
 int32_t Nearest_Object_Where(double x, double y, Wanted wanted) {
   const View_Of v;
@@ -162,7 +166,8 @@ int32_t Nearest_Object_Where(double x, double y, Wanted wanted) {
       const double dl = Segment_Distance2(px, py, sx, sy, x, y);
       if (dl < line) line = dl;
     }
-    if (line < best_line || (line == best_line && (vertex < best_vertex || (vertex == best_vertex && cand.Obj < found)))) {
+    const bool same = found != 0 && Same_Distance(line, best_line);
+    if ((!same && line < best_line) || (same && (vertex < best_vertex || (vertex == best_vertex && cand.Obj < found)))) {
       best_line = line;
       best_vertex = vertex;
       found = cand.Obj;

@@ -83,7 +83,8 @@ int32_t Plain_Nearest(double x, double y) {
     if (v.size() == 1) line = vertex;
     if (v.size() >= 3 && Object_Is_Closed(o))
       line = std::min(line, seg2(v.back().first, v.back().second, v.front().first, v.front().second));
-    if (line < best_line || (line == best_line && vertex < best_vertex)) {
+    const bool same = found != 0 && std::abs(line - best_line) <= 1e-10 * std::max(line, best_line) + 1e-12;
+    if ((!same && line < best_line) || (same && vertex < best_vertex)) {
       best_line = line;
       best_vertex = vertex;
       found = o;
