@@ -31,9 +31,15 @@ void Image_Remove(std::vector<QImage>& pictures) {
   if (slot < pictures.size()) pictures[slot] = QImage();
 }
 
-// Only an explicit Yes deletes: No, Cancel or a closed box keep the object.
+// Only an explicit Yes deletes: No, Cancel or a closed box keep the object. The box names the
+// object (its number and text): there is no undo, and a pick may have taken a neighbour.
 bool Delete_Confirmed() {
-  St.Msg_Answer = Msg(msg::Confirm_Delete_Object);
+  const T_Object& o = St.Objects[St.Sel_Object];
+  std::string title;
+  int flags = 0;
+  const std::string prompt = Msg_Prompt(msg::Confirm_Delete_Object, title, flags);
+  St.Msg_Answer = static_cast<int16_t>(Ui().Message_Box(
+      prompt + "\r\n#" + std::to_string(o.Object_Id) + (o.Attr.Text.empty() ? "" : " " + o.Attr.Text), flags, title));
   return St.Msg_Answer == IDYES;
 }
 

@@ -56,10 +56,9 @@ class Frm_Generation_Port final : public Generation_Port {
       int flags = 0;
       Show_Operation_Notice(Msg_Prompt(msg::Generation_Busy, title, flags));
     });
-    stop_ = QObject::connect(frm_.Cmd_Compile_Stop, &QPushButton::clicked, [this] {
-      frm_.Cmd_Compile_Stop->setEnabled(false);
-      Generation_Stop();
-    });
+    // Stop stays pressable until the frame goes: a second press asks the same stop again, and
+    // a greyed Stop while a step may still run would leave nothing to end a hung tool with.
+    stop_ = QObject::connect(frm_.Cmd_Compile_Stop, &QPushButton::clicked, [] { Generation_Stop(); });
   }
   ~Frm_Generation_Port() override {
     QObject::disconnect(stop_);

@@ -45,7 +45,7 @@ const T_Work_Point& Pt(int32_t i) { return Gs.Work_Points[i]; }
 
 void Coast_Piece_Fail(int32_t k) {
   const T_Work_Object& o = Gs.Work_Objects[k];
-  Msg_Extra(msg::Coast_Not_Closed, "#" + std::to_string(o.Object_Id) + " " + (o.Attr ? o.Attr->Text : std::string()));
+  Gen_Left_Out_Notice(msg::Coast_Not_Closed, "#" + std::to_string(o.Object_Id) + " " + (o.Attr ? o.Attr->Text : std::string()));
   Gen_Object_Left_Out(o.Object_Id);
 }
 
@@ -121,7 +121,7 @@ void Coast_Drop_Self_Crossing() {
     keep[static_cast<std::size_t>(k)] = 0;
     dropped = true;
     const T_Work_Object& o = Gs.Work_Objects[k];
-    Msg_Extra(msg::Self_Crossing, Object_Name(o.Object_Id, o.Attr) + "\r\nBmp pixel X:" +
+    Gen_Left_Out_Notice(msg::Self_Crossing, Object_Name(o.Object_Id, o.Attr) + "\r\nBmp pixel X:" +
                                       std::to_string(Gs.Cross_Pixel_X) + " Y:" + std::to_string(Gs.Cross_Pixel_Y));
     Gen_Object_Left_Out(o.Object_Id);
   }

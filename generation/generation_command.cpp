@@ -269,7 +269,7 @@ void Generation_Command_With(Generation_Port& port, const std::vector<Generator_
     Msg_Extra(msg::Places_Not_Own, list);
     return;
   }
-  Output_Folders_Sweep();
+  Output_Folders_Sweep(previous);
   if (const Tool_Path refused = Tool_Paths_Refused(); !refused.Ok()) {
     Msg_Extra(msg::Tool_Path_Refused, refused.Refused);
     return;
@@ -284,13 +284,14 @@ void Generation_Command_With(Generation_Port& port, const std::vector<Generator_
   if (const std::string names = Objects_Left_Out(); !names.empty()) Msg_Extra(msg::Objects_Left_Out, names);
   port.Map_Redraw();
 
+  // Begun before the frame shows: its Stop is taken from the first event the frame answers.
+  Gen_Run_Start();
   Long_Operation busy;
   port.Set_Generate_Enabled(false);
   port.Set_Compile_Name("");
   port.Show_Compile_Frame(true);
   port.Refresh();
 
-  Gen_Run_Begin();
   // Each output is replaced by its tool only when that succeeds; what a generator that ran
   // to its end without a word no longer writes is removed after it.
   std::set<std::string> settled;
@@ -307,7 +308,8 @@ void Generation_Command_With(Generation_Port& port, const std::vector<Generator_
       const bool failed = std::any_of(Gen_Run_Tools().begin(), Gen_Run_Tools().end(), [&](const Tool_Run_Record& t) {
         return t.Step == g.Name && t.Outcome != Tool_Outcome::Done;
       });
-      if (!Generation_Stop_Requested() && !failed && counting.Shown == shown) settled.insert(g.Name);
+      if (!Generation_Stop_Requested() && !failed && counting.Shown == shown && Gen_Step_Notices(g.Name) == 0)
+        settled.insert(g.Name);
     }
     Set_Ui(outer);
   }

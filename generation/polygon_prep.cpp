@@ -287,7 +287,7 @@ void Self_Crossing_Rings_Leave_Out() {
             " Y:" + std::to_string(Gs.Cross_Pixel_Y);
   }
   if (list.empty()) return;
-  Msg_Extra(msg::Self_Crossing, list.substr(2));
+  Gen_Left_Out_Notice(msg::Self_Crossing, list.substr(2));
   Work_A_Leave_Out(out);
 }
 
@@ -303,7 +303,7 @@ void Meeting_Rings_Leave_Out() {
     list += Ring_Name(m.Ring_A) + " / " + Ring_Name(m.Ring_B) + " (X " + std::to_string(Round_Sym(m.X)) + ", Y " +
             std::to_string(Round_Sym(m.Y)) + ")\r\n";
   }
-  Msg_Extra(msg::Rings_Meet_Left_Out, list);
+  Gen_Left_Out_Notice(msg::Rings_Meet_Left_Out, list);
   Work_A_Leave_Out(out);
 }
 

@@ -282,9 +282,14 @@ Preflight_Refusal Tool_Preflight() {
   return {};
 }
 
-void Output_Folders_Sweep() {
+void Output_Folders_Sweep(const std::vector<std::string>& previous) {
   std::vector<std::string> folders{Folder_Of(St.Bgl_Name), Folder_Of(St.Bgl_Name_Excl)};
   if (!Trim(St.Class_Bgl_Dir).empty()) folders.push_back(St.Class_Bgl_Dir);
+  // A tool writes beside the file an output's link leads to: a killed run left its file there.
+  for (const std::string& out : previous)
+    if (const std::optional<std::string> target = Resolve_Final_Links(out)) folders.push_back(Folder_Of(*target));
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
   for (const std::string& f : folders) Tool_Outputs_Sweep(f);
 }
 

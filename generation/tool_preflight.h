@@ -36,7 +36,8 @@ Preflight_Refusal Tool_Preflight();
 // `outputs` are the existing outputs of a previous generation (its night-light files).
 std::vector<std::string> Places_Not_Own(const std::vector<std::string>& outputs);
 
-// Removes the temporary outputs that killed generations left in the output folders.
-void Output_Folders_Sweep();
+// Removes the temporary outputs that killed generations left in the output folders, and in
+// the folders the links among `previous` (Previous_Outputs) lead to.
+void Output_Folders_Sweep(const std::vector<std::string>& previous);
 
 }  // namespace vx

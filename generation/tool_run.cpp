@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,8 @@ struct Gen_Run {
   std::vector<std::pair<std::string, std::string>> Outputs;
   std::vector<std::string> Not_Replaced;
   std::vector<std::pair<std::string, int32_t>> Left_Out;  // step, Object_Id
+  std::vector<std::pair<std::string, std::string>> Notices;  // step, the message's whole text
+  bool Collect_Notices = false;
   bool Stop = false;
   bool Tool_Running = false;
   int Stopped_Tool = -1;  // index in Tools
@@ -39,9 +42,18 @@ void Remove_Output(const std::string& path) {
   if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) std::filesystem::remove(path, ec);
 }
 
-// Runs one tool and judges it: stopped, not started (said with `shown`), or done only when it
-// exited with success and `produced` is a plain file (reached through links when `follow`).
-void Tool_Judge(Tool_Run_Record& rec, const std::string& line, const std::string& shown, const std::string& produced,
+// Whether a compiled file can be whole: a BGL always holds a header, so an empty one is what a
+// tool that failed and still said success leaves. Any other file is taken as it is.
+bool Output_Can_Be_Whole(const std::string& output, const struct stat& st) {
+  std::string name = std::filesystem::path(output).filename().string();
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return !name.ends_with(".bgl") || st.st_size > 0;
+}
+
+// Runs one tool and judges what it left: stopped, not started (said with `shown`), or done
+// only when it exited with success and `produced` is a plain file (reached through links when
+// `follow`) that can be a whole `output`.
+void Tool_Run_And_Judge(Tool_Run_Record& rec, const std::string& line, const std::string& shown, const std::string& produced,
                 bool follow) {
   run.Tool_Running = true;
   Run_Result r = Process_Run_Wait(line);
@@ -58,7 +70,8 @@ void Tool_Judge(Tool_Run_Record& rec, const std::string& line, const std::string
     for (const std::string& unnamed : r.unnamed) Msg_Extra(msg::Output_Not_Renamed, unnamed);
     rec.Kept_Unnamed = !r.unnamed.empty();
     struct stat st;
-    rec.Outcome = r.exit_code == 0 && (follow ? ::stat : ::lstat)(produced.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+    rec.Outcome = r.exit_code == 0 && (follow ? ::stat : ::lstat)(produced.c_str(), &st) == 0 &&
+                          S_ISREG(st.st_mode) && Output_Can_Be_Whole(rec.Output, st)
                       ? Tool_Outcome::Done
                       : Tool_Outcome::Failed;
   }
@@ -75,7 +88,7 @@ Tool_Run_Record Tool_Run_For(const std::string& tool, const std::string& cmd, co
   }
   // A file of an earlier run in its place must never pass for this run's output.
   Remove_Output(output);
-  Tool_Judge(rec, cmd, cmd, output, true);
+  Tool_Run_And_Judge(rec, cmd, cmd, output, true);
   if (rec.Outcome != Tool_Outcome::Done) Remove_Output(output);
   run.Tools.push_back(rec);
   return rec;
@@ -98,7 +111,7 @@ Tool_Run_Record Tool_Run_Output(const std::string& tool, const std::function<std
     run.Tools.push_back(rec);
     return rec;
   }
-  Tool_Judge(rec, cmd(written), cmd(output), written, false);  // a failure said as the user knows the command
+  Tool_Run_And_Judge(rec, cmd(written), cmd(output), written, false);  // a failure said as the user knows the command
   if (rec.Outcome == Tool_Outcome::Done) {
     struct stat old;
     if (::stat(place.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::chmod(written.c_str(), old.st_mode & 07777);
@@ -136,7 +149,28 @@ void Gen_Object_Left_Out(int32_t object_id) {
   if (std::find(run.Left_Out.begin(), run.Left_Out.end(), e) == run.Left_Out.end()) run.Left_Out.push_back(e);
 }
 
+void Gen_Left_Out_Notice(int16_t message, const std::string& extra) {
+  if (!run.Collect_Notices) {
+    Msg_Extra(message, extra);
+    return;
+  }
+  std::string title;
+  int flags = 0;
+  std::string text = Msg_Prompt(message, title, flags) + "\r\n" + extra;
+  while (text.ends_with("\r\n")) text.resize(text.size() - 2);
+  run.Notices.emplace_back(run.Step, text);
+}
+
+int Gen_Step_Notices(const std::string& step) {
+  return static_cast<int>(std::count_if(run.Notices.begin(), run.Notices.end(), [&](const auto& n) { return n.first == step; }));
+}
+
 void Gen_Run_Begin() { run = Gen_Run{}; }
+
+void Gen_Run_Start() {
+  run = Gen_Run{};
+  run.Collect_Notices = true;
+}
 
 void Gen_Step_Begin(const std::string& step) { run.Step = step; }
 
@@ -224,18 +258,24 @@ Gen_End Gen_End_Summary(const std::vector<std::string>& steps, const std::vector
   end.Stopped = run.Stop;
   end.Message = run.Stop ? msg::Generation_Stopped : msg::Generation_Ended;
   std::string lines;
-  bool reached = true;  // the steps after the one running at the stop were not done
+  // The steps after the one running at the stop were not done; none was, for a stop before
+  // the first.
+  bool reached = !(run.Stop && run.Step.empty());
   for (const std::string& step : steps) {
-    std::vector<std::string> written, failed;
+    std::vector<std::string> written, failed, stopped;
     bool ran = false;
     for (const auto& [s, path] : run.Outputs)
       if (s == step) written.push_back(File_Name_Of(path));
     for (const Tool_Run_Record& t : run.Tools) {
       if (t.Step != step) continue;
       ran = true;
-      // A run refused because the generation was stopping is not a failure of its own.
-      if (t.Outcome != Tool_Outcome::Done && !(t.Outcome == Tool_Outcome::Stopped && &t != Gen_Stopped_Tool()))
+      // The user's stop is no failure: the tool it ended is named as stopped, and a run refused
+      // because the generation was stopping is not named at all.
+      if (t.Outcome == Tool_Outcome::Stopped) {
+        if (&t == Gen_Stopped_Tool()) stopped.push_back(File_Name_Of(t.Output) + " (" + t.Tool + ")");
+      } else if (t.Outcome != Tool_Outcome::Done) {
         failed.push_back(Failure_Text(t));
+      }
     }
     ran = ran || !written.empty() || step == run.Step;
     if (!reached && !ran) {
@@ -252,6 +292,8 @@ Gen_End Gen_End_Summary(const std::vector<std::string>& steps, const std::vector
     if (!written.empty()) result = (English() ? "written " : "écrit ") + Names(written);
     if (!failed.empty())
       result += (result.empty() ? "" : " ; ") + std::string(English() ? "failed: " : "échec : ") + Names(failed);
+    if (!stopped.empty())
+      result += (result.empty() ? "" : " ; ") + std::string(English() ? "stopped: " : "arrêté : ") + Names(stopped);
     if (result.empty()) result = English() ? "nothing written" : "rien d'écrit";
     if (left_out > 0)
       result += " ; " + std::to_string(left_out) +
@@ -262,6 +304,8 @@ Gen_End Gen_End_Summary(const std::vector<std::string>& steps, const std::vector
   std::string head;
   if (const Tool_Run_Record* t = Gen_Stopped_Tool())
     head = (English() ? "Stopped: " : "Arrêté : ") + t->Tool + " (" + Gen_Step_Caption(t->Step) + ")\r\n";
+  else if (run.Stop && run.Step.empty())
+    head = (English() ? "Stopped before the first step.\r\n" : "Arrêté avant la première étape.\r\n");
   else if (run.Stop)
     head = (English() ? "Stopped during: " : "Arrêté pendant : ") + Gen_Step_Caption(run.Step) + "\r\n";
   head += (English() ? "Files written: " : "Fichiers écrits : ") + std::to_string(end.Written) +
@@ -274,6 +318,8 @@ Gen_End Gen_End_Summary(const std::vector<std::string>& steps, const std::vector
     head += (English() ? "\r\nStill those of the previous generation: " : "\r\nRestés ceux de la génération précédente : ") +
             Names(names) + ".";
   }
+  // What the steps said of the objects they left out, without halting the run for it.
+  for (const auto& notice : run.Notices) lines += "\r\n" + notice.second;
   end.Text = head + lines;
   return end;
 }

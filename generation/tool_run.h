@@ -59,8 +59,17 @@ const std::vector<std::string>& Gen_Run_Not_Replaced();
 // An object the running step leaves out, having said so: the end summary counts it.
 void Gen_Object_Left_Out(int32_t object_id);
 
-// The generation's run: begun by the generation command, which names each step as it starts.
+// What a step says of an object it leaves out (message `message`, then `extra`): during a
+// generation's run it goes to the end summary, so that no box halts the run; elsewhere it is
+// shown at once.
+void Gen_Left_Out_Notice(int16_t message, const std::string& extra);
+// How many such notices the step gave in this run.
+int Gen_Step_Notices(const std::string& step);
+
+// The generation's run: begun by the generation command (Gen_Run_Start, which also collects
+// the notices above), which names each step as it starts. Gen_Run_Begin begins a bare one.
 void Gen_Run_Begin();
+void Gen_Run_Start();
 void Gen_Step_Begin(const std::string& step);
 const std::vector<Tool_Run_Record>& Gen_Run_Tools();
 const std::vector<std::pair<std::string, std::string>>& Gen_Run_Outputs();  // step, path

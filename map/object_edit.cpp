@@ -85,11 +85,35 @@ double Box_Distance2(const View_Of& v, const Map_Box& b, double x, double y) {
   return dx * dx + dy * dy;
 }
 
-// The search of the objects that `wanted` accepts in index order, the first strictly nearer
-// one winning, done with the index: an object whose bounds lie no nearer than the best so
-// far cannot win and its vertices are not visited. The bounds go through the same
-// arithmetic as the vertices, which never runs backwards, so they never lie nearer than
-// the vertices' own distances; the nearest by bounds is measured first.
+// The squared view distance from (x, y) to the segment from (ax, ay) to (bx, by): to its
+// nearest point, an end when the foot of the perpendicular lies beside it.
+double Segment_Distance2(double ax, double ay, double bx, double by, double x, double y) {
+  const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+  double d = (x - ax) * (x - ax) + (y - ay) * (y - ay);
+  const double e = (x - bx) * (x - bx) + (y - by) * (y - by);
+  if (e < d) d = e;
+  if (!(len2 > 0)) return d;
+  const double t = ((x - ax) * dx + (y - ay) * dy) / len2;
+  if (!(t > 0 && t < 1)) return d;
+  const double fx = ax + t * dx - x, fy = ay + t * dy - y;
+  const double f = fx * fx + fy * fy;
+  return f < d ? f : d;
+}
+
+// Lines as near to within rounding: the same line drawn twice (an edge two objects share)
+// measures a hair apart from its two sets of ends, and the pick must not turn on that hair.
+bool Same_Distance(double a, double b) { return std::abs(a - b) <= 1e-10 * std::max(a, b) + 1e-12; }
+
+// A bound at least this far beyond the best distance cannot hide a nearer line: the foot of a
+// perpendicular is computed, and may round a hair outside the box the bound is measured to.
+bool Bound_Beyond(double bound, double best) { return bound > best * (1 + 1e-9) + 1e-9; }
+
+// The search of the objects that `wanted` accepts, done with the index: the object whose line
+// (its segments, with the closing one of a closed ring) passes nearest the point wins; between
+// lines as near (Same_Distance), the one with the nearer vertex, then the lower index. An
+// object whose bounds lie beyond the best line so far cannot win and is not walked, nor is a
+// run of vertices whose bounds lie beyond both the object's nearest line and its nearest
+// vertex so far (the segments joining runs are measured in any case).
 template <typename Wanted>
 int32_t Nearest_Object_Where(double x, double y, Wanted wanted) {
   const View_Of v;
@@ -106,25 +130,46 @@ int32_t Nearest_Object_Where(double x, double y, Wanted wanted) {
     if (c == nullptr || c->N == 0) continue;
     cands.push_back({o, c->Has_NaN ? 0 : Box_Distance2(v, c->Box, x, y)});
   }
-  double best = Pick_Start_Distance;
+  double best_line = Pick_Start_Distance, best_vertex = Pick_Start_Distance;
   int32_t found = 0;
-  // Nearer, or as near with a lower index: what the plain search in index order keeps.
   auto measure = [&](const Candidate& cand) {
-    if (cand.Bound > best || (cand.Bound == best && (found == 0 || cand.Obj > found))) return;
+    if (cand.Obj == found || Bound_Beyond(cand.Bound, best_line)) return;
+    const bool closed = Object_Is_Closed(cand.Obj);
     const Object_Chain* c = Object_Chain_Of(cand.Obj);
-    double d = Pick_Start_Distance;
-    // A run whose bounds lie no nearer than d holds no nearer vertex.
+    double line = Pick_Start_Distance, vertex = Pick_Start_Distance;
+    double px = 0, py = 0;  // the vertex before, in view pixels
+    auto visit = [&](int32_t p, bool first) {
+      const double sx = (St.Points[p].X - v.X0) * v.Z, sy = (St.Points[p].Y - v.Y0) * v.Z;
+      const double dv = (x - sx) * (x - sx) + (y - sy) * (y - sy);
+      if (dv < vertex) vertex = dv;
+      const double dl = first ? dv : Segment_Distance2(px, py, sx, sy, x, y);
+      if (dl < line) line = dl;
+      px = sx;
+      py = sy;
+    };
     for (int32_t b = 0, k = 0; k < c->N; ++b, k += Chain_Block) {
       const Vertex_Run& r = c->Runs[b];
-      if (!c->Has_NaN && Box_Distance2(v, r.Box, x, y) >= d) continue;
-      int32_t p = r.First;
-      for (int32_t i = std::min(Chain_Block, c->N - k); i > 0; --i, p = St.Points[p].Next) {
-        const double sx = (St.Points[p].X - v.X0) * v.Z, sy = (St.Points[p].Y - v.Y0) * v.Z;
-        d = std::min(d, (x - sx) * (x - sx) + (y - sy) * (y - sy));
+      const int32_t n = std::min(Chain_Block, c->N - k);
+      if (!c->Has_NaN && Bound_Beyond(Box_Distance2(v, r.Box, x, y), line) &&
+          Box_Distance2(v, r.Box, x, y) >= vertex) {
+        // Only the segment from the run before into this one.
+        if (k > 0) visit(r.First, false);
+        if (n > 1) visit(r.Last, true);
+        continue;
       }
+      int32_t p = r.First;
+      for (int32_t i = 0; i < n; ++i, p = St.Points[p].Next) visit(p, k == 0 && i == 0);
     }
-    if (d < best || (d == best && found != 0 && cand.Obj < found)) {
-      best = d;
+    if (closed && c->N >= 3) {
+      const int32_t first = c->Runs[0].First;
+      const double sx = (St.Points[first].X - v.X0) * v.Z, sy = (St.Points[first].Y - v.Y0) * v.Z;
+      const double dl = Segment_Distance2(px, py, sx, sy, x, y);
+      if (dl < line) line = dl;
+    }
+    const bool same = found != 0 && Same_Distance(line, best_line);
+    if ((!same && line < best_line) || (same && (vertex < best_vertex || (vertex == best_vertex && cand.Obj < found)))) {
+      best_line = line;
+      best_vertex = vertex;
       found = cand.Obj;
     }
   };

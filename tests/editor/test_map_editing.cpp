@@ -375,6 +375,55 @@ TEST_F(Editing_Test, DeletingAnObjectNeedsYes) {
   }
 }
 
+// A double-click right on a road's long straight segment selects the road, though another
+// object's vertex lies nearer than any of the road's; between lines as near, the nearer vertex
+// decides. The delete box then names the object it would delete. Through the main window.
+TEST_F(Editing_Test, ADoubleClickOnALongSegmentSelectsItsObjectAndTheDeleteBoxNamesIt) {
+  Objects_Mode();
+  T_Obj_Attr road = Line_Attr(), river = Line_Attr();
+  road.Text = "Route des Crêtes";
+  river.Text = "Rivière";
+  const int32_t r = test::Object_Make({{100, 300}, {700, 300}}, road);
+  const int32_t v = test::Object_Make({{400, 340}, {460, 520}, {520, 700}}, river);
+  St.Objects[r].Object_Id = 17;
+  St.Objects[v].Object_Id = 18;
+  struct Case {
+    double x, y;
+    int32_t want;
+  } cases[] = {{400, 300, r},  // on the road, 300 px from its ends, 40 px from the river's vertex
+               {402, 305, r},
+               {400, 335, v},  // beside the river's vertex
+               {250, 301, r}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    frm->Cmd_Sel_Route_Click();  // the pick tool serves one pick
+    QTest::mouseDClick(frm->windowHandle(), Qt::LeftButton, {}, In_Window(c.x, c.y));
+    EXPECT_EQ(St.Sel_Object, c.want);
+  }
+  frm->Cmd_Sel_Route_Click();
+  QTest::mouseDClick(frm->windowHandle(), Qt::LeftButton, {}, In_Window(400, 300));
+  ASSERT_EQ(St.Sel_Object, r);
+  ui.Answer(IDNO);
+  Window_Key(Qt::Key_Delete);
+  ASSERT_FALSE(ui.boxes.empty());
+  EXPECT_TRUE(ui.boxes.back().Prompt.ends_with("\r\n#17 Route des Crêtes")) << ui.boxes.back().Prompt;
+  EXPECT_EQ(St.Objects[r].Point_Count, 2);
+}
+
+// Two lines as near to the pointer: the one with the nearer vertex is picked, whatever their order.
+TEST_F(Editing_Test, BetweenLinesAsNearTheNearerVertexDecides) {
+  Objects_Mode();
+  for (bool far_first : {true, false}) {
+    SCOPED_TRACE(far_first);
+    test::Project_Empty();
+    // Both pass 10 px from (300, 300); the second's end is 20 px from it, the first's 200 px.
+    const Pts far{{100, 310}, {500, 310}}, near{{320, 290}, {280, 290}};
+    const int32_t a = test::Object_Make(far_first ? far : near, Line_Attr());
+    const int32_t b = test::Object_Make(far_first ? near : far, Line_Attr());
+    EXPECT_EQ(Nearest_Object(300, 300), far_first ? b : a);
+  }
+}
+
 TEST_F(Editing_Test, DeletingPoints) {
   Objects_Mode();
   const int32_t o = test::Object_Make({{100, 100}, {200, 100}, {300, 100}});

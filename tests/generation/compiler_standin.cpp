@@ -3,7 +3,8 @@
 // per line, and a line "--"; and its name and its number (the runs in its own log so far) to
 // "runs.log" beside it, one line "bglc.exe 2" a run: the order in which the tools ran. It then
 // writes its output, unless <own path>.mode says "no-output"; a line "exit N" in that file
-// gives the exit code. With a line "copy-input" there, scasm.exe and the compilers write the
+// gives the exit code; with "empty-output" the output it wrote is cut to nothing (a tool that
+// failed and still says success). With a line "copy-input" there, scasm.exe and the compilers write the
 // bytes of their source (first argument) as their output, so that a test can read what
 // reached each output. With "hang", it hangs once its output is written (a tool waiting on a
 // dialog nobody sees), with a child process of its own that hangs too; "<own path>.hung" then
@@ -186,7 +187,7 @@ int main(int argc, char** argv) {
   const std::string self = argv[0];
   const int run = Log_Run(self, argc, argv);
   bool write_output = true, copy_input = false, hang = false, wait_go = false, each = false, children = false,
-       half_ended = false;
+       half_ended = false, empty_output = false;
   int exit_code = 0, raise_signal = 0;
   if (std::FILE* mode = std::fopen((self + ".mode").c_str(), "rb")) {
     char line[256];
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
       if (std::strncmp(line, "no-output", 9) == 0) write_output = false;
       if (std::strncmp(line, "exit ", 5) == 0) exit_code = std::atoi(line + 5);
       if (std::strncmp(line, "copy-input", 10) == 0) copy_input = true;
+      if (std::strncmp(line, "empty-output", 12) == 0) empty_output = true;
       // "hang" alone on every run, "hang N" on run N only.
       if (std::strncmp(line, "hang", 4) == 0) hang = line[4] != ' ' || std::atoi(line + 5) == run;
       if (std::strncmp(line, "children", 8) == 0) children = true;
@@ -225,5 +227,6 @@ int main(int argc, char** argv) {
     std::fprintf(out, "stand-in output of %s\n", argv[1]);
     if (std::fclose(out) == 0) written = argv[argc - 1];
   }
+  if (empty_output && !written.empty()) Write_All(written, "");
   return After_Output(self, hang, wait_go, each, raise_signal, exit_code, children, half_ended);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -336,8 +338,9 @@ TEST_F(GenerationCommand, ABystanderInEveryPlaceAPathCanLeadSurvives) {
 }
 
 // A polygon that crosses itself (a vertex dragged by a stray click) is left out alone: its
-// 121 names it with the place, every other object is written as without it, and the end of
-// the generation counts it on its step's line and in the totals. The same for a coastline.
+// 121 names it with the place in the end of the generation, with no box that would halt the
+// run, every other object is written as without it, and the end counts it on its step's line
+// and in the totals. The same for a coastline.
 TEST_F(GenerationCommand, ASelfCrossingPolygonIsLeftOutAloneNamedAndCounted) {
   for (const char* f : {"OwnLines.txt", "LC.txt", "WC.txt"})
     fs::copy_file(std::string(VX_SOURCE_DIR "/resources/Resource/") + f, app_.File(std::string("Resource/") + f),
@@ -412,10 +415,10 @@ TEST_F(GenerationCommand, ASelfCrossingPolygonIsLeftOutAloneNamedAndCounted) {
     make(&good[c.kind], c.pts);
     std::vector<std::string> prompts;
     const std::map<std::string, std::string> with = generate(prompts);
-    ASSERT_EQ(prompts.size(), prompts_without.size() + 1);
-    EXPECT_EQ(prompts[0], "(121) Un polygone ou une côte se croise lui-même.\r\n#99 Mal tracé" +
-                              std::string(c.kind == 3 ? "\r\n" : "  ") + "Bmp pixel X:3050 Y:3050");
-    EXPECT_EQ(std::vector<std::string>(prompts.begin() + 1, prompts.end()), prompts_without);
+    EXPECT_EQ(prompts, prompts_without) << "a box was shown during the run";
+    const std::string said = "\r\n(121) Un polygone ou une côte se croise lui-même.\r\n#99 Mal tracé" +
+                             std::string(c.kind == 3 ? "\r\n" : "  ") + "Bmp pixel X:3050 Y:3050";
+    EXPECT_TRUE(port_.end_text.ends_with(said)) << port_.end_text;
     EXPECT_EQ(with.size(), without.size());
     for (const auto& [name, bytes] : without) {
       auto found = with.find(name);
@@ -488,6 +491,29 @@ TEST_F(GenerationCommand, DeletesOnlyThisGenerationsOutputs) {
   for (const char* f : ours) EXPECT_FALSE(Exists(f)) << f;
   for (const char* f : others) EXPECT_TRUE(Exists(f)) << f;
   EXPECT_EQ(runs.size(), 2u);
+}
+
+// The temporary outputs a generation killed under a tool left go at the next generation's
+// start, in the output folder and in the folder an output's link leads to, before any tool
+// runs; one of a process still running (this one) stays, as does any other name.
+TEST_F(GenerationCommand, TheTemporaryOutputsOfAKilledGenerationGoAtTheNextStart) {
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_GT(dead, 0);
+  ::waitpid(dead, nullptr, 0);
+  app_.Write("Elsewhere/Lake_3.bgl", "previous");
+  fs::create_symlink(app_.File("Elsewhere/Lake_3.bgl"), app_.File("Out/Lake_3.bgl"));
+  const std::string d = std::to_string(dead), own = std::to_string(::getpid());
+  const std::vector<std::string> gone{"Out/vexmoria-out-" + d + "-1.bgl", "Out/vexmoria-out-" + d + "-2",
+                                      "Elsewhere/vexmoria-out-" + d + "-3.bgl"};
+  const std::vector<std::string> kept{"Out/vexmoria-out-" + own + "-4.bgl", "Out/vexmoria-out-" + d + "x-5.bgl",
+                                      "Out/vexmoria-out--6.bgl", "Elsewhere/other.bgl"};
+  for (const std::string& f : gone) Touch(f);
+  for (const std::string& f : kept) Touch(f);
+  Generation_Command_With(port_, {{"Lwm_Polygons_Generate", Record_First}});
+  EXPECT_EQ(runs.size(), 1u);
+  for (const std::string& f : gone) EXPECT_FALSE(Exists(f)) << f;
+  for (const std::string& f : kept) EXPECT_TRUE(Exists(f)) << f;
 }
 
 // A folder where an output goes is the user's: the generation names it and stops before

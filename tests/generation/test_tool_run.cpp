@@ -96,6 +96,7 @@ TEST_F(Tool_Run_Test, AnOutputCountsOnlyWhenItsToolExitsWithSuccess) {
       {"raise 9", Tool_Outcome::Failed, 128 + 9, false},
       {"no-output", Tool_Outcome::Failed, 0, false},         // success, but nothing written
       {"no-output\nexit 2", Tool_Outcome::Failed, 2, false},
+      {"empty-output", Tool_Outcome::Failed, 0, false},      // success, but a BGL of nothing
   };
   for (const Outcome_Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -161,10 +162,84 @@ TEST_F(Tool_Run_Test, AStopEndsTheHungToolsTreeRemovesItsOutputAndEndsTheGenerat
   EXPECT_EQ(port.end_message, msg::Generation_Stopped);
   EXPECT_EQ(port.end_text,
             "Arrêté : BGLC.exe (Exclusions)\r\n"
-            "Fichiers écrits : 0. Échecs : 1.\r\n"
-            "Exclusions : échec : Lake_Excl.bgl (BGLC.exe arrêté)\r\n"
+            "Fichiers écrits : 0. Échecs : 0.\r\n"
+            "Exclusions : arrêté : Lake_Excl.bgl (BGLC.exe)\r\n"
             "Re_Mesh : non faite (arrêt)");
   EXPECT_FALSE(Generation_Running());
+}
+
+// Stops the generation the first time the frame lets events run, as a Stop clicked right
+// behind the generation button does: before any step has begun.
+class Stop_At_First_Refresh final : public Generation_Port {
+ public:
+  void Edit_Leave() override { St.Objects_Outside_Image = 0; }
+  void Map_Redraw() override {}
+  void Set_Generate_Enabled(bool) override {}
+  void Show_Compile_Frame(bool) override {}
+  void Set_Compile_Name(const std::string&) override {}
+  void Set_Compile_Step(const std::string&) override {}
+  void Refresh() override {
+    if (refreshes++ == 0) Generation_Stop();
+  }
+  void Show_End(int message, const std::string& text) override {
+    ++ends;
+    end_message = message;
+    end_text = text;
+  }
+  void Img_To_Screen(double x, double y, double& sx, double& sy) override {
+    sx = x;
+    sy = y;
+  }
+  Picture& Pic() override { return pic; }
+  void Pic_Refresh() override {}
+  test::Recording_Picture pic;
+  int refreshes = 0, ends = 0, end_message = 0;
+  std::string end_text;
+};
+
+void Step_Not_Wanted() { ADD_FAILURE() << "a step ran after a stop given before the first"; }
+
+// A Stop given as the frame first shows is taken: no step runs, no tool starts, the previous
+// output stays, and the end says it was stopped before the first step, with no failure.
+TEST_F(Tool_Run_Test, AStopGivenAsTheFrameShowsIsTaken) {
+  app_.Write("Out/Lake_Excl.bgl", "previous");
+  Stop_At_First_Refresh port;
+  Generation_Command_With(port, {{"Exclusions_Generate", Step_Not_Wanted}, {"Remesh_Generate", Step_Not_Wanted}});
+  EXPECT_EQ(port.ends, 1);
+  EXPECT_EQ(port.end_message, msg::Generation_Stopped);
+  EXPECT_EQ(port.end_text,
+            "Arrêté avant la première étape.\r\n"
+            "Fichiers écrits : 0. Échecs : 0.\r\n"
+            "Restés ceux de la génération précédente : Lake_Excl.bgl.\r\n"
+            "Exclusions : non faite (arrêt)\r\n"
+            "Re_Mesh : non faite (arrêt)");
+  EXPECT_FALSE(fs::exists(app_.File("bglc.exe.log"))) << "a tool was started";
+  EXPECT_EQ(test::Read_File(app_.File("Out/Lake_Excl.bgl")), "previous");
+  EXPECT_TRUE(ui_.boxes.empty());
+  EXPECT_FALSE(Generation_Stop_Requested()) << "the stop outlived its generation";
+}
+
+// A tool that says success but leaves an empty BGL does not replace the previous output: the
+// step fails with the tool named, and nothing of it is left.
+TEST_F(Tool_Run_Test, AnEmptyBglSaidToBeASuccessDoesNotReplaceThePreviousOne) {
+  const std::string output = app_.File("Out/Lake_3.bgl");
+  app_.Write("Out/Lake_3.bgl", "previous");
+  test::Standin_Mode(app_, "empty-output");
+  Gen_Step_Begin("Lwm_Polygons_Generate");
+  const Tool_Run_Record r =
+      Tool_Run_Output("BGLC.exe", [&](const std::string& out) { return Bglc(out); }, output);
+  EXPECT_EQ(r.Outcome, Tool_Outcome::Failed);
+  EXPECT_EQ(r.Exit_Code, 0);
+  EXPECT_EQ(test::Read_File(output), "previous");
+  const Gen_End end = Gen_End_Summary({"Lwm_Polygons_Generate"}, {output});
+  EXPECT_EQ(end.Failed, 1);
+  EXPECT_NE(end.Text.find("Lake_3.bgl (BGLC.exe n'a rien écrit)"), std::string::npos) << end.Text;
+  for (const auto& e : fs::directory_iterator(app_.File("Out")))
+    EXPECT_EQ(e.path().filename().string().find("vexmoria-out-"), std::string::npos) << e.path();
+  // A file that is no BGL may be empty: only the compiled files are held to a header.
+  const std::string list = app_.File("Out/Lake.txt");
+  EXPECT_EQ(Tool_Run_For("BGLC.exe", Bglc(list), list).Outcome, Tool_Outcome::Done);
+  EXPECT_TRUE(fs::exists(list));
 }
 
 void Two_Outputs_Step() {

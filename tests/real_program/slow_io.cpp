@@ -10,6 +10,7 @@
 //   VX_SLOW_SIGNAL   created at the first call slowed;
 //   VX_SLOW_LAST     holds when the last call slowed ended (CLOCK_MONOTONIC, nanoseconds);
 //   VX_SLOW_OPENS    gets a line for each open of such a file.
+// A stream (fopen, std::ifstream) of such a file waits once, at its open.
 // Files opened for writing only, and every file of another name, are left alone.
 #include <dlfcn.h>
 #include <errno.h>
@@ -202,6 +203,33 @@ int __open_2(const char* path, int flags) { return open(path, flags); }
 int __open64_2(const char* path, int flags) { return open64(path, flags); }
 int __openat_2(int dir, const char* path, int flags) { return openat(dir, path, flags); }
 int __openat64_2(int dir, const char* path, int flags) { return openat64(dir, path, flags); }
+
+// A stream's reads go through the C library's own calls, which no preloaded library sees: a
+// stream of such a file (an std::ifstream's) waits once, at its open, as a slow disk would for
+// its first call.
+static FILE* (*real_fopen)(const char*, const char*);
+static FILE* (*real_fopen64)(const char*, const char*);
+
+static FILE* Stream_Opened(FILE* f, const char* path, const char* mode) {
+  if (!f) return f;
+  const int flags = mode[0] == 'r' && !strchr(mode, '+') ? O_RDONLY : mode[0] == 'r' ? O_RDWR : O_WRONLY;
+  Opened(fileno(f), path, flags);
+  if (Matches(path, flags)) {
+    Slow(0);
+    Ended();
+  }
+  return f;
+}
+
+FILE* fopen(const char* path, const char* mode) {
+  RESOLVE(fopen);
+  return Stream_Opened(real_fopen(path, mode), path, mode);
+}
+
+FILE* fopen64(const char* path, const char* mode) {
+  RESOLVE(fopen64);
+  return Stream_Opened(real_fopen64(path, mode), path, mode);
+}
 
 int close(int fd) {
   RESOLVE(close);

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -544,6 +545,134 @@ TEST_F(Real_Clicks, StopWorksAtEveryStepOfAWholeGenerationAndTheNextWritesEveryt
     EXPECT_EQ(app_.Bgl_Files(), outputs);
   }
 }
+
+// The moments of a generation a Stop is given at.
+enum class Stop_At { Start, Between_Tools, Last_Tool };
+
+struct Stop_Moment : Real_Clicks, ::testing::WithParamInterface<Stop_At> {
+  // Between two tools the program is held on a slow disk: the class rasters of the project's
+  // raster folder are read after the tools before the class step and before its first tool.
+  std::vector<std::string> Extra_Env() const override {
+    if (GetParam() != Stop_At::Between_Tools) return {};
+    return {"LD_PRELOAD=" + std::string(VX_SLOW_IO), "VX_SLOW_PATH=*/Rasters/*", "VX_SLOW_CALL_MS=400",
+            "VX_SLOW_WHILE=" + app_.File("slow.hold"), "VX_SLOW_OPENS=" + app_.File("slow.opens")};
+  }
+  // The opens of the slowed files so far.
+  int Slow_Opens() {
+    const std::string text = Read_File(app_.File("slow.opens"));
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  }
+
+  // The window's title of `w`.
+  std::string Title_Of(Window w) {
+    const Atom name = XInternAtom(Dpy(), "_NET_WM_NAME", False), utf8 = XInternAtom(Dpy(), "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(Dpy(), w, name, 0, 1024, False, utf8, &type, &format, &items, &after, &data) == Success &&
+        data) {
+      title.assign(reinterpret_cast<char*>(data), items);
+      XFree(data);
+    }
+    return title;
+  }
+};
+
+// A Stop given at any moment of a generation is taken: at its very start (the click right
+// behind the one on the generation button), between two tools (the program held on a slow
+// read there), and during the last tool. The
+// generation ends within 2 s of the click, no tool starts after it, every previous output is
+// still there whole (the one being replaced is the previous one), nothing of a tool is left
+// beside them, and the end is no error. VX_STOP_TRIES tries (1 by default).
+TEST_P(Stop_Moment, AStopIsTakenAndThePreviousOutputsKept) {
+  const std::string whole = app_.Whole_Project();
+  ASSERT_NO_FATAL_FAILURE(Start(whole, std::string(No_Project_Title) + "  " + whole));
+  std::vector<std::string> steps, outputs;
+  ASSERT_NO_FATAL_FAILURE(Generate_All(steps, outputs));
+  ASSERT_GE(steps.size(), 3u);
+  const std::vector<std::string> folders{app_.File("demo"), app_.File("demo/Classes")};
+  const char* tries_text = std::getenv("VX_STOP_TRIES");
+  const int tries = tries_text ? std::max(1, std::atoi(tries_text)) : 1;
+  for (int attempt = 1; attempt <= tries; ++attempt) {
+    SCOPED_TRACE("try " + std::to_string(attempt));
+    std::map<std::string, std::string> before;
+    for (const std::string& f : outputs) before[f] = Read_File(f);
+    Runs_Forget();
+    // The tool run the stop is given at (none at the start).
+    std::string tool;
+    int run = 0;
+    std::size_t reached = 0;  // the tool runs there may be at most
+    const std::size_t classes =
+        std::find(steps.begin(), steps.end(), std::string("ResampleV11.exe 1")) - steps.begin();
+    if (GetParam() == Stop_At::Between_Tools) {
+      ASSERT_LT(classes, steps.size()) << "no class area in the whole generation";
+      ASSERT_GT(classes, 0u);
+      reached = classes;
+      Write_File(app_.File("slow.hold"), "");
+    } else if (GetParam() == Stop_At::Last_Tool) {
+      std::istringstream(steps.back()) >> tool >> run;
+      reached = steps.size();
+      Write_File(app_.File(tool + ".mode"), "hang " + std::to_string(run) + "\n");
+    }
+    Clock::time_point clicked;
+    if (GetParam() == Stop_At::Start) {
+      // Both clicks at once: the Stop reaches the program as its frame first shows.
+      XTestFakeMotionEvent(Dpy(), -1, left_ + Generate_X, top_ + Generate_Y, CurrentTime);
+      XTestFakeButtonEvent(Dpy(), 1, True, CurrentTime);
+      XTestFakeButtonEvent(Dpy(), 1, False, CurrentTime);
+      XTestFakeMotionEvent(Dpy(), -1, left_ + Stop_X, top_ + Stop_Y, CurrentTime);
+      XTestFakeButtonEvent(Dpy(), 1, True, CurrentTime);
+      XTestFakeButtonEvent(Dpy(), 1, False, CurrentTime);
+      XSync(Dpy(), False);
+      clicked = Clock::now();
+    } else {
+      Click(Generate_X, Generate_Y);
+      if (GetParam() == Stop_At::Between_Tools) {
+        const int opens = Slow_Opens();
+        // Held on the class raster's read: the tools before have ended, the next has not begun.
+        ASSERT_TRUE(Wait_Until([&] { return Slow_Opens() > opens; }, 60s)) << "the class raster was never read";
+        EXPECT_EQ(Tool_Runs().size(), classes) << "not between the tools before the class step and its first";
+      } else {
+        ASSERT_TRUE(Wait_Until([&] { return fs::exists(app_.File(tool + ".hung")); }, 60s)) << "the tool never hung";
+      }
+      Click(Stop_X, Stop_Y);
+      clicked = Clock::now();
+      fs::remove(app_.File("slow.hold"));
+    }
+    const bool ended = Wait_Until([&] { return Box() != 0; }, 10s);
+    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked).count();
+    if (!ended && !tool.empty() && fs::exists(app_.File(tool + ".hung"))) {
+      pid_t pid = 0, child = 0;
+      std::istringstream(Read_File(app_.File(tool + ".hung"))) >> pid >> child;
+      if (pid > 0) ::kill(pid, SIGKILL);
+      if (child > 0) ::kill(child, SIGKILL);
+    }
+    // A Stop lost at the start leaves the first tool to run: it hangs there, so that no run
+    // passes unseen.
+    ASSERT_TRUE(ended) << "the generation still ran 10 s after the click on Stop; tools run: " << Tool_Runs().size();
+    EXPECT_LT(after, 2000) << "the generation ended " << after << " ms after the click";
+    EXPECT_LE(Tool_Runs().size(), reached) << "tools ran after the stop";
+    EXPECT_EQ(Title_Of(Box()), "Information") << "the end of a stop the user chose is said as an error";
+    for (const std::string& f : outputs) {
+      ASSERT_TRUE(fs::exists(f)) << f << " was lost";
+      const std::string now = Read_File(f);
+      // Either the previous output, or one a tool that ran to its end wrote in its place.
+      EXPECT_TRUE(now == before[f] || (!now.empty() && GetParam() != Stop_At::Start)) << f << " was changed";
+    }
+    EXPECT_EQ(Fresh_Names_Left(folders), std::vector<std::string>{});
+    ASSERT_TRUE(Answer_Box()) << "the end of the stopped generation could not be answered";
+    if (!tool.empty())
+      for (const char* leaf : {".mode", ".hung"}) fs::remove(app_.File(tool + leaf));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, Stop_Moment,
+                         ::testing::Values(Stop_At::Start, Stop_At::Between_Tools, Stop_At::Last_Tool),
+                         [](const ::testing::TestParamInfo<Stop_At>& i) {
+                           return i.param == Stop_At::Start ? "Start" : i.param == Stop_At::Between_Tools ? "BetweenTools" : "LastTool";
+                         });
 
 // A map of `bits` (8 or 24) a pixel whose pixels are a hole of the file: as large as a cut
 // needs, at no cost of disk. Black; grey levels for 8 bits.
