@@ -24,6 +24,8 @@ struct T_Project_Params;
 // format cannot hold, a broken point chain, a write error, the replacing refused), after
 // the message if any.
 bool Project_Save(int16_t Mode, const std::string& Path);
+// What a save's frame says while another program's save holds the file's lock.
+std::string Save_Waiting_Text();
 
 // The project file as this program last read or wrote it: a plain save asks before replacing
 // a file that another program changed since. A new project's file does not exist yet.

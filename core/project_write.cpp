@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -45,8 +46,9 @@ std::string Object_Where(int32_t i) {
 class Project_Writer {
  public:
   // With `out`, the text goes to that file a piece at a time; without, it is held whole.
-  Project_Writer(const std::string& target, const std::string& origin, std::time_t date, Atomic_File* out = nullptr)
-      : target_(target), origin_(origin), date_(date), paths_(target), out_(out) {
+  Project_Writer(const std::string& target, const std::string& origin, std::time_t date, Atomic_File* out = nullptr,
+                 std::function<void(std::uint64_t, std::uint64_t)> written = {})
+      : target_(target), origin_(origin), date_(date), paths_(target), out_(out), written_(std::move(written)) {
     t_.reserve(out ? Piece + 4096 : Size_Estimate());
   }
 
@@ -101,6 +103,8 @@ class Project_Writer {
         write_failed_ = true;
       }
     }
+    written_bytes_ += t_.size();
+    if (written_ && !write_failed_) written_(written_bytes_, Size_Estimate());
     t_.clear();
   }
   void Room(std::size_t n) {
@@ -203,6 +207,8 @@ class Project_Writer {
   bool too_long_ = false;
   std::string number_refused_;
   Atomic_File* out_;
+  std::function<void(std::uint64_t, std::uint64_t)> written_;  // bytes so far, bytes expected
+  std::uint64_t written_bytes_ = 0;
   bool write_failed_ = false;
   std::string write_error_, refused_char_;
 };
@@ -659,24 +665,33 @@ std::vector<std::string> Project_Paths_Lost(const std::string& target) {
   return lost;
 }
 
+
 namespace {
 
-// Whether a save may replace `target`, which this program last saw as `seen`: yes when the
-// file is as it was, or gone; otherwise the user is asked (message 275, Yes replaces it).
-// `seen` becomes what the file was when it was let go (unchanged when it is as it was).
-bool Replace_Confirmed(const std::string& target, File_Stamp& seen) {
-  const File_Stamp now = File_Stamp_Of(target);
-  if (File_Unchanged(target, seen)) return true;
-  // What is no plain file the write itself refuses, with its own message.
-  if (now.Exists && File_Exists(target)) {
-    File_Msg(msg::Changed_Elsewhere, target);
-    if (St.Msg_Answer != IDYES) return false;
-  }
-  seen = now;
-  return true;
+// The frame's texts while a save runs: the bytes written so far, or the wait for another
+// program's save.
+std::string Saved_Bytes_Text(std::uint64_t bytes) {
+  const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.1f %s", mb, French() ? "Mo" : "MB");
+  std::string text = buf;
+  if (French()) std::replace(text.begin(), text.end(), '.', ',');
+  return text;
 }
 
+std::string Percent_Text(std::uint64_t bytes, std::uint64_t expected) {
+  const std::uint64_t pct = expected ? std::min<std::uint64_t>(99, bytes * 100 / expected) : 0;
+  return std::to_string(pct) + "%";
+}
+
+// What the commit job ended with.
+enum class Commit_Step { Committed, Failed, Changed, Lock_Refused, Stopped };
+
 }  // namespace
+
+std::string Save_Waiting_Text() {
+  return French() ? "Attente de l'enregistrement d'un autre programme" : "Waiting for another program's save";
+}
 
 bool Project_Save(int16_t Mode, const std::string& Path) {
   if (St.Project_Is_Open == 0) return false;
@@ -712,29 +727,42 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
   // wrote it: ask before replacing what that program wrote.
   const bool own_file = Mode != 1;
   File_Stamp seen = Project_File_Stamp();
-  if (own_file && !Replace_Confirmed(target, seen)) return false;
 
   bool started = false, built = false, written = false, chain_broken = false, too_long = false;
+  bool unchanged = true;
+  File_Stamp now;
   std::string problem, error, refused_char, number_refused;
   const std::time_t date = std::time(nullptr);
   Save_Failure failure;
   Atomic_File out;
+  const std::string title = St.Language == "US" ? "Save" : "Enregistrement";
   {
     Long_Operation busy;
     Hourglass hourglass;
     Progress_Owner& progress = Main_Progress();
-    progress.Set_Title(St.Language == "US" ? "Save" : "Enregistrement");
+    progress.Set_Title(title);
     progress.Set_Percent("0%");
     progress.Set_Count("");
     progress.Set_Frame_Visible(true);
     progress.Repaint();
 
-    // The writing waits on the disk: it runs as a job, the window painting meanwhile and
-    // taking no input, so the project it reads cannot change under it.
-    Job_Run_Wait("Save", [&](Job&) {
+    // The look at the file (its whole bytes read again) and the writing wait on the disk:
+    // they run as a job, the window painting meanwhile and taking no input, so that the
+    // project it reads cannot change under it.
+    Job_Run_Wait("Save", [&](Job& job) {
+      Progress_Owner& report = job.Feedback();
+      report.Set_Title(title);
+      report.Set_Percent("0%");
+      if (own_file && !File_Unchanged(target, seen)) {
+        unchanged = false;
+        now = File_Stamp_Of(target);
+      }
       started = out.Begin(target, &error);
       if (started) {
-        Project_Writer w(target, origin, date, &out);
+        Project_Writer w(target, origin, date, &out, [&report](std::uint64_t bytes, std::uint64_t expected) {
+          report.Set_Percent(Percent_Text(bytes, expected));
+          report.Set_Count(Saved_Bytes_Text(bytes));
+        });
         built = w.Objects_Stage() && w.Cells_Stage() && w.Images_Stage();
         number_refused = w.Number_Refused();
         if (built && number_refused.empty()) written = w.Finish();
@@ -778,28 +806,83 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
     Msg_Extra(msg::Save_Failed, Save_Failure_Text(target));
     return false;
   }
+  // Whether a file another program wrote may be replaced: what is no plain file the commit
+  // itself refuses, with its own message.
+  auto replace_confirmed = [&](const File_Stamp& found) {
+    if (found.Exists && File_Exists(target)) {
+      File_Msg(msg::Changed_Elsewhere, target);
+      if (St.Msg_Answer != IDYES) return false;
+    }
+    seen = found;
+    return true;
+  };
+  if (own_file && !unchanged && !replace_confirmed(now)) return false;
+
   // Another program may have saved the file while this one wrote its copy. Every save of
   // the file holds its lock from this last look through its rename, so no other save comes
-  // in between; the user is asked without it, so as not to hold the other program up.
-  for (out.Lock_Target(); own_file && !File_Unchanged(target, seen); out.Lock_Target()) {
-    out.Unlock_Target();
-    if (!Replace_Confirmed(target, seen)) return false;
-  }
+  // in between; the user is asked without it, so as not to hold the other program up. The
+  // wait for the lock is a job like the writing: Annuler ends it with nothing written.
   File_Stamp stamp;
-  bool committed = false;
-  {
-    // Flushing to the disk waits as long as the writing, in the same frame.
-    Long_Operation busy;
-    Hourglass hourglass;
-    Progress_Owner& progress = Main_Progress();
-    progress.Set_Frame_Visible(true);
-    progress.Repaint();
-    Job_Run_Wait("Save", [&](Job&) {
-      committed = out.Commit(&error, &stamp);
-      failure = Last_Save_Failure();
-    });
-    Set_Last_Save_Failure(failure);
-    progress.Set_Frame_Visible(false);
+  bool committed = false, lockless = false;
+  for (;;) {
+    Commit_Step step = Commit_Step::Failed;
+    File_Stamp found;
+    {
+      Long_Operation busy;
+      Hourglass hourglass;
+      Progress_Owner& progress = Main_Progress();
+      progress.Set_Frame_Visible(true);
+      progress.Repaint();
+      Job_Run_Wait("Save", [&](Job& job) {
+        Progress_Owner& report = job.Feedback();
+        report.Set_Title(title);
+        if (!lockless) {
+          const auto got = out.Lock_Target([&job] { return job.Stop_Requested(); },
+                                           [&report] { report.Set_Count(Save_Waiting_Text()); });
+          if (got == Atomic_File::Lock_Result::Stopped) {
+            step = Commit_Step::Stopped;
+            return;
+          }
+          if (got == Atomic_File::Lock_Result::Refused) {
+            step = Commit_Step::Lock_Refused;
+            return;
+          }
+        }
+        if (own_file && !File_Unchanged(target, seen)) {
+          found = File_Stamp_Of(target);
+          out.Unlock_Target();
+          step = Commit_Step::Changed;
+          return;
+        }
+        // Flushing to the disk waits as long as the writing, in the same frame.
+        report.Set_Count("");
+        committed = out.Commit(&error, &stamp);
+        step = committed ? Commit_Step::Committed : Commit_Step::Failed;
+        failure = Last_Save_Failure();
+      });
+      Set_Last_Save_Failure(failure);
+      progress.Set_Frame_Visible(false);
+    }
+    if (step == Commit_Step::Stopped) {
+      out.Abandon();
+      return false;
+    }
+    if (step == Commit_Step::Lock_Refused) {
+      // Without its lock another program's save may come between this look and the rename:
+      // the user decides, knowing which lock and why.
+      File_Msg(msg::Save_Lock_Unusable, out.Lock_Problem());
+      if (St.Msg_Answer != IDYES) {
+        out.Abandon();
+        return false;
+      }
+      lockless = true;
+      continue;
+    }
+    if (step == Commit_Step::Changed) {
+      if (!replace_confirmed(found)) return false;
+      continue;
+    }
+    break;
   }
   if (!committed) {
     Msg_Extra(msg::Save_Failed, Save_Failure_Text(target));
