@@ -69,6 +69,9 @@ class Project_Writer {
   }
   // A character the file cannot hold, found while writing; empty when none.
   const std::string& Refused_Char() const { return refused_char_; }
+  // The mark of what was written (after Finish), and a writer that only makes it.
+  std::uint64_t Content_Mark() const { return content_.Value(); }
+  void Mark_Only() { mark_only_ = true; }
   const std::string& Problem() const { return problem_; }
   bool Chain_Broken() const { return chain_broken_; }
   bool Text_Too_Long() const { return too_long_; }
@@ -89,7 +92,14 @@ class Project_Writer {
   // Hands the text built so far to the file, in the file's code page. Called at line ends,
   // so no character is cut.
   void Drain() {
-    if (!out_) return;
+    // What the project holds, without its first two lines (the date of the save, the file's
+    // own name and its origin): the same text gives the same mark.
+    if (marked_ < t_.size()) content_.Add(std::string_view(t_).substr(marked_));
+    marked_ = 0;
+    if (!out_) {
+      if (mark_only_) t_.clear();
+      return;
+    }
     if (!write_failed_ && !t_.empty() && All_Ascii(t_)) {
       // The same bytes in both encodings: written as they stand, without a copy.
       if (!out_->Write(t_, &write_error_)) write_failed_ = true;
@@ -126,7 +136,7 @@ class Project_Writer {
   void End() {
     Put(File_Line_End);
     Flush();
-    if (out_ && t_.size() >= Piece) Drain();
+    if ((out_ || mark_only_) && t_.size() >= Piece) Drain();
   }
   void Blanks(std::size_t n) {
     Room(n);
@@ -209,6 +219,9 @@ class Project_Writer {
   Atomic_File* out_;
   std::function<void(std::uint64_t, std::uint64_t)> written_;  // bytes so far, bytes expected
   std::uint64_t written_bytes_ = 0;
+  Content_Hash content_;
+  std::size_t marked_ = 0;  // the header's length in t_, left out of content_
+  bool mark_only_ = false;
   bool write_failed_ = false;
   std::string write_error_, refused_char_;
 };
@@ -529,6 +542,8 @@ void Project_Writer::Rec_0200() {
 bool Project_Writer::Objects_Stage() {
   bool ok = Header();
   Origin();
+  Flush();
+  marked_ = t_.size();
   Rec_0010();
   ok = Rec_0017_To_0031() && ok;
   Rec_0040();
@@ -731,6 +746,7 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
   bool started = false, built = false, written = false, chain_broken = false, too_long = false;
   bool unchanged = true;
   File_Stamp now;
+  std::uint64_t mark = 0;
   std::string problem, error, refused_char, number_refused;
   const std::time_t date = std::time(nullptr);
   Save_Failure failure;
@@ -766,6 +782,7 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
         built = w.Objects_Stage() && w.Cells_Stage() && w.Images_Stage();
         number_refused = w.Number_Refused();
         if (built && number_refused.empty()) written = w.Finish();
+        mark = w.Content_Mark();
         refused_char = w.Refused_Char();
         problem = w.Problem();
         chain_broken = w.Chain_Broken();
@@ -888,9 +905,42 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
     Msg_Extra(msg::Save_Failed, Save_Failure_Text(target));
     return false;
   }
-  if (own_file) Project_File_Stamp() = stamp;
+  if (own_file) {
+    Project_File_Stamp() = stamp;
+    Project_Saved_Mark() = mark;
+  }
   St.Save_Date = date;
   return true;
+}
+
+std::optional<std::uint64_t>& Project_Saved_Mark() {
+  static std::optional<std::uint64_t> mark;
+  return mark;
+}
+
+std::optional<std::uint64_t> Project_Content_Mark_Here() {
+  if (St.Project_File.empty()) return std::nullopt;
+  Project_Writer w(St.Project_File, std::string(), std::time_t{0});
+  w.Mark_Only();
+  const bool ok = w.Objects_Stage() && w.Cells_Stage() && w.Images_Stage();
+  if (!ok || !w.Number_Refused().empty()) return std::nullopt;
+  w.Finish();
+  return w.Content_Mark();
+}
+
+std::optional<std::uint64_t> Project_Content_Mark() {
+  if (St.Project_Is_Open == 0) return std::nullopt;
+  std::optional<std::uint64_t> mark;
+  // The text of a large project takes a while: built off the window's thread.
+  Job_Run_Wait("Save", [&mark](Job&) { mark = Project_Content_Mark_Here(); });
+  return mark;
+}
+
+bool Project_Changed_Since_Saved() {
+  const std::optional<std::uint64_t>& saved = Project_Saved_Mark();
+  if (!saved) return true;
+  const std::optional<std::uint64_t> now = Project_Content_Mark();
+  return !now || *now != *saved;
 }
 
 }  // namespace vx

@@ -656,7 +656,7 @@ class Wait_Ticks {
     sigevent ev{};
     ev.sigev_notify = SIGEV_THREAD_ID;
     ev.sigev_signo = Wake_Signal();
-    ev.sigev_notify_thread_id = static_cast<pid_t>(::gettid());
+    ev._sigev_un._tid = static_cast<pid_t>(::gettid());  // sigev_notify_thread_id, which this glibc does not name
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, ev.sigev_signo);
