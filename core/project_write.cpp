@@ -705,7 +705,7 @@ enum class Commit_Step { Committed, Failed, Changed, Lock_Refused, Stopped };
 }  // namespace
 
 std::string Save_Waiting_Text() {
-  return French() ? "Attente de l'enregistrement d'un autre programme" : "Waiting for another program's save";
+  return French() ? "Attente d'un autre programme" : "Waiting for another program";
 }
 
 bool Project_Save(int16_t Mode, const std::string& Path) {
@@ -855,7 +855,10 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
         report.Set_Title(title);
         if (!lockless) {
           const auto got = out.Lock_Target([&job] { return job.Stop_Requested(); },
-                                           [&report] { report.Set_Count(Save_Waiting_Text()); });
+                                           [&report] {
+                                             report.Set_Title(Save_Waiting_Text());
+                                             report.Set_Count("");
+                                           });
           if (got == Atomic_File::Lock_Result::Stopped) {
             step = Commit_Step::Stopped;
             return;
@@ -872,7 +875,7 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
           return;
         }
         // Flushing to the disk waits as long as the writing, in the same frame.
-        report.Set_Count("");
+        report.Set_Title(title);
         committed = out.Commit(&error, &stamp);
         step = committed ? Commit_Step::Committed : Commit_Step::Failed;
         failure = Last_Save_Failure();

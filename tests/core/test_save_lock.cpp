@@ -155,7 +155,7 @@ class Wait_Watcher final : public Job_Waiter {
   void Wait(Job& job) override {
     const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!job.Done() && std::chrono::steady_clock::now() < ceiling) {
-      if (job.Report().count == Save_Waiting_Text()) {
+      if (job.Report().title == Save_Waiting_Text()) {
         ++waits_seen;
         on_wait_(job);
         break;
