@@ -191,6 +191,7 @@ class Project_Writer {
 
   bool Header();
   void Origin();
+  bool Would_Read_As_Utf8();
   void Rec_0010();
   bool Rec_0017_To_0031();
   void Rec_0040();
@@ -258,7 +259,46 @@ void Project_Writer::Origin() {
     Put(" issu de ");
     Put(Cp1252_Or_Question(origin_));
   }
+  // Texts whose Windows-1252 bytes all happen to form UTF-8 ("Ã©" is C3 A9) would read back
+  // as other characters ("é"): a no-break space on this line, which nothing reads, keeps the
+  // file Windows-1252 to the reader, so that the texts read back as typed.
+  if (Would_Read_As_Utf8()) Put("\xC2\xA0");
   End();
+}
+
+bool Project_Writer::Would_Read_As_Utf8() {
+  Text_Encoding_Scan scan;
+  scan.Add("0000");
+  bool any = false;
+  auto add = [&](const std::string& text) {
+    if (All_Ascii(text)) return;
+    const std::optional<std::string> bytes = Utf8_To_Cp1252(text);
+    if (!bytes) return;  // refused by the write itself
+    scan.Add(*bytes);
+    scan.Add("\r\n");
+    any = true;
+  };
+  add(Cp1252_Or_Question(target_));
+  add(Cp1252_Or_Question(origin_));
+  for (const std::string* p : {&St.Raw_Dir, &St.Class_Bgl_Dir, &St.Map_Bitmap, &St.Bgl_Name, &St.Bgl_Name_Excl})
+    add(paths_(*p));
+  for (int32_t i = 1; i <= St.Object_Count; ++i) {
+    const T_Obj_Attr& a = St.Objects[i].Attr;
+    add(a.Text);
+    add(a.Imbrication);
+    for (const std::string& t : a.Textures) add(paths_(t));
+  }
+  for (int32_t i = 1; i <= St.Lod_Area_Count; ++i) {
+    for (const std::string& t : St.Lod_Areas[i].Textures) add(paths_(t));
+    add(St.Lod_Areas[i].Texte);
+  }
+  for (int32_t i = 1; i <= St.Image_Count; ++i) {
+    const T_Placed_Image& im = St.Images[i];
+    if (im.In_Use != 1) continue;
+    add(paths_(im.Texture_File));
+    for (const std::string& t : im.Season_Textures) add(paths_(t));
+  }
+  return any && scan.Unchanged();
 }
 
 void Project_Writer::Rec_0010() {
