@@ -35,7 +35,26 @@ TEST(Project_Text_Bytes, TextsReadBackAsTypedThroughTwoSaves) {
   for (const Typed_Text_Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = app.File("textes " + std::to_string(++n) + ".LWM");
+    // No other accent in the file: the sample project's own would hide what these texts do.
     test::Make_Sample_Project(path);
+    auto plain = [](std::string& t) {
+      for (char& ch : t)
+        if (static_cast<unsigned char>(ch) >= 0x80) ch = 'e';
+    };
+    for (int32_t i = 1; i <= St.Object_Count; ++i) {
+      plain(St.Objects[i].Attr.Text);
+      plain(St.Objects[i].Attr.Imbrication);
+      for (std::string& t : St.Objects[i].Attr.Textures) plain(t);
+    }
+    for (int32_t i = 1; i <= St.Lod_Area_Count; ++i) {
+      plain(St.Lod_Areas[i].Texte);
+      for (std::string& t : St.Lod_Areas[i].Textures) plain(t);
+    }
+    for (int32_t i = 1; i <= St.Image_Count; ++i) {
+      plain(St.Images[i].Texture_File);
+      for (std::string& t : St.Images[i].Season_Textures) plain(t);
+    }
+    for (std::string* p : {&St.Map_Bitmap, &St.Raw_Dir, &St.Class_Bgl_Dir, &St.Bgl_Name, &St.Bgl_Name_Excl}) plain(*p);
     Project_File_Stamp() = File_Stamp{};
     const int32_t first = St.Object_Count + 1;
     for (const std::string& t : c.texts) {
