@@ -63,10 +63,12 @@ inline constexpr int Text_Too_Long = 260;      // a text longer than a project l
 inline constexpr int Tiles_Not_Written = 261;  // the temporary folder cannot take the map's tiles
 inline constexpr int Tool_Path_Refused = 270;  // a path the outside tools cannot be given under wine
 inline constexpr int Changed_Elsewhere = 275;  // the project file changed on disk since read or saved here
+inline constexpr int Save_Lock_Unusable = 276;  // the save lock cannot be taken (lock file and cause): save without it?
 inline constexpr int Generation_Busy = 280;     // input refused while a generation waits for a tool
 inline constexpr int Generation_Ended = 281;    // the end of a generation: each step's result
 inline constexpr int Generation_Stopped = 282;  // the end of a stopped generation: the tool, each step's result
 inline constexpr int Open_Busy = 283;           // input refused while a project opens
+inline constexpr int Save_Busy = 284;           // input refused while a project is saved
 inline constexpr int Output_Not_Renamed = 290;  // a tool's output kept under its temporary name
 // Found before any outside tool runs (one message rather than one per tool).
 inline constexpr int Tools_Need_Wine = 340;        // the tools are Windows programs and wine is not on the PATH

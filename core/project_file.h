@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,18 @@ struct T_Project_Params;
 // format cannot hold, a broken point chain, a write error, the replacing refused), after
 // the message if any.
 bool Project_Save(int16_t Mode, const std::string& Path);
+// A mark of what the open project holds, as a save writes it, the save's date, the file's
+// name and its origin aside: the same mark, nothing to save. None when it cannot be written.
+std::optional<std::uint64_t> Project_Content_Mark();
+// The same on the calling thread, for a job's work.
+std::optional<std::uint64_t> Project_Content_Mark_Here();
+// The mark of the project as this program last read or saved it; none for a project never
+// on disk (a new one) or one that was not read whole.
+std::optional<std::uint64_t>& Project_Saved_Mark();
+// Whether the user changed something since the project was read or saved here.
+bool Project_Changed_Since_Saved();
+// What a save's frame says while another program's save holds the file's lock.
+std::string Save_Waiting_Text();
 
 // The project file as this program last read or wrote it: a plain save asks before replacing
 // a file that another program changed since. A new project's file does not exist yet.

@@ -189,6 +189,13 @@ bool Under(const std::string& base, const std::string& path, std::string& rest) 
   return !rest.empty();
 }
 
+// Whether two absolute folder names are one name, a final "/" aside.
+bool Same_Folder(std::string a, std::string b) {
+  while (a.size() > 1 && a.back() == '/') a.pop_back();
+  while (b.size() > 1 && b.back() == '/') b.pop_back();
+  return !a.empty() && a == b;
+}
+
 // The folder of a path as written ("\\" separating in Windows form); "" when it has none.
 std::string Written_Folder(const std::string& path) {
   const bool drive = Is_Windows_Drive_Path(path);
@@ -419,7 +426,11 @@ std::string Project_Path_Texts::Text_Inside(const std::string& path) const {
   std::string rest;
   const std::string tidy = Tidy(path);
   if (Under(folder_, tidy, rest) || Under(named_folder_, tidy, rest)) return rest;
-  if (Under(folder_, Real_Path(path), rest)) return rest;
+  const std::string real = Real_Path(path);
+  if (Under(folder_, real, rest)) return rest;
+  // The folder itself moves with its file as much as what is in it: a copy elsewhere must
+  // not write into the original's folder.
+  if (Same_Folder(tidy, folder_) || Same_Folder(tidy, named_folder_) || Same_Folder(real, folder_)) return ".";
   return path;
 }
 

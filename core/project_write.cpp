@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -45,8 +46,9 @@ std::string Object_Where(int32_t i) {
 class Project_Writer {
  public:
   // With `out`, the text goes to that file a piece at a time; without, it is held whole.
-  Project_Writer(const std::string& target, const std::string& origin, std::time_t date, Atomic_File* out = nullptr)
-      : target_(target), origin_(origin), date_(date), paths_(target), out_(out) {
+  Project_Writer(const std::string& target, const std::string& origin, std::time_t date, Atomic_File* out = nullptr,
+                 std::function<void(std::uint64_t, std::uint64_t)> written = {})
+      : target_(target), origin_(origin), date_(date), paths_(target), out_(out), written_(std::move(written)) {
     t_.reserve(out ? Piece + 4096 : Size_Estimate());
   }
 
@@ -67,6 +69,9 @@ class Project_Writer {
   }
   // A character the file cannot hold, found while writing; empty when none.
   const std::string& Refused_Char() const { return refused_char_; }
+  // The mark of what was written (after Finish), and a writer that only makes it.
+  std::uint64_t Content_Mark() const { return content_.Value(); }
+  void Mark_Only() { mark_only_ = true; }
   const std::string& Problem() const { return problem_; }
   bool Chain_Broken() const { return chain_broken_; }
   bool Text_Too_Long() const { return too_long_; }
@@ -87,7 +92,14 @@ class Project_Writer {
   // Hands the text built so far to the file, in the file's code page. Called at line ends,
   // so no character is cut.
   void Drain() {
-    if (!out_) return;
+    // What the project holds, without its first two lines (the date of the save, the file's
+    // own name and its origin): the same text gives the same mark.
+    if (marked_ < t_.size()) content_.Add(std::string_view(t_).substr(marked_));
+    marked_ = 0;
+    if (!out_) {
+      if (mark_only_) t_.clear();
+      return;
+    }
     if (!write_failed_ && !t_.empty() && All_Ascii(t_)) {
       // The same bytes in both encodings: written as they stand, without a copy.
       if (!out_->Write(t_, &write_error_)) write_failed_ = true;
@@ -101,6 +113,8 @@ class Project_Writer {
         write_failed_ = true;
       }
     }
+    written_bytes_ += t_.size();
+    if (written_ && !write_failed_) written_(written_bytes_, Size_Estimate());
     t_.clear();
   }
   void Room(std::size_t n) {
@@ -122,7 +136,7 @@ class Project_Writer {
   void End() {
     Put(File_Line_End);
     Flush();
-    if (out_ && t_.size() >= Piece) Drain();
+    if ((out_ || mark_only_) && t_.size() >= Piece) Drain();
   }
   void Blanks(std::size_t n) {
     Room(n);
@@ -177,6 +191,7 @@ class Project_Writer {
 
   bool Header();
   void Origin();
+  bool Would_Read_As_Utf8();
   void Rec_0010();
   bool Rec_0017_To_0031();
   void Rec_0040();
@@ -203,6 +218,11 @@ class Project_Writer {
   bool too_long_ = false;
   std::string number_refused_;
   Atomic_File* out_;
+  std::function<void(std::uint64_t, std::uint64_t)> written_;  // bytes so far, bytes expected
+  std::uint64_t written_bytes_ = 0;
+  Content_Hash content_;
+  std::size_t marked_ = 0;  // the header's length in t_, left out of content_
+  bool mark_only_ = false;
   bool write_failed_ = false;
   std::string write_error_, refused_char_;
 };
@@ -239,7 +259,46 @@ void Project_Writer::Origin() {
     Put(" issu de ");
     Put(Cp1252_Or_Question(origin_));
   }
+  // Texts whose Windows-1252 bytes all happen to form UTF-8 ("Ã©" is C3 A9) would read back
+  // as other characters ("é"): a no-break space on this line, which nothing reads, keeps the
+  // file Windows-1252 to the reader, so that the texts read back as typed.
+  if (Would_Read_As_Utf8()) Put("\xC2\xA0");
   End();
+}
+
+bool Project_Writer::Would_Read_As_Utf8() {
+  Text_Encoding_Scan scan;
+  scan.Add("0000");
+  bool any = false;
+  auto add = [&](const std::string& text) {
+    if (All_Ascii(text)) return;
+    const std::optional<std::string> bytes = Utf8_To_Cp1252(text);
+    if (!bytes) return;  // refused by the write itself
+    scan.Add(*bytes);
+    scan.Add("\r\n");
+    any = true;
+  };
+  add(Cp1252_Or_Question(target_));
+  add(Cp1252_Or_Question(origin_));
+  for (const std::string* p : {&St.Raw_Dir, &St.Class_Bgl_Dir, &St.Map_Bitmap, &St.Bgl_Name, &St.Bgl_Name_Excl})
+    add(paths_(*p));
+  for (int32_t i = 1; i <= St.Object_Count; ++i) {
+    const T_Obj_Attr& a = St.Objects[i].Attr;
+    add(a.Text);
+    add(a.Imbrication);
+    for (const std::string& t : a.Textures) add(paths_(t));
+  }
+  for (int32_t i = 1; i <= St.Lod_Area_Count; ++i) {
+    for (const std::string& t : St.Lod_Areas[i].Textures) add(paths_(t));
+    add(St.Lod_Areas[i].Texte);
+  }
+  for (int32_t i = 1; i <= St.Image_Count; ++i) {
+    const T_Placed_Image& im = St.Images[i];
+    if (im.In_Use != 1) continue;
+    add(paths_(im.Texture_File));
+    for (const std::string& t : im.Season_Textures) add(paths_(t));
+  }
+  return any && scan.Unchanged();
 }
 
 void Project_Writer::Rec_0010() {
@@ -523,6 +582,8 @@ void Project_Writer::Rec_0200() {
 bool Project_Writer::Objects_Stage() {
   bool ok = Header();
   Origin();
+  Flush();
+  marked_ = t_.size();
   Rec_0010();
   ok = Rec_0017_To_0031() && ok;
   Rec_0040();
@@ -659,24 +720,33 @@ std::vector<std::string> Project_Paths_Lost(const std::string& target) {
   return lost;
 }
 
+
 namespace {
 
-// Whether a save may replace `target`, which this program last saw as `seen`: yes when the
-// file is as it was, or gone; otherwise the user is asked (message 275, Yes replaces it).
-// `seen` becomes what the file was when it was let go (unchanged when it is as it was).
-bool Replace_Confirmed(const std::string& target, File_Stamp& seen) {
-  const File_Stamp now = File_Stamp_Of(target);
-  if (File_Unchanged(target, seen)) return true;
-  // What is no plain file the write itself refuses, with its own message.
-  if (now.Exists && File_Exists(target)) {
-    File_Msg(msg::Changed_Elsewhere, target);
-    if (St.Msg_Answer != IDYES) return false;
-  }
-  seen = now;
-  return true;
+// The frame's texts while a save runs: the bytes written so far, or the wait for another
+// program's save.
+std::string Saved_Bytes_Text(std::uint64_t bytes) {
+  const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.1f %s", mb, French() ? "Mo" : "MB");
+  std::string text = buf;
+  if (French()) std::replace(text.begin(), text.end(), '.', ',');
+  return text;
 }
 
+std::string Percent_Text(std::uint64_t bytes, std::uint64_t expected) {
+  const std::uint64_t pct = expected ? std::min<std::uint64_t>(99, bytes * 100 / expected) : 0;
+  return std::to_string(pct) + "%";
+}
+
+// What the commit job ended with.
+enum class Commit_Step { Committed, Failed, Changed, Lock_Refused, Stopped };
+
 }  // namespace
+
+std::string Save_Waiting_Text() {
+  return French() ? "Attente d'un autre programme" : "Waiting for another program";
+}
 
 bool Project_Save(int16_t Mode, const std::string& Path) {
   if (St.Project_Is_Open == 0) return false;
@@ -712,32 +782,47 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
   // wrote it: ask before replacing what that program wrote.
   const bool own_file = Mode != 1;
   File_Stamp seen = Project_File_Stamp();
-  if (own_file && !Replace_Confirmed(target, seen)) return false;
 
   bool started = false, built = false, written = false, chain_broken = false, too_long = false;
+  bool unchanged = true;
+  File_Stamp now;
+  std::uint64_t mark = 0;
   std::string problem, error, refused_char, number_refused;
   const std::time_t date = std::time(nullptr);
   Save_Failure failure;
   Atomic_File out;
+  const std::string title = St.Language == "US" ? "Save" : "Enregistrement";
   {
     Long_Operation busy;
     Hourglass hourglass;
     Progress_Owner& progress = Main_Progress();
-    progress.Set_Title(St.Language == "US" ? "Save" : "Enregistrement");
+    progress.Set_Title(title);
     progress.Set_Percent("0%");
     progress.Set_Count("");
     progress.Set_Frame_Visible(true);
     progress.Repaint();
 
-    // The writing waits on the disk: it runs as a job, the window painting meanwhile and
-    // taking no input, so the project it reads cannot change under it.
-    Job_Run_Wait("Save", [&](Job&) {
+    // The look at the file (its whole bytes read again) and the writing wait on the disk:
+    // they run as a job, the window painting meanwhile and taking no input, so that the
+    // project it reads cannot change under it.
+    Job_Run_Wait("Save", [&](Job& job) {
+      Progress_Owner& report = job.Feedback();
+      report.Set_Title(title);
+      report.Set_Percent("0%");
+      if (own_file && !File_Unchanged(target, seen)) {
+        unchanged = false;
+        now = File_Stamp_Of(target);
+      }
       started = out.Begin(target, &error);
       if (started) {
-        Project_Writer w(target, origin, date, &out);
+        Project_Writer w(target, origin, date, &out, [&report](std::uint64_t bytes, std::uint64_t expected) {
+          report.Set_Percent(Percent_Text(bytes, expected));
+          report.Set_Count(Saved_Bytes_Text(bytes));
+        });
         built = w.Objects_Stage() && w.Cells_Stage() && w.Images_Stage();
         number_refused = w.Number_Refused();
         if (built && number_refused.empty()) written = w.Finish();
+        mark = w.Content_Mark();
         refused_char = w.Refused_Char();
         problem = w.Problem();
         chain_broken = w.Chain_Broken();
@@ -778,36 +863,127 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
     Msg_Extra(msg::Save_Failed, Save_Failure_Text(target));
     return false;
   }
+  // Whether a file another program wrote may be replaced: what is no plain file the commit
+  // itself refuses, with its own message.
+  auto replace_confirmed = [&](const File_Stamp& found) {
+    if (found.Exists && File_Exists(target)) {
+      File_Msg(msg::Changed_Elsewhere, target);
+      if (St.Msg_Answer != IDYES) return false;
+    }
+    seen = found;
+    return true;
+  };
+  if (own_file && !unchanged && !replace_confirmed(now)) return false;
+
   // Another program may have saved the file while this one wrote its copy. Every save of
   // the file holds its lock from this last look through its rename, so no other save comes
-  // in between; the user is asked without it, so as not to hold the other program up.
-  for (out.Lock_Target(); own_file && !File_Unchanged(target, seen); out.Lock_Target()) {
-    out.Unlock_Target();
-    if (!Replace_Confirmed(target, seen)) return false;
-  }
+  // in between; the user is asked without it, so as not to hold the other program up. The
+  // wait for the lock is a job like the writing: Annuler ends it with nothing written.
   File_Stamp stamp;
-  bool committed = false;
-  {
-    // Flushing to the disk waits as long as the writing, in the same frame.
-    Long_Operation busy;
-    Hourglass hourglass;
-    Progress_Owner& progress = Main_Progress();
-    progress.Set_Frame_Visible(true);
-    progress.Repaint();
-    Job_Run_Wait("Save", [&](Job&) {
-      committed = out.Commit(&error, &stamp);
-      failure = Last_Save_Failure();
-    });
-    Set_Last_Save_Failure(failure);
-    progress.Set_Frame_Visible(false);
+  bool committed = false, lockless = false;
+  for (;;) {
+    Commit_Step step = Commit_Step::Failed;
+    File_Stamp found;
+    {
+      Long_Operation busy;
+      Hourglass hourglass;
+      Progress_Owner& progress = Main_Progress();
+      progress.Set_Frame_Visible(true);
+      progress.Repaint();
+      Job_Run_Wait("Save", [&](Job& job) {
+        Progress_Owner& report = job.Feedback();
+        report.Set_Title(title);
+        if (!lockless) {
+          const auto got = out.Lock_Target([&job] { return job.Stop_Requested(); },
+                                           [&report] {
+                                             report.Set_Title(Save_Waiting_Text());
+                                             report.Set_Count("");
+                                           });
+          if (got == Atomic_File::Lock_Result::Stopped) {
+            step = Commit_Step::Stopped;
+            return;
+          }
+          if (got == Atomic_File::Lock_Result::Refused) {
+            step = Commit_Step::Lock_Refused;
+            return;
+          }
+        }
+        if (own_file && !File_Unchanged(target, seen)) {
+          found = File_Stamp_Of(target);
+          out.Unlock_Target();
+          step = Commit_Step::Changed;
+          return;
+        }
+        // Flushing to the disk waits as long as the writing, in the same frame.
+        report.Set_Title(title);
+        committed = out.Commit(&error, &stamp);
+        step = committed ? Commit_Step::Committed : Commit_Step::Failed;
+        failure = Last_Save_Failure();
+      });
+      Set_Last_Save_Failure(failure);
+      progress.Set_Frame_Visible(false);
+    }
+    if (step == Commit_Step::Stopped) {
+      out.Abandon();
+      return false;
+    }
+    if (step == Commit_Step::Lock_Refused) {
+      // Without its lock another program's save may come between this look and the rename:
+      // the user decides, knowing which lock and why.
+      File_Msg(msg::Save_Lock_Unusable, out.Lock_Problem());
+      if (St.Msg_Answer != IDYES) {
+        out.Abandon();
+        return false;
+      }
+      lockless = true;
+      continue;
+    }
+    if (step == Commit_Step::Changed) {
+      if (!replace_confirmed(found)) return false;
+      continue;
+    }
+    break;
   }
   if (!committed) {
     Msg_Extra(msg::Save_Failed, Save_Failure_Text(target));
     return false;
   }
-  if (own_file) Project_File_Stamp() = stamp;
+  if (own_file) {
+    Project_File_Stamp() = stamp;
+    Project_Saved_Mark() = mark;
+  }
   St.Save_Date = date;
   return true;
+}
+
+std::optional<std::uint64_t>& Project_Saved_Mark() {
+  static std::optional<std::uint64_t> mark;
+  return mark;
+}
+
+std::optional<std::uint64_t> Project_Content_Mark_Here() {
+  if (St.Project_File.empty()) return std::nullopt;
+  Project_Writer w(St.Project_File, std::string(), std::time_t{0});
+  w.Mark_Only();
+  const bool ok = w.Objects_Stage() && w.Cells_Stage() && w.Images_Stage();
+  if (!ok || !w.Number_Refused().empty()) return std::nullopt;
+  w.Finish();
+  return w.Content_Mark();
+}
+
+std::optional<std::uint64_t> Project_Content_Mark() {
+  if (St.Project_Is_Open == 0) return std::nullopt;
+  std::optional<std::uint64_t> mark;
+  // The text of a large project takes a while: built off the window's thread.
+  Job_Run_Wait("Save", [&mark](Job&) { mark = Project_Content_Mark_Here(); });
+  return mark;
+}
+
+bool Project_Changed_Since_Saved() {
+  const std::optional<std::uint64_t>& saved = Project_Saved_Mark();
+  if (!saved) return true;
+  const std::optional<std::uint64_t> now = Project_Content_Mark();
+  return !now || *now != *saved;
 }
 
 }  // namespace vx

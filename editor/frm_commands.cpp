@@ -176,11 +176,65 @@ class Open_Session final : public Progress_Owner {
   bool close_asked_ = false;
 };
 
+// A save from the window: its frame shows what the save's jobs report (the bytes written, or
+// the wait for another program's save), its Annuler stops that wait, and input elsewhere is
+// dropped with the save's notice, as the open and the generation do.
+class Save_Session {
+ public:
+  explicit Save_Session(Frm& frm) : frm_(frm) {
+    previous_view_ = Set_Job_View([this](const Job* job) {
+      if (job) Show_Report(*job);
+    });
+    previous_refusal_ = Set_Operation_Refusal([] {
+      std::string title;
+      int flags = 0;
+      Show_Operation_Notice(Msg_Prompt(msg::Save_Busy, title, flags));
+    });
+    cancel_ = QObject::connect(frm.Cmd_Open_Cancel, &QPushButton::clicked, [] {
+      if (Job* job = Job_Waited()) job->Stop();
+    });
+    frm.Cmd_Open_Cancel->setEnabled(true);
+    frm.Cmd_Open_Cancel->setVisible(true);
+  }
+  ~Save_Session() {
+    frm_.Cmd_Open_Cancel->setVisible(false);
+    QObject::disconnect(cancel_);
+    Set_Operation_Refusal(std::move(previous_refusal_));
+    Set_Job_View(std::move(previous_view_));
+  }
+  Save_Session(const Save_Session&) = delete;
+  Save_Session& operator=(const Save_Session&) = delete;
+
+ private:
+  void Show_Report(const Job& job) {
+    const Job_Report report = job.Report();
+    if (report.serial == shown_serial_) return;
+    shown_serial_ = report.serial;
+    Progress_Owner& shown = Main_Progress();
+    if (!report.title.empty()) shown.Set_Title(report.title);
+    shown.Set_Percent(report.percent);
+    shown.Set_Count(report.count);
+    shown.Repaint();
+  }
+
+  Frm& frm_;
+  Job_View previous_view_;
+  Operation_Refusal previous_refusal_;
+  QMetaObject::Connection cancel_;
+  unsigned long shown_serial_ = 0;
+};
+
 Save_Answer Frm::Save_Prompt() {
   // The path as the file system spells it: on Linux another case names another file.
   const std::string& path = St.Project_File;
   const std::string text = Us() ? "Do you want to save " + path + " ?"
                                 : "Voulez-vous enregistrer les modifications apportées à " + path + " ?";
+  // Nothing changed since it was read or saved here (a save, a generation, an open and
+  // nothing more): nothing to ask.
+  if (!Project_Changed_Since_Saved()) {
+    Project_Close_Cleanup();
+    return Save_Answer::Not_Saved;
+  }
   const int answer = Ui().Message_Box(text, MB_YESNOCANCEL, "Vexmoria");
   if (answer == IDCANCEL) return Save_Answer::Cancelled;
   // A save that failed keeps everything as Cancel would: the work is never dropped.
@@ -192,6 +246,7 @@ Save_Answer Frm::Save_Prompt() {
 // A closed project's memory goes back to the system: its tiles, kept lines and arrays, then
 // the heap's free pages (those of the job threads' arenas too, where the read allocated).
 void Frm::Project_Close_Cleanup() {
+  Project_Saved_Mark().reset();
   Map_Tiles_Delete();
   Object_Layers_Forget();
   Edit_Leave();
@@ -227,6 +282,7 @@ void Frm::Cmd_New_Click() {
   St.Project_Is_Open = 1;
   // Its file does not exist yet: one that appears before the first save is another's.
   Project_File_Stamp() = File_Stamp{};
+  Project_Saved_Mark().reset();
   Project_Arrays_Reset();
   // Its folder is the one its files are written relative to, and followed when renamed.
   Project_Paths_Resolve(St.Project_File);
@@ -305,7 +361,11 @@ void Frm::Mnu_File_Prec_Click(int index) {
 
 bool Frm::Save_Here() {
   const std::string before = St.Project_File;
-  const bool saved = Project_Save(0, "");
+  bool saved = false;
+  {
+    Save_Session session(*this);
+    saved = Project_Save(0, "");
+  }
   if (St.Project_File != before) {
     setWindowTitle(To_Q(Caption_Project_Open(St.Project_File)));
     MRU_Update(St.Project_File, 1);
@@ -346,7 +406,12 @@ void Frm::Mnu_File_Enreg_Sous_Click() {
     if (Ui().Message_Box(question, MB_YESNO + MB_ICONQUESTION, "Vexmoria") == IDYES) break;
   }
   // The save has said why it failed; the recent list only gets files that exist.
-  if (!Project_Save(1, req.File_Name)) return;
+  bool saved = false;
+  {
+    Save_Session session(*this);
+    saved = Project_Save(1, req.File_Name);
+  }
+  if (!saved) return;
   MRU_Update(req.File_Name, 1);
 }
 
@@ -515,8 +580,14 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
     St.Project_Read_Failed = 1;
     return Open_End::Not_Taken;
   }
+  Project_Saved_Mark().reset();
   Project_Load_Finish(std::move(loaded), path);
   if (St.Project_Read_Failed == 1) return Open_End::Not_Taken;
+  // What it holds as read: only a change made after this asks to be saved.
+  std::optional<std::uint64_t> mark;
+  if (!open.Run("mark", [&mark](Progress_Owner&) { mark = Project_Content_Mark_Here(); }))
+    return Open_End::Taken_Not_Shown;
+  Project_Saved_Mark() = mark;
   open.Set_Percent("100%");
   open.Repaint();
   if (open.Cancelled()) return Open_End::Taken_Not_Shown;

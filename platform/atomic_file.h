@@ -2,6 +2,7 @@
 // A file replaced whole, written a piece at a time, and the stamp that tells whether a file
 // is still the one a program last read or wrote.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,13 @@ File_Stamp File_Stamp_Of_Fd(int fd);
 // has a hash, the same bytes (read again to tell).
 bool File_Unchanged(const std::string& path, const File_Stamp& seen);
 
+// Said by every wait that may block on the outside (a lock another program holds, the re-read
+// of a whole file): the test build installs a check that fails a test when one runs on the
+// window's thread. Nothing is installed in the program.
+using Blocking_Wait_Check = void (*)(const char* what);
+Blocking_Wait_Check Set_Blocking_Wait_Check(Blocking_Wait_Check check);
+void Blocking_Wait_Here(const char* what);
+
 // A file written a piece at a time to a temporary file of its own beside its target and
 // renamed over it by Commit only: Write_File_Atomic, for a writer that does not hold the
 // whole text. Whatever is not committed (a failed write, Abandon, the destructor) leaves the
@@ -80,14 +88,22 @@ class Atomic_File {
   bool Write(std::string_view data, std::string* error);
   // Writes the pieces in order; `v` is used as scratch and left changed.
   bool Write_V(iovec* v, int count, std::string* error);
+  // What became of taking the target's lock.
+  enum class Lock_Result {
+    Held,     // held until the rename of Commit or until the file is abandoned
+    Refused,  // cannot be taken: Lock_Problem() says why; the caller asks or refuses
+    Stopped,  // `stop` said so while another writer held it
+  };
   // Waits until no other writer of the target (in this program or another, on this machine
   // or, through the file system's locks, on another) holds its lock, and holds it until the
   // rename of Commit is done or the file is abandoned: a writer that checks the target
   // before replacing it does so under the lock, so that no other rename comes between its
-  // check and its own. The lock is a file beside the target, never removed. True when the
-  // lock is held, or when the file system cannot lock at all (the write then goes on as
-  // without it).
-  bool Lock_Target();
+  // check and its own. The lock is a file beside the target, never removed, with the mode the
+  // new file gets, so that whoever may write the file may lock it. While another writer holds
+  // it, `waiting` is called once and `stop` is asked every few milliseconds.
+  Lock_Result Lock_Target(const std::function<bool()>& stop = {}, const std::function<void()>& waiting = {});
+  // The lock file and why it could not be taken, after Refused.
+  const std::string& Lock_Problem() const { return lock_problem_; }
   // Lets the lock go (before a question to the user, who may take long), until Lock_Target.
   void Unlock_Target();
   // Flushes the data to disk (unless Unflushed) and renames it over the target; `stamp` (when
@@ -107,6 +123,7 @@ class Atomic_File {
   int fd_ = -1;
   int lock_fd_ = -1;  // the target's lock file, while the lock is held
   bool flush_ = true;
+  std::string lock_problem_;
 };
 
 // The lock file of the writers of `path` (after following links): beside it, never removed

@@ -9,6 +9,8 @@
 
 #include <sys/file.h>
 #include <sys/random.h>
+#include <pthread.h>
+#include <signal.h>
 #include <time.h>
 
 #include <algorithm>
@@ -390,6 +392,7 @@ bool File_Unchanged(const std::string& path, const File_Stamp& seen)
 {
   if (!(File_Stamp_Of(path) == seen)) return false;
   if (!seen.Exists || !seen.Has_Hash) return true;
+  Blocking_Wait_Here("re-read of a whole file");
   const int fd = Open_User_File(path);
   if (fd < 0) return false;
   Content_Hash h;
@@ -626,46 +629,142 @@ bool Atomic_File::Write_V(iovec* v, int count, std::string* error)
   }
 }
 
-bool Atomic_File::Lock_Target()
+namespace {
+
+void Wake_Handler(int) {}
+
+// The signal that cuts a blocked lock wait short; its handler does nothing, and is set
+// without SA_RESTART so that the wait returns EINTR.
+int Wake_Signal()
 {
-  if (lock_fd_ >= 0) return true;
-  if (fd_ < 0) return false;
+  static const int sig = [] {
+    const int s = SIGRTMIN + 5;
+    struct sigaction sa{};
+    sa.sa_handler = Wake_Handler;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(s, &sa, nullptr);
+    return s;
+  }();
+  return sig;
+}
+
+// While it lives, the calling thread's blocking calls are interrupted every 50 ms.
+class Wait_Ticks {
+ public:
+  Wait_Ticks()
+  {
+    sigevent ev{};
+    ev.sigev_notify = SIGEV_THREAD_ID;
+    ev.sigev_signo = Wake_Signal();
+    ev._sigev_un._tid = static_cast<pid_t>(::gettid());  // sigev_notify_thread_id, which this glibc does not name
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, ev.sigev_signo);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, &old_mask_);
+    if (::timer_create(CLOCK_MONOTONIC, &ev, &timer_) != 0) return;
+    itimerspec every{};
+    every.it_interval.tv_nsec = every.it_value.tv_nsec = 50'000'000;
+    running_ = ::timer_settime(timer_, 0, &every, nullptr) == 0;
+    if (!running_) ::timer_delete(timer_);
+  }
+  ~Wait_Ticks()
+  {
+    if (running_) ::timer_delete(timer_);
+    ::pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+  }
+  Wait_Ticks(const Wait_Ticks&) = delete;
+  Wait_Ticks& operator=(const Wait_Ticks&) = delete;
+  bool Running() const { return running_; }
+
+ private:
+  timer_t timer_{};
+  sigset_t old_mask_{};
+  bool running_ = false;
+};
+
+} // namespace
+
+Atomic_File::Lock_Result Atomic_File::Lock_Target(const std::function<bool()>& stop,
+                                                  const std::function<void()>& waiting)
+{
+  if (lock_fd_ >= 0) return Lock_Result::Held;
+  lock_problem_.clear();
   const std::string lock = Save_Lock_Path(target_);
-  // Whoever may replace the target may lock it: the lock file takes the target's read and
-  // write permissions (a folder shared between users).
+  auto refuse = [&](const std::string& cause) {
+    lock_problem_ = lock + " : " + cause;
+    return Lock_Result::Refused;
+  };
+  if (fd_ < 0) return refuse(Errno_Text(EBADF));
+  Blocking_Wait_Here("save lock");
+  // Whoever may replace the target may lock it: the lock file takes the mode the new file
+  // gets (the old file's, else the one the umask gave), whatever the umask makes of it here.
+  struct stat own{};
+  const mode_t mode = ::fstat(fd_, &own) == 0 ? (own.st_mode & 0666) : 0644;
   int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd >= 0) {
-    struct stat target_st;
-    ::fchmod(fd, ::stat(target_.c_str(), &target_st) == 0 ? (target_st.st_mode & 0666) : 0644);
+    ::fchmod(fd, mode);
   } else if (errno == EEXIST) {
     // Never blocks, whatever stands in its place; only a plain file is taken.
     fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   }
-  struct stat st;
-  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd);
-    fd = -1;
+  if (fd < 0) {
+    const int err = errno;
+    return refuse(err == ELOOP ? std::string("symbolic link") : Errno_Text(err));
   }
-  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return refuse(S_ISDIR(st.st_mode) ? "directory" : "not a regular file");
+  }
   // A lock of the open file (not of the process, nor of the thread) that network file
   // systems pass on to their server, so that programs on two machines exclude each other.
   struct flock whole{};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
+  bool whole_file = false;  // a system without locks of open files: the whole-file lock, local at least
+  auto take = [&](bool wait) {
+    if (!whole_file) {
+      const int rc = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &whole);
+      if (rc == 0 || errno != EINVAL) return rc;
+      whole_file = true;
+    }
+    return ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+  };
   int rc;
-  do rc = ::fcntl(fd, F_OFD_SETLKW, &whole);
+  do rc = take(false);
   while (rc != 0 && errno == EINTR);
-  if (rc != 0 && errno == EINVAL) {
-    // A system without locks of open files: the whole-file lock, local at least.
-    do rc = ::flock(fd, LOCK_EX);
-    while (rc != 0 && errno == EINTR);
+  if (rc != 0 && (errno == EAGAIN || errno == EACCES || errno == EWOULDBLOCK)) {
+    if (waiting) waiting();
+    // Blocked in the kernel (where other programs see the wait), woken often to look at `stop`.
+    Wait_Ticks ticks;
+    for (;;) {
+      if (stop && stop()) {
+        ::close(fd);
+        return Lock_Result::Stopped;
+      }
+      rc = take(ticks.Running());
+      if (rc == 0 || (errno != EINTR && errno != EAGAIN && errno != EACCES && errno != EWOULDBLOCK)) break;
+      if (!ticks.Running()) ::usleep(20000);
+    }
   }
   if (rc != 0) {
+    const int err = errno;
     ::close(fd);
-    return false;
+    return refuse(Errno_Text(err));
   }
   lock_fd_ = fd;
-  return true;
+  return Lock_Result::Held;
+}
+
+namespace {
+std::atomic<Blocking_Wait_Check> blocking_wait_check{nullptr};
+} // namespace
+
+Blocking_Wait_Check Set_Blocking_Wait_Check(Blocking_Wait_Check check) { return blocking_wait_check.exchange(check); }
+
+void Blocking_Wait_Here(const char* what)
+{
+  if (Blocking_Wait_Check check = blocking_wait_check.load()) check(what);
 }
 
 void Atomic_File::Unlock_Target()

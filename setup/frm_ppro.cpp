@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <utility>
@@ -555,7 +556,16 @@ void Frm_PPro::Cmd_Next_Carte_Click() {
   NameBgl->setFocus(Qt::TabFocusReason);
 }
 
-void Frm_PPro::Bgl_Name_Choose(QLabel* label, std::string& field) {
+namespace {
+
+std::string Lower_Ascii(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+void Frm_PPro::Bgl_Name_Choose(QLabel* label, std::string& field, bool named_as_written) {
   File_Dialog_Request req;
   // The save form: a new name and an existing file are both taken.
   req.Action = Dialog_Save_As;
@@ -568,14 +578,22 @@ void Frm_PPro::Bgl_Name_Choose(QLabel* label, std::string& field) {
     label->setFocus(Qt::OtherFocusReason);
     return;
   }
+  // The generation writes and replaces only files of its own kind: an output written under
+  // this very name without ".bgl" would be written once and then refused at every later
+  // generation. (The main name is only the stem of the files written.)
+  if (named_as_written && !Lower_Ascii(std::filesystem::path(req.File_Name).filename().string()).ends_with(".bgl")) {
+    St.Msg_Answer = Msg(msg::Value_Refused);
+    label->setFocus(Qt::OtherFocusReason);
+    return;
+  }
   label->setText(To_Q(req.File_Name));
   field = req.File_Name;
   Chooser_Used(req.File_Name);
 }
 
-void Frm_PPro::NameBgl_DblClick() { Bgl_Name_Choose(NameBgl, St.Project_Params_Edit.Bgl_Name); }
+void Frm_PPro::NameBgl_DblClick() { Bgl_Name_Choose(NameBgl, St.Project_Params_Edit.Bgl_Name, false); }
 
-void Frm_PPro::NameBglExcl_DblClick() { Bgl_Name_Choose(NameBglExcl, St.Project_Params_Edit.Bgl_Name_Excl); }
+void Frm_PPro::NameBglExcl_DblClick() { Bgl_Name_Choose(NameBglExcl, St.Project_Params_Edit.Bgl_Name_Excl, true); }
 
 void Frm_PPro::Folder_Choose(QLabel* label, std::string& field, const char* title_fr, const char* title_us) {
   St.Dir_Title = St.Language == "FR" ? title_fr : title_us;

@@ -116,7 +116,8 @@ class Frm_PPro : public QDialog {
 
  private:
   void Calibration_Show();
-  void Bgl_Name_Choose(QLabel* label, std::string& field);
+  // `named_as_written`: the generation writes a file of exactly this name (the exclusion).
+  void Bgl_Name_Choose(QLabel* label, std::string& field, bool named_as_written);
   void Folder_Choose(QLabel* label, std::string& field, const char* title_fr, const char* title_us);
   std::unique_ptr<Progress_Frame> progress_;
 };

@@ -141,5 +141,46 @@ TEST_F(Racing_Project_Saves, TwoProgramsSavingOverAndOverLoseNoReportedSave) {
   }
 }
 
+// Two users of one group share a project folder (group-writable, its group kept by new
+// files): the project was made by a Save As under umask 002, and each user saves it over and
+// over. Whoever may write the project may take its lock, so no save reported done without a
+// question is lost. The racers run as two other users through setpriv, which needs root (as
+// the CI runs); without it the test fails and says so rather than pass unchecked.
+TEST_F(Racing_Project_Saves, TwoUsersOfOneGroupRacingSavesLoseNoReportedSave) {
+  ASSERT_EQ(::geteuid(), 0u) << "this test runs its racers as two other users: run it as root";
+  constexpr gid_t group = 60464;
+  constexpr uid_t first = 60465, second = 60466;
+  // The racers read the program folder and the project's folder.
+  ASSERT_EQ(::chmod(app.Path().c_str(), 0755), 0);
+  const std::string shared = app.File("dossier partagé");
+  ASSERT_TRUE(std::filesystem::create_directory(shared));
+  ASSERT_EQ(::chown(shared.c_str(), 0, group), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+  const mode_t old_mask = ::umask(002);
+  path = shared + "/projet commun.LWM";
+  {
+    test::Scripted_Ui ui;
+    ASSERT_TRUE(Project_Save(1, path));
+  }
+  const int per_racer = 20;
+  auto as_user = [&](uid_t uid, const std::string& tag) {
+    return test::Start_Racer({"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(group),
+                              "--clear-groups", VX_PROJECT_RACER, app.Path(), path, tag, std::to_string(per_racer)},
+                             shared + "/" + tag + ".log");
+  };
+  Racer a = as_user(first, "U1");
+  Racer b = as_user(second, "U2");
+  ::umask(old_mask);
+  ASSERT_GT(a.pid, 0);
+  ASSERT_GT(b.pid, 0);
+  ASSERT_TRUE(test::Racer_Finished(a)) << test::Read_File(a.log);
+  ASSERT_TRUE(test::Racer_Finished(b)) << test::Read_File(b.log);
+  Expect_Nothing_Lost({a, b}, per_racer);
+  // Both users saved: the file is now one of theirs.
+  struct stat st{};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_TRUE(st.st_uid == first || st.st_uid == second) << st.st_uid;
+}
+
 }  // namespace
 }  // namespace vx

@@ -32,6 +32,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace vx {
 namespace {
@@ -164,6 +165,7 @@ TEST_F(Commands_Test, SaveQuestionOfEveryCommand) {
 
 TEST_F(Commands_Test, QuitReleasesTheProjectArraysAndThePicture) {
   Open_Demo();
+  St.Objects[2].Attr.Text = "changed by the test";  // so that the save question comes
   ui.Answer(IDNO);
   int16_t cancel = 0;
   frm->Form_Unload(cancel);
@@ -177,6 +179,50 @@ TEST_F(Commands_Test, QuitReleasesTheProjectArraysAndThePicture) {
   EXPECT_LE(St.Objects.Allocated(), 10);
   EXPECT_LE(St.Points.Allocated(), 5);
   EXPECT_EQ(frm->Pic->Image().pixel(100, 100), qRgb(255, 255, 255));
+}
+
+// The save question comes only when the user changed something since the project was read
+// or saved: not after an open and nothing more, nor right after a save; a change undone by
+// hand is no change either.
+TEST_F(Commands_Test, OnlyARealChangeAsksToSave) {
+  struct Step {
+    const char* name;
+    std::function<void()> between;  // what the user does between the open and the close
+    bool asked;
+  };
+  const std::string changed = "changed by the test";
+  const Step steps[] = {
+      {"nothing", [] {}, false},
+      {"a change", [&] { St.Objects[2].Attr.Text = changed; }, true},
+      {"a change, then a save", [&] {
+         St.Objects[2].Attr.Text = changed;
+         frm->Mnu_File_Enreg_Click();
+       }, false},
+      {"a save, then a change", [&] {
+         frm->Mnu_File_Enreg_Click();
+         St.Objects[2].Attr.Text = changed + " again";
+       }, true},
+      {"a change undone", [&] {
+         const std::string was = St.Objects[2].Attr.Text;
+         St.Objects[2].Attr.Text = changed;
+         St.Objects[2].Attr.Text = was;
+       }, false},
+      {"a moved vertex", [&] { St.Points[St.Objects[2].First_Point].X += 1; }, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Open_Demo();
+    step.between();
+    ASSERT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
+    if (step.asked) ui.Answer(IDNO);
+    frm->Mnu_File_Close_Click();
+    EXPECT_EQ(ui.boxes.size(), step.asked ? 1u : 0u);
+    if (!ui.boxes.empty())
+      EXPECT_EQ(ui.boxes[0].Prompt, "Voulez-vous enregistrer les modifications apportées à " + demo + " ?");
+    EXPECT_EQ(St.Project_Is_Open, 0);
+    ui.boxes.clear();
+    frm.reset();
+  }
 }
 
 TEST_F(Commands_Test, QuitWithNoProjectAsksNothing) {

@@ -138,10 +138,15 @@ std::map<std::string, std::string> Folder_Snapshot(const std::string& dir) {
 // the paths are written relative; written in full by an earlier build, they are taken under
 // the copy's folder, which is said once.
 TEST_F(Generation_Button_Test, ACopiedProjectsGenerationWritesOnlyIntoItsOwnFolder) {
-  for (const bool in_full : {false, true}) {
-    SCOPED_TRACE(in_full ? "paths written in full" : "paths written by this program");
-    const std::string orig = app.File(in_full ? "Démo été 2" : "Démo été 1");
-    const std::string copy = app.File(in_full ? "Copie été 2" : "Copie été 1");
+  enum class Kind { Written_Here, In_Full, Own_Folder };
+  for (const Kind kind : {Kind::Written_Here, Kind::In_Full, Kind::Own_Folder}) {
+    const bool in_full = kind == Kind::In_Full;
+    // The choosers' first offer for the class and raw folders: the project's folder itself.
+    const bool own = kind == Kind::Own_Folder;
+    SCOPED_TRACE(in_full ? "paths written in full" : own ? "the project's own folder" : "paths written by this program");
+    const std::string n = std::to_string(static_cast<int>(kind) + 1);
+    const std::string orig = app.File("Démo été " + n);
+    const std::string copy = app.File("Copie été " + n);
     std::filesystem::create_directories(orig + "/Classes");
     std::filesystem::create_directories(orig + "/Raws");
     for (const char* f : {"Demo.LWM", "Demo_Map.bmp", "Demo_Texture.bmp"})
@@ -150,8 +155,8 @@ TEST_F(Generation_Button_Test, ACopiedProjectsGenerationWritesOnlyIntoItsOwnFold
     ui.boxes.clear();
     ASSERT_TRUE(Start("\"" + orig + "/Demo.LWM\""));
     ASSERT_EQ(St.Project_Is_Open, 1);
-    St.Class_Bgl_Dir = orig + "/Classes/";
-    St.Raw_Dir = orig + "/Raws/";
+    St.Class_Bgl_Dir = own ? orig : orig + "/Classes/";
+    St.Raw_Dir = own ? orig : orig + "/Raws/";
     St.Bgl_Name = orig + "/Demo.bgl";
     St.Bgl_Name_Excl = orig + "/Demo_Excl.bgl";
     frm->Mnu_File_Enreg_Click();
@@ -176,7 +181,6 @@ TEST_F(Generation_Button_Test, ACopiedProjectsGenerationWritesOnlyIntoItsOwnFold
       }
       std::ofstream(orig + "/Demo.LWM", std::ios::binary) << bytes;
     }
-    ui.Answer(IDNO);  // the save question of the open project
     frm->Mnu_File_Close_Click();
     std::filesystem::copy(orig, copy, std::filesystem::copy_options::recursive);
     const auto before = Folder_Snapshot(orig);
@@ -193,7 +197,7 @@ TEST_F(Generation_Button_Test, ACopiedProjectsGenerationWritesOnlyIntoItsOwnFold
     } else {
       EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].Prompt;
     }
-    EXPECT_EQ(St.Class_Bgl_Dir, copy + "/Classes/");
+    EXPECT_EQ(St.Class_Bgl_Dir, own ? copy : copy + "/Classes/");
     EXPECT_EQ(St.Bgl_Name, copy + "/Demo.bgl");
     Install_Compiler();
     ui.boxes.clear();
@@ -203,8 +207,7 @@ TEST_F(Generation_Button_Test, ACopiedProjectsGenerationWritesOnlyIntoItsOwnFold
     ASSERT_EQ(ui.boxes.size(), 1u) << ui.boxes.back().Prompt;
     EXPECT_EQ(ui.boxes[0].Prompt.rfind("(281) ", 0), 0u) << ui.boxes[0].Prompt;
     EXPECT_EQ(test::Read_File(copy + "/Demo_Excl.bgl").rfind("stand-in output of", 0), 0u);
-    EXPECT_FALSE(std::filesystem::is_empty(copy + "/Classes")) << "the class BGLs are the copy's";
-    ui.Answer(IDNO);
+    if (!own) EXPECT_FALSE(std::filesystem::is_empty(copy + "/Classes")) << "the class BGLs are the copy's";
     frm->Mnu_File_Close_Click();
   }
 }

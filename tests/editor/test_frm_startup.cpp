@@ -404,6 +404,7 @@ TEST_F(Frm_Test, WindowStatesHaveTheirExactEnabledSets) {
   EXPECT_EQ(Enabled_Commands(*frm), open);
   EXPECT_FALSE(frm->LPtGrid->isVisible());
 
+  St.Objects[1].Attr.Text = "changed by the test";  // so that the save question comes
   ui.Answer(IDNO);  // the save question
   frm->Mnu_File_Close_Click();
   EXPECT_EQ(Enabled_Commands(*frm), closed);

@@ -210,6 +210,7 @@ TEST_F(Open_Cancel_Test, TheWindowAnswersWhileTheProjectIsReadAndCancelTakesNoth
   // project read next has objects.
   ASSERT_GT(St.Object_Count, 1);
   Hold("read");
+  St.Objects[1].Attr.Text = "changed by the test";  // so that the save question comes
   ui.Answer(IDNO);  // the open project is not saved
   ui.Answer_File(other);
 
@@ -271,6 +272,7 @@ TEST_F(Open_Cancel_Test, CancelDuringTheCutLeavesNoHalfOpenProjectAndNoTiles) {
   frm->Apply_Language_Captions();
   frm->show();
   Hold("cut");
+  St.Objects[1].Attr.Text = "changed by the test";  // so that the save question comes
   ui.Answer(IDNO);  // the old project is not saved
   ui.Answer_File(other);
   bool read_in = false;
@@ -414,6 +416,7 @@ TEST_F(Open_Cancel_Test, ACancelAfterTheCutEndedLeavesNoKeptCopyOfItsOwn) {
     if (kept_before) {
       ASSERT_TRUE(Start("\"" + demo + "\""));
       ASSERT_EQ(St.Project_Is_Open, 1);
+      St.Objects[1].Attr.Text = "changed by the test";  // so that the save question comes
       ui.Answer(IDNO);  // the open project is not saved
     } else {
       ASSERT_TRUE(Start());
@@ -561,6 +564,7 @@ TEST_F(Open_Cancel_Test, TheMapCutBesideTheReadIsTakenAsTheUsualCutWouldMakeIt) 
     ASSERT_EQ(St.Project_Is_Open, 1);
     const std::map<std::string, std::string> usual = Run_Tiles();
     ASSERT_EQ(usual.size(), 4u) << "two tiles and their reduced copies";
+    St.Objects[1].Attr.Text = "changed by the test";  // so that the save question comes
     ui.Answer(IDNO);  // not saved
     frm->Mnu_File_Close_Click();
     // What the close kept of a map last written long enough ago goes too: the next open cuts.
@@ -598,6 +602,7 @@ TEST_F(Open_Cancel_Test, TheMapCutBesideTheReadIsTakenAsTheUsualCutWouldMakeIt) 
     EXPECT_TRUE(ui.boxes.empty()) << "a message during the open";
     frm->Open_Gate = nullptr;
     Hold_Reset();
+    St.Objects[1].Attr.Text = "changed by the test";  // so that the save question comes
     ui.Answer(IDNO);  // not saved
     frm->Mnu_File_Close_Click();
     std::filesystem::remove_all(St.App_Dir + "/Temp/Tiles");

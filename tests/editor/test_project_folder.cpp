@@ -269,6 +269,7 @@ TEST_F(Project_Folder_Test, AMissingTextureIsSaidAndLookedFor) {
   // Answered No, the project opens without the preview and keeps its path.
   fs::rename(found, dir + "/elsewhere.bmp");
   ui.boxes.clear();
+  St.Objects[1].Attr.Text = "changed by the test";  // so that the save question comes
   ui.Answer(IDNO);  // the save question of the open project
   ui.Answer(IDNO);  // no looking for the texture
   frm->Mnu_File_Close_Click();

@@ -452,10 +452,10 @@ TEST_P(Atomic_Writes, TheTargetsLockHoldsBetweenThreadsOfOneProgram)
   Atomic_File first, second;
   ASSERT_TRUE(first.Begin(path, &error)) << error;
   ASSERT_TRUE(first.Write("first", &error)) << error;
-  ASSERT_TRUE(first.Lock_Target());
+  ASSERT_EQ(first.Lock_Target(), Atomic_File::Lock_Result::Held);
   std::atomic<bool> second_locked{false}, second_ended{false};
   std::thread other([&] {
-    if (second.Begin(path, nullptr) && second.Write("second", nullptr) && second.Lock_Target()) {
+    if (second.Begin(path, nullptr) && second.Write("second", nullptr) && second.Lock_Target() == Atomic_File::Lock_Result::Held) {
       second_locked = true;
       second.Commit(nullptr);
     }

@@ -302,6 +302,34 @@ TEST_F(PProTest, ProjectFileMustNotExistYet) {
   EXPECT_EQ(St.Project_File, "") << "nothing committed before OK";
 }
 
+// The generation writes the exclusion under exactly the name chosen, and replaces only its
+// own kind of file: a name without ".bgl" is refused when it is chosen, not written once and
+// refused at every later generation.
+TEST_F(PProTest, AnExclusionNameWithoutBglIsRefusedWhenChosen) {
+  for (const char* refused : {"out/Exclusion", "out/Exclusion.txt", "out/Exclusion.bgl.old", "out/bgl"}) {
+    SCOPED_TRACE(refused);
+    ui.boxes.clear();
+    Frm_PPro d;
+    ui.Answer_File(app.File(refused));
+    ui.Answer(IDOK);
+    d.NameBglExcl_DblClick();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(Box(0), "(1)");
+    EXPECT_EQ(Text(d.NameBglExcl), "");
+    EXPECT_EQ(St.Project_Params_Edit.Bgl_Name_Excl, "");
+  }
+  for (const char* taken : {"out/Exclusion.bgl", "out/Exclusion.BGL"}) {
+    SCOPED_TRACE(taken);
+    ui.boxes.clear();
+    Frm_PPro d;
+    ui.Answer_File(app.File(taken));
+    d.NameBglExcl_DblClick();
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(Text(d.NameBglExcl), app.File(taken));
+    EXPECT_EQ(St.Project_Params_Edit.Bgl_Name_Excl, app.File(taken));
+  }
+}
+
 TEST_F(PProTest, ProjectNameThatOpenWouldRefuseIsRefused) {
   // The wizard takes only names that File > Open takes back.
   for (const char* refused : {"Carte été.LWM", "Alpes v1.2.LWM", " Alpes.LWM", "Alpes .LWM", "Alpes.LWMX", "Alpes+.LWM"}) {
