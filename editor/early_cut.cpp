@@ -103,7 +103,7 @@ bool Early_Cut::Relay::Stop_Asked() {
   return step_ && step_->Stop_Asked();
 }
 
-bool Early_Cut::Stands_For(const std::string& map, int32_t tile_size, bool us) {
+bool Early_Cut::Keep_If_Same(const std::string& map, int32_t tile_size, bool us) {
   if (taken_ || dropped_) return false;
   File_Identity now;
   if (map == map_ && tile_size == cut_.Tile_Size && us == cut_.Us && Identity_Of(map, now) && now == identity_)

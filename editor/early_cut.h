@@ -42,7 +42,7 @@ class Early_Cut {
   // On the window's thread, before the cut step: whether the cut of `map` at `tile_size` with
   // progress in English when `us` would be this one, the map file being the one it began on,
   // unchanged. When not, it is dropped.
-  bool Stands_For(const std::string& map, int32_t tile_size, bool us);
+  bool Keep_If_Same(const std::string& map, int32_t tile_size, bool us);
   // In the cut step, on its job's thread, where Map_Bmp_Import would run: waits for the cut,
   // its progress shown to `shown`, whose stop stops it. err_flag as Map_Bmp_Import gives it.
   // false when the file it cut was not the one it began on: it is then dropped (on this

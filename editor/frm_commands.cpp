@@ -134,11 +134,14 @@ class Open_Session final : public Progress_Owner {
   void Set_Title(const std::string& text) override { shown_.Set_Title(text); }
   void Set_Percent(const std::string& text) override { shown_.Set_Percent(text); }
   void Set_Count(const std::string& text) override { shown_.Set_Count(text); }
-  // The frame paints, and its Cancel or the close box gets its click.
-  void Repaint() override {
+  // The frame paints, then every pending event runs: its Cancel or the close box gets its
+  // click between two steps on the window's thread.
+  void Repaint_And_Run_Events() {
     shown_.Repaint();
     Ui().Pump_Events();
   }
+  // Whoever reports to the main progress while the open runs gets the same.
+  void Repaint() override { Repaint_And_Run_Events(); }
   bool Stop_Asked() override { return cancelled_; }
 
  private:
@@ -518,7 +521,7 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
   Project_Load_Finish(std::move(loaded), path);
   if (St.Project_Read_Failed == 1) return Open_End::Not_Taken;
   open.Set_Percent("100%");
-  open.Repaint();
+  open.Repaint_And_Run_Events();
   if (open.Cancelled()) return Open_End::Taken_Not_Shown;
   St.Project_Is_Open = 1;
   if (WPicIma.empty()) WPicIma.resize(1);
@@ -531,7 +534,7 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
 
   int16_t err = 0;
   const std::string map = St.Map_Bitmap;
-  const bool ahead = cut_ahead && cut_ahead->Stands_For(map, St.Tile_Size, Us());
+  const bool ahead = cut_ahead && cut_ahead->Keep_If_Same(map, St.Tile_Size, Us());
   // The objects' index is made while the frame shows (the first redraw would make it with
   // nothing on screen), and while the map is cut; a cut that only takes the tiles kept by an
   // earlier open ends at once, and the index is then made while the first view's tiles are read.
@@ -572,7 +575,7 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
 void Frm::Map_Tiles_Load(Open_Session& open, const std::function<void()>& beside) {
   const Tiles_Wanted wanted = Map_Tiles_Begin();
   Map_Tiles_Loading_Shown(open, wanted.Us);
-  open.Repaint();
+  open.Repaint_And_Run_Events();
   Hourglass hourglass;
   open.Run(
       "tiles",
