@@ -18,8 +18,8 @@
 #include "core/state.h"
 #include "core/utils.h"
 #include "editor/frm.h"
-#include "editor/early_cut.h"
-#include "editor/early_read.h"
+#include "open/early_cut.h"
+#include "open/early_read.h"
 #include "editor/imaging_calls.h"
 #include "imaging/map_import.h"
 #include "map/layer_objects.h"
@@ -481,8 +481,8 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
   std::unique_ptr<Early_Cut> cut_ahead;
   Project_Load_Ptr loaded;
   {
-    // The start-up's open takes over the read begun while the program started.
-    std::unique_ptr<Early_Read> early = startup_open_pending_ ? std::move(early_read_) : nullptr;
+    // The start-up's open takes over the read begun at the window's first frame.
+    Early_Read* early = startup_open_pending_ ? early_read_.get() : nullptr;
     const T_Project_Params params = St;
     // The map's cut begins now, beside the read, where it can; the cut step takes it when it
     // is the cut that step would make. Any other way out of the open drops it with its files.
@@ -509,8 +509,8 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
       if (early) loaded = early->Take_Over(path, params, pr);
       if (!loaded) loaded = Project_Load(path, params, Read_Percent(pr));
     });
-    // Cancelled before the read step took it over.
-    if (early) early->Drop();
+    // Cancelled before the read step took it over; taken over, nothing is left of it.
+    if (early) Early_Read_Drop();
   }
   if (open.Cancelled()) {
     // Nothing of the project has been taken: the read's memory goes with it.

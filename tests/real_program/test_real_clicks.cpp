@@ -939,12 +939,12 @@ int Red_Points(const std::function<unsigned long(int, int)>& pixel) {
   return red;
 }
 
-// The command line's project, read from the program's start, as the open takes it: the same
-// project on a red map, kept as it was, or replaced after that read began and before the open
-// takes it over. Either way the open shows the file as it is on the disk, and a save (Ctrl+S)
-// writes that file back without a question, the same but for the date of the save on its
-// first line: the read begun early is taken only where it stands for the file, and read again
-// otherwise.
+// The command line's project, read from the window's first frame, as the open takes it: the
+// same project on a red map, kept as it was, or replaced after that read began and before the
+// open takes it over. The window is there before the read begins. Either way the open shows
+// the file as it is on the disk, and a save (Ctrl+S) writes that file back without a question,
+// the same but for the date of the save on its first line: the read begun early is taken only
+// where it stands for the file, and read again otherwise.
 TEST_F(Real_Clicks, TheEarlyReadOfTheCommandLineProjectIsTakenOnlyForTheFileAsItIs) {
   const std::string demo = app_.File("demo/Demo.LWM");
   Write_Map(app_.File("demo/Red_Map.bmp"), 2100, 1300, 8);
@@ -964,25 +964,26 @@ TEST_F(Real_Clicks, TheEarlyReadOfTheCommandLineProjectIsTakenOnlyForTheFileAsIt
     fs::remove(signal);
     fs::remove(opens);
     Write_File(hold, "");
-    bool read_began = false;
-    // The window waits on the X server the test holds: the replacing comes before the open.
+    bool read_began = false, window_first = false;
+    // Every read of the project waits while the hold is there, the open's own on the window's
+    // thread included: the replacing comes before the open can take the read over.
     const auto before_the_open = [&] {
-      XGrabServer(Dpy());
-      XSync(Dpy(), False);
-      read_began = Wait_Until([&] { return fs::exists(signal); }, 10s);
+      read_began = Wait_Until([&] { return fs::exists(signal); }, 60s);
+      window_first = Main_Window() != 0;
       if (replaced) {
         Write_File(project + ".new", on_red);
         fs::rename(project + ".new", project);
       }
-      XUngrabServer(Dpy());
-      XSync(Dpy(), False);
+      fs::remove(hold);
     };
     ASSERT_NO_FATAL_FAILURE(Start(project, std::string(No_Project_Title) + "  " + project,
                                   {"LD_PRELOAD=" + std::string(VX_SLOW_IO), "VX_SLOW_PATH=" + project,
-                                   "VX_SLOW_WHILE=" + hold, "VX_SLOW_SIGNAL=" + signal, "VX_SLOW_OPENS=" + opens},
+                                   "VX_SLOW_WHILE=" + hold, "VX_SLOW_BLOCK=1", "VX_SLOW_SIGNAL=" + signal,
+                                   "VX_SLOW_OPENS=" + opens},
                                   before_the_open));
     fs::remove(hold);
-    EXPECT_TRUE(read_began) << "no read began before the window";
+    EXPECT_TRUE(read_began) << "no read began";
+    EXPECT_TRUE(window_first) << "the read began before the window was there";
     const auto pixel = [&](int x, int y) { return Pixel(left_ + x, top_ + y); };
     EXPECT_TRUE(Wait_Until([&] { return Red_Points(pixel) > 50; }, 10s))
         << "the project shown is not the one on the disk: " << Red_Points(pixel) << " red points of 187";
