@@ -30,11 +30,19 @@ TEST(Work_Queue, EveryTaskIsDoneOnceByTheThreadsOrTheOwner) {
         return true;
       });
       for (int i = 0; i < n; ++i) queue.Add(i);
+      // The queue's threads take part before the owner does the rest.
+      const std::thread::id owner = std::this_thread::get_id();
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      const auto helped = [&] {
+        std::lock_guard l(m);
+        return doers.size() > (doers.count(owner) ? 1u : 0u);
+      };
+      while (!helped() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+      ASSERT_TRUE(helped()) << "no thread of the queue took a task";
       EXPECT_TRUE(queue.Finish());
       EXPECT_FALSE(queue.Failed());
     }
     for (int i = 0; i < n; ++i) ASSERT_EQ(done[static_cast<std::size_t>(i)].load(), 1) << "task " << i;
-    EXPECT_GE(doers.size(), 1u);
   }
 }
 
