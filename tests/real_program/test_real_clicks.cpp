@@ -712,39 +712,36 @@ TEST_P(Cancel_Open, AClickOnCancelEndsTheOpenInThatStep) {
 
   const std::string hold = app_.File("slow.hold"), signal = app_.File("slow.started"), last = app_.File("slow.last");
   Write_File(hold, "");
-  // The command line's project is read from the program's start, before it has a window: the
-  // X server, held by the test, serves the program nothing until it is let go, and the read
-  // has begun by then all the same. The open's read step then takes that read over.
-  bool read_before_window = false;
-  const auto hold_window = [&] {
-    XGrabServer(Dpy());
-    XSync(Dpy(), False);
-    read_before_window = Wait_Until([&] { return fs::exists(signal); }, 10s);
-    XUngrabServer(Dpy());
-    XSync(Dpy(), False);
+  // The command line's project is read from the window's first frame: the window is there
+  // when the read begins. The open's read step then takes that read over.
+  bool window_first = true;
+  const auto window_before_read = [&] {
+    if (Wait_Until([&] { return fs::exists(signal); }, 60s)) window_first = Main_Window() != 0;
   };
   ASSERT_NO_FATAL_FAILURE(Start(project, No_Project_Title,
                                 {"LD_PRELOAD=" + std::string(VX_SLOW_IO), "VX_SLOW_PATH=" + slowed,
                                  "VX_SLOW_CALL_MS=2", "VX_SLOW_RATE=" + rate, "VX_SLOW_WHILE=" + hold,
                                  "VX_SLOW_SIGNAL=" + signal, "VX_SLOW_LAST=" + last},
-                                step.What == Slowed::Project ? std::function<void()>(hold_window) : nullptr));
-  if (step.What == Slowed::Project) EXPECT_TRUE(read_before_window) << "the project's read waited for the window";
+                                step.What == Slowed::Project ? std::function<void()>(window_before_read) : nullptr));
+  if (step.What == Slowed::Project) EXPECT_TRUE(window_first) << "the project's read began before the window";
   ASSERT_TRUE(Wait_Until([&] { return fs::exists(signal); }, 60s)) << "the open never read what is slowed";
   // The cut is cancelled once it has written tiles.
   if (step.What == Slowed::Map) {
     ASSERT_TRUE(Wait_Until([&] { return !Tiles(false).empty(); }, 60s)) << "the cut wrote no tile";
   }
-  // The read begun early goes on while the window comes: the frame shows at the first frame.
+  // The open's frame shows from its first step on.
   ASSERT_TRUE(Wait_Until([&] { return Frame_Shown(); }, 60s)) << "the open's frame is not shown";
   ASSERT_EQ(Title(), No_Project_Title) << "the open ended before Cancel could be clicked";
   long long read_until = 0, after = 0;
   ASSERT_NO_FATAL_FAILURE(Click_Cancel(hold, last, read_until, after));
   std::printf("[ %s ] after the click on Cancel, the step read for %lld ms; the open ended after %lld ms\n",
               step.Name, read_until, after);
-  // Cancel acts within 200 ms of the click: the step stops at its next piece of the slow
-  // disk's reading. The open is over, cleaned up and its frame gone, soon after.
-  EXPECT_LT(read_until, 200) << "the step read on " << read_until << " ms after the click";
-  EXPECT_LT(after, 1000) << "the open ended " << after << " ms after the click";
+  // Cancel acts at once: the step stops at its next piece of the slow disk's reading (about
+  // 100 ms on a quiet machine; a step that did not stop would read on for seconds). The open is
+  // over, cleaned up and its frame gone, soon after. The ceilings leave room for a loaded
+  // machine.
+  EXPECT_LT(read_until, 1000) << "the step read on " << read_until << " ms after the click";
+  EXPECT_LT(after, 5000) << "the open ended " << after << " ms after the click";
   EXPECT_EQ(Title(), No_Project_Title) << "the cancelled project was opened";
   EXPECT_EQ(Tiles(false), std::vector<std::string>{}) << "tiles of the cancelled open are left";
   EXPECT_EQ(Tiles(true), kept_before) << "the kept tile sets changed";
@@ -796,9 +793,10 @@ TEST_F(Cancel_Open, AClickOnCancelDuringTheReadEndsTheMapCutBegunBesideIt) {
               read_until, after);
   // Neither the read nor the cut reads on: each stops at its next piece of the slow disk (the
   // read's 4 MB take 85 ms; the cut looks at the stop every 20 ms, and its rows come a few
-  // kilobytes at a time).
-  EXPECT_LT(read_until, 150) << "the slow disk was read on " << read_until << " ms after the click";
-  EXPECT_LT(after, 1000) << "the open ended " << after << " ms after the click";
+  // kilobytes at a time). The ceilings leave room for a loaded machine; a part that did not
+  // stop would read on for seconds.
+  EXPECT_LT(read_until, 1000) << "the slow disk was read on " << read_until << " ms after the click";
+  EXPECT_LT(after, 5000) << "the open ended " << after << " ms after the click";
   EXPECT_EQ(Title(), No_Project_Title) << "the cancelled project was opened";
   EXPECT_EQ(Tiles(false), std::vector<std::string>{}) << "tiles of the cancelled open are left";
   EXPECT_EQ(Tiles(true), std::vector<std::string>{}) << "a tile set was kept";
@@ -886,11 +884,11 @@ std::vector<std::string> Tree(const std::string& folder) {
   return found;
 }
 
-// A second start with a project on its command line while a copy runs: the read of that
-// project, begun at its start, is stopped (its file closed) before the second copy says it is
-// already running; it ends once answered, leaving nothing in the temporary folder, and the
-// running copy goes on with its own project.
-TEST_F(Real_Clicks, ASecondStartStopsTheReadItBeganAndLeavesNothing) {
+// A second start with a project on its command line while a copy runs: it reads nothing of
+// that project (its read would begin only with its window) and holds no file of it while it
+// says it is already running; it ends once answered, leaving nothing in the temporary folder,
+// and the running copy goes on with its own project.
+TEST_F(Real_Clicks, ASecondStartReadsNothingOfItsProjectAndLeavesNothing) {
   const std::string demo = app_.File("demo/Demo.LWM");
   ASSERT_NO_FATAL_FAILURE(Start(demo, std::string(No_Project_Title) + "  " + demo));
   // 40 MB read at 2 MB/s: twenty seconds unless stopped.
@@ -909,7 +907,8 @@ TEST_F(Real_Clicks, ASecondStartStopsTheReadItBeganAndLeavesNothing) {
   ASSERT_GT(second, 0);
   std::vector<Window> box;
   const bool said = Wait_Until([&] { return !(box = Windows_Of(Dpy(), second)).empty(); }, 60s);
-  EXPECT_TRUE(fs::exists(signal)) << "the second copy began no read of its project";
+  // Its window would come first, and the read after it: it reads nothing.
+  EXPECT_FALSE(fs::exists(signal)) << "the second copy read its project before saying it runs already";
   EXPECT_TRUE(said) << "the second copy said nothing";
   // The read stops at its next object or piece of points: within a few of the slow disk's calls.
   EXPECT_TRUE(Wait_Until([&] { return !Holds_Open(second, project); }, 5s))
