@@ -30,6 +30,7 @@
 #include "core/utils.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
+#include "platform/work_queue.h"
 
 namespace vx {
 namespace {
@@ -263,9 +264,9 @@ class Pages_Ahead {
 };
 
 // The vertex lines of a large project read on two threads. The reader takes every line in
-// order as before, and hands each run of directly following vertex lines over as a job: this
-// thread and the reader parse the jobs, each vertex into its own element. A job only views
-// the stream's buffer, so every job has ended before its bytes move (Finish). Any line that
+// order as before, and hands each run of directly following vertex lines over as a job: the
+// queue's thread and the reader parse the jobs, each vertex into its own element. A job only
+// views the stream's buffer, so every job has ended before its bytes move (Finish). Any line that
 // is not a vertex the reading takes makes the job fail: the read is then made again the
 // single-thread way, which says what is wrong and where, as before.
 class Points_Aside {
@@ -278,40 +279,11 @@ class Points_Aside {
     int32_t first_k = 0, object_count = 0;  // the first line's place in its object
   };
 
-  Points_Aside() : thread_([this] { Run(); }) {}
-  Points_Aside(const Points_Aside&) = delete;
-  Points_Aside& operator=(const Points_Aside&) = delete;
-  ~Points_Aside() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      stop_ = true;
-    }
-    more_.notify_one();
-    thread_.join();
-  }
-
-  void Add(const Job& job) {
-    bool wake = false;
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      jobs_.push_back(job);
-      wake = idle_;
-    }
-    if (wake) more_.notify_one();
-  }
+  void Add(const Job& job) { queue_.Add(job); }
   // Every job given has ended (the reader parses what is left); true when all of them held
   // vertices only.
-  bool Finish() {
-    Job job;
-    while (Take(job)) Parse(job);
-    std::unique_lock<std::mutex> lock(m_);
-    ended_.wait(lock, [this] { return busy_ == 0; });
-    return !failed_;
-  }
-  bool Failed() {
-    std::lock_guard<std::mutex> lock(m_);
-    return failed_;
-  }
+  bool Finish() { return queue_.Finish(); }
+  bool Failed() { return queue_.Failed(); }
 
   // The vertices of one job: false at the first line that is not one. Each element is
   // written whole, its links 0 at its object's ends.
@@ -335,50 +307,7 @@ class Points_Aside {
   }
 
  private:
-  bool Take(Job& job) {
-    std::lock_guard<std::mutex> lock(m_);
-    if (jobs_.empty() || failed_) {
-      jobs_.clear();
-      return false;
-    }
-    job = jobs_.front();
-    jobs_.pop_front();
-    ++busy_;
-    return true;
-  }
-  void Parse(const Job& job) {
-    const bool ok = Parse_Lines(job);
-    bool last = false;
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      if (!ok) failed_ = true;
-      last = --busy_ == 0;
-    }
-    if (last) ended_.notify_all();
-  }
-  void Run() {
-    for (;;) {
-      Job job;
-      {
-        std::unique_lock<std::mutex> lock(m_);
-        idle_ = true;
-        more_.wait(lock, [this] { return stop_ || (!jobs_.empty() && !failed_); });
-        idle_ = false;
-        if (stop_) return;
-        job = jobs_.front();
-        jobs_.pop_front();
-        ++busy_;
-      }
-      Parse(job);
-    }
-  }
-
-  std::mutex m_;
-  std::condition_variable more_, ended_;
-  std::deque<Job> jobs_;
-  int busy_ = 0;  // jobs taken and not ended
-  bool idle_ = false, stop_ = false, failed_ = false;
-  std::thread thread_;  // last: it starts once every other member is ready
+  Work_Queue<Job> queue_{1, &Parse_Lines};
 };
 
 template <typename T>

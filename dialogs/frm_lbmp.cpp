@@ -141,7 +141,8 @@ void Frm_LBmp::Not_A_Picture() {
   shown_ = false;
   // The preview would still show the file clicked before: it must not pass for this one.
   Preview_Clear(Pic);
-  Ui().Pump_Events();
+  // The label paints on the way back to the event loop: running pending events here would let
+  // the next key change the row inside this handler.
 }
 
 void Frm_LBmp::File1_Click() {
@@ -175,7 +176,6 @@ void Frm_LBmp::File1_Click() {
   if (p.Whole) Pic->Stretch_Blt({0, 0, Preview_Side, Preview_Side}, WPic, {0, 0, Preview_Side, Preview_Side});
   else Pic->Stretch_Blt({p.X, p.Y, p.W, p.H}, WPic, {0, 0, WPic.width(), WPic.height()});
   Pic->Refresh();
-  Ui().Pump_Events();
 }
 
 void Frm_LBmp::Cmd_OK_Click() {

@@ -1,5 +1,5 @@
 #include "editor/frm.h"
-#include "editor/early_read.h"
+#include "open/early_read.h"
 
 #include <QAction>
 #include <QApplication>

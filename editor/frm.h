@@ -127,9 +127,9 @@ class Frm : public QMainWindow {
   bool Key_Preview = false;
 
   // Start-up and shutdown
-  // The command line's project, its read begun while the program started: the start-up's
-  // open takes it over; Form_Load drops it where the open will not happen.
-  void Set_Early_Read(std::unique_ptr<Early_Read> early);
+  // The command line's project read begun at the window's first frame, until the start-up's
+  // open takes it over (tests look at it).
+  Early_Read* Early_Read_Begun() const { return early_read_.get(); }
   bool Form_Load(const Startup_Env& env);  // false: the program ends at once
   // The command-line project opens once the window has been drawn, so that its progress
   // shows; until then it is pending.
@@ -283,6 +283,8 @@ class Frm : public QMainWindow {
   QString Recent_With_Letter(int index, const QString& path) const;
   void Show_Maximised();
   void Startup_Open();
+  // Begins reading the command line's project ahead of its open.
+  void Early_Read_Begin();
   // Stops the early read, if any, and gives its memory back.
   void Early_Read_Drop();
   void Scroll_Change(QScrollBar* bar, double& scroll, double span);

@@ -18,8 +18,8 @@
 #include "core/state.h"
 #include "core/utils.h"
 #include "editor/frm.h"
-#include "editor/early_cut.h"
-#include "editor/early_read.h"
+#include "open/early_cut.h"
+#include "open/early_read.h"
 #include "editor/imaging_calls.h"
 #include "imaging/map_import.h"
 #include "map/layer_objects.h"
@@ -134,11 +134,14 @@ class Open_Session final : public Progress_Owner {
   void Set_Title(const std::string& text) override { shown_.Set_Title(text); }
   void Set_Percent(const std::string& text) override { shown_.Set_Percent(text); }
   void Set_Count(const std::string& text) override { shown_.Set_Count(text); }
-  // The frame paints, and its Cancel or the close box gets its click.
-  void Repaint() override {
+  // The frame paints, then every pending event runs: its Cancel or the close box gets its
+  // click between two steps on the window's thread.
+  void Repaint_And_Run_Events() {
     shown_.Repaint();
     Ui().Pump_Events();
   }
+  // Whoever reports to the main progress while the open runs gets the same.
+  void Repaint() override { Repaint_And_Run_Events(); }
   bool Stop_Asked() override { return cancelled_; }
 
  private:
@@ -543,8 +546,8 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
   std::unique_ptr<Early_Cut> cut_ahead;
   Project_Load_Ptr loaded;
   {
-    // The start-up's open takes over the read begun while the program started.
-    std::unique_ptr<Early_Read> early = startup_open_pending_ ? std::move(early_read_) : nullptr;
+    // The start-up's open takes over the read begun at the window's first frame.
+    Early_Read* early = startup_open_pending_ ? early_read_.get() : nullptr;
     const T_Project_Params params = St;
     // The map's cut begins now, beside the read, where it can; the cut step takes it when it
     // is the cut that step would make. Any other way out of the open drops it with its files.
@@ -571,8 +574,8 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
       if (early) loaded = early->Take_Over(path, params, pr);
       if (!loaded) loaded = Project_Load(path, params, Read_Percent(pr));
     });
-    // Cancelled before the read step took it over.
-    if (early) early->Drop();
+    // Cancelled before the read step took it over; taken over, nothing is left of it.
+    if (early) Early_Read_Drop();
   }
   if (open.Cancelled()) {
     // Nothing of the project has been taken: the read's memory goes with it.
@@ -589,7 +592,7 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
     return Open_End::Taken_Not_Shown;
   Project_Saved_Mark() = mark;
   open.Set_Percent("100%");
-  open.Repaint();
+  open.Repaint_And_Run_Events();
   if (open.Cancelled()) return Open_End::Taken_Not_Shown;
   St.Project_Is_Open = 1;
   if (WPicIma.empty()) WPicIma.resize(1);
@@ -602,7 +605,7 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
 
   int16_t err = 0;
   const std::string map = St.Map_Bitmap;
-  const bool ahead = cut_ahead && cut_ahead->Stands_For(map, St.Tile_Size, Us());
+  const bool ahead = cut_ahead && cut_ahead->Keep_If_Same(map, St.Tile_Size, Us());
   // The objects' index is made while the frame shows (the first redraw would make it with
   // nothing on screen), and while the map is cut; a cut that only takes the tiles kept by an
   // earlier open ends at once, and the index is then made while the first view's tiles are read.
@@ -643,7 +646,7 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
 void Frm::Map_Tiles_Load(Open_Session& open, const std::function<void()>& beside) {
   const Tiles_Wanted wanted = Map_Tiles_Begin();
   Map_Tiles_Loading_Shown(open, wanted.Us);
-  open.Repaint();
+  open.Repaint_And_Run_Events();
   Hourglass hourglass;
   open.Run(
       "tiles",

@@ -22,7 +22,7 @@
 #include "core/state.h"
 #include "core/utils.h"
 #include "editor/frm.h"
-#include "editor/early_read.h"
+#include "open/early_read.h"
 #include "platform/profile.h"
 #include "imaging/texture.h"
 #include "platform/files.h"
@@ -122,9 +122,9 @@ Startup_Refusal Instance_Lock_Refusal(int error, bool file_existed, const std::s
   return {msg::Instance_Lock_Unusable, lock_path + "\r\n" + why};
 }
 
-void Frm::Set_Early_Read(std::unique_ptr<Early_Read> early) {
-  Early_Read_Drop();
-  early_read_ = std::move(early);
+void Frm::Early_Read_Begin() {
+  if (!Early_Read::Allowed() || early_read_ || St.Startup_File.empty()) return;
+  early_read_ = std::make_unique<Early_Read>(St.Startup_File);
 }
 
 void Frm::Early_Read_Drop() {
@@ -157,8 +157,6 @@ bool Frm::Form_Load(const Startup_Env& env) {
   }
 
   St.Startup_File = Startup_File_From_Command_Line(env.Command_Line);
-  // A read of another file than the one the open will take is of no use.
-  if (early_read_ && early_read_->Path() != St.Startup_File) Early_Read_Drop();
 
   // Twips per pixel of the client area.
   St.Main_Scale_X = 1440.0 / std::max(1, logicalDpiX());
@@ -221,9 +219,14 @@ bool Frm::Form_Load(const Startup_Env& env) {
   St.Dir_Path.clear();
 
   // The open waits for the window's first frame: before it, nothing of its progress shows.
+  // The project's read begins with that frame, not before: on two cores it would slow the
+  // window's start. The open, queued behind, takes it over.
   if (!St.Startup_File.empty()) {
     startup_open_pending_ = true;
-    Run_After_Next_Frame(*this, [this] { Startup_Open(); });
+    Run_After_Next_Frame(*this, [this] {
+      Early_Read_Begin();
+      QMetaObject::invokeMethod(this, [this] { Startup_Open(); }, Qt::QueuedConnection);
+    });
   }
   return true;
 }

@@ -7,7 +7,6 @@
 
 #include "dialogs/frm_ptgrid.h"
 #include "dialogs/register_dialogs.h"
-#include "editor/early_read.h"
 #include "editor/frm.h"
 #include "core/numbers.h"
 #include "core/project_copy.h"
@@ -32,14 +31,22 @@
 #include "editor/frm_fsuipc.h"
 #include "simlink/ipc_linux.h"
 
+namespace {
+
+// The arguments after the program's name as one text: the command line Form_Load takes.
+std::string Command_Line_Text(const QStringList& arguments) {
+  QStringList args = arguments;
+  if (!args.isEmpty()) args.removeFirst();
+  return vx::From_Q(args.join(' '));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  // Large projects' points are kept for their next read (Temp/Projects); a read that ends
-  // before this program owns its folder keeps none.
+  // Large projects' points are kept for their next read (Temp/Projects); a run that does not
+  // own its folder keeps none.
   vx::Set_Project_Copies_Dir(vx::App_Dir() + "/Temp/Projects");
   vx::Set_Project_Copies_Kept(false);
-  // The command line's project is read from here on, on the core the start-up leaves idle;
-  // the open takes the read over, or it is dropped where the open does not happen.
-  std::unique_ptr<vx::Early_Read> early = vx::Early_Read::Start(argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Vexmoria");
 
@@ -76,14 +83,13 @@ int main(int argc, char** argv) {
   vx::Register_Frm_FSUIPC(frm);
 
   vx::Startup_Env env;
-  env.Command_Line = vx::Command_Line_Text(QApplication::arguments());
+  env.Command_Line = Command_Line_Text(QApplication::arguments());
   env.Other_Instance_Running = [&instance] { return instance.Lock_State() == vx::Single_Instance::State::Held; };
   env.Instance_Refusal = [&instance] {
     return vx::Instance_Lock_Refusal(instance.Error(), instance.File_Existed(), instance.Path(), vx::App_Dir());
   };
   env.Bits_Per_Pixel = vx::Display_Bits_Per_Pixel;
   env.Raster_Caps = vx::Display_Raster_Caps;
-  frm.Set_Early_Read(std::move(early));
   if (!frm.Form_Load(env)) return 0;
   // Start-up measurements (bench/bench_startup.cpp) end the run at its first frame.
   // The first frame after start-up: with a command-line project, the one that shows its map.

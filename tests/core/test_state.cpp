@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "core/state.h"
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(VX_TSAN)
 // The sanitizer's own heap, which mallinfo2 does not see.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -38,7 +38,7 @@ TEST_F(StateTest, ResetLeavesOnlyTheBlankObject) {
 
 // Bytes the heap has handed out and not had back.
 std::size_t Heap_In_Use() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(VX_TSAN)
   return __sanitizer_get_current_allocated_bytes();
 #else
   const struct mallinfo2 m = mallinfo2();

@@ -182,5 +182,25 @@ TEST_F(FrmLBmpTest, CancelKeepsTheResultButRemembersTheFolder) {
   EXPECT_FALSE(File_Exists(app.File("$TBmp$")));
 }
 
+// Moving through the files with the keyboard shows each one from the row's handler alone: no
+// pending event runs inside it, where the next key would change the row under the handler.
+TEST_F(FrmLBmpTest, MovingThroughTheFilesRunsNoPendingEventInsideTheHandler) {
+  St.LBmp_Folder = app.File("tex");
+  Frm_LBmp dlg;
+  dlg.show();
+  QApplication::setActiveWindow(&dlg);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  QWindow* w = dlg.windowHandle();
+  dlg.File1->setFocus(Qt::OtherFocusReason);
+  ui.pumps = 0;
+  QTest::keyClick(w, Qt::Key_Down);  // b_small.bmp, a picture
+  ASSERT_EQ(St.LBmp_File, app.File("tex/b_small.bmp"));
+  EXPECT_EQ(St.LBmp_Width, 128);
+  QTest::keyClick(w, Qt::Key_Down);  // c_notes.txt, none
+  ASSERT_EQ(St.LBmp_File, app.File("tex/c_notes.txt"));
+  EXPECT_EQ(St.LBmp_Width, 0);
+  EXPECT_EQ(ui.pumps, 0) << "pending events ran inside the row's handler";
+}
+
 }  // namespace
 }  // namespace vx

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "core/state.h"
-#include "editor/early_read.h"
+#include "open/early_read.h"
 #include "editor/frm.h"
 #include "platform/ui/win_codes.h"
 #include "imaging/map_import.h"
@@ -88,13 +88,9 @@ class Frm_Test : public ::testing::Test {
   bool Load(const std::string& command_line, int bits = 32, int raster = 1, bool other_instance = false) {
     St.Language.clear();
     if (!std::filesystem::exists(app.File("Resource/Vexmoria.Ini"))) Settings("[Vexmoria]\r\nFl1Fois=1\r\n");
-    // The command line's project read from before the window, as the program's main has it.
-    std::unique_ptr<Early_Read> early;
-    if (const std::string named = Startup_File_From_Command_Line(command_line); early_read && !named.empty())
-      early = std::make_unique<Early_Read>(named);
-    early_started = early.get();
+    // The command line's project read from the window's first frame, as the program has it.
+    Early_Read::Allow(early_read);
     frm = std::make_unique<Frm>();
-    frm->Set_Early_Read(std::move(early));
     Startup_Env env;
     env.Command_Line = command_line;
     env.Other_Instance_Running = [other_instance] { return other_instance; };
@@ -109,9 +105,9 @@ class Frm_Test : public ::testing::Test {
 
   Temp_App_Dir app;
   Scripted_Ui ui;
-  // Load begins the read of the command line's project before the window, as the program does.
+  // The command line's project is read from the window's first frame on, as the program
+  // does it, ahead of its open.
   bool early_read = false;
-  Early_Read* early_started = nullptr;  // the window's until its open takes it over
   std::unique_ptr<Cwd_Guard> cwd;
   std::unique_ptr<Frm> frm;
 };

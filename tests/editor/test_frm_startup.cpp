@@ -656,10 +656,10 @@ TEST_F(Frm_Test, CommandLineOpenShowsTheWindowThenItsProgress) {
     EXPECT_LT(std::stoi(load_counts[i - 1]), std::stoi(load_counts[i])) << "counted back";
 }
 
-// The command line's project read from before the window, ended by the open: the open's read
-// step takes that read over, its frame showing the reading, and the project taken in is the
-// one the usual read takes in, with the same stamp of its file.
-TEST_F(Frm_Test, CommandLineOpenTakesOverTheReadBegunBeforeTheWindow) {
+// The command line's project read from the window's first frame, ended by the open: the
+// open's read step takes that read over, its frame showing the reading, and the project taken
+// in is the one the usual read takes in, with the same stamp of its file.
+TEST_F(Frm_Test, CommandLineOpenTakesOverTheReadBegunAtTheFirstFrame) {
   const std::string demo = Demo_Copy();
   ASSERT_TRUE(Start("\"" + demo + "\""));
   const int32_t points = Lengthen_Demo(demo);
@@ -682,16 +682,26 @@ TEST_F(Frm_Test, CommandLineOpenTakesOverTheReadBegunBeforeTheWindow) {
   early_read = true;
   Recording_Ui rec;
   ASSERT_TRUE(Load("\"" + demo + "\""));
-  // The read has ended by the open: the frame shows where it came to, at once.
-  ASSERT_NE(early_started, nullptr);
-  QDeadlineTimer deadline(30000);
-  while (!early_started->Ended() && !deadline.hasExpired()) QThread::msleep(5);
-  ASSERT_TRUE(early_started->Ended());
-  EXPECT_TRUE(Exists(leftover)) << "removed before the open";
+  // The read has ended when the read step begins: the frame shows where it came to, at once.
+  bool early_begun = false, early_ended = false, leftover_kept = false;
+  frm->Open_Gate = [&](const char* step, Job&) {
+    Early_Read* early = frm->Early_Read_Begun();
+    if (std::string(step) != "read" || !early) return;
+    early_begun = true;
+    QDeadlineTimer deadline(30000);
+    while (!early->Ended() && !deadline.hasExpired()) QThread::msleep(5);
+    early_ended = early->Ended();
+    leftover_kept = Exists(leftover);
+  };
   rec.frm = frm.get();
   Label_Paints labels(rec, *frm);
   Finish_Startup();
   rec.frm = nullptr;
+  frm->Open_Gate = nullptr;
+  ASSERT_TRUE(early_begun) << "no read began ahead of the open";
+  EXPECT_TRUE(early_ended);
+  EXPECT_TRUE(leftover_kept) << "removed before the open";
+  EXPECT_EQ(frm->Early_Read_Begun(), nullptr) << "the open did not take the read over";
   EXPECT_EQ(St.Project_Is_Open, 1);
   EXPECT_EQ(St.Project_File, demo);
   EXPECT_EQ(St.Points_Used, points);
@@ -705,6 +715,43 @@ TEST_F(Frm_Test, CommandLineOpenTakesOverTheReadBegunBeforeTheWindow) {
   ASSERT_FALSE(read_percents.empty()) << "the frame showed no reading";
   EXPECT_TRUE(std::is_sorted(read_percents.begin(), read_percents.end()));
   EXPECT_EQ(read_percents.back(), 100);
+}
+
+// The window comes first: the command line's project begins to be read only once the window
+// has painted its first frame (a read from the program's start slowed it on two cores), and
+// the open then takes that read over.
+TEST_F(Frm_Test, CommandLineProjectIsReadOnlyOnceTheWindowHasPainted) {
+  const std::string demo = Demo_Copy();
+  early_read = true;
+  ASSERT_TRUE(Load("\"" + demo + "\""));
+  EXPECT_TRUE(frm->isVisible());
+  EXPECT_EQ(frm->Early_Read_Begun(), nullptr) << "the read began before the window painted";
+  // At the window's first paint nothing reads yet; by the open's read step the read runs.
+  struct First_Paint : QObject {
+    Frm& frm;
+    int paints = 0;
+    bool read_at_first = false;
+    explicit First_Paint(Frm& f) : frm(f) {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+      if (e->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == &frm &&
+          paints++ == 0)
+        read_at_first = frm.Early_Read_Begun() != nullptr;
+      return false;
+    }
+  } first(*frm);
+  qApp->installEventFilter(&first);
+  bool read_at_step = false;
+  frm->Open_Gate = [&](const char* step, Job&) {
+    if (std::string(step) == "read") read_at_step = frm->Early_Read_Begun() != nullptr;
+  };
+  Finish_Startup();
+  qApp->removeEventFilter(&first);
+  frm->Open_Gate = nullptr;
+  EXPECT_GT(first.paints, 0);
+  EXPECT_FALSE(first.read_at_first) << "the read began before the window's first paint";
+  EXPECT_TRUE(read_at_step) << "no read began between the first frame and the open";
+  EXPECT_EQ(St.Project_Is_Open, 1);
+  EXPECT_EQ(St.Project_File, demo);
 }
 
 // Opened from the menu, the window is drawn while the project is read: the reading's

@@ -25,7 +25,7 @@
 #include "core/project_file.h"
 #include "core/records.h"
 #include "core/utils.h"
-#include "editor/early_cut.h"
+#include "open/early_cut.h"
 #include "imaging/map_import.h"
 #include "platform/job_runner.h"
 #include "platform/text_file.h"

@@ -7,6 +7,7 @@
 //   VX_SLOW_CALL_MS  milliseconds each call waits;
 //   VX_SLOW_RATE     bytes a second it reads besides (0 or unset: no wait per byte);
 //   VX_SLOW_WHILE    the slow-down holds while this file exists;
+//   VX_SLOW_BLOCK    set: each call slowed waits besides until that file is gone;
 //   VX_SLOW_SIGNAL   created at the first call slowed;
 //   VX_SLOW_LAST     holds when the last call slowed ended (CLOCK_MONOTONIC, nanoseconds);
 //   VX_SLOW_OPENS    gets a line for each open of such a file.
@@ -132,6 +133,10 @@ static bool Slow(size_t bytes) {
     RESOLVE(close);
     const int fd = real_open(signal, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) real_close(fd);
+  }
+  if (getenv("VX_SLOW_BLOCK")) {
+    struct timespec step = {0, 2000000};
+    while (access(hold, F_OK) == 0) nanosleep(&step, NULL);
   }
   const char* ms_text = getenv("VX_SLOW_CALL_MS");
   const char* rate_text = getenv("VX_SLOW_RATE");

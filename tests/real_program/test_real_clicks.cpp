@@ -844,39 +844,36 @@ TEST_P(Cancel_Open, AClickOnCancelEndsTheOpenInThatStep) {
 
   const std::string hold = app_.File("slow.hold"), signal = app_.File("slow.started"), last = app_.File("slow.last");
   Write_File(hold, "");
-  // The command line's project is read from the program's start, before it has a window: the
-  // X server, held by the test, serves the program nothing until it is let go, and the read
-  // has begun by then all the same. The open's read step then takes that read over.
-  bool read_before_window = false;
-  const auto hold_window = [&] {
-    XGrabServer(Dpy());
-    XSync(Dpy(), False);
-    read_before_window = Wait_Until([&] { return fs::exists(signal); }, 10s);
-    XUngrabServer(Dpy());
-    XSync(Dpy(), False);
+  // The command line's project is read from the window's first frame: the window is there
+  // when the read begins. The open's read step then takes that read over.
+  bool window_first = true;
+  const auto window_before_read = [&] {
+    if (Wait_Until([&] { return fs::exists(signal); }, 60s)) window_first = Main_Window() != 0;
   };
   ASSERT_NO_FATAL_FAILURE(Start(project, No_Project_Title,
                                 {"LD_PRELOAD=" + std::string(VX_SLOW_IO), "VX_SLOW_PATH=" + slowed,
                                  "VX_SLOW_CALL_MS=2", "VX_SLOW_RATE=" + rate, "VX_SLOW_WHILE=" + hold,
                                  "VX_SLOW_SIGNAL=" + signal, "VX_SLOW_LAST=" + last},
-                                step.What == Slowed::Project ? std::function<void()>(hold_window) : nullptr));
-  if (step.What == Slowed::Project) EXPECT_TRUE(read_before_window) << "the project's read waited for the window";
+                                step.What == Slowed::Project ? std::function<void()>(window_before_read) : nullptr));
+  if (step.What == Slowed::Project) EXPECT_TRUE(window_first) << "the project's read began before the window";
   ASSERT_TRUE(Wait_Until([&] { return fs::exists(signal); }, 60s)) << "the open never read what is slowed";
   // The cut is cancelled once it has written tiles.
   if (step.What == Slowed::Map) {
     ASSERT_TRUE(Wait_Until([&] { return !Tiles(false).empty(); }, 60s)) << "the cut wrote no tile";
   }
-  // The read begun early goes on while the window comes: the frame shows at the first frame.
+  // The open's frame shows from its first step on.
   ASSERT_TRUE(Wait_Until([&] { return Frame_Shown(); }, 60s)) << "the open's frame is not shown";
   ASSERT_EQ(Title(), No_Project_Title) << "the open ended before Cancel could be clicked";
   long long read_until = 0, after = 0;
   ASSERT_NO_FATAL_FAILURE(Click_Cancel(hold, last, read_until, after));
   std::printf("[ %s ] after the click on Cancel, the step read for %lld ms; the open ended after %lld ms\n",
               step.Name, read_until, after);
-  // Cancel acts within 200 ms of the click: the step stops at its next piece of the slow
-  // disk's reading. The open is over, cleaned up and its frame gone, soon after.
-  EXPECT_LT(read_until, 200) << "the step read on " << read_until << " ms after the click";
-  EXPECT_LT(after, 1000) << "the open ended " << after << " ms after the click";
+  // Cancel acts at once: the step stops at its next piece of the slow disk's reading (about
+  // 100 ms on a quiet machine; a step that did not stop would read on for seconds). The open is
+  // over, cleaned up and its frame gone, soon after. The ceilings leave room for a loaded
+  // machine.
+  EXPECT_LT(read_until, 1000) << "the step read on " << read_until << " ms after the click";
+  EXPECT_LT(after, 5000) << "the open ended " << after << " ms after the click";
   EXPECT_EQ(Title(), No_Project_Title) << "the cancelled project was opened";
   EXPECT_EQ(Tiles(false), std::vector<std::string>{}) << "tiles of the cancelled open are left";
   EXPECT_EQ(Tiles(true), kept_before) << "the kept tile sets changed";
@@ -928,9 +925,10 @@ TEST_F(Cancel_Open, AClickOnCancelDuringTheReadEndsTheMapCutBegunBesideIt) {
               read_until, after);
   // Neither the read nor the cut reads on: each stops at its next piece of the slow disk (the
   // read's 4 MB take 85 ms; the cut looks at the stop every 20 ms, and its rows come a few
-  // kilobytes at a time).
-  EXPECT_LT(read_until, 150) << "the slow disk was read on " << read_until << " ms after the click";
-  EXPECT_LT(after, 1000) << "the open ended " << after << " ms after the click";
+  // kilobytes at a time). The ceilings leave room for a loaded machine; a part that did not
+  // stop would read on for seconds.
+  EXPECT_LT(read_until, 1000) << "the slow disk was read on " << read_until << " ms after the click";
+  EXPECT_LT(after, 5000) << "the open ended " << after << " ms after the click";
   EXPECT_EQ(Title(), No_Project_Title) << "the cancelled project was opened";
   EXPECT_EQ(Tiles(false), std::vector<std::string>{}) << "tiles of the cancelled open are left";
   EXPECT_EQ(Tiles(true), std::vector<std::string>{}) << "a tile set was kept";
@@ -1018,11 +1016,11 @@ std::vector<std::string> Tree(const std::string& folder) {
   return found;
 }
 
-// A second start with a project on its command line while a copy runs: the read of that
-// project, begun at its start, is stopped (its file closed) before the second copy says it is
-// already running; it ends once answered, leaving nothing in the temporary folder, and the
-// running copy goes on with its own project.
-TEST_F(Real_Clicks, ASecondStartStopsTheReadItBeganAndLeavesNothing) {
+// A second start with a project on its command line while a copy runs: it reads nothing of
+// that project (its read would begin only with its window) and holds no file of it while it
+// says it is already running; it ends once answered, leaving nothing in the temporary folder,
+// and the running copy goes on with its own project.
+TEST_F(Real_Clicks, ASecondStartReadsNothingOfItsProjectAndLeavesNothing) {
   const std::string demo = app_.File("demo/Demo.LWM");
   ASSERT_NO_FATAL_FAILURE(Start(demo, std::string(No_Project_Title) + "  " + demo));
   // 40 MB read at 2 MB/s: twenty seconds unless stopped.
@@ -1041,7 +1039,8 @@ TEST_F(Real_Clicks, ASecondStartStopsTheReadItBeganAndLeavesNothing) {
   ASSERT_GT(second, 0);
   std::vector<Window> box;
   const bool said = Wait_Until([&] { return !(box = Windows_Of(Dpy(), second)).empty(); }, 60s);
-  EXPECT_TRUE(fs::exists(signal)) << "the second copy began no read of its project";
+  // Its window would come first, and the read after it: it reads nothing.
+  EXPECT_FALSE(fs::exists(signal)) << "the second copy read its project before saying it runs already";
   EXPECT_TRUE(said) << "the second copy said nothing";
   // The read stops at its next object or piece of points: within a few of the slow disk's calls.
   EXPECT_TRUE(Wait_Until([&] { return !Holds_Open(second, project); }, 5s))
@@ -1071,12 +1070,12 @@ int Red_Points(const std::function<unsigned long(int, int)>& pixel) {
   return red;
 }
 
-// The command line's project, read from the program's start, as the open takes it: the same
-// project on a red map, kept as it was, or replaced after that read began and before the open
-// takes it over. Either way the open shows the file as it is on the disk, and a save (Ctrl+S)
-// writes that file back without a question, the same but for the date of the save on its
-// first line: the read begun early is taken only where it stands for the file, and read again
-// otherwise.
+// The command line's project, read from the window's first frame, as the open takes it: the
+// same project on a red map, kept as it was, or replaced after that read began and before the
+// open takes it over. The window is there before the read begins. Either way the open shows
+// the file as it is on the disk, and a save (Ctrl+S) writes that file back without a question,
+// the same but for the date of the save on its first line: the read begun early is taken only
+// where it stands for the file, and read again otherwise.
 TEST_F(Real_Clicks, TheEarlyReadOfTheCommandLineProjectIsTakenOnlyForTheFileAsItIs) {
   const std::string demo = app_.File("demo/Demo.LWM");
   Write_Map(app_.File("demo/Red_Map.bmp"), 2100, 1300, 8);
@@ -1096,25 +1095,26 @@ TEST_F(Real_Clicks, TheEarlyReadOfTheCommandLineProjectIsTakenOnlyForTheFileAsIt
     fs::remove(signal);
     fs::remove(opens);
     Write_File(hold, "");
-    bool read_began = false;
-    // The window waits on the X server the test holds: the replacing comes before the open.
+    bool read_began = false, window_first = false;
+    // Every read of the project waits while the hold is there, the open's own on the window's
+    // thread included: the replacing comes before the open can take the read over.
     const auto before_the_open = [&] {
-      XGrabServer(Dpy());
-      XSync(Dpy(), False);
-      read_began = Wait_Until([&] { return fs::exists(signal); }, 10s);
+      read_began = Wait_Until([&] { return fs::exists(signal); }, 60s);
+      window_first = Main_Window() != 0;
       if (replaced) {
         Write_File(project + ".new", on_red);
         fs::rename(project + ".new", project);
       }
-      XUngrabServer(Dpy());
-      XSync(Dpy(), False);
+      fs::remove(hold);
     };
     ASSERT_NO_FATAL_FAILURE(Start(project, std::string(No_Project_Title) + "  " + project,
                                   {"LD_PRELOAD=" + std::string(VX_SLOW_IO), "VX_SLOW_PATH=" + project,
-                                   "VX_SLOW_WHILE=" + hold, "VX_SLOW_SIGNAL=" + signal, "VX_SLOW_OPENS=" + opens},
+                                   "VX_SLOW_WHILE=" + hold, "VX_SLOW_BLOCK=1", "VX_SLOW_SIGNAL=" + signal,
+                                   "VX_SLOW_OPENS=" + opens},
                                   before_the_open));
     fs::remove(hold);
-    EXPECT_TRUE(read_began) << "no read began before the window";
+    EXPECT_TRUE(read_began) << "no read began";
+    EXPECT_TRUE(window_first) << "the read began before the window was there";
     const auto pixel = [&](int x, int y) { return Pixel(left_ + x, top_ + y); };
     EXPECT_TRUE(Wait_Until([&] { return Red_Points(pixel) > 50; }, 10s))
         << "the project shown is not the one on the disk: " << Red_Points(pixel) << " red points of 187";

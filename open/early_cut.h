@@ -6,16 +6,14 @@
 // file unchanged). Otherwise, and on every other way out of the open, it is stopped and every
 // file it wrote goes, the tile set it kept for the next open too: the open then leaves what it
 // leaves without it.
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "imaging/file_io.h"
 #include "imaging/map_import.h"
 #include "platform/job_runner.h"
-#include "platform/ui/progress.h"
+#include "platform/progress_relay.h"
 
 namespace vx {
 
@@ -42,7 +40,7 @@ class Early_Cut {
   // On the window's thread, before the cut step: whether the cut of `map` at `tile_size` with
   // progress in English when `us` would be this one, the map file being the one it began on,
   // unchanged. When not, it is dropped.
-  bool Stands_For(const std::string& map, int32_t tile_size, bool us);
+  bool Keep_If_Same(const std::string& map, int32_t tile_size, bool us);
   // In the cut step, on its job's thread, where Map_Bmp_Import would run: waits for the cut,
   // its progress shown to `shown`, whose stop stops it. err_flag as Map_Bmp_Import gives it.
   // false when the file it cut was not the one it began on: it is then dropped (on this
@@ -58,29 +56,6 @@ class Early_Cut {
   void Stop_With(Progress_Owner* step) { relay_.Stop_With(step); }
 
  private:
-  // The cut's progress, kept for whoever watches it: nobody at first, the open's cut step once
-  // it takes over. It stops at a drop or at that watcher's stop.
-  class Relay final : public Progress_Owner {
-   public:
-    void Watch(Progress_Owner* shown);
-    void Stop() { stop_.store(true); }
-    void Stop_With(Progress_Owner* step);
-    void Set_Frame_Visible(bool) override {}
-    void Set_Title(const std::string& text) override { Put(&Relay::title_, text); }
-    void Set_Percent(const std::string& text) override { Put(&Relay::percent_, text); }
-    void Set_Count(const std::string& text) override { Put(&Relay::count_, text); }
-    void Repaint() override {}
-    bool Stop_Asked() override;
-
-   private:
-    void Put(std::string Relay::*field, const std::string& text);
-    std::mutex mutex_;  // a text and a change of watcher come in one order
-    std::atomic<Progress_Owner*> shown_{nullptr};
-    std::atomic<bool> stop_{false};
-    Progress_Owner* step_ = nullptr;  // under the mutex: it may go as soon as it is unset
-    std::string title_, percent_, count_;
-  };
-
   // Stops and waits for the job; `pump` waits through Job_Wait.
   void Stop_And_Wait(bool pump);
   void Files_Remove();
@@ -88,7 +63,9 @@ class Early_Cut {
   const std::string map_;
   const Map_Cut_Params cut_;
   const File_Identity identity_;  // the map file's when the cut was begun
-  Relay relay_;
+  // The cut's progress, kept for whoever watches it: nobody at first, the open's cut step once
+  // it takes over. It stops at a drop or at that watcher's stop.
+  Progress_Relay relay_;
   int16_t err_ = 0;  // the job's until it ends
   File_Identity cut_from_;
   bool taken_ = false, dropped_ = false;

@@ -1,26 +1,20 @@
 #pragma once
-// The command line's project read while the program starts: from the top of main, on the
-// core the start-up leaves idle. The open's read step takes the read over where it would have
-// begun its own (Take_Over); where the open does not happen, or cannot take it, the read is
-// dropped. It only reads: what the open does besides, and whether it happens, stay the open's.
-#include <QStringList>
-
-#include <atomic>
+// The command line's project read from the window's first frame, while the open that follows
+// gets under way (the window is shown first: the read would take the cores its start needs).
+// The open's read step takes the read over where it would have begun its own (Take_Over);
+// where the open does not happen, or cannot take it, the read is dropped. It only reads: what
+// the open does besides, and whether it happens, stay the open's.
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "core/project_file.h"
 #include "platform/atomic_file.h"
 #include "platform/job_runner.h"
-#include "platform/ui/progress.h"
+#include "platform/progress_relay.h"
 
 namespace vx {
 
 struct T_Project_Params;
-
-// The arguments after the program's name as one text: the command line Form_Load takes.
-std::string Command_Line_Text(const QStringList& arguments);
 
 // The read's percentage, each time it changes, to `owner`; it goes on while the owner asks
 // no stop.
@@ -28,9 +22,9 @@ Project_Load_Progress Read_Percent(Progress_Owner& owner);
 
 class Early_Read {
  public:
-  // The project the command line names as Form_Load will take it (the same arguments, from
-  // argv as the program was given it), its read started; nullptr when it names none.
-  static std::unique_ptr<Early_Read> Start(int argc, char** argv);
+  // Whether start-ups begin the read (they do); for the tests that open the usual way.
+  static void Allow(bool on);
+  static bool Allowed();
   // Starts reading `path` at once, on a job of its own.
   explicit Early_Read(std::string path);
   // Stops the read if it still runs and waits for it.
@@ -56,27 +50,11 @@ class Early_Read {
   void Drop();
 
  private:
-  // The read's progress, sent to whoever watches it now: nobody at first, the open's read
-  // step once it takes over. Its stop is that watcher's.
-  class Relay final : public Progress_Owner {
-   public:
-    void Watch(Progress_Owner* shown);
-    void Set_Frame_Visible(bool) override {}
-    void Set_Title(const std::string&) override {}
-    void Set_Percent(const std::string& text) override;
-    void Set_Count(const std::string&) override {}
-    void Repaint() override {}
-    bool Stop_Asked() override;
-
-   private:
-    std::mutex mutex_;  // a percentage and a change of watcher come in one order
-    std::atomic<Progress_Owner*> shown_{nullptr};
-    std::string percent_;
-  };
-
   const std::string path_;
   const File_Stamp stamp_;  // the file's when the read began
-  Relay relay_;
+  // The read's progress: nobody watches it at first, the open's read step once it takes over,
+  // whose stop is then the read's.
+  Progress_Relay relay_;
   Project_Load_Ptr result_;  // the job's until it ends
   std::unique_ptr<Job> job_;
 };

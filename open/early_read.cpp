@@ -1,22 +1,14 @@
-#include "editor/early_read.h"
+#include "open/early_read.h"
 
-#include <QString>
-#include <QStringList>
 #include <malloc.h>
+
+#include <atomic>
 
 #include "core/numbers.h"
 #include "core/records.h"
-#include "editor/frm.h"
 #include "platform/files.h"
-#include "platform/qt/qt_text.h"
 
 namespace vx {
-
-std::string Command_Line_Text(const QStringList& arguments) {
-  QStringList args = arguments;
-  if (!args.isEmpty()) args.removeFirst();
-  return From_Q(args.join(' '));
-}
 
 Project_Load_Progress Read_Percent(Progress_Owner& owner) {
   return [&owner, shown = -1](std::size_t done, std::size_t total) mutable {
@@ -31,15 +23,12 @@ Project_Load_Progress Read_Percent(Progress_Owner& owner) {
   };
 }
 
-std::unique_ptr<Early_Read> Early_Read::Start(int argc, char** argv) {
-  // The arguments as QCoreApplication::arguments() gives them where Qt takes none of them
-  // for itself; where it does, the path differs or names nothing, and the open drops the read.
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  std::string path = Startup_File_From_Command_Line(Command_Line_Text(arguments));
-  if (path.empty()) return nullptr;
-  return std::make_unique<Early_Read>(std::move(path));
-}
+namespace {
+std::atomic<bool> allowed{true};
+}  // namespace
+
+void Early_Read::Allow(bool on) { allowed.store(on); }
+bool Early_Read::Allowed() { return allowed.load(); }
 
 Early_Read::Early_Read(std::string path) : path_(std::move(path)), stamp_(File_Stamp_Of(path_)) {
   job_ = std::make_unique<Job>("early read", [this](Job& self) {
@@ -53,23 +42,6 @@ Early_Read::Early_Read(std::string path) : path_(std::move(path)), stamp_(File_S
 Early_Read::~Early_Read() {
   // The job's destructor stops it and waits for its thread.
   job_.reset();
-}
-
-void Early_Read::Relay::Watch(Progress_Owner* shown) {
-  std::lock_guard lock(mutex_);
-  shown_.store(shown);
-  if (shown && !percent_.empty()) shown->Set_Percent(percent_);
-}
-
-void Early_Read::Relay::Set_Percent(const std::string& text) {
-  std::lock_guard lock(mutex_);
-  percent_ = text;
-  if (Progress_Owner* shown = shown_.load()) shown->Set_Percent(text);
-}
-
-bool Early_Read::Relay::Stop_Asked() {
-  Progress_Owner* shown = shown_.load();
-  return shown && shown->Stop_Asked();
 }
 
 Project_Load_Ptr Early_Read::Take_Over(const std::string& path, const T_Project_Params& params,

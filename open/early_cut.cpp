@@ -1,4 +1,4 @@
-#include "editor/early_cut.h"
+#include "open/early_cut.h"
 
 #include <sys/stat.h>
 
@@ -71,39 +71,7 @@ Early_Cut::~Early_Cut() {
   Files_Remove();
 }
 
-void Early_Cut::Relay::Watch(Progress_Owner* shown) {
-  std::lock_guard lock(mutex_);
-  shown_.store(shown);
-  if (!shown) return;
-  if (!title_.empty()) shown->Set_Title(title_);
-  if (!percent_.empty()) shown->Set_Percent(percent_);
-  if (!count_.empty()) shown->Set_Count(count_);
-}
-
-void Early_Cut::Relay::Put(std::string Relay::*field, const std::string& text) {
-  std::lock_guard lock(mutex_);
-  this->*field = text;
-  if (Progress_Owner* shown = shown_.load()) {
-    if (field == &Relay::title_) shown->Set_Title(text);
-    else if (field == &Relay::percent_) shown->Set_Percent(text);
-    else shown->Set_Count(text);
-  }
-}
-
-void Early_Cut::Relay::Stop_With(Progress_Owner* step) {
-  std::lock_guard lock(mutex_);
-  step_ = step;
-}
-
-bool Early_Cut::Relay::Stop_Asked() {
-  if (stop_.load()) return true;
-  Progress_Owner* shown = shown_.load();
-  if (shown && shown->Stop_Asked()) return true;
-  std::lock_guard lock(mutex_);
-  return step_ && step_->Stop_Asked();
-}
-
-bool Early_Cut::Stands_For(const std::string& map, int32_t tile_size, bool us) {
+bool Early_Cut::Keep_If_Same(const std::string& map, int32_t tile_size, bool us) {
   if (taken_ || dropped_) return false;
   File_Identity now;
   if (map == map_ && tile_size == cut_.Tile_Size && us == cut_.Us && Identity_Of(map, now) && now == identity_)
