@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "platform/qt/qt_text.h"
-#include "setup/dialog_controls.h"
+#include "widgets/dialog_controls.h"
 
 namespace vx {
 

@@ -10,7 +10,7 @@
 #include "core/state.h"
 #include "platform/files.h"
 #include "platform/qt/qt_text.h"
-#include "setup/dialog_controls.h"
+#include "widgets/dialog_controls.h"
 
 namespace vx {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/cell_records.h"
 #include "platform/qt/qt_text.h"
-#include "setup/dialog_controls.h"
+#include "widgets/dialog_controls.h"
 
 namespace vx {
 

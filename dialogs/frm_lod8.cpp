@@ -15,7 +15,7 @@
 #include "dialogs/cell_fields.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/validated_edit.h"
-#include "setup/dialog_controls.h"
+#include "widgets/dialog_controls.h"
 
 namespace vx {
 

@@ -14,7 +14,7 @@
 #include "map/view.h"
 #include "platform/qt/qt_text.h"
 #include "platform/ui/ui.h"
-#include "setup/dialog_controls.h"
+#include "widgets/dialog_controls.h"
 
 namespace vx {
 

@@ -9,7 +9,7 @@
 #include "core/ref_file.h"
 #include "core/utils.h"
 #include "platform/qt/qt_text.h"
-#include "setup/dialog_controls.h"
+#include "widgets/dialog_controls.h"
 
 namespace vx {
 

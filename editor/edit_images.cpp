@@ -16,7 +16,7 @@
 #include "map/layer_images.h"
 #include "map/layer_objects.h"
 #include "map/object_edit.h"
-#include "setup/tile_image.h"
+#include "imaging/qt/tile_image.h"
 #include "map/view.h"
 #include "platform/qt/picture_box.h"
 #include "platform/ui/ui.h"

@@ -23,7 +23,7 @@
 #include "editor/icons.h"
 #include "editor/imaging_calls.h"
 #include "editor/menu_letters.h"
-#include "setup/tile_image.h"
+#include "imaging/qt/tile_image.h"
 #include "platform/qt/job_wait.h"
 #include "platform/qt/picture_box.h"
 #include "platform/qt/progress_frame.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/tile_pictures.h"
+#include "imaging/qt/tile_picture_cache.h"
 #include "map/map_surface.h"
 
 class QAction;

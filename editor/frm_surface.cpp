@@ -3,7 +3,7 @@
 #include <QLabel>
 
 #include "editor/frm.h"
-#include "setup/tile_image.h"
+#include "imaging/qt/tile_image.h"
 #include "platform/qt/picture_box.h"
 #include "platform/qt/qt_text.h"
 

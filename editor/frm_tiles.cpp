@@ -4,7 +4,7 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "editor/frm.h"
-#include "setup/tile_image.h"
+#include "imaging/qt/tile_image.h"
 #include "editor/imaging_calls.h"
 #include "imaging/map_import.h"
 #include "map/redraw.h"

@@ -14,8 +14,6 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/files.h"
-
 namespace vx {
 namespace {
 
@@ -109,13 +107,16 @@ int Run_Folders_Sweep(const std::string& parent, const std::string& prefix) {
 }
 
 Run_Folder::Run_Folder(const std::string& parent, const std::string& prefix) {
-  if (!Make_Dirs(parent)) return;
+  std::error_code ec;
+  std::filesystem::create_directories(parent, ec);
+  if (!std::filesystem::is_directory(parent, ec)) return;
   Run_Folders_Sweep(parent, prefix);
+  const std::string dir = parent == "/" ? "" : parent;
   const std::string base = prefix + std::to_string(::getpid());
   auto numbered = [&base](int n) { return n == 1 ? base : base + "-" + std::to_string(n); };
   std::string draft;
   for (int n = 1; n <= 100 && draft.empty(); ++n) {
-    const std::string path = parent + "/" + Private_Mark + numbered(n);
+    const std::string path = dir + "/" + Private_Mark + numbered(n);
     if (::mkdir(path.c_str(), 0700) == 0)
       draft = path;
     else if (errno != EEXIST)
@@ -125,7 +126,7 @@ Run_Folder::Run_Folder(const std::string& parent, const std::string& prefix) {
   lock_fd_ = ::open((draft + Lock_Name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (lock_fd_ >= 0 && ::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) {
     for (int n = 1; n <= 100; ++n) {
-      const std::string path = parent + "/" + numbered(n);
+      const std::string path = dir + "/" + numbered(n);
       if (Rename_Unless_Taken(draft, path)) {
         path_ = path;
         name_ = numbered(n);

@@ -1,6 +1,6 @@
 #include "setup/frm_cadbmp.h"
 
-#include "setup/dialog_controls.h"
+#include "widgets/dialog_controls.h"
 #include "setup/coord_box.h"
 
 #include <QApplication>

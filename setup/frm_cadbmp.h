@@ -11,7 +11,7 @@
 
 #include "core/records.h"
 #include "setup/coord_box.h"
-#include "setup/tile_pictures.h"
+#include "imaging/qt/tile_picture_cache.h"
 
 class QLabel;
 class QLineEdit;

@@ -8,7 +8,7 @@
 
 #include "core/state.h"
 #include "platform/ui/ui.h"
-#include "setup/dialog_controls.h"
+#include "widgets/dialog_controls.h"
 
 namespace vx {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "core/calibration.h"
 #include "core/state.h"
-#include "setup/dialog_controls.h"
+#include "widgets/dialog_controls.h"
 
 namespace vx {
 namespace {

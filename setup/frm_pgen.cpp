@@ -21,7 +21,7 @@
 #include "platform/qt/qt_text.h"
 #include "platform/qt/validated_edit.h"
 #include "platform/ui/ui.h"
-#include "setup/dialog_controls.h"
+#include "widgets/dialog_controls.h"
 
 namespace vx {
 

@@ -1,6 +1,6 @@
 #include "setup/frm_ppro.h"
 
-#include "setup/dialog_controls.h"
+#include "widgets/dialog_controls.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -117,7 +117,7 @@ void Form1::Form_Load() {
   // A private folder of our own: the program folder may be read-only, and two viewers
   // running at once must not share one temporary bitmap. Named after the run, so that the
   // next start removes it should this run die.
-  Temp_Dir = std::make_unique<Run_Folder>(S_Path(QDir::tempPath()), "tekvue-");
+  Temp_Dir = std::make_unique<vx::Run_Folder>(S_Path(QDir::tempPath()), "tekvue-");
   std::string folder = !Temp_Dir->Path().empty() ? Temp_Dir->Path() : V.App_Dir;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   V.Temp_Base = (folder == "/" ? "" : folder) + "/$TBmp$";

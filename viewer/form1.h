@@ -12,7 +12,7 @@
 #include "image_analyse.h"
 #include "lists.h"
 #include "picture_load.h"
-#include "run_folder.h"
+#include "platform/run_folder.h"
 
 namespace tekvue {
 
@@ -78,7 +78,7 @@ class Form1 : public QWidget {
 
   Palette_Dialog CM;
   std::function<void(const std::string&)> Message_Box;
-  std::unique_ptr<Run_Folder> Temp_Dir;
+  std::unique_ptr<vx::Run_Folder> Temp_Dir;
   std::unique_ptr<Load_Job> Job;
   QTimer* Load_Timer = nullptr;
 };

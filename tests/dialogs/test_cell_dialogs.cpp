@@ -29,7 +29,7 @@
 #include "dialogs/frm_lod.h"
 #include "dialogs/frm_lbmp.h"
 #include "dialogs/frm_lod8.h"
-#include "setup/dialog_controls.h"
+#include "widgets/dialog_controls.h"
 #include "dialogs/frm_ptgrid.h"
 #include "map/view.h"
 #include "platform/qt/picture_box.h"

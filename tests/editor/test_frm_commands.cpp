@@ -11,7 +11,7 @@
 #include "core/project_file.h"
 #include "core/settings.h"
 #include "editor/imaging_calls.h"
-#include "setup/tile_image.h"
+#include "imaging/qt/tile_image.h"
 #include "map/object_index.h"
 #include "map/view.h"
 #include "imaging/map_import.h"

@@ -23,7 +23,7 @@
 #include "core/project_file.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "setup/tile_image.h"
+#include "imaging/qt/tile_image.h"
 #include "platform/files.h"
 #include "platform/qt/picture_box.h"
 #include "platform/qt/qt_ui.h"

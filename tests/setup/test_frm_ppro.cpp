@@ -26,7 +26,7 @@
 #include "platform/qt/picture_box.h"
 #include "platform/qt/progress_frame.h"
 #include "setup/frm_cadbmp.h"
-#include "setup/dialog_controls.h"
+#include "widgets/dialog_controls.h"
 #include "setup/frm_ppro.h"
 #include "tests/setup/map_fixtures.h"
 #include "tests/support/scripted_ui.h"

@@ -1,5 +1,5 @@
-// The viewer's temporary folder: what a crashed or killed viewer left goes at the next start,
-// the folder of a viewer still running stays.
+// The viewer's temporary folder (the run folder library it shares with Vexmoria): what a
+// crashed or killed viewer left goes at the next start, the folder of a viewer still running stays.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "run_folder.h"
+#include "platform/run_folder.h"
 #include "tests/support/run_folder_race.h"
 #include "tests/support/run_folder_steps.h"
 
@@ -18,6 +18,8 @@ namespace tekvue {
 namespace {
 
 namespace fs = std::filesystem;
+using vx::Run_Folder;
+using vx::Run_Folders_Sweep;
 
 struct Temp_Parent {
   std::string path;

@@ -1,4 +1,4 @@
-#include "setup/dialog_controls.h"
+#include "widgets/dialog_controls.h"
 
 #include <QEvent>
 #include <QGroupBox>

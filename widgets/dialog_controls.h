@@ -1,5 +1,5 @@
 #pragma once
-// Small builders shared by the setup dialogs: named controls (tests and the handlers find
+// Small builders shared by every dialog: named controls (tests and the handlers find
 // them by the names the dialogs give them) and the bilingual caption choice.
 #include <QApplication>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "setup/tile_image.h"
+#include "imaging/qt/tile_image.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

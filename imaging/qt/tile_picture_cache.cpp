@@ -1,11 +1,11 @@
-#include "setup/tile_pictures.h"
+#include "imaging/qt/tile_picture_cache.h"
 
 #include <malloc.h>
 
 #include <algorithm>
 
 #include "core/state.h"
-#include "setup/tile_image.h"
+#include "imaging/qt/tile_image.h"
 #include "imaging/map_import.h"
 
 namespace vx {

@@ -6,7 +6,7 @@
 #include <set>
 #include <unistd.h>
 
-#include "setup/tile_image.h"
+#include "imaging/qt/tile_image.h"
 #include "imaging/map_import.h"
 #include "map/redraw.h"
 #include "platform/qt/picture_box.h"
