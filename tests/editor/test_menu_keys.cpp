@@ -156,7 +156,8 @@ TEST_F(Menu_Keys, TheFilesMenuListsOnlyRealRecentProjects) {
   for (QAction* a : reached) EXPECT_NE(a, frm->Mnu_File_Prec[2]);
   for (QAction* a : reached) EXPECT_NE(a, frm->Mnu_File_Prec[3]);
   // Enter on the project that is gone: message 33, and its row leaves the menu.
-  while (menu->activeAction() != frm->Mnu_File_Prec[1]) Key(Qt::Key_Down);
+  for (int k = 0; k < 12 && menu->activeAction() != frm->Mnu_File_Prec[1]; ++k) Key(Qt::Key_Down);
+  ASSERT_EQ(menu->activeAction(), frm->Mnu_File_Prec[1]);
   ui.Answer(IDOK);
   Key(Qt::Key_Return);
   ASSERT_TRUE(test::Events_Until([this] { return !ui.boxes.empty(); }));
