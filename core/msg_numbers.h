@@ -4,6 +4,7 @@
 namespace vx::msg {
 
 inline constexpr int Value_Refused = 1;
+inline constexpr int Coord_Refused = 2;  // a latitude or longitude; the forms taken follow
 inline constexpr int Cal_Point_Missing = 6;
 inline constexpr int Cal_Points_Inconsistent = 7;
 inline constexpr int Required_Entry_Missing = 9;
@@ -11,6 +12,7 @@ inline constexpr int Map_Not_8_Or_24 = 10;
 inline constexpr int Nothing_Chosen = 12;
 inline constexpr int Save_As_Same_File = 14;
 inline constexpr int No_Project_File_Name = 16;
+inline constexpr int Project_Name_Refused = 17;  // the reason follows
 inline constexpr int Confirm_Delete_Object = 20;
 inline constexpr int Display_Below_8_Bits = 23;
 inline constexpr int Display_No_Raster = 24;

@@ -3,24 +3,31 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include <unistd.h>
 
+#include "core/file_format.h"
 #include "core/messages.h"
 #include "core/msg_numbers.h"
 #include "core/numbers.h"
 #include "core/state.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/text_file.h"
 #include "platform/tool_paths.h"
 #include "platform/ui/ui.h"
 
 namespace vx {
 
+namespace {
+const char kAllowed[] = " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_.!#$%&'()-~{}";
+}  // namespace
+
 int16_t File_Name_Valid(const std::string& name) {
-  static const char kAllowed[] = " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_.!#$%&'()-~{}";
   if (name.empty() || name[0] == ' ') return 0;
   for (char c : Upper(name))
     if (c == 0 || !std::strchr(kAllowed, c)) return 0;
@@ -31,6 +38,36 @@ int16_t File_Name_Valid(const std::string& name) {
   if (name[dot - 1] == ' ') return 0;
   if (name.find('.', dot + 1) != std::string::npos) return 0;
   return 1;
+}
+
+std::string File_Name_Fault(const std::string& name) {
+  const bool fr = St.Language != "US";
+  if (name.empty()) return fr ? "Le nom est vide." : "The name is empty.";
+  std::vector<std::string> refused;
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t len = Utf8_Sequence_Length(name, i);
+    const std::string one = name.substr(i, len == 0 ? 1 : len);
+    i += one.size();
+    const char c = one.size() == 1 ? Upper(one)[0] : '\0';
+    if (c != 0 && std::strchr(kAllowed, c)) continue;
+    const std::string named = Refused_Char_Text(one);
+    if (std::find(refused.begin(), refused.end(), named) == refused.end()) refused.push_back(named);
+  }
+  if (!refused.empty()) {
+    std::string out = fr ? "Caractères refusés : " : "Characters refused: ";
+    for (std::size_t k = 0; k < refused.size(); ++k) out += (k == 0 ? "" : "  ") + refused[k];
+    return out;
+  }
+  if (name[0] == ' ') return fr ? "Le nom commence par une espace." : "The name begins with a blank.";
+  const std::size_t dot = name.find('.');
+  if (dot == std::string::npos) return fr ? "Le nom n'a pas d'extension." : "The name has no extension.";
+  if (dot == 0) return fr ? "Le nom n'a rien avant son point." : "The name has nothing before its dot.";
+  if (name.find('.', dot + 1) != std::string::npos) return fr ? "Le nom a plus d'un point." : "The name has more than one dot.";
+  if (name[dot - 1] == ' ') return fr ? "Le nom a une espace avant son point." : "The name has a blank before its dot.";
+  const std::size_t ext = name.size() - dot - 1;
+  if (ext == 0) return fr ? "Le point du nom n'est suivi de rien." : "The name's dot is followed by nothing.";
+  if (ext > 3) return fr ? "L'extension du nom a plus de 3 caractères." : "The name's extension is longer than 3 characters.";
+  return {};
 }
 
 void Path_Split(const std::string& full_path, std::string& folder, std::string& file_name, uint8_t& err_flag) {

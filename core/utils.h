@@ -10,6 +10,9 @@
 namespace vx {
 
 int16_t File_Name_Valid(const std::string& name);
+// Why File_Name_Valid refuses name, in the chosen language: the characters it does not take
+// (each named once), or the rule the name breaks. "" when it takes the name.
+std::string File_Name_Fault(const std::string& name);
 // Splits at the last "/" or "\\". Outputs change only when err_flag is 0.
 void Path_Split(const std::string& full_path, std::string& folder, std::string& file_name, uint8_t& err_flag);
 // Splits at the first "."; the extension in upper case.

@@ -15,6 +15,7 @@
 #include "core/state.h"
 #include "core/utils.h"
 #include "dialogs/preview.h"
+#include "imaging/qt/tile_image.h"
 #include "imaging/texture.h"
 #include "platform/files.h"
 #include "platform/qt/file_lists.h"
@@ -47,7 +48,10 @@ std::string LBmp_Start_Folder() {
 
 QStringList Folder_File_Names(const QString& folder) {
   QDir dir(folder);
-  return dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+  QStringList names = dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+  // A save's lock beside the project is no texture.
+  names.removeIf([](const QString& n) { return Is_Save_Lock_Name(From_Q(n)); });
+  return names;
 }
 
 Frm_LBmp::Frm_LBmp(QWidget* parent) : QDialog(parent) {
@@ -159,7 +163,9 @@ void Frm_LBmp::File1_Click() {
     Not_A_Picture();
     return;
   }
-  QImage img(To_Q(St.Tmp_Preview_File), "BMP");
+  // Our own decoder: the system's refuses a picture above its memory limit (a whole map), and
+  // the preview is always an uncompressed 24-bit bitmap of our making.
+  QImage img = Bmp_Image_Load(St.Tmp_Preview_File);
   if (img.isNull()) {
     Not_A_Picture();
     return;

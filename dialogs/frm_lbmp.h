@@ -53,7 +53,8 @@ class Frm_LBmp : public QDialog {
 // folder, else the simulator's folder when one is installed, else the program folder.
 std::string LBmp_Start_Folder();
 
-// The names of the regular files of folder, sorted by name (case ignored), hidden files left out.
+// The names of the regular files of folder, sorted by name (case ignored), hidden files and
+// the saves' lock files left out.
 QStringList Folder_File_Names(const QString& folder);
 
 void Register_Frm_LBmp();

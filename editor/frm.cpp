@@ -167,6 +167,8 @@ void Frm::Build_Menus() {
   for (int i = 0; i < 4; ++i) {
     Mnu_File_Prec[static_cast<std::size_t>(i)] = act(Mnu_File, "Mnu_File_Prec");
     Mnu_File_Prec[static_cast<std::size_t>(i)]->setData(i);
+    // Shown once it names a project.
+    Mnu_File_Prec[static_cast<std::size_t>(i)]->setVisible(false);
   }
   Mnu_File_Sep2 = Mnu_File->addSeparator();
   Mnu_File_Sep2->setObjectName("Mnu_File_Sep2");
@@ -192,6 +194,15 @@ void Frm::Build_Menus() {
   Mnu_Tools = menuBar()->addMenu(QString());
   Mnu_Tools->setObjectName("Mnu_Tools");
   Mnu_Tool_CvLL = act(Mnu_Tools, "Mnu_Tool_CvLL");
+  Mnu_Tools->addSeparator();
+  Mnu_Tool_AffBmp = act(Mnu_Tools, "Mnu_Tool_AffBmp");
+  Mnu_Tool_AffTexture = act(Mnu_Tools, "Mnu_Tool_AffTexture");
+  Mnu_Tool_Grid = act(Mnu_Tools, "Mnu_Tool_Grid");
+  Mnu_Tools->addSeparator();
+  Mnu_Tool_TrtIma = act(Mnu_Tools, "Mnu_Tool_TrtIma");
+  Mnu_Tool_New_Ima = act(Mnu_Tools, "Mnu_Tool_New_Ima");
+  Mnu_Tool_Sel_Ima = act(Mnu_Tools, "Mnu_Tool_Sel_Ima");
+  Mnu_Tool_Sel_Crb_Ima = act(Mnu_Tools, "Mnu_Tool_Sel_Crb_Ima");
   // Their letters show while Alt is held or a menu is worked from the keyboard.
   new Menu_Letters(menuBar());
 }
@@ -418,6 +429,16 @@ void Frm::Connect_Handlers() {
   menu(Mnu_ModCad, &Frm::Mnu_ModCad_Click);
   menu(Mnu_Reinit, &Frm::Mnu_Reinit_Click);
   menu(Mnu_Tool_CvLL, &Frm::Mnu_Tool_CvLL_Click);
+  tool_entries_ = {{Mnu_Tool_AffBmp, Cmd_AffBmp},       {Mnu_Tool_AffTexture, Cmd_AffTexture},
+                   {Mnu_Tool_Grid, Cmd_Grid},           {Mnu_Tool_TrtIma, Cmd_TrtIma},
+                   {Mnu_Tool_New_Ima, Cmd_New_Ima},     {Mnu_Tool_Sel_Ima, Cmd_Sel_Ima},
+                   {Mnu_Tool_Sel_Crb_Ima, Cmd_Sel_Crb_Ima}};
+  // The same press as a click on the button: a disabled button does nothing.
+  for (const auto& [entry, button] : tool_entries_)
+    connect(entry, &QAction::triggered, button, &QToolButton::click);
+  connect(Mnu_Tools, &QMenu::aboutToShow, this, [this] {
+    for (const auto& [entry, button] : tool_entries_) entry->setEnabled(button->isEnabled());
+  });
 
   auto on = [this](QToolButton* b, void (Frm::*handler)()) {
     connect(b, &QToolButton::clicked, this, [this, handler] {
@@ -492,7 +513,10 @@ void Frm::Recent_Caption(int index, const std::string& caption) {
   if (index < 0 || index > 3) return;
   // A path is shown as it is ("&" would otherwise mark a menu letter); its letter is the
   // first one of its file name that no other entry of the menu takes.
-  Mnu_File_Prec[static_cast<std::size_t>(index)]->setText(Recent_With_Letter(index, To_Q(caption)));
+  QAction* entry = Mnu_File_Prec[static_cast<std::size_t>(index)];
+  entry->setText(Recent_With_Letter(index, To_Q(caption)));
+  // An empty row would only lead to "this recent project no longer exists".
+  entry->setVisible(!caption.empty());
 }
 
 bool Frm::eventFilter(QObject* watched, QEvent* e) {

@@ -82,6 +82,10 @@ class Frm : public QMainWindow {
   QAction *Mnu_Param_File, *Mnu_Param_Gene, *Mnu_par_Remesh, *Mnu_ModCad, *Mnu_Reinit;
   QMenu* Mnu_Tools;
   QAction* Mnu_Tool_CvLL;
+  // The show/hide buttons and the placed-texture tools, for the keyboard: each entry presses
+  // its toolbar button and is enabled as that button is.
+  QAction *Mnu_Tool_AffBmp, *Mnu_Tool_AffTexture, *Mnu_Tool_Grid, *Mnu_Tool_TrtIma, *Mnu_Tool_New_Ima,
+      *Mnu_Tool_Sel_Ima, *Mnu_Tool_Sel_Crb_Ima;
 
   // Toolbar, in layout order
   QToolButton *Cmd_New, *Cmd_Save, *Cmd_AffBmp, *Cmd_ZPlus, *Cmd_ZMoins, *Cmd_Grid, *Cmd_ColourGrid, *Cmd_API,
@@ -330,6 +334,7 @@ class Frm : public QMainWindow {
   void Map_Layers_Draw();
 
   std::vector<QToolButton*> toolbar_;
+  std::vector<std::pair<QAction*, QToolButton*>> tool_entries_;
   std::unique_ptr<Progress_Frame> progress_;
   std::unique_ptr<Map_Surface> surface_;
   // The map tiles as the last redraw laid them, and what they were laid for: editing redraws

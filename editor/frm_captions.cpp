@@ -37,6 +37,14 @@ void Frm::Apply_Language_Captions() {
   Mnu_Param_Gene->setText(t("Paramètres &généraux", "&General parameters"));
   Mnu_Tools->setTitle(t("Outils", "Tools"));
   Mnu_Tool_CvLL->setText(t("&Conversion Lat/Lon", "&Lat/Lon conversion"));
+  Mnu_Tool_AffBmp->setText(t("Montrer/cacher l'&image", "Show/hide &image"));
+  Mnu_Tool_AffTexture->setText(t("Montrer/cacher les &textures", "Show/hide &textures"));
+  Mnu_Tool_Grid->setText(t("Montrer/cacher la &grille", "Show/hide &grid"));
+  Mnu_Tool_TrtIma->setText(t("Te&xtures et polys liés (VTP1)", "Te&xtures and linked polys (VTP1)"));
+  Mnu_Tool_New_Ima->setText(t("&Nouvelle texture (VTP1)", "&New texture (VTP1)"));
+  Mnu_Tool_Sel_Ima->setText(t("&Sélectionner une texture (VTP1)", "&Select a texture (VTP1)"));
+  Mnu_Tool_Sel_Crb_Ima->setText(
+      t("&Lier un poly à la texture sélectionnée (VTP1)", "Lin&k a poly to the selected texture (VTP1)"));
   Mnu_Reinit->setText(t("&Initialiser le projet", "&Initialize project"));
 
   Cmd_New->setToolTip(t("Nouveau", "New project"));

@@ -396,8 +396,13 @@ void Frm::Mnu_File_Enreg_Sous_Click() {
     req.File_Name = name;
     req.Filter = Project_Filter;
     if (!Ui().File_Dialog(req)) return;
-    if (File_Name_Valid(Name_Part(req.File_Name)) == 0) {
-      St.Msg_Answer = Msg(msg::Value_Refused);
+    if (const std::string fault = File_Name_Fault(Name_Part(req.File_Name)); !fault.empty()) {
+      Msg_Extra(msg::Project_Name_Refused, fault);
+      // The dialog comes back with the name as it was typed, to be corrected.
+      if (const std::size_t slash = req.File_Name.rfind('/'); slash != std::string::npos) {
+        folder = req.File_Name.substr(0, slash == 0 ? 1 : slash);
+        name = req.File_Name.substr(slash + 1);
+      }
       continue;
     }
     // Another project of that name is lost for good once written over: ask first. The open

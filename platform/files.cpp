@@ -273,6 +273,11 @@ std::string Save_Temp_Path(const std::string& path)
   return dir + name.substr(0, keep) + tag + std::string(Save_Temp_Suffix);
 }
 
+bool Is_Save_Lock_Name(std::string_view name)
+{
+  return name.size() > Save_Lock_Suffix.size() && name.ends_with(Save_Lock_Suffix);
+}
+
 std::string Save_Lock_Path(const std::string& path)
 {
   const std::optional<std::string> target = Resolve_Final_Links(path);

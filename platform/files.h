@@ -78,6 +78,8 @@ void Set_Last_Save_Failure(Save_Failure failure);  // for writers built on Write
 std::string Save_Temp_Path(const std::string& path);
 // Save_Temp_Path plus a tag of its own, for one writer's temporary file (created exclusively).
 std::string Save_Temp_Unique_Path(const std::string& path);
+// Whether a file name (no folder) is that of a writers' lock file (Save_Lock_Path).
+bool Is_Save_Lock_Name(std::string_view name);
 // Removes the temporary files killed writers of `path` left beside it: plain files of the
 // writers' own names that no writer holds locked.
 void Remove_Save_Leftovers(const std::string& path);

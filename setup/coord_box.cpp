@@ -51,7 +51,7 @@ bool Coord_Box_Validate(const Coord_Box& b) {
       return true;
     }
   }
-  return Number_Refused(Decimal_Degrees_Taken(b.Limit) + Tr(" ; ou ", "; or ") + Dms_Taken(b.Is_Lat));
+  return Coord_Refused(Decimal_Degrees_Taken(b.Limit) + Tr(" ; ou ", "; or ") + Dms_Taken(b.Is_Lat));
 }
 
 QString Decimal_Degrees_Taken(double limit) {

@@ -156,7 +156,7 @@ bool Frm_CvLL1::Box_Validate(Box b) {
   }
   if (!v) {
     const bool lat = b == B_Lat1 || b == B_Lat2 || b == B_Lat3;
-    return Number_Refused(b == B_Lat1 || b == B_Lon1 ? Decimal_Degrees_Taken(lat ? 90 : 180)
+    return Coord_Refused(b == B_Lat1 || b == B_Lon1 ? Decimal_Degrees_Taken(lat ? 90 : 180)
                           : b == B_Lat2 || b == B_Lon2 ? Igc_Taken(lat)
                                                        : Dms_Taken(lat));
   }

@@ -56,8 +56,8 @@ Frm_Dir::Frm_Dir(QWidget* parent) : QDialog(parent) {
 void Frm_Dir::Form_Load() {
   St.Dir_Cancelled = 1;
   setWindowTitle(To_Q(St.Dir_Title));
-  Lab_DblClick->setText(St.Language == "US" ? "Double-click on the directory"
-                                            : QString::fromUtf8("Double-click sur le répertoire"));
+  Lab_DblClick->setText(St.Language == "US" ? "Double-click or Enter on the directory"
+                                            : QString::fromUtf8("Double-click ou Entrée sur le répertoire"));
   // The field's folder, else where the user chose last, else beside the project.
   St.Dir_Path = Chooser_Start(St.Dir_Path);
   // The drive change raised by selecting the starting folder's drive must not move the
@@ -69,6 +69,8 @@ void Frm_Dir::Form_Load() {
   loading_ = false;
   // A starting folder that is gone opens on its nearest existing parent.
   St.Dir_Path = From_Q(Dir1->Path());
+  // The arrows move in the folder list from the start folder, not to another drive.
+  Dir1->setFocus(Qt::OtherFocusReason);
 }
 
 void Frm_Dir::Drive1_Change() {

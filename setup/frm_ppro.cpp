@@ -451,18 +451,26 @@ void Frm_PPro::Cmd_Next_Projet_Click() {
 }
 
 void Frm_PPro::NomProjet_DblClick() {
+  // A refused name comes back in the dialog, where it was typed, to be corrected.
+  std::string again_dir, again_name;
   for (;;) {
     File_Dialog_Request req;
     // The save form: it takes a name that does not exist yet.
     req.Action = Dialog_Save_As;
     req.Title = Us() ? "File Name" : "Nom du projet";
-    req.Init_Dir = Chooser_Start(St.Project_Params_Edit.Project_File);
-    req.File_Name.clear();
+    req.Init_Dir = again_dir.empty() ? Chooser_Start(St.Project_Params_Edit.Project_File) : again_dir;
+    req.File_Name = again_name;
     req.Filter = "Projet (*.LWM)|*.LWM";
     if (!Ui().File_Dialog(req)) return;
+    const std::filesystem::path typed(req.File_Name);
+    again_dir = typed.parent_path().string();
+    again_name = typed.filename().string();
     // A name that File > Open would refuse is refused here, so the new project can be opened.
-    const std::string name = std::filesystem::path(req.File_Name).filename().string();
-    if (File_Name_Valid(name) == 0 || Path_Exists(req.File_Name)) {
+    if (const std::string fault = File_Name_Fault(again_name); !fault.empty()) {
+      Msg_Extra(msg::Project_Name_Refused, fault);
+      continue;
+    }
+    if (Path_Exists(req.File_Name)) {
       St.Msg_Answer = Msg(msg::Value_Refused);
       continue;
     }

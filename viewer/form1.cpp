@@ -143,7 +143,14 @@ void Form1::Drive1_Change() {
   }
 }
 
-void Form1::Dir1_Change() { File1->Set_Path(Dir1->Path()); }
+void Form1::Dir1_Change() {
+  File1->Set_Path(Dir1->Path());
+  // An error said of a file of the folder left is not one of this folder's.
+  if (LRes->palette().color(QPalette::Window) == QColor(255, 0, 0)) {
+    const QString empty;
+    LRes_Set(LRes_Back_Color(), &empty);
+  }
+}
 
 QColor Form1::LRes_Back_Color() const { return QApplication::palette().color(QPalette::Button); }
 

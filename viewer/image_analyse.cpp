@@ -278,7 +278,8 @@ Analyse_Result Image_Analyse(const std::string& File_Path, Viewer_State& V, cons
   uint8_t err = 0;
   Path_Split(File_Path, folder, name, err);
   if (err != 0) {
-    R.Err_Code = Err_Bad_Name;
+    // The name check wants an extension: a name refused for that alone has none.
+    R.Err_Code = Name_Lacks_Extension(File_Path) ? Err_No_Ext : Err_Bad_Name;
     return R;
   }
   std::string base, ext;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStorageInfo>
@@ -219,6 +220,15 @@ void Picture_Box::paintEvent(QPaintEvent* e) {
 void Dbl_Click_Edit::mouseDoubleClickEvent(QMouseEvent* e) {
   QLineEdit::mouseDoubleClickEvent(e);
   emit DblClick();
+}
+
+void Dbl_Click_Edit::keyPressEvent(QKeyEvent* e) {
+  const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
+    emit DblClick();
+    return;
+  }
+  QLineEdit::keyPressEvent(e);
 }
 
 }  // namespace tekvue

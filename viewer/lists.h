@@ -85,6 +85,7 @@ class Picture_Box : public QFrame {
   QImage buffer_;
 };
 
+// A read-only box that a double-click opens, or Enter or Space from the keyboard.
 class Dbl_Click_Edit : public QLineEdit {
   Q_OBJECT
  public:
@@ -94,6 +95,7 @@ class Dbl_Click_Edit : public QLineEdit {
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 };
 
 }  // namespace tekvue

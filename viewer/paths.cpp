@@ -51,14 +51,17 @@ std::vector<char32_t> Decode_Name(const std::string& s) {
 
 char32_t Lower(char32_t c) {
   if (c >= U'A' && c <= U'Z') return c + (U'a' - U'A');
-  if (c == U'É') return U'é';
-  if (c == U'È') return U'è';
-  if (c == U'Ê') return U'ê';
+  // The accented capitals of Latin-1 (À to Þ, not ×), Œ and Ÿ.
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+  if (c == U'Œ') return U'œ';
+  if (c == U'Ÿ') return U'ÿ';
   return c;
 }
 
 bool In_Name_Set(char32_t c) {
-  static const std::u32string set = U" 0123456789abcdefghijklmnopqrstuvwxyzéèê_.!#$%&'()-~{}";
+  static const std::u32string set = U" 0123456789abcdefghijklmnopqrstuvwxyz_.!#$%&'()-~{}";
+  // Every accented letter a French name may hold (ß to ÿ, not ÷), œ.
+  if ((c >= 0xDF && c <= 0xFF && c != 0xF7) || c == U'œ') return true;
   return set.find(c) != std::u32string::npos;
 }
 
@@ -85,6 +88,15 @@ int16_t File_Name_Valid_Lower(const std::string& Name) {
     if (c[k] == U'.') return 0;
   if (c[dot - 1] == U' ') return 0;
   return 1;
+}
+
+bool Name_Lacks_Extension(const std::string& FullPath) {
+  const std::string s = Trim_Blanks(FullPath);
+  if (s.empty() || s.back() == '/') return false;
+  std::string name = s.substr(s.rfind('/') + 1);
+  if (!name.empty() && name.back() == '.') name.pop_back();
+  if (name.empty() || name.find('.') != std::string::npos) return false;
+  return File_Name_Valid_Lower(name + ".x") == 1;
 }
 
 void Path_Split(const std::string& FullPath, std::string& Folder, std::string& FileName, uint8_t& ErrFlag) {

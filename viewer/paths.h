@@ -6,8 +6,12 @@
 namespace tekvue {
 
 // 1 when Name (no folder) is a plain file name with a 1 to 3 character extension,
-// checked case-blind against the viewer's character set (accented e's allowed); else 0.
+// checked case-blind against the viewer's character set (accented letters allowed); else 0.
 int16_t File_Name_Valid_Lower(const std::string& Name);
+
+// Whether the path's file name is refused only for having no extension (no dot, or a dot
+// that ends it): a name File_Name_Valid_Lower would take with one.
+bool Name_Lacks_Extension(const std::string& FullPath);
 
 // Cuts FullPath (blanks around it ignored) at its last '/'. ErrFlag 1, outputs untouched,
 // for an empty path, a path ending in '/', or a name File_Name_Valid_Lower refuses.

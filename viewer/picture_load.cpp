@@ -91,8 +91,13 @@ Picture_Load_Result Decode_Rows(int fd, uint64_t file_size, const Bmp_Layout& b,
   for (uint64_t r0 = 0; r0 < rows; r0 += rows_per_read) {
     if (Stopped(control)) return Picture_Load_Result::Stopped;
     const uint64_t n = std::min(rows_per_read, rows - r0);
-    if (!Read_At(fd, b.Data_Offset + r0 * stride, buf.data(), static_cast<size_t>(n * stride)))
+    if (!Read_At(fd, b.Data_Offset + r0 * stride, buf.data(), static_cast<size_t>(n * stride))) {
+      // Cut short while it is read (a copy still being written, a file replaced): said so.
+      struct stat now {};
+      if (::fstat(fd, &now) == 0 && static_cast<uint64_t>(now.st_size) < b.Data_Offset + rows * stride)
+        return Picture_Load_Result::Short_File;
       return Picture_Load_Result::Not_Picture;
+    }
     for (uint64_t k = 0; k < n; ++k) {
       const uint64_t file_row = r0 + k;
       const int y = static_cast<int>(b.Top_Down ? file_row : rows - 1 - file_row);

@@ -83,6 +83,12 @@ bool Number_Refused(const QString& allowed) {
   return false;
 }
 
+bool Coord_Refused(const QString& allowed) {
+  // A coordinate is no file name: the refusal gives only the forms the box takes.
+  Msg_Extra(msg::Coord_Refused, From_Q(Tr("Valeurs permises : ", "Allowed values: ") + allowed));
+  return false;
+}
+
 QString Whole_Range(long lo, long hi) {
   return QString::number(lo) + Tr(" à ", " to ") + QString::number(hi);
 }

@@ -42,6 +42,8 @@ bool Project_Path_Check(const std::string& path);
 // Message 1 with the values the box takes ("0 to 15"), so that the user need not guess;
 // returns false, for the validate handlers.
 bool Number_Refused(const QString& allowed);
+// The same for a latitude or longitude box, without the generic reasons of message 1.
+bool Coord_Refused(const QString& allowed);
 // "lo to hi" in the chosen language.
 QString Whole_Range(long lo, long hi);
 

@@ -1,5 +1,8 @@
 #include "platform/qt/file_lists.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -7,6 +10,9 @@
 
 namespace vx {
 namespace {
+
+// The folder's own name, which typed letters are matched against.
+constexpr int Name_Role = Qt::UserRole + 1;
 
 QStringList Mount_Points() {
   QStringList out{"/"};
@@ -95,6 +101,28 @@ void Dir_List::keyPressEvent(QKeyEvent* e) {
   QListWidget::keyPressEvent(e);
 }
 
+void Dir_List::keyboardSearch(const QString& search) {
+  if (search.isEmpty() || count() == 0) {
+    typed_.clear();
+    return;
+  }
+  if (!typed_at_.isValid() || typed_at_.elapsed() > QApplication::keyboardInputInterval()) typed_.clear();
+  typed_at_.start();
+  typed_ += search;
+  // One letter typed again and again steps through the folders that begin with it.
+  const bool same_letter = typed_.count(typed_.front()) == typed_.size();
+  const QString key = same_letter ? typed_.left(1) : typed_;
+  const int from = std::max(0, currentRow()) + (same_letter ? 1 : 0);
+  for (int k = 0; k < count(); ++k) {
+    const int i = (from + k) % count();
+    if (item(i)->data(Name_Role).toString().startsWith(key, Qt::CaseInsensitive)) {
+      setCurrentRow(i);
+      scrollToItem(item(i));
+      return;
+    }
+  }
+}
+
 void Dir_List::Set_Path(const QString& folder) {
   QString f = QDir::cleanPath(folder.isEmpty() ? QDir::currentPath() : folder);
   while (!QFileInfo(f).isDir() && f != "/") f = QFileInfo(f).absolutePath();
@@ -120,6 +148,7 @@ void Dir_List::Fill() {
     QString name = p == "/" ? QStringLiteral("/") : QFileInfo(p).fileName();
     auto* item = new QListWidgetItem(QString(depth * 2, ' ') + "[" + name + "]", this);
     item->setData(Qt::UserRole, p);
+    item->setData(Name_Role, name);
     ++depth;
   }
   setCurrentRow(count() - 1);
@@ -127,6 +156,7 @@ void Dir_List::Fill() {
   for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
     auto* item = new QListWidgetItem(QString(depth * 2, ' ') + sub, this);
     item->setData(Qt::UserRole, dir.filePath(sub));
+    item->setData(Name_Role, sub);
   }
 }
 

@@ -2,6 +2,7 @@
 // Drive and folder lists. On Linux the "drives" are the file-system roots and mount points;
 // the folder list shows the open folder with its parents above it and its subfolders below.
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QString>
 
@@ -42,10 +43,14 @@ class Dir_List : public QListWidget {
  protected:
   // Enter opens the highlighted folder; Backspace or Alt+Up opens the parent.
   void keyPressEvent(QKeyEvent* e) override;
+  // Typed letters find a folder by its name: the entries are shown indented and bracketed.
+  void keyboardSearch(const QString& search) override;
 
  private:
   void Fill();
   QString path_;
+  QString typed_;
+  QElapsedTimer typed_at_;
 };
 
 // The mount point that holds path: the longest mount-point prefix, "/" at worst.

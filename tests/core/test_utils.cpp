@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 
 #include "core/state.h"
 #include "core/utils.h"
@@ -30,6 +31,43 @@ TEST(File_Name_Valid, Table) {
       {"a/b.bmp", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(File_Name_Valid(c.name), c.valid) << "'" << c.name << "'";
+}
+
+// The reason given for a refused name, and none for a name taken: the same verdict as the
+// check, on a table and on random names.
+TEST(File_Name_Fault, SaysWhyTheCheckRefusesAName) {
+  St = State{};
+  struct Case {
+    std::string name;
+    std::string fault;
+  } cases[] = {
+      {"Carte.LWM", ""},
+      {"Forêt à côté.LWM", "Caractères refusés : ê (U+00EA)  à (U+00E0)  ô (U+00F4)  é (U+00E9)"},
+      {"a+b+c.bmp", "Caractères refusés : +"},
+      {std::string("a\0b.bmp", 7), "Caractères refusés : U+0000"},
+      {"地图.LWM", "Caractères refusés : 地 (U+5730)  图 (U+56FE)"},
+      {"cart\xe9.bmp", "Caractères refusés : octet 0xE9"},
+      {" map.lwm", "Le nom commence par une espace."},
+      {"MAP", "Le nom n'a pas d'extension."},
+      {".LWM", "Le nom n'a rien avant son point."},
+      {"A.B.C", "Le nom a plus d'un point."},
+      {"map .lwm", "Le nom a une espace avant son point."},
+      {"MAP.", "Le point du nom n'est suivi de rien."},
+      {"MAP.BMPX", "L'extension du nom a plus de 3 caractères."},
+      {"", "Le nom est vide."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(File_Name_Fault(c.name), c.fault) << "'" << c.name << "'";
+  St.Language = "US";
+  EXPECT_EQ(File_Name_Fault("Forêt.LWM"), "Characters refused: ê (U+00EA)");
+  EXPECT_EQ(File_Name_Fault("A.B.C"), "The name has more than one dot.");
+
+  std::mt19937 random(67);
+  const std::string pool = "aZ9 ._+.\xc3\xa9\xe9~";
+  for (int k = 0; k < 5000; ++k) {
+    std::string name;
+    for (int n = random() % 8; n > 0; --n) name += pool[random() % pool.size()];
+    EXPECT_EQ(File_Name_Fault(name).empty(), File_Name_Valid(name) == 1) << "'" << name << "'";
+  }
 }
 
 TEST(Path_Split, Table) {

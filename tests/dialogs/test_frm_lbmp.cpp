@@ -11,11 +11,14 @@
 
 #include "core/state.h"
 #include "dialogs/frm_lbmp.h"
+#include "imaging/bmp_format.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/qt/file_lists.h"
 #include "platform/qt/picture_box.h"
 #include "tests/dialogs/dialog_test_util.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/sparse_file.h"
 
 namespace vx {
 namespace {
@@ -138,6 +141,44 @@ TEST_F(FrmLBmpTest, NonPictureIsMarkedAndRefusedByOk) {
   EXPECT_EQ(St.LBmp_Result, 0);
   EXPECT_EQ(St.LBmp_File, app.File("tex/b_small.bmp"));
   EXPECT_EQ(ui.boxes.size(), 1u);
+}
+
+// A whole map of 105 MB is shown and taken: the program decodes it itself, where the
+// system's image reader refuses a picture above its memory limit.
+TEST_F(FrmLBmpTest, AWholeMapIsShown) {
+  std::filesystem::create_directories(app.File("carte"));
+  const int32_t w = 5920, h = 5920;
+  T_Bmp_File_Header fh;
+  T_Bmp_Info_Header ih;
+  ASSERT_TRUE(Bmp24_Headers_Make(w, h, Bmp_Stride(w, 24), Bmp_Pels_Per_Meter, fh, ih));
+  ASSERT_GT(fh.bfSize, 105'000'000u);
+  std::string head(Bmp_Headers_Size, '\0');
+  Bmp_Headers_Put(reinterpret_cast<uint8_t*>(head.data()), fh, ih);
+  // Black but for white stored rows first, the picture's bottom.
+  head += std::string(400 * Bmp_Stride(w, 24), '\xff');
+  test::Sparse_File(app.File("carte/Grande carte.bmp"), head, static_cast<off_t>(fh.bfSize - head.size()));
+  St.LBmp_Folder = app.File("carte");
+  Frm_LBmp dlg;
+  ASSERT_EQ(St.LBmp_File, app.File("carte/Grande carte.bmp"));
+  EXPECT_NE(dlg.LRes->text(), "Ce n'est pas un fichier image !!!!");
+  EXPECT_EQ(St.LBmp_Width, w);
+  EXPECT_EQ(St.LBmp_Height, h);
+  EXPECT_EQ(dlg.Pic->Image().pixelColor(128, 128), QColor(Qt::black));
+  EXPECT_EQ(dlg.Pic->Image().pixelColor(128, 250), QColor(Qt::white));
+  dlg.Cmd_OK->click();
+  EXPECT_EQ(St.LBmp_Result, 0);
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+// The lock a save keeps beside a project is not offered as a texture.
+TEST_F(FrmLBmpTest, SaveLocksAreNotListed) {
+  app.Write("tex/Projet.LWM", "");
+  app.Write(Save_Lock_Path(app.File("tex/Projet.LWM")).substr(app.Path().size() + 1), "");
+  St.LBmp_Folder = app.File("tex");
+  Frm_LBmp dlg;
+  QStringList listed;
+  for (int i = 0; i < dlg.File1->count(); ++i) listed << dlg.File1->item(i)->text();
+  EXPECT_EQ(listed, QStringList({"A_big.bmp", "b_small.bmp", "c_notes.txt", "Projet.LWM"}));
 }
 
 TEST_F(FrmLBmpTest, StartFolderFallsBackToTheProgramFolder) {

@@ -408,6 +408,24 @@ TEST_F(Commands_Test, SaveAsWritesACopyAndHeadsTheRecentList) {
   EXPECT_EQ(ui.boxes.size(), 1u);
 }
 
+// A name the project file cannot take is refused with its reason, and the dialog comes back
+// with it as typed; corrected there, it is taken.
+TEST_F(Commands_Test, SaveAsRefusesANameWithItsReasonAndKeepsIt) {
+  Open_Demo();
+  ui.Answer_File(app.File("demo/Forêt à côté.LWM"));
+  ui.Answer(IDOK);
+  ui.Answer_File(app.File("demo/Foret.LWM"));
+  frm->Mnu_File_Enreg_Sous_Click();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(17) ");
+  EXPECT_NE(ui.boxes[0].Prompt.find("\r\nCaractères refusés : ê (U+00EA)  à (U+00E0)  ô (U+00F4)  é (U+00E9)"), std::string::npos) << ui.boxes[0].Prompt;
+  ASSERT_EQ(ui.file_dialogs.size(), 2u);
+  EXPECT_EQ(ui.file_dialogs[1].Init_Dir, app.File("demo"));
+  EXPECT_EQ(ui.file_dialogs[1].File_Name, "Forêt à côté.LWM");
+  EXPECT_TRUE(Exists(app.File("demo/Foret.LWM")));
+  EXPECT_EQ(St.Recent_Projects[0], app.File("demo/Foret.LWM"));
+}
+
 TEST_F(Commands_Test, SaveAsOverAnotherFileAsksFirst) {
   Open_Demo();
   const std::string other = app.File("demo/Alpes.LWM");

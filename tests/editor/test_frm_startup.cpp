@@ -386,9 +386,11 @@ TEST_F(Frm_Test, CaptionsFollowTheLanguageExactly) {
 TEST_F(Frm_Test, WindowStatesHaveTheirExactEnabledSets) {
   const std::string demo = Demo_Copy();
   ASSERT_TRUE(Start());
-  const std::set<std::string> closed = {"Cmd_New",        "Mnu_File_New",  "Mnu_File_Open", "Mnu_File_Quit",
-                                        "Mnu_Param_Gene", "Mnu_Tool_CvLL", "Mnu_File_Prec"};
+  std::set<std::string> closed = {"Cmd_New",        "Mnu_File_New",  "Mnu_File_Open", "Mnu_File_Quit",
+                                  "Mnu_Param_Gene", "Mnu_Tool_CvLL"};
+  // No recent project yet: no recent row.
   EXPECT_EQ(Enabled_Commands(*frm), closed);
+  closed.insert("Mnu_File_Prec");
 
   ui.Answer_File(demo);
   frm->Mnu_File_Open_Click();

@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolButton>
 #include <QStyle>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -126,6 +128,115 @@ TEST_F(Menu_Keys, AltLettersAndF10OpenTheMenusAndTheirEntries) {
     Key(Qt::Key_Escape);
     ASSERT_TRUE(test::Events_Until([] { return QApplication::activePopupWidget() == nullptr; }));
   }
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+// The recent projects' rows of the Fichiers menu are only those that name a project: the
+// arrows land on no blank row, and a project found gone leaves the menu.
+TEST_F(Menu_Keys, TheFilesMenuListsOnlyRealRecentProjects) {
+  const std::string demo = Demo_Copy();
+  Settings("[Vexmoria]\r\nFl1Fois=1\r\nDerApt1=" + demo + "\r\nDerApt2=" + app.File("parti/Été.LWM") + "\r\n");
+  ASSERT_TRUE(Start());
+  Open_Window();
+  QMenu* menu = frm->Mnu_File;
+  Key(Qt::Key_F, Qt::AltModifier);
+  ASSERT_TRUE(Popup_Is(menu));
+  // Every row the arrows reach, once round the menu.
+  std::vector<QAction*> reached;
+  for (int k = 0; k < 12; ++k) {
+    Key(Qt::Key_Down);
+    QAction* a = menu->activeAction();
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(a->text().isEmpty()) << "a blank row at step " << k;
+    if (std::find(reached.begin(), reached.end(), a) == reached.end()) reached.push_back(a);
+  }
+  const auto rows = std::count(reached.begin(), reached.end(), frm->Mnu_File_Prec[0]) +
+                    std::count(reached.begin(), reached.end(), frm->Mnu_File_Prec[1]);
+  EXPECT_EQ(rows, 2);
+  for (QAction* a : reached) EXPECT_NE(a, frm->Mnu_File_Prec[2]);
+  for (QAction* a : reached) EXPECT_NE(a, frm->Mnu_File_Prec[3]);
+  // Enter on the project that is gone: message 33, and its row leaves the menu.
+  for (int k = 0; k < 12 && menu->activeAction() != frm->Mnu_File_Prec[1]; ++k) Key(Qt::Key_Down);
+  ASSERT_EQ(menu->activeAction(), frm->Mnu_File_Prec[1]);
+  ui.Answer(IDOK);
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(test::Events_Until([this] { return !ui.boxes.empty(); }));
+  EXPECT_EQ(ui.boxes[0].Prompt.substr(0, 5), "(33) ");
+  EXPECT_FALSE(frm->Mnu_File_Prec[1]->isVisible());
+  EXPECT_TRUE(frm->Mnu_File_Prec[0]->isVisible());
+  ASSERT_TRUE(test::Events_Until([] { return QApplication::activePopupWidget() == nullptr; }));
+  if (frm->menuBar()->activeAction()) Key(Qt::Key_Escape);
+  Key(Qt::Key_F, Qt::AltModifier);
+  ASSERT_TRUE(Popup_Is(menu));
+  for (int k = 0; k < 12; ++k) {
+    Key(Qt::Key_Down);
+    EXPECT_FALSE(menu->activeAction()->text().isEmpty()) << "a blank row at step " << k;
+  }
+  Key(Qt::Key_Escape);
+}
+
+// The show/hide buttons and the placed-texture tools are reached from the keyboard: F10, the
+// arrows to Outils, then the entry's letter. An entry is enabled only while its button is.
+TEST_F(Menu_Keys, TheToolsMenuPressesTheShowHideButtonsAndTheTextureTools) {
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  ASSERT_EQ(St.Project_Is_Open, 1);
+  Open_Window();
+  // Opens Outils as a user does from the keyboard, and presses the key there.
+  auto tools_key = [this](Qt::Key key) {
+    Key(Qt::Key_F10);
+    ASSERT_TRUE(Popup_Is(frm->Mnu_File));
+    Key(Qt::Key_Right);
+    ASSERT_TRUE(Popup_Is(frm->Mnu_Param));
+    Key(Qt::Key_Right);
+    ASSERT_TRUE(Popup_Is(frm->Mnu_Tools));
+    Key(key);
+    // The letter of a disabled entry leaves the menu open.
+    while (QApplication::activePopupWidget() != nullptr) Key(Qt::Key_Escape);
+    if (frm->menuBar()->activeAction()) Key(Qt::Key_Escape);
+    ASSERT_TRUE(test::Events_Until([this] { return QApplication::activePopupWidget() == nullptr && !frm->menuBar()->activeAction(); }));
+  };
+  St.Language = "FR";
+  frm->Apply_Language_Captions();
+  struct Toggle {
+    Qt::Key key;
+    int16_t* flag;
+  } toggles[] = {{Qt::Key_G, &St.Show_Grid}, {Qt::Key_I, &St.Show_Map_Bmp}};
+  for (const Toggle& t : toggles) {
+    const int16_t before = *t.flag;
+    tools_key(t.key);
+    EXPECT_EQ(*t.flag, before != 0 ? 0 : 1) << t.key;
+    tools_key(t.key);
+    EXPECT_EQ(*t.flag, before) << t.key;
+  }
+  // Textures can be shown only in the land and water class modes, as their button says.
+  const int16_t textures = St.Show_Textures;
+  tools_key(Qt::Key_T);
+  EXPECT_FALSE(frm->Mnu_Tool_AffTexture->isEnabled());
+  EXPECT_EQ(St.Show_Textures, textures);
+  frm->Pic->setFocus();
+  Key(Qt::Key_L, Qt::AltModifier);
+  ASSERT_EQ(St.Mode_LC, 1);
+  tools_key(Qt::Key_T);
+  EXPECT_EQ(St.Show_Textures, textures != 0 ? 0 : 1);
+  // The placed-texture tools, each in turn.
+  tools_key(Qt::Key_X);
+  EXPECT_EQ(St.Mode_Images, 1);
+  EXPECT_EQ(St.Mode_LC, 0);
+  tools_key(Qt::Key_N);
+  EXPECT_EQ(St.Image_Dialog_Mode, 1);
+  tools_key(Qt::Key_S);
+  EXPECT_EQ(St.Image_Pick_Pending, 1);
+  // Linking a poly wants a selected texture first.
+  tools_key(Qt::Key_L);
+  EXPECT_FALSE(frm->Mnu_Tool_Sel_Crb_Ima->isEnabled());
+  EXPECT_EQ(St.Link_Pick, 0);
+  // The English letters reach the same buttons.
+  St.Language = "US";
+  frm->Apply_Language_Captions();
+  const int16_t grid = St.Show_Grid;
+  tools_key(Qt::Key_G);
+  EXPECT_EQ(St.Show_Grid, grid != 0 ? 0 : 1);
   EXPECT_TRUE(ui.boxes.empty());
 }
 

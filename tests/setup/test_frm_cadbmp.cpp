@@ -547,7 +547,8 @@ TEST_F(CadBmpTest, CoordinateBoxesTakeEitherNotation) {
     c.box->setText(c.typed);
     QTest::keyClick(c.box, Qt::Key_Return);
     ASSERT_EQ(ui.boxes.size(), 1u) << c.typed;
-    EXPECT_EQ(First_Box(), "(1)") << c.typed;
+    EXPECT_EQ(First_Box(), "(2)") << c.typed;
+    EXPECT_EQ(ui.boxes[0].Prompt.find("nom de fichier"), std::string::npos) << "no generic reasons";
     // The box says what it takes, in both notations, for latitudes or longitudes.
     const bool lat = c.box == d.NWLatDec || c.box == d.SELatDec;
     const std::string taken = lat ? "\r\nValeurs permises : -90 à 90 en degrés décimaux (-45.5) ; ou N ou S puis "
@@ -743,7 +744,7 @@ TEST_F(CadBmpTest, ARefusedCoordinateBlocksTheOkClick) {
   ui.Answer(IDOK);
   QTest::mouseClick(d.Cmd_OK, Qt::LeftButton);
   ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(First_Box(), "(1)");
+  EXPECT_EQ(First_Box(), "(2)");
   EXPECT_TRUE(d.isVisible()) << "the click on OK was swallowed";
   EXPECT_TRUE(d.NWLatDec->hasFocus());
   EXPECT_EQ(St.Map_Not_Calibrated, 1);

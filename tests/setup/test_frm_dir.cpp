@@ -72,7 +72,7 @@ TEST_F(FrmDirTest, EmptyStartOpensBesideTheProjectOrWhereTheUserChoseLast) {
     Frm_Dir dlg;
     EXPECT_EQ(St.Dir_Cancelled, 1);
     EXPECT_EQ(dlg.windowTitle(), "Choose");
-    EXPECT_EQ(dlg.Lab_DblClick->text(), QString::fromUtf8("Double-click sur le répertoire"));
+    EXPECT_EQ(dlg.Lab_DblClick->text(), QString::fromUtf8("Double-click ou Entrée sur le répertoire"));
     EXPECT_EQ(dlg.Dir1->Path().toStdString(), c.opened) << c.what;
     dlg.Cmd_OK->click();
     EXPECT_EQ(St.Dir_Cancelled, 0);
@@ -116,11 +116,59 @@ TEST_F(FrmDirTest, EnterOpensTheHighlightedFolderAndBackspaceGoesUp) {
   EXPECT_EQ(Chooser_Last_Folder(), app.File("maps")) << "the next chooser opens here";
 }
 
+// The picker opens with the keyboard in the folder list on the start folder: the first Down
+// goes to its first subfolder and leaves the drive alone. Typed letters find a folder by its
+// name (accents and case as typed), the same letter again steps to the next one.
+TEST_F(FrmDirTest, OpensInTheFolderListAndTypedNamesFindFolders) {
+  std::filesystem::create_directories(app.File("maps/Écluses"));
+  std::filesystem::create_directories(app.File("maps/sud"));
+  St.Dir_Path = app.File("maps");
+  Frm_Dir dlg;
+  dlg.show();
+  QApplication::setActiveWindow(&dlg);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  QWindow* w = dlg.windowHandle();
+  const QString drive = dlg.Drive1->Drive();
+  auto current = [&] { return dlg.Dir1->currentItem()->data(Qt::UserRole).toString().toStdString(); };
+  ASSERT_EQ(current(), app.File("maps"));
+  QTest::keyClick(w, Qt::Key_Down);
+  EXPECT_EQ(current(), app.File("maps/north"));
+  EXPECT_EQ(dlg.Drive1->Drive(), drive);
+  EXPECT_EQ(St.Dir_Path, app.File("maps"));
+
+  struct Case {
+    QString typed;
+    std::string found;
+  } cases[] = {
+      {"so", app.File("maps/south")},
+      {"NOR", app.File("maps/north")},
+      {QString::fromUtf8("é"), app.File("maps/Écluses")},
+      {"s", app.File("maps/south")},
+      {"su", app.File("maps/sud")},
+  };
+  for (const Case& c : cases) {
+    // A pause longer than the typing interval starts a new search.
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    for (const char32_t ch : c.typed.toUcs4()) {
+      const QString one = QString::fromUcs4(&ch, 1);
+      if (ch < 0x80) {
+        QTest::keyClick(w, static_cast<char>(ch));
+      } else {
+        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, one, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, one, Qt::NoModifier);
+      }
+    }
+    EXPECT_EQ(current(), c.found) << c.typed.toStdString();
+  }
+  QTest::keyClick(w, Qt::Key_Return);
+  EXPECT_EQ(St.Dir_Path, app.File("maps/sud"));
+}
+
 TEST_F(FrmDirTest, OkReturnsTheOpenedFolderNotTheHighlightedOne) {
   St.Language = "US";
   St.Dir_Path = app.File("maps");
   Frm_Dir dlg;
-  EXPECT_EQ(dlg.Lab_DblClick->text(), "Double-click on the directory");
+  EXPECT_EQ(dlg.Lab_DblClick->text(), "Double-click or Enter on the directory");
   // One click only highlights.
   for (int i = 0; i < dlg.Dir1->count(); ++i)
     if (dlg.Dir1->item(i)->text().trimmed() == "north") dlg.Dir1->setCurrentRow(i);

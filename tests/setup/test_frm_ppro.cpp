@@ -331,21 +331,50 @@ TEST_F(PProTest, AnExclusionNameWithoutBglIsRefusedWhenChosen) {
 }
 
 TEST_F(PProTest, ProjectNameThatOpenWouldRefuseIsRefused) {
-  // The wizard takes only names that File > Open takes back.
-  for (const char* refused : {"Carte été.LWM", "Alpes v1.2.LWM", " Alpes.LWM", "Alpes .LWM", "Alpes.LWMX", "Alpes+.LWM"}) {
-    SCOPED_TRACE(refused);
+  // The wizard takes only names that File > Open takes back; a refusal says why, and the
+  // dialog comes back with the name as it was typed, to be corrected.
+  fs::create_directories(app.File("Forêts"));
+  struct Case {
+    std::string typed;
+    std::string reason;
+  } cases[] = {
+      {"Carte été.LWM", "Caractères refusés : é (U+00E9)"},
+      {"Forêt à côté.LWM", "Caractères refusés : ê (U+00EA)  à (U+00E0)  ô (U+00F4)  é (U+00E9)"},
+      {"Alpes v1.2.LWM", "Le nom a plus d'un point."},
+      {" Alpes.LWM", "Le nom commence par une espace."},
+      {"Alpes .LWM", "Le nom a une espace avant son point."},
+      {"Alpes.LWMX", "L'extension du nom a plus de 3 caractères."},
+      {"Alpes+.LWM", "Caractères refusés : +"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
     ui.boxes.clear();
     ui.file_dialogs.clear();
     Frm_PPro d;
-    ui.Answer_File(app.File(refused));
+    ui.Answer_File(app.File("Forêts/" + c.typed));
     ui.Answer(IDOK);
     ui.Answer_File("");
     d.NomProjet_DblClick();
-    EXPECT_EQ(Box(0), "(1)");
-    EXPECT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.file_dialogs.size(), 2u) << "the dialog is shown again";
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(Box(0), "(17)");
+    EXPECT_TRUE(ui.boxes[0].Prompt.ends_with("Le nom tapé est gardé.\r\n" + c.reason)) << ui.boxes[0].Prompt;
+    EXPECT_EQ(ui.boxes[0].Prompt.find("existant"), std::string::npos) << "no generic reasons";
+    ASSERT_EQ(ui.file_dialogs.size(), 2u) << "the dialog is shown again";
+    EXPECT_EQ(ui.file_dialogs[1].Init_Dir, app.File("Forêts"));
+    EXPECT_EQ(ui.file_dialogs[1].File_Name, c.typed) << "the name typed is kept";
     EXPECT_EQ(Text(d.NomProjet), "");
     EXPECT_EQ(St.Project_Params_Edit.Project_File, "");
+  }
+  // Corrected in the dialog that came back, the name is taken.
+  ui.boxes.clear();
+  {
+    Frm_PPro d;
+    ui.Answer_File(app.File("Forêts/Forêt.LWM"));
+    ui.Answer(IDOK);
+    ui.Answer_File(app.File("Forêts/Foret.LWM"));
+    d.NomProjet_DblClick();
+    EXPECT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(St.Project_Params_Edit.Project_File, app.File("Forêts/Foret.LWM"));
   }
   Frm_PPro d;
   ui.Answer_File(app.File("Carte ete v1.LWM"));

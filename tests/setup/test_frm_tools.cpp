@@ -96,7 +96,7 @@ TEST_F(Tools_Test, ModCadBoxesTakeEitherNotationAndEscapeShowsDecimal) {
   EXPECT_TRUE(ui.boxes.empty());
   ui.Answer(IDOK);
   Type(d.SELatDec, "90.000001");
-  EXPECT_EQ(Last_Box(), "(1)");
+  EXPECT_EQ(Last_Box(), "(2)");
   EXPECT_EQ(St.Project_Params_Edit.Cal_SE_Lat, 45.0);
 }
 
@@ -214,7 +214,7 @@ TEST_F(Tools_Test, CvLL1ConvertsTheTypedRowOnly) {
 
 // Every refusal is message 1 with a line that says what the box takes: its range and form.
 // Minutes and seconds of 60 are refused in the degrees-minutes-seconds row as in the IGC row.
-TEST_F(Tools_Test, CvLL1RefusesWithMessageOneSayingWhatTheBoxTakes) {
+TEST_F(Tools_Test, CvLL1RefusesSayingWhatTheBoxTakes) {
   struct Case {
     const char* box;
     const char* text;
@@ -253,7 +253,7 @@ TEST_F(Tools_Test, CvLL1RefusesWithMessageOneSayingWhatTheBoxTakes) {
     if (std::string(c.box) == "Lat3") accepted = d.Lat3_Validate();
     if (std::string(c.box) == "Lon3") accepted = d.Lon3_Validate();
     EXPECT_FALSE(accepted) << c.text;
-    EXPECT_EQ(Last_Box(), "(1)") << c.text;
+    EXPECT_EQ(Last_Box(), "(2)") << c.text;
     ASSERT_FALSE(ui.boxes.empty());
     const std::string& p = ui.boxes.back().Prompt;
     EXPECT_NE(p.find("\r\nValeurs permises : " + taken.at(c.box)), std::string::npos) << c.text << ": " << p;
@@ -353,7 +353,7 @@ TEST_F(Tools_Test, CvLL1DecimalAndIgcBoxesKeepToTheGlobe) {
       EXPECT_NE(QApplication::focusWidget(), box) << c.text;
       EXPECT_NEAR(d.Values[slot], c.value, 1e-12) << c.text;
     } else {
-      EXPECT_EQ(Last_Box(), "(1)") << c.box << " " << c.text;
+      EXPECT_EQ(Last_Box(), "(2)") << c.box << " " << c.text;
       EXPECT_EQ(QApplication::focusWidget(), box) << c.text << ": the focus stays in the refused box";
       EXPECT_EQ(d.Values, before) << c.text;
       box->setText(was);  // so that leaving it next is accepted

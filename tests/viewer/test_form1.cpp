@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <QTimer>
 #include <condition_variable>
 #include <mutex>
@@ -204,6 +205,56 @@ TEST_F(TekvueWindow, RawTextureNeedsPaletteAndChoosingOneRedraws) {
   EXPECT_EQ(messages.size(), 1u);
 }
 
+// The palette box opens from the keyboard: Tab from the file list, then Enter or Space; the
+// keys go through the window.
+TEST_F(TekvueWindow, PaletteBoxOpensOnEnterAndSpace) {
+  Click("pic100.bmp");
+  QWindow* window = Window();
+  QApplication::setActiveWindow(form.get());
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter}) {
+    ASSERT_EQ(QApplication::focusWidget(), form->File1);
+    QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), form->DirNomPal);
+    const size_t before = dialogs.size();
+    answers = {""};
+    QTest::keyClick(window, key);
+    EXPECT_EQ(dialogs.size(), before + 1) << key;
+    EXPECT_EQ(form->DirNomPal->text(), "");
+  }
+  QTest::keyClick(window, Qt::Key_Tab);
+  answers = {dir / "fs5.pal"};
+  QTest::keyClick(window, Qt::Key_Space);
+  Wait_Loaded();
+  EXPECT_EQ(form->DirNomPal->text(), Q_Path(dir / "fs5.pal"));
+  EXPECT_EQ(form->V.Palette_Path, dir / "fs5.pal");
+  // Other keys type nothing into it.
+  QTest::keyClick(window, Qt::Key_Tab);
+  QTest::keyClick(window, Qt::Key_A);
+  EXPECT_EQ(form->DirNomPal->text(), Q_Path(dir / "fs5.pal"));
+}
+
+// File names with the accents of French are read; a name without extension says so; the error
+// line of a file does not stay once another folder is open.
+TEST_F(TekvueWindow, AccentedNamesNoExtensionAndTheErrorLineAfterAFolderChange) {
+  Write_File(dir / "forêt_côté_à_Noël.bmp", Bmp24(4, 4, [](int, int) { return Green; }));
+  Write_File(dir / "sans extension", Bytes(100, 'x'));
+  form->Dir1_Change();
+  Click(Q_Path(dir / "forêt_côté_à_Noël.bmp").section('/', -1));
+  EXPECT_EQ(Text(), "Image 4x4 24 bits");
+  EXPECT_EQ(LRes_Back(), form->LRes_Back_Color());
+  Click("sans extension");
+  EXPECT_EQ(Text(), "Err.(3) pas d'extension");
+  EXPECT_EQ(LRes_Back(), QColor(255, 0, 0));
+  form->Dir1->Set_Path(Q_Path(dir / "sub"));
+  ASSERT_EQ(form->File1->Path(), Q_Path(dir / "sub"));
+  EXPECT_EQ(Text(), "");
+  EXPECT_EQ(LRes_Back(), form->LRes_Back_Color());
+  // A picture's own line is no error: it stays with the picture.
+  Click("only.bmp");
+  form->Dir1->Set_Path(dir.Path().c_str());
+  EXPECT_EQ(Text(), "Image 4x4 24 bits");
+}
+
 TEST_F(TekvueWindow, PaletteBoxCancelKeepsEverything) {
   answers = {""};
   Double_Click_Palette_Box();
@@ -252,7 +303,8 @@ TEST_F(TekvueWindow, ErrorsAndUnloadablePictures) {
        "Err.(5) Entete BMP anormale"},
       {"fake.gif", Bytes(100, 'x'), "Ce n'est pas un fichier image !!!!"},
       {"a+b.bmp", Bytes(100, 'x'), "Err.(2) sur nom du fichier"},
-      {"noext", Bytes(100, 'x'), "Err.(2) sur nom du fichier"},
+      {"noext", Bytes(100, 'x'), "Err.(3) pas d'extension"},
+      {"a.b.c", Bytes(100, 'x'), "Err.(2) sur nom du fichier"},
   };
   for (const auto& c : cases) Write_File(dir / c.name, c.content);
   form->Dir1_Change();
@@ -882,6 +934,27 @@ TEST_F(TekvueWindow, AFileShorterThanItsHeaderSaysIsSaidToBeCutShort) {
     EXPECT_EQ(LRes_Back(), QColor(255, 0, 0)) << name;
     EXPECT_TRUE(Pic_Empty()) << name;
   }
+}
+
+// A bitmap cut short while its rows are read (a copy still being written) is said to be cut
+// short, not to be no picture.
+TEST_F(TekvueWindow, AFileCutShortWhileItIsReadIsSaidToBeCutShort) {
+  // Rows for more than one read of 8 MiB: the file is cut after the first.
+  const int32_t w = 1024, h = 4000;
+  const uint64_t data = Stride(w, 24) * static_cast<uint64_t>(h);
+  const Bytes head = Header_With(w, h, 24, 0, {}, data);
+  const std::string path = dir / "growing.bmp";
+  vx::test::Sparse_File(path, std::string(head.begin(), head.end()), static_cast<off_t>(data));
+  Picture_Load_Control control;
+  int cuts = 0;
+  control.Progress = [&](int percent) {
+    if (percent > 0 && percent < 100 && cuts++ == 0) ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(data / 2)), 0);
+  };
+  QImage img;
+  QSize size;
+  EXPECT_EQ(Picture_Load(path, uint64_t{1} << 30, img, size, control), Picture_Load_Result::Short_File);
+  EXPECT_EQ(cuts, 1) << "the file was cut while it was read";
+  EXPECT_TRUE(img.isNull());
 }
 
 // A long line under the preview wraps: the window keeps its width.

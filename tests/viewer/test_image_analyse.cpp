@@ -68,9 +68,13 @@ TEST_F(TekvueAnalyse, NameAndExtensionErrors) {
   } cases[] = {
       {"photo.jpeg", Err_Bad_Name},  // four-letter extension fails the name check
       {"bad+name.bmp", Err_Bad_Name},
-      // The name check already wants a 1 to 3 character extension.
-      {"readme", Err_Bad_Name},
-      {"trailing.", Err_Bad_Name},
+      // A name the check refuses only for its missing extension has none.
+      {"readme", Err_No_Ext},
+      {"trailing.", Err_No_Ext},
+      {"côté", Err_No_Ext},
+      {"bad+name", Err_Bad_Name},
+      {"a.b.c", Err_Bad_Name},
+      {"blank .", Err_Bad_Name},
   };
   for (const auto& c : cases) {
     const Analyse_Result r = Run(c.name, Raw_Texture());

@@ -24,7 +24,13 @@ TEST(TekvuePaths, FileNameValidLower) {
       {"été.bmp", 1},            // accented e's are in the set
       {"ÉTÉ.BMP", 1},            // and their capitals, lowered first
       {"\xE9t\xE9.bmp", 1},      // the same name written by a Windows tool
-      {"à.bmp", 0},
+      {"à.bmp", 1},              // every accented letter of a French name
+      {"forêt_côté_Noël_où.bmp", 1},
+      {"ÇA_ÔTÉ_ŒUVRE_Ÿ.BMP", 1},
+      {"\xE0 \xE7\xF4.bmp", 1},  // à ç ô written by a Windows tool
+      {"a×b.bmp", 0},            // signs of Latin-1 that are no letters
+      {"a÷b.bmp", 0},
+      {"地图.bmp", 0},
       {"a+b.bmp", 0},
       {"a,b.bmp", 0},
       {"a/b.bmp", 0},
