@@ -70,7 +70,8 @@ TEST_F(Coast, Selection_Keeps_Open_Lines_And_Reverses) {
   ASSERT_EQ(Gs.Work_Object_Count, 3);
   EXPECT_EQ(test::Work_A_Ring(1), (Ring{{0, 0}, {200, 0}, {300, 50}}));
   EXPECT_EQ(test::Work_A_Ring(2), (Ring{{200, 50}, {100, 50}, {0, 0}}));
-  EXPECT_EQ(test::Work_A_Ring(3), (Ring{{0, 0}, {100, 0}, {100, 100}}));
+  // A coastline drawn back to its start keeps every side: a ring ending on its first point.
+  EXPECT_EQ(test::Work_A_Ring(3), (Ring{{0, 0}, {100, 0}, {100, 100}, {0, 0}}));
 }
 
 TEST_F(Coast, Self_Crossing_And_Touch_Reported) {
@@ -82,8 +83,10 @@ TEST_F(Coast, Self_Crossing_And_Touch_Reported) {
   } cases[] = {
       {"crossing", {{0, 0}, {300, 300}, {300, 0}, {0, 300}}, 3, 150, 150},
       {"touch at a vertex", {{0, 0}, {200, 0}, {300, 100}, {200, 200}, {100, 100}, {200, 0}, {250, -100}}, 3, 200, 0},
-      // A piece ending on its start touches it (the selection drops such a repeat first).
-      {"back to its start", {{0, 0}, {100, 0}, {100, 100}, {0, 0}}, 3, 0, 0},
+      // A ring's first and last sides meet at its start without crossing; a ring that
+      // touches itself elsewhere crosses.
+      {"back to its start", {{0, 0}, {100, 0}, {100, 100}, {0, 0}}, 0, 0, 0},
+      {"ring touching itself", {{0, 0}, {200, 0}, {200, 200}, {100, 0}, {0, 200}, {0, 0}}, 3, 100, 0},
       {"three points", {{0, 0}, {100, 0}, {0, 0.5}}, 0, 0, 0},
       {"simple", {{0, 0}, {100, 0}, {200, 100}, {300, 0}, {400, 50}}, 0, 0, 0},
   };
