@@ -308,6 +308,50 @@ int16_t Compare_X_Tol(double a, double b) { return a < b - X_Tol ? -1 : a > b + 
 
 int16_t Compare_Y_Tol(double a, double b) { return a < b - Y_Tol ? -1 : a > b + Y_Tol ? 1 : 0; }
 
+namespace {
+
+double Point_Segment_Distance(const T_Work_Point& p, const T_Work_Point& a, const T_Work_Point& b) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y, l2 = dx * dx + dy * dy;
+  const double t = l2 > 0 ? std::clamp(((p.X - a.X) * dx + (p.Y - a.Y) * dy) / l2, 0.0, 1.0) : 0.0;
+  return std::hypot(p.X - a.X - t * dx, p.Y - a.Y - t * dy);
+}
+
+// Half the distance from piece k to the nearest other piece of set A within a cell of it, in
+// cells (at least 1 when none is that near). Pieces that do not cross meet nearest at a point
+// of one of them.
+double Half_Way_To_Others(int32_t k, double h, double w) {
+  const T_Work_Object& o = Gs.Work_Objects[k];
+  double x0 = Gs.Work_Points[o.First_Point].X, x1 = x0, y0 = Gs.Work_Points[o.First_Point].Y, y1 = y0;
+  for (int32_t p = o.First_Point; p <= o.Last_Point; ++p) {
+    x0 = std::min(x0, Gs.Work_Points[p].X);
+    x1 = std::max(x1, Gs.Work_Points[p].X);
+    y0 = std::min(y0, Gs.Work_Points[p].Y);
+    y1 = std::max(y1, Gs.Work_Points[p].Y);
+  }
+  double best = 1;
+  const double unit = std::max(h, w);
+  if (!(unit > 0)) return best;
+  for (int32_t j = 1; j <= Gs.Work_Object_Count; ++j) {
+    if (j == k) continue;
+    const T_Work_Object& q = Gs.Work_Objects[j];
+    for (int32_t p = q.First_Point; p < q.Last_Point; ++p) {
+      const T_Work_Point &a = Gs.Work_Points[p], &b = Gs.Work_Points[p + 1];
+      if (std::max(a.X, b.X) < x0 - w || std::min(a.X, b.X) > x1 + w || std::max(a.Y, b.Y) < y0 - h ||
+          std::min(a.Y, b.Y) > y1 + h)
+        continue;
+      for (int32_t r = o.First_Point; r < o.Last_Point; ++r) {
+        const T_Work_Point &c = Gs.Work_Points[r], &d = Gs.Work_Points[r + 1];
+        const double dist = std::min({Point_Segment_Distance(a, c, d), Point_Segment_Distance(b, c, d),
+                                      Point_Segment_Distance(c, a, b), Point_Segment_Distance(d, a, b)});
+        best = std::min(best, dist / 2 / unit);
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
 bool Coast_Piece_Is_Ring(int32_t k) {
   const T_Work_Object& o = Gs.Work_Objects[k];
   return o.Last_Point - o.First_Point >= 3 && Gs.Work_Points[o.First_Point] == Gs.Work_Points[o.Last_Point];
@@ -337,7 +381,10 @@ void Coast_Close_Pieces() {
         const T_Work_Point &p = ring[i], &q = ring[(i + 1) % ring.size()];
         a += p.X * q.Y - q.X * p.Y;
       }
-      const Corners c = Box(f, l, std::abs(h), std::abs(w));
+      // An island's water reaches a cell beyond it, but never more than halfway to another
+      // coast: it does not cover land that coast drew (its bank, another island).
+      const double reach = std::min(1.0, Half_Way_To_Others(k, std::abs(h), std::abs(w)));
+      const Corners c = Box(f, l, std::abs(h) * reach, std::abs(w) * reach);
       part.Ring = true;
       part.X0 = c[1].X;
       part.Y0 = c[1].Y;
