@@ -212,12 +212,12 @@ void Coast_Join_Pieces() {
     for (; k != 0 && done[static_cast<std::size_t>(k)] == 0; k = next[static_cast<std::size_t>(k)]) {
       done[static_cast<std::size_t>(k)] = 1;
       const T_Work_Object& o = Gs.Work_Objects[k];
-      int32_t i = o.First_Point;
-      if (!pts.empty() && pts.back() == Pt(i)) ++i;
-      for (; i <= o.Last_Point; ++i) pts.push_back(Pt(i));
+      // A piece joined to the one before starts on its end: the point where the click
+      // landed goes, so that no side of a pixel or so folds across the sides beside it.
+      for (int32_t i = pts.empty() ? o.First_Point : o.First_Point + 1; i <= o.Last_Point; ++i) pts.push_back(Pt(i));
     }
     const bool loop = k == head;
-    if (loop && !(pts.back() == pts.front())) pts.push_back(pts.front());
+    if (loop) pts.back() = pts.front();
     if (!loop) {
       free_ends.push_back(pts.front());
       free_ends.push_back(pts.back());

@@ -223,7 +223,8 @@ bool Way_Out(int32_t f, int32_t l, int32_t i, const T_Work_Point& q, int32_t& si
 // the hook beyond is cut off, and as the end leaves the hook the cut-off part shrinks to
 // nothing. False when the ways out meet each other or would cut off more than lies within a
 // cell of the end: the walk round the box along meridians and parallels closes those.
-bool Walk_Away_From_Centre(int32_t f, int32_t l, double h, double w_cell, std::vector<T_Work_Point>& poly, Corners& box) {
+bool Walk_Away_From_Centre(int32_t f, int32_t l, double h, double w_cell, std::vector<T_Work_Point>& poly, Corners& box,
+                           bool side_by_side) {
   if (l - f < 1) return false;
   // The centre of the line itself, each side weighing its length: a point in line with its
   // neighbours, kept or cleaned away, does not move it.
@@ -251,7 +252,7 @@ bool Walk_Away_From_Centre(int32_t f, int32_t l, double h, double w_cell, std::v
   const double gap = std::hypot(e1.X - e0.X, e1.Y - e0.Y);
   const double mx = (e0.X + e1.X) / 2 - gx, my = (e0.Y + e1.Y) / 2 - gy, md = std::hypot(mx, my);
   const double apart = Coast_Join_Tol + std::max(h, w_cell) / 2;
-  const double own = md > 0 && std::isfinite(md) ? std::clamp((gap - Coast_Join_Tol) / (apart - Coast_Join_Tol), 0.0, 1.0) : 1.0;
+  const double own = side_by_side && md > 0 && std::isfinite(md) ? std::clamp((gap - Coast_Join_Tol) / (apart - Coast_Join_Tol), 0.0, 1.0) : 1.0;
   const double shrink = (1 - own) + own * std::min(1.0, near / std::max(h, w_cell));
   if (!(shrink > 1e-3)) return false;
   const Corners c = Box(f, l, h * shrink, w_cell * shrink);
@@ -402,7 +403,11 @@ void Coast_Close_Pieces() {
     }
     Exit exit;
     Corners c{};
-    if (l > f && sizes && Walk_Away_From_Centre(f, l, std::abs(h), std::abs(w), poly, c)) {
+    // Ends that go out side by side may run across the piece beside the other end: then
+    // each goes its own way.
+    if (l > f && sizes &&
+        (Walk_Away_From_Centre(f, l, std::abs(h), std::abs(w), poly, c, true) ||
+         Walk_Away_From_Centre(f, l, std::abs(h), std::abs(w), poly, c, false))) {
       part.Outer = poly;
     } else if (l > f && sizes && Walk_Round_Box(f, l, std::abs(h), std::abs(w), exit, walk)) {
       c = Box(f, l, std::abs(h), std::abs(w));
