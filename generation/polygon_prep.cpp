@@ -323,12 +323,9 @@ void Poly_Prepare(int16_t mode) {
     if (m >= 3) m = Ring_Remove_Collinear(r, m);
     // Points on one line (three in a row, or out and back) enclose nothing: such a polygon
     // is left out alone, named, rather than handed on as a line.
-    double area = 0;
-    for (int32_t t = 1; t <= m; ++t) {
-      const T_Work_Point &a = r[static_cast<std::size_t>(t)], &b = r[static_cast<std::size_t>(t == m ? 1 : t + 1)];
-      area += a.X * b.Y - b.X * a.Y;
-    }
-    if (m < 3 || area == 0) {
+    bool on_one_line = true;
+    for (int32_t t = 3; t <= m && on_one_line; ++t) on_one_line = Orient_Sign(r[1], r[2], r[static_cast<std::size_t>(t)]) == 0;
+    if (m < 3 || on_one_line) {
       flat += "\r\n#" + std::to_string(ob.Object_Id) + (ob.Attr.Text.empty() ? "" : " " + ob.Attr.Text);
       Gen_Object_Left_Out(ob.Object_Id);
       continue;
