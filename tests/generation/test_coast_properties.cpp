@@ -1205,7 +1205,7 @@ TEST_P(Coast_Rings, Pieces_That_Nearly_Meet_Give_One_Shore) {
   const unsigned seed = GetParam();
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> unit(0, 1);
-  int shown = 0, wrong = 0, msgs = 0;
+  int shown = 0, wrong = 0, msgs = 0, not_checked = 0;
   const int count = Count(40);
   for (int run = 0; run < count; ++run) {
     Shore s = Random_Pieces(rng);
@@ -1215,6 +1215,14 @@ TEST_P(Coast_Rings, Pieces_That_Nearly_Meet_Give_One_Shore) {
       const double d = 0.001 + unit(rng) * 1.499, a = unit(rng) * 6.283185307179586;
       Pt& p = pieces[k].first.front();
       p = {p.first + d * std::cos(a), p.second + d * std::sin(a)};
+    }
+    // A start moved across a side near it makes a piece that crosses itself: left out, named,
+    // by design.
+    bool crossing = false;
+    for (const auto& [piece, right] : pieces) crossing = crossing || Shore_Crosses_Itself(piece);
+    if (crossing) {
+      ++not_checked;
+      continue;
     }
     Shore whole = s;
     whole.cuts.clear();
@@ -1230,7 +1238,8 @@ TEST_P(Coast_Rings, Pieces_That_Nearly_Meet_Give_One_Shore) {
                               std::to_string(j.first) + ", " + std::to_string(j.second) + ")\n  " + Show(s.line));
     }
   }
-  std::printf("seed %u, pieces nearly meeting: %d shores, %d wrong, %d messages\n", seed, count, wrong, msgs);
+  std::printf("seed %u, pieces nearly meeting: %d shores (%d with a piece crossing itself, not checked), %d wrong, %d messages\n",
+              seed, count, not_checked, wrong, msgs);
   EXPECT_EQ(wrong, 0);
 }
 
