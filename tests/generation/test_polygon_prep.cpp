@@ -70,8 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Clean_Square},
         Clean_Case{"first_point_never_removed",
                    {{150, 110}, {190, 110}, {190, 190}, {110, 190}, {110, 110}},
-                   {{150, 110}, {190, 110}, {190, 190}, {110, 190}, {110, 110}}},
-        Clean_Case{"two_point_polygon_kept", {{110, 110}, {190, 150}}, {{110, 110}, {190, 150}}}),
+                   {{150, 110}, {190, 110}, {190, 190}, {110, 190}, {110, 110}}}),
     [](const ::testing::TestParamInfo<Clean_Case>& info) { return std::string(info.param.name); });
 
 TEST_F(PolygonPrep, SelectsThePolygonsOfTheModeOnly) {
@@ -139,7 +138,9 @@ TEST_F(PolygonPrep, FlatPolygonsAreNamedAndLeftOut) {
   } flat[] = {{"three in a row", {{300, 300}, {350, 320}, {400, 340}}},
               {"out and back", {{300, 400}, {380, 400}, {300, 400}}},
               {"one point twice", {{300, 500}, {300, 500}}},
-              {"four in a row, out of order", {{300, 600}, {400, 600}, {350, 600}, {380, 600}}}};
+              {"four in a row, out of order", {{300, 600}, {400, 600}, {350, 600}, {380, 600}}},
+              // Once handed on as a two-point polygon.
+              {"two points", {{110, 700}, {190, 750}}}};
   for (int16_t mode : {0, 1, 2}) {
     test::Reset_Project();
     Gs = Gen_State{};
