@@ -56,8 +56,20 @@ void Coast_Select() {
     const T_Object& ob = St.Objects[k];
     if (ob.Attr.Surf_Shore != 3 || ob.Point_Count < 2 || !Object_Generable(ob)) continue;
     Object_Chain(ob, p);
-    // A coastline is an open line: its last side stays, unless it ends on its first point.
-    const int32_t n = Line_Clean(p, static_cast<int32_t>(p.size()) - 1, false);
+    const int32_t drawn = static_cast<int32_t>(p.size()) - 1;
+    if (drawn >= 4 && p[1] == p[static_cast<std::size_t>(drawn)]) {
+      // Drawn back onto its start: a ring, every side kept, ending on its first point again.
+      const int32_t m = Line_Clean(p, drawn - 1, true);
+      if (m >= 3) {
+        p.resize(static_cast<std::size_t>(m) + 1);
+        p.push_back(p[1]);
+        if (ob.Attr.Land_On_Right == 1) std::reverse(p.begin() + 1, p.end());
+        Work_A_Append_Object(ob, p, m + 1);
+        continue;
+      }
+    }
+    // An open line: its last side stays.
+    const int32_t n = Line_Clean(p, drawn, false);
     if (n < 2) continue;
     p.resize(static_cast<std::size_t>(n) + 1);
     if (ob.Attr.Land_On_Right == 1) std::reverse(p.begin() + 1, p.end());
@@ -69,6 +81,8 @@ int16_t Coast_Line_Self_Intersect(int32_t k) {
   const T_Work_Object& o = Gs.Work_Objects[k];
   const int32_t f = o.First_Point, l = o.Last_Point;
   if (l - f < 3) return 0;
+  // A ring's first and last sides meet at its first point.
+  const bool ring = Coast_Piece_Is_Ring(k);
   // Segments i and j (j >= i + 2) meet when their lines meet inside both ranges; a shared
   // end point is a meeting too. The first pair in (i, j) order is reported.
   bool hit = false;
@@ -76,7 +90,7 @@ int16_t Coast_Line_Self_Intersect(int32_t k) {
   double hx = 0, hy = 0;
   auto consider = [&](int32_t i, int32_t j) {
     if (i > j) std::swap(i, j);
-    if (j - i < 2) return;
+    if (j - i < 2 || (ring && i == f && j == l - 1)) return;
     if (hit && (i > hi || (i == hi && j > hj))) return;
     const T_Work_Point &a1 = Pt(i), &b1 = Pt(i + 1), &a2 = Pt(j), &b2 = Pt(j + 1);
     int16_t found = 0;
@@ -136,52 +150,80 @@ void Coast_Drop_Self_Crossing() {
 
 void Coast_Join_Pieces() {
   const int32_t n = Gs.Work_Object_Count;
-  if (n < 2) return;
+  if (n < 1) return;
   auto first = [](int32_t k) { return Pt(Gs.Work_Objects[k].First_Point); };
   auto last = [](int32_t k) { return Pt(Gs.Work_Objects[k].Last_Point); };
-  auto same = [](const T_Work_Point& a, const T_Work_Point& b) { return a.X == b.X && a.Y == b.Y; };
-  // next[k]: the piece that starts where piece k ends, at the same water level; each piece
-  // follows one piece at most and is followed by one at most.
+  auto dist = [](const T_Work_Point& a, const T_Work_Point& b) { return std::hypot(a.X - b.X, a.Y - b.Y); };
+  auto open = [&](int32_t k) { return !Coast_Piece_Is_Ring(k); };
+  // next[k]: the piece whose start lies nearest the end of piece k, within the joining
+  // distance, at the same water level (k itself when a coastline's ends lie that close);
+  // each piece follows one piece at most and is followed by one at most. A new line starts
+  // where the click lands, a little off the end it was drawn from.
   std::vector<int32_t> next(static_cast<std::size_t>(n) + 1, 0), prev(static_cast<std::size_t>(n) + 1, 0);
-  std::vector<int32_t> order(static_cast<std::size_t>(n));
-  for (int32_t k = 1; k <= n; ++k) order[static_cast<std::size_t>(k - 1)] = k;
-  auto by_start = [&](int32_t a, int32_t b) {
+  std::vector<int32_t> order;
+  for (int32_t k = 1; k <= n; ++k)
+    if (open(k)) order.push_back(k);
+  auto by_x = [&](int32_t a, int32_t b) {
     const T_Work_Point pa = first(a), pb = first(b);
     return pa.X != pb.X ? pa.X < pb.X : pa.Y != pb.Y ? pa.Y < pb.Y : a < b;
   };
-  std::sort(order.begin(), order.end(), by_start);
-  bool any = false;
+  std::sort(order.begin(), order.end(), by_x);
+  // Every pair within the distance, nearest first, so that the pairing does not depend on
+  // the drawing order.
+  struct Pair {
+    double d;
+    int32_t k, j;
+  };
+  std::vector<Pair> pairs;
   for (int32_t k = 1; k <= n; ++k) {
+    if (!open(k)) continue;
     const T_Work_Point e = last(k);
-    auto it = std::lower_bound(order.begin(), order.end(), e, [&](int32_t a, const T_Work_Point& p) {
-      const T_Work_Point pa = first(a);
-      return pa.X != p.X ? pa.X < p.X : pa.Y < p.Y;
-    });
-    for (; it != order.end() && same(first(*it), e); ++it) {
+    auto it = std::lower_bound(order.begin(), order.end(), e.X - Coast_Join_Tol,
+                               [&](int32_t a, double x) { return first(a).X < x; });
+    for (; it != order.end() && first(*it).X <= e.X + Coast_Join_Tol; ++it) {
       const int32_t j = *it;
-      if (j == k || prev[static_cast<std::size_t>(j)] != 0) continue;
+      const double d = dist(first(j), e);
+      if (!(d <= Coast_Join_Tol)) continue;
       if (Gs.Work_Objects[j].Attr->Alt_Coast != Gs.Work_Objects[k].Attr->Alt_Coast) continue;
-      next[static_cast<std::size_t>(k)] = j;
-      prev[static_cast<std::size_t>(j)] = k;
-      any = true;
-      break;
+      // A piece closes on itself only round at least three sides.
+      if (j == k && Gs.Work_Objects[k].Last_Point - Gs.Work_Objects[k].First_Point < 2) continue;
+      pairs.push_back({d, k, j});
     }
   }
-  if (!any) return;
+  std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+    return a.d != b.d ? a.d < b.d : a.k != b.k ? a.k < b.k : a.j < b.j;
+  });
+  for (const Pair& q : pairs) {
+    if (next[static_cast<std::size_t>(q.k)] != 0 || prev[static_cast<std::size_t>(q.j)] != 0) continue;
+    next[static_cast<std::size_t>(q.k)] = q.j;
+    prev[static_cast<std::size_t>(q.j)] = q.k;
+  }
   // Each chain from its head (a piece no other precedes; for a loop, its lowest piece), in
-  // the order of its head, as one piece of the head's coastline.
-  Work_B_Reset(n, Gs.Work_Point_Count);
+  // the order of its head, as one piece of the head's coastline; a loop is a ring, ending
+  // on its first point again.
+  Work_B_Reset(n, Gs.Work_Point_Count + n);
   std::vector<char> done(static_cast<std::size_t>(n) + 1, 0);
   std::vector<T_Work_Point> pts;
+  std::vector<T_Work_Point> free_ends;
+  std::vector<int32_t> free_owner;
   auto emit = [&](int32_t head) {
     pts.clear();
-    for (int32_t k = head; k != 0 && done[static_cast<std::size_t>(k)] == 0; k = next[static_cast<std::size_t>(k)]) {
+    int32_t k = head;
+    for (; k != 0 && done[static_cast<std::size_t>(k)] == 0; k = next[static_cast<std::size_t>(k)]) {
       done[static_cast<std::size_t>(k)] = 1;
       const T_Work_Object& o = Gs.Work_Objects[k];
+      // A piece joined to the one before starts on its end: the point where the click
+      // landed goes, so that no side of a pixel or so folds across the sides beside it.
       for (int32_t i = pts.empty() ? o.First_Point : o.First_Point + 1; i <= o.Last_Point; ++i) pts.push_back(Pt(i));
     }
-    // A loop is opened at its head, as a coastline drawn back to its start is.
-    if (pts.size() > 2 && same(pts.front(), pts.back())) pts.pop_back();
+    const bool loop = k == head;
+    if (loop) pts.back() = pts.front();
+    if (!loop) {
+      free_ends.push_back(pts.front());
+      free_ends.push_back(pts.back());
+      free_owner.push_back(Gs.Work_Objects[head].Object_Id);
+      free_owner.push_back(Gs.Work_Objects[head].Object_Id);
+    }
     Work_B_Append_Points(head, pts.data(), static_cast<int32_t>(pts.size()));
   };
   for (int32_t k = 1; k <= n; ++k)
@@ -189,6 +231,23 @@ void Coast_Join_Pieces() {
   for (int32_t k = 1; k <= n; ++k)
     if (done[static_cast<std::size_t>(k)] == 0) emit(k);
   Work_B_To_A();
+  // Free ends that nearly meet but lie too far apart to be joined: named once, so that the
+  // user can move one onto the other.
+  std::vector<std::size_t> by_end(free_ends.size());
+  for (std::size_t a = 0; a < by_end.size(); ++a) by_end[a] = a;
+  std::sort(by_end.begin(), by_end.end(), [&](std::size_t a, std::size_t b) {
+    return free_ends[a].X != free_ends[b].X ? free_ends[a].X < free_ends[b].X : a < b;
+  });
+  std::string list;
+  for (std::size_t ia = 0; ia < by_end.size(); ++ia)
+    for (std::size_t ib = ia + 1; ib < by_end.size() && free_ends[by_end[ib]].X - free_ends[by_end[ia]].X <= Coast_Near_Tol; ++ib) {
+      const std::size_t a = std::min(by_end[ia], by_end[ib]), b = std::max(by_end[ia], by_end[ib]);
+      const double d = dist(free_ends[a], free_ends[b]);
+      if (!(d > Coast_Join_Tol && d <= Coast_Near_Tol)) continue;
+      list += "\r\n#" + std::to_string(free_owner[a]) + " / #" + std::to_string(free_owner[b]) +
+              "  Bmp pixel X:" + std::to_string(Round_Sym(free_ends[a].X)) + " Y:" + std::to_string(Round_Sym(free_ends[a].Y));
+    }
+  if (!list.empty()) Msg_Extra(msg::Coast_Ends_Near, list.substr(2));
 }
 
 void Coast_Rings_Finish(int16_t cut_mode) {

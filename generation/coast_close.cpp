@@ -21,7 +21,7 @@ bool Same_Point(double x1, double y1, double x2, double y2) {
   return Compare_X_Tol(x1, x2) == 0 && Compare_Y_Tol(y1, y2) == 0;
 }
 
-constexpr double X_Tol = 0.0146484375 / 512, Y_Tol = 0.010986328125 / 512;
+constexpr double X_Tol = Lod13_Width / 512, Y_Tol = Lod13_Height / 512;
 
 // Whether segment (x3, y3)-(x4, y4) comes within the comparison tolerance of the segment
 // (x1, y1)-(x2, y2), which runs along a meridian or a parallel, as the exit and entry
@@ -223,7 +223,8 @@ bool Way_Out(int32_t f, int32_t l, int32_t i, const T_Work_Point& q, int32_t& si
 // the hook beyond is cut off, and as the end leaves the hook the cut-off part shrinks to
 // nothing. False when the ways out meet each other or would cut off more than lies within a
 // cell of the end: the walk round the box along meridians and parallels closes those.
-bool Walk_Away_From_Centre(int32_t f, int32_t l, double h, double w_cell, std::vector<T_Work_Point>& poly) {
+bool Walk_Away_From_Centre(int32_t f, int32_t l, double h, double w_cell, std::vector<T_Work_Point>& poly, Corners& box,
+                           bool side_by_side) {
   if (l - f < 1) return false;
   // The centre of the line itself, each side weighing its length: a point in line with its
   // neighbours, kept or cleaned away, does not move it.
@@ -243,9 +244,19 @@ bool Walk_Away_From_Centre(int32_t f, int32_t l, double h, double w_cell, std::v
   // than the points) when an end lies near the centre.
   const double near = std::min(std::hypot(Gs.Work_Points[f].X - gx, Gs.Work_Points[f].Y - gy),
                                std::hypot(Gs.Work_Points[l].X - gx, Gs.Work_Points[l].Y - gy));
-  const double shrink = std::min(1.0, near / std::max(h, w_cell));
+  // Ends that nearly meet (a coastline almost drawn back to its start) go out side by side,
+  // along the way from the centre to their middle, to a box a cell beyond the points, as
+  // the ring they nearly close does: what lies between them is never wider than they are
+  // apart. As they part, each turns to its own way and the box comes to its usual place.
+  const T_Work_Point e0 = Gs.Work_Points[f], e1 = Gs.Work_Points[l];
+  const double gap = std::hypot(e1.X - e0.X, e1.Y - e0.Y);
+  const double mx = (e0.X + e1.X) / 2 - gx, my = (e0.Y + e1.Y) / 2 - gy, md = std::hypot(mx, my);
+  const double apart = Coast_Join_Tol + std::max(h, w_cell) / 2;
+  const double own = side_by_side && md > 0 && std::isfinite(md) ? std::clamp((gap - Coast_Join_Tol) / (apart - Coast_Join_Tol), 0.0, 1.0) : 1.0;
+  const double shrink = (1 - own) + own * std::min(1.0, near / std::max(h, w_cell));
   if (!(shrink > 1e-3)) return false;
   const Corners c = Box(f, l, h * shrink, w_cell * shrink);
+  box = c;
   struct Way {
     T_Work_Point x, q;
     int32_t side = -1;
@@ -254,7 +265,11 @@ bool Walk_Away_From_Centre(int32_t f, int32_t l, double h, double w_cell, std::v
   for (int k = 0; k < 2; ++k) {
     const int32_t i = k == 0 ? f : l;
     const T_Work_Point e = Gs.Work_Points[i];
-    const double dx = e.X - gx, dy = e.Y - gy, d = std::hypot(dx, dy);
+    const double ex = e.X - gx, ey = e.Y - gy, ed = std::hypot(ex, ey);
+    if (!(ed > 0) || !std::isfinite(ed)) return false;
+    const double dx = own * ex / ed + (own < 1 ? (1 - own) * mx / md : 0.0);
+    const double dy = own * ey / ed + (own < 1 ? (1 - own) * my / md : 0.0);
+    const double d = std::hypot(dx, dy);
     if (!(d > 0) || !std::isfinite(d)) return false;
     way[k].q = Box_Exit(c, e, dx / d, dy / d, way[k].at);
     if (!Way_Out(f, l, i, way[k].q, way[k].side, way[k].x)) return false;
@@ -294,30 +309,125 @@ int16_t Compare_X_Tol(double a, double b) { return a < b - X_Tol ? -1 : a > b + 
 
 int16_t Compare_Y_Tol(double a, double b) { return a < b - Y_Tol ? -1 : a > b + Y_Tol ? 1 : 0; }
 
+namespace {
+
+double Point_Segment_Distance(const T_Work_Point& p, const T_Work_Point& a, const T_Work_Point& b) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y, l2 = dx * dx + dy * dy;
+  const double t = l2 > 0 ? std::clamp(((p.X - a.X) * dx + (p.Y - a.Y) * dy) / l2, 0.0, 1.0) : 0.0;
+  return std::hypot(p.X - a.X - t * dx, p.Y - a.Y - t * dy);
+}
+
+// Half the distance from piece k to the nearest other piece of set A within a cell of it, in
+// cells (at least 1 when none is that near). Pieces that do not cross meet nearest at a point
+// of one of them.
+double Half_Way_To_Others(int32_t k, double h, double w) {
+  const T_Work_Object& o = Gs.Work_Objects[k];
+  double x0 = Gs.Work_Points[o.First_Point].X, x1 = x0, y0 = Gs.Work_Points[o.First_Point].Y, y1 = y0;
+  for (int32_t p = o.First_Point; p <= o.Last_Point; ++p) {
+    x0 = std::min(x0, Gs.Work_Points[p].X);
+    x1 = std::max(x1, Gs.Work_Points[p].X);
+    y0 = std::min(y0, Gs.Work_Points[p].Y);
+    y1 = std::max(y1, Gs.Work_Points[p].Y);
+  }
+  double best = 1;
+  const double unit = std::max(h, w);
+  if (!(unit > 0)) return best;
+  for (int32_t j = 1; j <= Gs.Work_Object_Count; ++j) {
+    if (j == k) continue;
+    const T_Work_Object& q = Gs.Work_Objects[j];
+    for (int32_t p = q.First_Point; p < q.Last_Point; ++p) {
+      const T_Work_Point &a = Gs.Work_Points[p], &b = Gs.Work_Points[p + 1];
+      if (std::max(a.X, b.X) < x0 - w || std::min(a.X, b.X) > x1 + w || std::max(a.Y, b.Y) < y0 - h ||
+          std::min(a.Y, b.Y) > y1 + h)
+        continue;
+      for (int32_t r = o.First_Point; r < o.Last_Point; ++r) {
+        const T_Work_Point &c = Gs.Work_Points[r], &d = Gs.Work_Points[r + 1];
+        const double dist = std::min({Point_Segment_Distance(a, c, d), Point_Segment_Distance(b, c, d),
+                                      Point_Segment_Distance(c, a, b), Point_Segment_Distance(d, a, b)});
+        best = std::min(best, dist / 2 / unit);
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+bool Coast_Piece_Is_Ring(int32_t k) {
+  const T_Work_Object& o = Gs.Work_Objects[k];
+  return o.Last_Point - o.First_Point >= 3 && Gs.Work_Points[o.First_Point] == Gs.Work_Points[o.Last_Point];
+}
+
 void Coast_Close_Pieces() {
   // The pixel height of an LOD13 row and width of a column.
-  const double h = (St.Grid_South_Y - St.Grid_North_Y) / (St.Grid_North_Lat - St.Grid_South_Lat) * 0.010986328125;
-  const double w = (St.Grid_East_X - St.Grid_West_X) / (St.Grid_East_Lon - St.Grid_West_Lon) * 0.0146484375;
+  const double h = (St.Grid_South_Y - St.Grid_North_Y) / (St.Grid_North_Lat - St.Grid_South_Lat) * Lod13_Height;
+  const double w = (St.Grid_East_X - St.Grid_West_X) / (St.Grid_East_Lon - St.Grid_West_Lon) * Lod13_Width;
   std::vector<T_Work_Point> poly, walk;
+  std::vector<Coast_Water_Part> parts;
+  std::vector<int32_t> failed;
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) {
     const T_Work_Object& o = Gs.Work_Objects[k];
     const int32_t f = o.First_Point, l = o.Last_Point;
+    const bool sizes = std::isfinite(h) && std::isfinite(w);
+    Coast_Water_Part part;
+    part.K = k;
+    if (sizes && Coast_Piece_Is_Ring(k)) {
+      // A coastline drawn round: its water is what it encloses, or (an island) the box a
+      // cell beyond it less what it encloses; where it starts and which way it runs do not
+      // matter.
+      std::vector<T_Work_Point> ring;
+      for (int32_t p = f; p < l; ++p) ring.push_back(Gs.Work_Points[p]);
+      double a = 0;
+      for (std::size_t i = 0; i < ring.size(); ++i) {
+        const T_Work_Point &p = ring[i], &q = ring[(i + 1) % ring.size()];
+        a += p.X * q.Y - q.X * p.Y;
+      }
+      // An island's water reaches a cell beyond it, but never more than halfway to another
+      // coast: it does not cover land that coast drew (its bank, another island).
+      const double reach = std::min(1.0, Half_Way_To_Others(k, std::abs(h), std::abs(w)));
+      const Corners c = Box(f, l, std::abs(h) * reach, std::abs(w) * reach);
+      part.Ring = true;
+      part.X0 = c[1].X;
+      part.Y0 = c[1].Y;
+      part.X1 = c[3].X;
+      part.Y1 = c[3].Y;
+      if (a > 0) {
+        // The water lies on the right of the drawn sides: inside.
+        part.Outer = ring;
+      } else {
+        part.Outer.assign(c.begin() + 1, c.begin() + 5);
+        part.Hole = ring;
+      }
+      parts.push_back(std::move(part));
+      continue;
+    }
     Exit exit;
-    if (l > f && std::isfinite(h) && std::isfinite(w) && Walk_Away_From_Centre(f, l, std::abs(h), std::abs(w), poly)) {
-      Work_B_Append_Points(k, poly.data(), static_cast<int32_t>(poly.size()));
+    Corners c{};
+    // Ends that go out side by side may run across the piece beside the other end: then
+    // each goes its own way.
+    if (l > f && sizes &&
+        (Walk_Away_From_Centre(f, l, std::abs(h), std::abs(w), poly, c, true) ||
+         Walk_Away_From_Centre(f, l, std::abs(h), std::abs(w), poly, c, false))) {
+      part.Outer = poly;
+    } else if (l > f && sizes && Walk_Round_Box(f, l, std::abs(h), std::abs(w), exit, walk)) {
+      c = Box(f, l, std::abs(h), std::abs(w));
+      for (int32_t p = f; p <= l; ++p) part.Outer.push_back(Gs.Work_Points[p]);
+      part.Outer.push_back(exit.R);
+      part.Outer.insert(part.Outer.end(), walk.begin(), walk.end());
+    } else {
+      // A piece that cannot be closed is left out alone, named.
+      failed.push_back(k);
       continue;
     }
-    // A piece that cannot be closed is left out alone, named.
-    if (l <= f || !std::isfinite(h) || !std::isfinite(w) || !Walk_Round_Box(f, l, std::abs(h), std::abs(w), exit, walk)) {
-      Coast_Piece_Fail(k);
-      continue;
-    }
-    poly.clear();
-    for (int32_t p = f; p <= l; ++p) poly.push_back(Gs.Work_Points[p]);
-    poly.push_back(exit.R);
-    poly.insert(poly.end(), walk.begin(), walk.end());
-    Work_B_Append_Points(k, poly.data(), static_cast<int32_t>(poly.size()));
+    part.X0 = c[1].X;
+    part.Y0 = c[1].Y;
+    part.X1 = c[3].X;
+    part.Y1 = c[3].Y;
+    parts.push_back(std::move(part));
   }
+  Coast_Combine(parts, failed);
+  std::sort(failed.begin(), failed.end());
+  for (int32_t k : failed) Coast_Piece_Fail(k);
   Work_B_To_A();
   Work_B_Release();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The steps of the coastline step, for its tests.
 #include <cstdint>
+#include <vector>
 
 #include "generation/coast.h"
 
@@ -38,5 +39,28 @@ void Coast_Rings_Finish(int16_t cut_mode);
 
 // The coast list from set A's cut polygons (mode 0: LOD13 positions); frees set A.
 void Coast_Polys_Build(int16_t mode);
+
+// Coast ends closer than this (px of the map) are one point: pieces meet there, and a
+// coastline whose ends lie this close is drawn back to its start.
+inline constexpr double Coast_Join_Tol = 2.0;
+// Ends of different pieces closer than this but not joined are named for the user to mend.
+inline constexpr double Coast_Near_Tol = 3.0;
+
+// A closed coastline in set A ends on its own first point (at least three sides).
+bool Coast_Piece_Is_Ring(int32_t k);
+
+// One shore's water before the shores are taken together: its outer ring (in set A point
+// order) less its hole (an island's ring, or empty), and the box it reaches.
+struct Coast_Water_Part {
+  int32_t K = 0;  // the piece of set A
+  bool Ring = false;  // drawn round
+  std::vector<T_Work_Point> Outer, Hole;
+  double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+};
+
+// Appends to set B each part's water less what the islands near it enclose (but an island
+// holding the part's own ring), without holes; a part that meets no island and has no hole
+// is appended as it is. Parts whose rings are not simple go to `failed`.
+void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32_t>& failed);
 
 }  // namespace vx

@@ -313,14 +313,23 @@ void Poly_Prepare(int16_t mode) {
   Work_A_Reset(St.Object_Count, St.Points_Used);
   const int16_t kind = Kind_Of_Mode(mode);
   std::vector<T_Work_Point> r;
+  std::string flat;
   for (int32_t i = 2; i <= St.Object_Count; ++i) {
     const T_Object& ob = St.Objects[i];
     if (ob.Attr.Surf_Shore > 1 || ob.Point_Count < 2 || ob.Attr.Lwm_Vtp2 != kind || !Object_Generable(ob)) continue;
     Copy_Chain(ob, r);
     int32_t m = static_cast<int32_t>(r.size()) - 1;
     m = Ring_Remove_Repeats(r, m);
-    if (m < 2) continue;
     if (m >= 3) m = Ring_Remove_Collinear(r, m);
+    // Points on one line (three in a row, or out and back) enclose nothing: such a polygon
+    // is left out alone, named, rather than handed on as a line.
+    bool on_one_line = true;
+    for (int32_t t = 3; t <= m && on_one_line; ++t) on_one_line = Orient_Sign(r[1], r[2], r[static_cast<std::size_t>(t)]) == 0;
+    if (m < 3 || on_one_line) {
+      flat += "\r\n#" + std::to_string(ob.Object_Id) + (ob.Attr.Text.empty() ? "" : " " + ob.Attr.Text);
+      Gen_Object_Left_Out(ob.Object_Id);
+      continue;
+    }
     uint8_t flag = 1;
     if (m > 2) Poly_Orientation(r.data(), m, flag);
     if (flag != 1) std::reverse(r.begin() + 1, r.begin() + 1 + m);
@@ -330,6 +339,7 @@ void Poly_Prepare(int16_t mode) {
     Work_A_Append(w, r.data() + 1, m);
   }
 
+  if (!flat.empty()) Msg_Extra(msg::Flat_Polygon, flat.substr(2));
   Self_Crossing_Rings_Leave_Out();
   Meeting_Rings_Leave_Out();
   Gs.Has_Named_Rings = 0;

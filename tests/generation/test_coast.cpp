@@ -70,7 +70,8 @@ TEST_F(Coast, Selection_Keeps_Open_Lines_And_Reverses) {
   ASSERT_EQ(Gs.Work_Object_Count, 3);
   EXPECT_EQ(test::Work_A_Ring(1), (Ring{{0, 0}, {200, 0}, {300, 50}}));
   EXPECT_EQ(test::Work_A_Ring(2), (Ring{{200, 50}, {100, 50}, {0, 0}}));
-  EXPECT_EQ(test::Work_A_Ring(3), (Ring{{0, 0}, {100, 0}, {100, 100}}));
+  // A coastline drawn back to its start keeps every side: a ring ending on its first point.
+  EXPECT_EQ(test::Work_A_Ring(3), (Ring{{0, 0}, {100, 0}, {100, 100}, {0, 0}}));
 }
 
 TEST_F(Coast, Self_Crossing_And_Touch_Reported) {
@@ -82,8 +83,10 @@ TEST_F(Coast, Self_Crossing_And_Touch_Reported) {
   } cases[] = {
       {"crossing", {{0, 0}, {300, 300}, {300, 0}, {0, 300}}, 3, 150, 150},
       {"touch at a vertex", {{0, 0}, {200, 0}, {300, 100}, {200, 200}, {100, 100}, {200, 0}, {250, -100}}, 3, 200, 0},
-      // A piece ending on its start touches it (the selection drops such a repeat first).
-      {"back to its start", {{0, 0}, {100, 0}, {100, 100}, {0, 0}}, 3, 0, 0},
+      // A ring's first and last sides meet at its start without crossing; a ring that
+      // touches itself elsewhere crosses.
+      {"back to its start", {{0, 0}, {100, 0}, {100, 100}, {0, 0}}, 0, 0, 0},
+      {"ring touching itself", {{0, 0}, {200, 0}, {200, 200}, {100, 0}, {0, 200}, {0, 0}}, 3, 100, 0},
       {"three points", {{0, 0}, {100, 0}, {0, 0.5}}, 0, 0, 0},
       {"simple", {{0, 0}, {100, 0}, {200, 100}, {300, 0}, {400, 50}}, 0, 0, 0},
   };
@@ -223,6 +226,81 @@ TEST_F(Coast, A_Piece_That_Cannot_Be_Closed_Is_Left_Out_Alone) {
   ASSERT_EQ(ui_.boxes.size(), 1u);
   EXPECT_EQ(ui_.boxes[0].Prompt.substr(0, 6), "(132) ");
   EXPECT_NE(ui_.boxes[0].Prompt.find("\r\n#2 "), std::string::npos) << ui_.boxes[0].Prompt;
+}
+
+// The square island of 200 px, land on the right, drawn back to its start: water beside all
+// of its four sides and none inside, whatever its start, its way round or its pieces.
+TEST_F(Coast, A_Square_Island_Has_Water_All_Round) {
+  const Ring square{{2000, 2000}, {2200, 2000}, {2200, 2200}, {2000, 2200}};
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Ring, int16_t>> coasts;
+  } cases[] = {
+      {"as drawn", {{{{2000, 2000}, {2200, 2000}, {2200, 2200}, {2000, 2200}, {2000, 2000}}, 1}}},
+      {"from another corner the other way",
+       {{{{2200, 2200}, {2200, 2000}, {2000, 2000}, {2000, 2200}, {2200, 2200}}, 0}}},
+      {"in two pieces", {{{{2000, 2000}, {2200, 2000}, {2200, 2200}}, 1}, {{{2200, 2200}, {2000, 2200}, {2000, 2000}}, 1}}},
+      {"in two pieces, a click 1.2 px off",
+       {{{{2000, 2000}, {2200, 2000}, {2200, 2200}}, 1}, {{{2200.9, 2200.8}, {2000, 2200}, {2000.5, 2001}}, 1}}},
+  };
+  for (const Case& c : cases) {
+    test::Reset_Project();
+    Gs = Gen_State{};
+    for (const auto& [r, right] : c.coasts) Add_Coast(r, right);
+    ASSERT_TRUE(Coast_Pieces_Closed()) << c.name;
+    std::vector<Ring> water;
+    for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) water.push_back(test::Work_A_Ring(k));
+    auto wet = [&](double x, double y) {
+      int w = 0;
+      for (const Ring& r : water)
+        for (std::size_t i = 0; i < r.size(); ++i) {
+          const auto a = r[i], b = r[(i + 1) % r.size()];
+          if ((a.second <= y) != (b.second <= y) && a.first + (b.first - a.first) * (y - a.second) / (b.second - a.second) > x)
+            w += b.second > a.second ? 1 : -1;
+        }
+      return w != 0;
+    };
+    int dry = 0, wet_land = 0;
+    for (double t = 1.5; t < 200; t += 1) {
+      const double out[4][2] = {{2000 + t, 1999}, {2201, 2000 + t}, {2000 + t, 2201}, {1999, 2000 + t}};
+      const double in[4][2] = {{2000 + t, 2001}, {2199, 2000 + t}, {2000 + t, 2199}, {2001, 2000 + t}};
+      for (int s = 0; s < 4; ++s) {
+        dry += !wet(out[s][0], out[s][1]);
+        wet_land += wet(in[s][0], in[s][1]);
+      }
+    }
+    EXPECT_EQ(dry, 0) << c.name;
+    EXPECT_EQ(wet_land, 0) << c.name;
+    EXPECT_TRUE(ui_.boxes.empty()) << c.name;
+    Work_A_Release();
+    Work_B_Release();
+  }
+  (void)square;
+}
+
+// Ends 1 px apart are joined into one shore without a word; ends 2.5 px apart are not, and
+// are named once, both coastlines and the place, for the user to mend.
+TEST_F(Coast, Ends_That_Nearly_Meet_Are_Joined_Or_Named) {
+  Add_Coast({{100, 250}, {200, 290}, {300, 250}});
+  Add_Coast({{301, 250}, {400, 290}, {500, 250}});
+  ASSERT_TRUE(Coast_Pieces_Closed());
+  EXPECT_EQ(Gs.Work_Object_Count, 1);
+  EXPECT_TRUE(ui_.boxes.empty());
+  Work_A_Release();
+  test::Reset_Project();
+  Gs = Gen_State{};
+  const int32_t a = Add_Coast({{100, 250}, {200, 290}, {300, 250}});
+  const int32_t b = Add_Coast({{302.5, 250}, {400, 290}, {500, 250}});
+  ui_.Answer(IDOK);
+  ASSERT_TRUE(Coast_Pieces_Closed());
+  EXPECT_EQ(Gs.Work_Object_Count, 2);
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  const std::string& prompt = ui_.boxes[0].Prompt;
+  EXPECT_EQ(prompt.substr(0, 6), "(146) ") << prompt;
+  EXPECT_NE(prompt.find("#" + std::to_string(St.Objects[a].Object_Id) + " / #" + std::to_string(St.Objects[b].Object_Id)),
+            std::string::npos)
+      << prompt;
+  EXPECT_NE(prompt.find("X:300 Y:250"), std::string::npos) << prompt;
 }
 
 class Coast_List : public Coast {

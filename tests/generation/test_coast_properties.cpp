@@ -675,7 +675,7 @@ double Seg_Distance(Pt p, Pt a, Pt b) {
 // Places 1 px off the drawn sides of the shore, every 4 px, where the water side is not water
 // or the land side is water; sides within one cell (100 px) of a free end of the shore, and
 // places that lie within 1.5 px of another side, are not looked at.
-int Not_Beside(const Shore& s, const std::vector<Ring>& water, std::string* where = nullptr) {
+int Not_Beside(const Shore& s, const std::vector<Ring>& water, std::string* where = nullptr, bool free_ends = true) {
   const Ring& l = s.line;
   const Pt e0 = l.front(), e1 = l.back();
   int bad = 0;
@@ -686,8 +686,8 @@ int Not_Beside(const Shore& s, const std::vector<Ring>& water, std::string* wher
     const double nx = -(b.second - a.second) / len, ny = (b.first - a.first) / len;  // the right side
     for (double t = 3; t <= len - 3; t += 4) {
       const Pt p{a.first + (b.first - a.first) * t / len, a.second + (b.second - a.second) * t / len};
-      if (std::hypot(p.first - e0.first, p.second - e0.second) <= 100 ||
-          std::hypot(p.first - e1.first, p.second - e1.second) <= 100)
+      if (free_ends && (std::hypot(p.first - e0.first, p.second - e0.second) <= 100 ||
+                        std::hypot(p.first - e1.first, p.second - e1.second) <= 100))
         continue;
       const Pt r{p.first + nx, p.second + ny}, lft{p.first - nx, p.second - ny};
       bool near_other = false;
@@ -1051,6 +1051,313 @@ TEST_P(Coast_Water_Family, Holds_The_Four_Properties) {
 
 INSTANTIATE_TEST_SUITE_P(Families, Coast_Water_Family,
                          ::testing::Combine(::testing::Range(0, 5), ::testing::Values(54001u, 54002u)));
+
+// ---- Coasts drawn round, pieces that nearly meet, ends that nearly close, several coasts. ----
+
+// The points of a star-shaped ring round (cx, cy) of mean radius r0: 8 to 40 points, none
+// repeated, in the order of their angle.
+Ring Star_Points(std::mt19937& rng, double cx, double cy, double r0) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  const int n = 8 + static_cast<int>(unit(rng) * 33);
+  double amp[3], phase[3];
+  for (int k = 0; k < 3; ++k) {
+    amp[k] = unit(rng) * 0.15;
+    phase[k] = unit(rng) * 6.283185307179586;
+  }
+  Ring r;
+  for (int i = 0; i < n; ++i) {
+    const double a = (i + 0.3 * (unit(rng) - 0.5)) * 6.283185307179586 / n;
+    double f = 1;
+    for (int k = 0; k < 3; ++k) f += amp[k] * std::sin((k + 2) * a + phase[k]);
+    r.push_back({std::round((cx + r0 * f * std::cos(a)) * 1000) / 1000, std::round((cy + r0 * f * std::sin(a)) * 1000) / 1000});
+  }
+  return r;
+}
+
+// The ring drawn from point `start`, one way round or the other, back to its start.
+Shore Drawn_Round(const Ring& pts, std::size_t start, bool reverse, int16_t right) {
+  Shore s;
+  s.right = right;
+  for (std::size_t i = 0; i < pts.size(); ++i) s.line.push_back(pts[(start + i) % pts.size()]);
+  if (reverse) std::reverse(s.line.begin(), s.line.end());
+  s.line.push_back(s.line.front());
+  return s;
+}
+
+// Whether a ring drawn back to its start crosses or touches itself elsewhere than at its start.
+bool Ring_Crosses_Itself(const Ring& l) {
+  const std::size_t m = l.size() - 1;  // sides
+  for (std::size_t i = 0; i < m; ++i)
+    for (std::size_t j = i + 2; j < m; ++j) {
+      if (i == 0 && j == m - 1) continue;
+      if (Segments_Touch({l[i].first, l[i].second}, {l[i + 1].first, l[i + 1].second}, {l[j].first, l[j].second},
+                         {l[j + 1].first, l[j + 1].second}))
+        return true;
+    }
+  return false;
+}
+
+struct Ring_Figures {
+  int shores = 0, messages = 0, not_beside = 0, start_or_way = 0, pieces = 0, mirrors = 0, moves = 0, jumps = 0;
+};
+
+class Coast_Rings : public Coast_Water, public ::testing::WithParamInterface<unsigned> {
+ protected:
+  static int Count(int fallback) {
+    const char* count = std::getenv("VX_COAST_FAMILY_SHORES");
+    return count != nullptr ? std::atoi(count) : fallback;
+  }
+  std::vector<Ring> Of(const std::vector<std::pair<Ring, int16_t>>& coasts) {
+    const Water w = Run(coasts);
+    messages = w.messages;
+    return w.rings;
+  }
+  void Show_Failure(int& shown, const std::string& what) {
+    if (++shown <= 4) ADD_FAILURE() << what;
+  }
+};
+
+// Islands and enclosed water, drawn from any start, either way round, either water side, in
+// one piece or several: water beside every side and none on the land beside it (no free end
+// is left aside), the same water from another start the other way round, from pieces, in a
+// mirror, and no jump when points move by up to 1.5 px.
+TEST_P(Coast_Rings, Islands_Whatever_Their_Start_Or_Way) {
+  const unsigned seed = GetParam();
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  Ring_Figures g;
+  int shown = 0;
+  const int count = Count(40);
+  for (int run = 0; run < count; ++run) {
+    const Ring pts = Star_Points(rng, 2600 + unit(rng) * 800, 2600 + unit(rng) * 800, 30 + unit(rng) * 270);
+    const std::size_t start = static_cast<std::size_t>(unit(rng) * pts.size());
+    const bool reverse = unit(rng) < 0.5;
+    const Shore s = Drawn_Round(pts, start, reverse, static_cast<int16_t>(run % 2));
+    ++g.shores;
+    const std::vector<Ring> w = Closed(s);
+    g.messages += static_cast<int>(messages);
+    const std::string name = "seed " + std::to_string(seed) + " run " + std::to_string(run) + ": ";
+    if (messages != 0) Show_Failure(shown, name + "a message: " + ui_.texts.front() + "\n  " + Show(s.line));
+    std::string where;
+    if (Not_Beside(s, w, &where, false) > 0) {
+      ++g.not_beside;
+      Show_Failure(shown, name + "water beside the ring wrong at " + where + ", right " + std::to_string(s.right) +
+                              "\n  " + Show(s.line));
+    }
+    // Another start, the other way round, the land on the same side of the line.
+    const Shore other = Drawn_Round(pts, (start + 1 + static_cast<std::size_t>(unit(rng) * (pts.size() - 1))) % pts.size(),
+                                    !reverse, static_cast<int16_t>(1 - s.right));
+    const Pt j = Jump(w, Closed(other));
+    if (!std::isnan(j.first)) {
+      ++g.start_or_way;
+      Show_Failure(shown, name + "another start the other way differs at (" + std::to_string(j.first) + ", " +
+                              std::to_string(j.second) + ")\n  " + Show(s.line));
+    }
+    // In two to four pieces.
+    Shore cut = s;
+    for (int c = 0; c < 1 + static_cast<int>(unit(rng) * 3); ++c)
+      cut.cuts.push_back(1 + static_cast<std::size_t>(unit(rng) * (s.line.size() - 2)));
+    std::sort(cut.cuts.begin(), cut.cuts.end());
+    cut.cuts.erase(std::unique(cut.cuts.begin(), cut.cuts.end()), cut.cuts.end());
+    const Pt pj = Jump(w, Closed(cut));
+    if (!std::isnan(pj.first)) {
+      ++g.pieces;
+      Show_Failure(shown, name + "drawn in pieces differs at (" + std::to_string(pj.first) + ", " +
+                              std::to_string(pj.second) + ")\n  " + Show(s.line));
+    }
+    const int u = 1 + static_cast<int>(unit(rng) * 7);
+    std::vector<Ring> mirrored;
+    for (const Ring& r : w) {
+      Ring m;
+      for (const Pt& p : r) m.push_back(Mirror(u, p));
+      mirrored.push_back(m);
+    }
+    const Pt mj = Jump(mirrored, Closed(Mirror_Shore(s, u)));
+    if (!std::isnan(mj.first)) {
+      ++g.mirrors;
+      Show_Failure(shown, name + "mirror " + std::to_string(u) + " differs\n  " + Show(s.line));
+    }
+    for (int m = 0; m < 4; ++m) {
+      Shore moved = s;
+      const std::vector<std::size_t> pick = Move_Points(moved, rng, m + 1);
+      // The start and the end are one point.
+      if (std::find(pick.begin(), pick.end(), 0) != pick.end()) moved.line.back() = moved.line.front();
+      else if (std::find(pick.begin(), pick.end(), s.line.size() - 1) != pick.end()) moved.line.front() = moved.line.back();
+      if (Ring_Crosses_Itself(moved.line)) continue;
+      ++g.moves;
+      const Pt mv = Jump(w, Closed(moved));
+      if (!std::isnan(mv.first)) {
+        ++g.jumps;
+        Show_Failure(shown, name + "a move jumps at (" + std::to_string(mv.first) + ", " + std::to_string(mv.second) +
+                                ")\n  " + Show(s.line) + "\n  moved " + Show(moved.line));
+      }
+    }
+  }
+  std::printf("seed %u, rings: %d shores, %d messages, water beside wrong on %d, another start or way wrong on %d, "
+              "pieces wrong on %d, mirrors wrong on %d, %d moves, %d jumps\n",
+              seed, g.shores, g.messages, g.not_beside, g.start_or_way, g.pieces, g.mirrors, g.moves, g.jumps);
+  EXPECT_EQ(g.messages + g.not_beside + g.start_or_way + g.pieces + g.mirrors + g.jumps, 0);
+}
+
+// A shore drawn in pieces, each starting 0.001 to 1.5 px off the end of the one before (where
+// a click lands): the water of the whole shore, and no message.
+TEST_P(Coast_Rings, Pieces_That_Nearly_Meet_Give_One_Shore) {
+  const unsigned seed = GetParam();
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int shown = 0, wrong = 0, msgs = 0, not_checked = 0;
+  const int count = Count(40);
+  for (int run = 0; run < count; ++run) {
+    Shore s = Random_Pieces(rng);
+    s.right = static_cast<int16_t>(run % 2);
+    std::vector<std::pair<Ring, int16_t>> pieces = s.Pieces();
+    for (std::size_t k = 1; k < pieces.size(); ++k) {
+      const double d = 0.001 + unit(rng) * 1.499, a = unit(rng) * 6.283185307179586;
+      Pt& p = pieces[k].first.front();
+      p = {p.first + d * std::cos(a), p.second + d * std::sin(a)};
+    }
+    // A start moved across a side near it makes a piece that crosses itself: left out, named,
+    // by design.
+    bool crossing = false;
+    for (const auto& [piece, right] : pieces) crossing = crossing || Shore_Crosses_Itself(piece);
+    if (crossing) {
+      ++not_checked;
+      continue;
+    }
+    Shore whole = s;
+    whole.cuts.clear();
+    const std::vector<Ring> w = Of(pieces);
+    const std::size_t piece_messages = messages;
+    const std::string text = messages != 0 ? ui_.texts.front() : std::string();
+    msgs += static_cast<int>(piece_messages);
+    const Pt j = Jump(w, Closed(whole));
+    if (!std::isnan(j.first) || piece_messages != 0) {
+      ++wrong;
+      Show_Failure(shown, "seed " + std::to_string(seed) + " run " + std::to_string(run) + ": " +
+                              (piece_messages != 0 ? "a message: " + text + ", " : std::string()) + "pieces differ at (" +
+                              std::to_string(j.first) + ", " + std::to_string(j.second) + ")\n  " + Show(s.line));
+    }
+  }
+  std::printf("seed %u, pieces nearly meeting: %d shores (%d with a piece crossing itself, not checked), %d wrong, %d messages\n",
+              seed, count, not_checked, wrong, msgs);
+  EXPECT_EQ(wrong, 0);
+}
+
+// A coast whose ends nearly meet, 0 to 6 px apart (a third of them within 0.3 px of the 2 px at
+// which they join): an end moved by up to 1.5 px changes no place farther than 2 px from the
+// water's boundary, and the water lies beside its sides (away from its ends).
+// Disabled: it does not hold yet (about one move in eight jumps, where the ends part past the
+// joining distance and where the ways out run across the side beside the other end).
+TEST_P(Coast_Rings, DISABLED_Nearly_Closed_Coasts_Do_Not_Jump) {
+  const unsigned seed = GetParam();
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int shown = 0, jumps = 0, moves = 0, beside = 0;
+  const int count = Count(40);
+  for (int run = 0; run < count; ++run) {
+    const Ring pts = Star_Points(rng, 2600 + unit(rng) * 800, 2600 + unit(rng) * 800, 60 + unit(rng) * 240);
+    Shore s = Drawn_Round(pts, static_cast<std::size_t>(unit(rng) * pts.size()), unit(rng) < 0.5, static_cast<int16_t>(run % 2));
+    const double gap = unit(rng) < 1.0 / 3 ? 1.7 + unit(rng) * 0.6 : unit(rng) * 6, a = unit(rng) * 6.283185307179586;
+    s.line.back() = {s.line.front().first + gap * std::cos(a), s.line.front().second + gap * std::sin(a)};
+    if (Shore_Crosses_Itself(s.line)) continue;
+    const std::vector<Ring> w = Closed(s);
+    if (Not_Beside(s, w) > 0) {
+      ++beside;
+      Show_Failure(shown, "seed " + std::to_string(seed) + " run " + std::to_string(run) + ": water beside wrong\n  " + Show(s.line));
+    }
+    for (int m = 0; m < 6; ++m) {
+      Shore moved = s;
+      const double d = unit(rng) < 0.3 ? 1.5 : unit(rng) * 1.5, b = unit(rng) * 6.283185307179586;
+      Pt& e = unit(rng) < 0.5 ? moved.line.back() : moved.line.front();
+      e = {e.first + d * std::cos(b), e.second + d * std::sin(b)};
+      if (Shore_Crosses_Itself(moved.line) || Folds_Between(s.line, moved.line)) continue;
+      ++moves;
+      const Pt j = Jump(w, Closed(moved));
+      if (!std::isnan(j.first)) {
+        ++jumps;
+        Show_Failure(shown, "seed " + std::to_string(seed) + " run " + std::to_string(run) + ": gap " + std::to_string(gap) +
+                                ", jumps at (" + std::to_string(j.first) + ", " + std::to_string(j.second) + ")\n  " +
+                                Show(s.line) + "\n  moved " + Show(moved.line));
+      }
+    }
+  }
+  std::printf("seed %u, nearly closed: %d shores, %d moves, %d jumps, water beside wrong on %d\n", seed, count, moves, jumps, beside);
+  EXPECT_EQ(jumps, 0);
+  EXPECT_EQ(beside, 0);
+}
+
+// Several coasts: an island 40-95 px off a coast, and two islands 40 px apart. The land each
+// island's coastline encloses stays dry under all the coasts' water, and the water side of every
+// island's sides is wet.
+TEST_P(Coast_Rings, Islands_Near_Other_Coasts_Stay_Dry) {
+  const unsigned seed = GetParam();
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int shown = 0, wrong = 0;
+  const int count = Count(40);
+  for (int run = 0; run < count; ++run) {
+    std::vector<Shore> islands;
+    std::vector<std::pair<Ring, int16_t>> coasts;
+    const double r0 = 40 + unit(rng) * 160;
+    auto island = [&](double cx, double cy) {
+      const Ring pts = Star_Points(rng, cx, cy, r0);
+      Shore s = Drawn_Round(pts, static_cast<std::size_t>(unit(rng) * pts.size()), unit(rng) < 0.5, 0);
+      // Land inside: on the right when the ring runs clockwise on the map (y down).
+      double area = 0;
+      for (std::size_t i = 0; i + 1 < s.line.size(); ++i)
+        area += s.line[i].first * s.line[i + 1].second - s.line[i + 1].first * s.line[i].second;
+      s.right = static_cast<int16_t>(area > 0 ? 1 : 0);
+      islands.push_back(s);
+      coasts.push_back({s.line, s.right});
+    };
+    auto reach = [&](const Ring& pts, double cx, double dir) {
+      double far = 0;
+      for (const Pt& p : pts) far = std::max(far, dir * (p.second - cx));
+      return far;
+    };
+    (void)reach;
+    if (run % 2 == 0) {
+      // A coast along y = 3000 with the water south; the island's nearest point 40-95 px south.
+      Ring main;
+      for (int i = 0; i <= 30; ++i) main.push_back({1800 + i * 80.0, 3000 + (unit(rng) - 0.5) * 6});
+      coasts.push_back({main, 0});
+      const double cx = 2600 + unit(rng) * 800, off = 40 + unit(rng) * 55;
+      island(cx, 3003 + off + r0 * 1.5);
+      // Move the island so that its nearest point is `off` south of the coast's highest point.
+      double top = 1e300;
+      for (const Pt& p : islands.back().line) top = std::min(top, p.second);
+      const double shift = 3003 + off - top;
+      for (Pt& p : islands.back().line) p.second += shift;
+      coasts.back().first = islands.back().line;
+    } else {
+      island(2800, 3000);
+      double east = -1e300;
+      for (const Pt& p : islands.back().line) east = std::max(east, p.first);
+      island(0, 3000 + (unit(rng) - 0.5) * r0);
+      double west = 1e300;
+      for (const Pt& p : islands.back().line) west = std::min(west, p.first);
+      for (Pt& p : islands.back().line) p.first += east + 40 - west;
+      coasts.back().first = islands.back().line;
+    }
+    bool crossing = false;
+    for (const Shore& s : islands) crossing = crossing || Ring_Crosses_Itself(s.line);
+    if (crossing) continue;
+    const std::vector<Ring> w = Of(coasts);
+    for (const Shore& s : islands) {
+      std::string where;
+      if (Not_Beside(s, w, &where, false) > 0 || messages != 0) {
+        ++wrong;
+        Show_Failure(shown, "seed " + std::to_string(seed) + " run " + std::to_string(run) + ": island wrong at " + where +
+                                "\n  " + Show(s.line));
+        break;
+      }
+    }
+  }
+  std::printf("seed %u, islands near other coasts: %d scenes, %d wrong\n", seed, count, wrong);
+  EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Coast_Rings, ::testing::Values(63001u, 63002u));
 
 }  // namespace
 }  // namespace vx

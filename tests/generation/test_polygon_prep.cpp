@@ -11,6 +11,7 @@
 #include "core/state.h"
 #include "generation/gen_state.h"
 #include "generation/polygon_prep.h"
+#include "generation/tool_run.h"
 #include "tests/generation/gen_test_util.h"
 
 namespace vx {
@@ -69,8 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Clean_Square},
         Clean_Case{"first_point_never_removed",
                    {{150, 110}, {190, 110}, {190, 190}, {110, 190}, {110, 110}},
-                   {{150, 110}, {190, 110}, {190, 190}, {110, 190}, {110, 110}}},
-        Clean_Case{"two_point_polygon_kept", {{110, 110}, {190, 150}}, {{110, 110}, {190, 150}}}),
+                   {{150, 110}, {190, 110}, {190, 190}, {110, 190}, {110, 110}}}),
     [](const ::testing::TestParamInfo<Clean_Case>& info) { return std::string(info.param.name); });
 
 TEST_F(PolygonPrep, SelectsThePolygonsOfTheModeOnly) {
@@ -127,6 +127,46 @@ TEST_F(PolygonPrep, FigureEightIsLeftOutAloneWithTheRoundedCrossingPixel) {
   for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) ids.insert(Gs.Work_Objects[k].Object_Id);
   EXPECT_EQ(ids.count(St.Objects[eight].Object_Id), 0u);
   EXPECT_EQ(ids.size(), 2u);
+}
+
+// A lake, VTP1 or VTP2 polygon whose points lie on one line encloses nothing: it is left out
+// alone, named once with the others like it, and counted as left out; the good ring is kept.
+TEST_F(PolygonPrep, FlatPolygonsAreNamedAndLeftOut) {
+  struct Case {
+    const char* name;
+    Ring drawn;
+  } flat[] = {{"three in a row", {{300, 300}, {350, 320}, {400, 340}}},
+              {"out and back", {{300, 400}, {380, 400}, {300, 400}}},
+              {"one point twice", {{300, 500}, {300, 500}}},
+              {"four in a row, out of order", {{300, 600}, {400, 600}, {350, 600}, {380, 600}}},
+              // Once handed on as a two-point polygon.
+              {"two points", {{110, 700}, {190, 750}}}};
+  for (int16_t mode : {0, 1, 2}) {
+    test::Reset_Project();
+    Gs = Gen_State{};
+    ui_.boxes.clear();
+    const int16_t kind = mode == 0 ? 0 : mode == 1 ? 2 : 1;
+    const int32_t good = test::Add_Polygon(Clean_Square, kind);
+    std::vector<int32_t> ids;
+    for (const Case& c : flat) {
+      const int32_t o = test::Add_Polygon(c.drawn, kind);
+      St.Objects[o].Attr.Text = c.name;
+      ids.push_back(St.Objects[o].Object_Id);
+    }
+    Gen_Run_Begin();
+    Gen_Step_Begin("LWM");
+    ui_.Answer(IDOK);
+    Poly_Prepare(mode);
+    ASSERT_EQ(ui_.boxes.size(), 1u) << "mode " << mode;
+    const std::string& prompt = ui_.boxes[0].Prompt;
+    EXPECT_EQ(prompt.substr(0, 6), "(147) ") << prompt;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      EXPECT_NE(prompt.find("#" + std::to_string(ids[i]) + " " + flat[i].name), std::string::npos) << prompt;
+    std::set<int32_t> kept;
+    for (int32_t k = 1; k <= Gs.Work_Object_Count; ++k) kept.insert(Gs.Work_Objects[k].Object_Id);
+    EXPECT_EQ(kept, (std::set<int32_t>{St.Objects[good].Object_Id})) << "mode " << mode;
+    EXPECT_EQ(Gen_End_Summary({"LWM"}).Left_Out, static_cast<int>(ids.size())) << "mode " << mode;
+  }
 }
 
 // Three lobes: the edges cross at (50, 50), (150, 50) and (250, 50), nowhere else.

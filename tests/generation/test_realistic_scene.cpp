@@ -473,7 +473,9 @@ void Expect_Coast_Water_Sound(const scene::Scene& scene_, const test::Scripted_U
   EXPECT_EQ(w.pieces_off, 0);
   std::vector<int32_t> coasts = scene_.coastlines;
   coasts.insert(coasts.end(), scene_.edge_coastlines.begin(), scene_.edge_coastlines.end());
-  EXPECT_EQ(w.rings, static_cast<int>(coasts.size()));
+  // One polygon a coast, but the island's water (the box round it less the island), which is
+  // cut in two through the island.
+  EXPECT_EQ(w.rings, static_cast<int>(coasts.size()) + 1);
   Expect_Water_Beside_Shores(coasts, w);
   int moved = 0;
   for (int32_t o : coasts) {
