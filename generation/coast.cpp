@@ -247,7 +247,7 @@ void Coast_Join_Pieces() {
       list += "\r\n#" + std::to_string(free_owner[a]) + " / #" + std::to_string(free_owner[b]) +
               "  Bmp pixel X:" + std::to_string(Round_Sym(free_ends[a].X)) + " Y:" + std::to_string(Round_Sym(free_ends[a].Y));
     }
-  if (!list.empty()) Msg_Extra(msg::Coast_Ends_Near, list.substr(2));
+  if (!list.empty()) Gen_Left_Out_Notice(msg::Coast_Ends_Near, list.substr(2));
 }
 
 void Coast_Rings_Finish(int16_t cut_mode) {

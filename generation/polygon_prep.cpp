@@ -339,7 +339,7 @@ void Poly_Prepare(int16_t mode) {
     Work_A_Append(w, r.data() + 1, m);
   }
 
-  if (!flat.empty()) Msg_Extra(msg::Flat_Polygon, flat.substr(2));
+  if (!flat.empty()) Gen_Left_Out_Notice(msg::Flat_Polygon, flat.substr(2));
   Self_Crossing_Rings_Leave_Out();
   Meeting_Rings_Leave_Out();
   Gs.Has_Named_Rings = 0;
