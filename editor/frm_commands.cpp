@@ -181,10 +181,12 @@ class Open_Session final : public Progress_Owner {
 
 // A save from the window: its frame shows what the save's jobs report (the bytes written, or
 // the wait for another program's save), its Annuler stops that wait, and input elsewhere is
-// dropped with the save's notice, as the open and the generation do.
-class Save_Session {
+// dropped with the save's notice, as the open and the generation do. The save shows and hides
+// the frame itself; while it is shown, Annuler has the keyboard (Escape presses it).
+class Save_Session final : public Progress_Owner {
  public:
-  explicit Save_Session(Frm& frm) : frm_(frm) {
+  explicit Save_Session(Frm& frm)
+      : frm_(frm), shown_(Main_Progress()), previous_main_(Set_Main_Progress(this)) {
     previous_view_ = Set_Job_View([this](const Job* job) {
       if (job) Show_Report(*job);
     });
@@ -199,32 +201,49 @@ class Save_Session {
     frm.Cmd_Open_Cancel->setEnabled(true);
     frm.Cmd_Open_Cancel->setVisible(true);
   }
-  ~Save_Session() {
+  ~Save_Session() override {
+    if (stop_set_) Set_Operation_Stop(nullptr);
     frm_.Cmd_Open_Cancel->setVisible(false);
     QObject::disconnect(cancel_);
     Set_Operation_Refusal(std::move(previous_refusal_));
     Set_Job_View(std::move(previous_view_));
+    Set_Main_Progress(previous_main_);
   }
   Save_Session(const Save_Session&) = delete;
   Save_Session& operator=(const Save_Session&) = delete;
+
+  // The button takes the focus once its frame is shown: a hidden one cannot.
+  void Set_Frame_Visible(bool visible) override {
+    shown_.Set_Frame_Visible(visible);
+    if (visible == stop_set_) return;
+    stop_set_ = visible;
+    Set_Operation_Stop(visible ? frm_.Cmd_Open_Cancel : nullptr);
+  }
+  void Set_Title(const std::string& text) override { shown_.Set_Title(text); }
+  void Set_Percent(const std::string& text) override { shown_.Set_Percent(text); }
+  void Set_Count(const std::string& text) override { shown_.Set_Count(text); }
+  void Repaint() override { shown_.Repaint(); }
+  bool Stop_Asked() override { return shown_.Stop_Asked(); }
 
  private:
   void Show_Report(const Job& job) {
     const Job_Report report = job.Report();
     if (report.serial == shown_serial_) return;
     shown_serial_ = report.serial;
-    Progress_Owner& shown = Main_Progress();
-    if (!report.title.empty()) shown.Set_Title(report.title);
-    shown.Set_Percent(report.percent);
-    shown.Set_Count(report.count);
-    shown.Repaint();
+    if (!report.title.empty()) shown_.Set_Title(report.title);
+    shown_.Set_Percent(report.percent);
+    shown_.Set_Count(report.count);
+    shown_.Repaint();
   }
 
   Frm& frm_;
+  Progress_Owner& shown_;
+  Progress_Owner* previous_main_;
   Job_View previous_view_;
   Operation_Refusal previous_refusal_;
   QMetaObject::Connection cancel_;
   unsigned long shown_serial_ = 0;
+  bool stop_set_ = false;
 };
 
 Save_Answer Frm::Save_Prompt() {
