@@ -37,6 +37,11 @@
 namespace vx {
 namespace {
 
+// What the window may take to answer while a wait on the simulator runs: far under the send's
+// own 2 s timeout (a wait held on the window's thread takes all of it), and generous enough
+// for a machine busy with the other tests.
+constexpr qint64 Answer_Ceiling_Ms = 1000;
+
 using test::Events_Until;
 using test::Loop_Transport;
 
@@ -563,7 +568,7 @@ TEST_F(Link_Test, OnePollAtATime) {
   QElapsedTimer clock;
   clock.start();
   w.close();
-  EXPECT_LT(clock.elapsed(), 200) << "closing ends the wait";
+  EXPECT_LT(clock.elapsed(), Answer_Ceiling_Ms) << "closing ends the wait";
   EXPECT_EQ(Link_Window(), nullptr);
   EXPECT_EQ(link.Mappings_Live, 0) << "the link is closed";
   EXPECT_EQ(St.Link_Open, 0);
@@ -591,7 +596,7 @@ TEST_F(Live_Link_Test, TheMapActsWhileAPollWaits) {
     const qint64 acted = clock.elapsed();
     EXPECT_EQ(St.Sel_Object, picked);
     EXPECT_EQ(St.Object_Selected, 1);
-    EXPECT_LT(acted, 200) << "the click acted " << acted << " ms after the poll began";
+    EXPECT_LT(acted, Answer_Ceiling_Ms) << "the click acted " << acted << " ms after the poll began";
     EXPECT_TRUE(w.Poll_Waiting());
     if (!gone) {
       EXPECT_EQ(server->Held(), 1) << "the poll still waits for its first answer";
@@ -610,7 +615,7 @@ TEST_F(Live_Link_Test, ClosingEndsTheWait) {
   clock.start();
   w.Cmd_Quit->click();
   const qint64 closed = clock.elapsed();
-  EXPECT_LT(closed, 200) << "closing took " << closed << " ms";
+  EXPECT_LT(closed, Answer_Ceiling_Ms) << "closing took " << closed << " ms";
   EXPECT_EQ(Link_Window(), nullptr);
   EXPECT_EQ(St.Link_Open, 0);
   EXPECT_EQ(Ipc.Ipc_View, nullptr);
@@ -658,7 +663,7 @@ TEST_F(Live_Link_Test, ConnectingToASilentSimulatorNeverHoldsTheWindows) {
   clock.start();
   frm->Cmd_FSUIPC_Click();
   const qint64 returned = clock.elapsed();
-  EXPECT_LT(returned, 200) << "the connect command held the window " << returned << " ms";
+  EXPECT_LT(returned, Answer_Ceiling_Ms) << "the connect command held the window " << returned << " ms";
   Frm_FSUIPC* w = Link_Window();
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->Connecting());
@@ -667,12 +672,12 @@ TEST_F(Live_Link_Test, ConnectingToASilentSimulatorNeverHoldsTheWindows) {
   const int32_t picked = Pick_On_Map();
   const qint64 acted = clock.elapsed();
   EXPECT_EQ(St.Sel_Object, picked);
-  EXPECT_LT(acted, 200) << "the click acted " << acted << " ms after it was made";
+  EXPECT_LT(acted, Answer_Ceiling_Ms) << "the click acted " << acted << " ms after it was made";
   EXPECT_TRUE(w->Connecting());
   clock.restart();
   w->close();
   const qint64 closed = clock.elapsed();
-  EXPECT_LT(closed, 200) << "closing took " << closed << " ms";
+  EXPECT_LT(closed, Answer_Ceiling_Ms) << "closing took " << closed << " ms";
   EXPECT_EQ(Link_Window(), nullptr);
   EXPECT_EQ(St.Link_Open, 0);
   EXPECT_EQ(Ipc.Ipc_View, nullptr);

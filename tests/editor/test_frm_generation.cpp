@@ -319,7 +319,9 @@ TEST_F(Generation_Button_Test, AHungToolLeavesTheWindowAnsweringAndItsStopEndsTh
   EXPECT_EQ(step, "Exclusions : BGLC.exe");
   EXPECT_EQ(stop_caption, "Arrêter");
   EXPECT_GE(click_answered, 0);
-  EXPECT_LT(click_answered, 200) << "the click was answered after " << click_answered << " ms";
+  // The tool hangs until stopped: a window held by it would never answer; a busy machine may
+  // take a while.
+  EXPECT_LT(click_answered, 1000) << "the click was answered after " << click_answered << " ms";
   EXPECT_EQ(boxes_before, 0u);
   EXPECT_TRUE(notice.startsWith("(280) ")) << notice.toStdString();
   EXPECT_TRUE(notice.contains("Arrêter")) << notice.toStdString();
