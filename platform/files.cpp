@@ -827,18 +827,28 @@ bool Atomic_File::Commit(std::string* error, File_Stamp* stamp)
   return true;
 }
 
-Update_Lock::Update_Lock(const std::string& path)
+Update_Lock::Update_Lock(const std::string& path, Lock_Wait wait, const std::function<bool()>& stop)
 {
+  if (wait == Lock_Wait::Until_Stopped) Blocking_Wait_Here("settings lock");
   const std::optional<std::string> target = Resolve_Final_Links(path);
   fd_ = ::open(Dir_Of(target ? *target : path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) return;
   int rc;
-  do rc = ::flock(fd_, LOCK_EX);
-  while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    ::close(fd_);
-    fd_ = -1;
+  for (;;) {
+    rc = ::flock(fd_, LOCK_EX | LOCK_NB);
+    if (rc == 0) return;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) break;
+    // Another program holds it, for the moment of its own read and write: looked at often,
+    // so that a stop is seen at once.
+    if (wait == Lock_Wait::None || (stop && stop())) {
+      busy_ = true;
+      break;
+    }
+    ::usleep(10000);
   }
+  ::close(fd_);
+  fd_ = -1;
 }
 
 Update_Lock::~Update_Lock()

@@ -92,16 +92,23 @@ void Set_Unnamed_Temp_Files(bool on);
 // An exclusive lock, between programs too, for a change that reads a file, changes it and
 // replaces it (settings): the lock is on the file's folder (links followed), which outlives
 // every replacement of the file. Where the folder cannot be locked, nothing is held.
+// Lock_Wait::None takes the lock only when it is free at once; Until_Stopped waits while
+// another program holds it (a blocking wait: never on the window's thread) until `stop` says so.
+// Busy() when another holds it and it was not taken.
+enum class Lock_Wait { None, Until_Stopped };
 class Update_Lock {
  public:
-  explicit Update_Lock(const std::string& path);
+  explicit Update_Lock(const std::string& path, Lock_Wait wait = Lock_Wait::Until_Stopped,
+                       const std::function<bool()>& stop = {});
   ~Update_Lock();
   Update_Lock(const Update_Lock&) = delete;
   Update_Lock& operator=(const Update_Lock&) = delete;
   bool Held() const { return fd_ >= 0; }
+  bool Busy() const { return busy_; }
 
  private:
   int fd_ = -1;
+  bool busy_ = false;
 };
 
 // Follows a chain of symbolic links at the end of `path` (relative targets against the

@@ -1,11 +1,16 @@
 #include "platform/profile.h"
 
 #include "platform/files.h"
+#include "platform/job_runner.h"
 #include "platform/text_file.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -244,6 +249,52 @@ bool Profile_Set(const std::string& file, const std::string& section, const std:
   return Profile_Set_Many(file, section, {{key, value}});
 }
 
+namespace {
+
+// This program's writes reach the file in the order they were asked, whichever of them had to
+// wait for another program's lock: a key's later value is never replaced by an earlier one.
+class Write_Turns {
+ public:
+  std::uint64_t Take()
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    return next_++;
+  }
+  bool Is_Turn(std::uint64_t turn)
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    return serving_ == turn;
+  }
+  // Off the window's thread only: the writes before it hold no lock for long.
+  void Wait_Turn(std::uint64_t turn)
+  {
+    std::unique_lock<std::mutex> g(mutex_);
+    turned_.wait(g, [&] { return serving_ == turn; });
+  }
+  void Done()
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    ++serving_;
+    turned_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable turned_;
+  std::uint64_t next_ = 0;
+  std::uint64_t serving_ = 0;
+};
+
+Write_Turns write_turns;
+
+struct Turn_Done {
+  ~Turn_Done() { write_turns.Done(); }
+};
+
+bool Set_Many_Locked(const std::string& file, const std::string& section, const std::vector<Profile_Entry>& entries);
+
+} // namespace
+
 bool Profile_Set_Many(const std::string& file, const std::string& section, const std::vector<Profile_Entry>& entries)
 {
   Set_Last_Save_Failure({});
@@ -251,8 +302,38 @@ bool Profile_Set_Many(const std::string& file, const std::string& section, const
     if (!Key_Storable(section, e)) return false;
 
   // Another program may change the file meanwhile: it is read and replaced under one lock,
-  // so that neither writes from a text the other has since changed.
-  Update_Lock lock(file);
+  // so that neither writes from a text the other has since changed. The caller may be the
+  // window's thread: when the lock is not free at once, the wait for it runs in a job.
+  const std::uint64_t turn = write_turns.Take();
+  if (write_turns.Is_Turn(turn)) {
+    Update_Lock lock(file, Lock_Wait::None);
+    if (!lock.Busy()) {
+      Turn_Done done;
+      return Set_Many_Locked(file, section, entries);
+    }
+  }
+  bool written = false;
+  Save_Failure failure;
+  Job_Run_Wait(std::filesystem::path(file).filename().string(), [&](Job& job) {
+    write_turns.Wait_Turn(turn);
+    Turn_Done done;
+    Update_Lock lock(file, Lock_Wait::Until_Stopped, [&job] { return job.Stop_Requested(); });
+    if (lock.Busy()) {
+      failure = {Save_Fault::Busy, EWOULDBLOCK};
+      return;
+    }
+    written = Set_Many_Locked(file, section, entries);
+    failure = Last_Save_Failure();
+  });
+  // Told on the caller's thread, where the message about it is shown.
+  Set_Last_Save_Failure(failure);
+  return written;
+}
+
+namespace {
+
+bool Set_Many_Locked(const std::string& file, const std::string& section, const std::vector<Profile_Entry>& entries)
+{
   // A file that exists but cannot be read must not be replaced by a new one.
   std::string content;
   Read_Status status = Read_Whole_File(file, content);
@@ -281,5 +362,7 @@ bool Profile_Set_Many(const std::string& file, const std::string& section, const
   std::optional<std::string> bytes = was_utf8 ? std::nullopt : Utf8_To_Cp1252(out);
   return Write_File_Atomic(file, bytes ? *bytes : out, nullptr);
 }
+
+} // namespace
 
 } // namespace vx

@@ -41,7 +41,8 @@ inline constexpr std::uint64_t Profile_File_Max = std::uint64_t{16} << 20;
 // An existing key is replaced on its own line; every other line stays as it was.
 // The file is replaced atomically; false when it cannot be written.
 // The file is read and replaced under Update_Lock: another program changing other keys at
-// the same time loses none of them.
+// the same time loses none of them. While another program holds the lock, the wait runs in a
+// job through Job_Wait (the window keeps answering); this program's writes keep their order.
 bool Profile_Set(const std::string& file, const std::string& section, const std::string& key,
                  const std::string& value);
 
