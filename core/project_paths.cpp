@@ -394,8 +394,23 @@ bool Project_File_Follow_Folder() {
   return true;
 }
 
-Project_Path_Texts::Project_Path_Texts(const std::string& target)
-    : folder_(Real_File_Folder(target)), named_folder_(Folder_Of(target)), same_folder_(folder_ == relative_read.Folder) {
+Save_Target Save_Target_Of(const std::string& target, const File_Stamp& seen) {
+  Save_Target t;
+  t.Named = target;
+  t.Path = Absolute_Path(target);
+  const std::optional<std::string> file = Resolve_Final_Links(t.Path);
+  t.File = file ? *file : t.Path;
+  t.Named_Folder = Folder_Of(t.Path);
+  t.File_Folder = Folder_Of(t.File);
+  t.Real_Folder = Real_Folder(t.File_Folder);
+  t.Seen = seen;
+  return t;
+}
+
+Project_Path_Texts::Project_Path_Texts(const std::string& target) : Project_Path_Texts(Save_Target_Of(target)) {}
+
+Project_Path_Texts::Project_Path_Texts(const Save_Target& target)
+    : folder_(target.Real_Folder), named_folder_(target.Named_Folder), same_folder_(folder_ == relative_read.Folder) {
   has_device_ = Device_Of(folder_, device_);
 }
 

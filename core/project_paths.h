@@ -6,6 +6,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/atomic_file.h"
+
 namespace vx {
 
 // A path as written in a project file, as this system finds it: a Windows drive path
@@ -59,6 +61,20 @@ int Project_Paths_Found_Beside(const std::string& was, const std::string& found)
 // further.
 bool Project_File_Follow_Folder();
 
+// Where a save writes, looked up once at its start and carried through it: the path as the
+// user named it, made absolute, the file a link there leads to, their folders, and the
+// stamp of the project's file as this program last read or wrote it.
+struct Save_Target {
+  std::string Named;         // as given: the header and the messages say it so
+  std::string Path;          // absolute
+  std::string File;          // Path with its final links followed (Path when none can be)
+  std::string Named_Folder;  // Path's folder
+  std::string File_Folder;   // File's folder, as named
+  std::string Real_Folder;   // File's folder as it really is (links in it followed)
+  File_Stamp Seen;
+};
+Save_Target Save_Target_Of(const std::string& target, const File_Stamp& seen = {});
+
 // The texts a project file `target` stores for the paths of the open project. A path that
 // was read relative is written as it came while `target` lies in the folder it was read
 // from; elsewhere it is written relative to target's folder, with "../" steps where needed,
@@ -72,6 +88,7 @@ bool Project_File_Follow_Folder();
 class Project_Path_Texts {
  public:
   explicit Project_Path_Texts(const std::string& target);
+  explicit Project_Path_Texts(const Save_Target& target);
   std::string operator()(const std::string& path) const;
   // Whether `path` was read relative to a folder that is gone (removed, or moved where it
   // cannot be followed): what it named there cannot be told any more.

@@ -51,6 +51,12 @@ class Project_Writer {
       : target_(target), origin_(origin), date_(date), paths_(target), out_(out), written_(std::move(written)) {
     t_.reserve(out ? Piece + 4096 : Size_Estimate());
   }
+  // A save's writer: its target was looked up once, at the save's start.
+  Project_Writer(const Save_Target& target, const std::string& origin, std::time_t date, Atomic_File* out,
+                 std::function<void(std::uint64_t, std::uint64_t)> written)
+      : target_(target.Named), origin_(origin), date_(date), paths_(target), out_(out), written_(std::move(written)) {
+    t_.reserve(Piece + 4096);
+  }
 
   // The three stages between which a save lets pending events run.
   bool Objects_Stage();
@@ -676,18 +682,7 @@ bool Names_Something(std::string path, Path_Kind kind) {
   return slash != std::string::npos && Folder_Exists(slash == 0 ? std::string("/") : path.substr(0, slash));
 }
 
-// The folder of the file `target` names, links to the file followed.
-std::string Target_Folder(const std::string& target) {
-  const std::string abs = Absolute_Path(target);
-  const std::optional<std::string> file = Resolve_Final_Links(abs);
-  const std::string real = file ? *file : abs;
-  const std::size_t slash = real.rfind('/');
-  return slash == 0 ? std::string("/") : real.substr(0, slash);
-}
-
-}  // namespace
-
-bool Project_Path_Not_Storable(const std::string& target, std::string& where, std::string& path) {
+bool Path_Not_Storable(const Save_Target& target, std::string& where, std::string& path) {
   const Project_Path_Texts texts(target);
   return Any_Path_Field([&](const std::string& value, const std::string& name, Path_Kind) {
     if (value.empty()) return false;
@@ -699,9 +694,9 @@ bool Project_Path_Not_Storable(const std::string& target, std::string& where, st
   });
 }
 
-std::vector<std::string> Project_Paths_Lost(const std::string& target) {
+std::vector<std::string> Paths_Lost(const Save_Target& target) {
   const Project_Path_Texts texts(target);
-  const std::string folder = Target_Folder(target);
+  const std::string& folder = target.File_Folder;
   std::vector<std::string> lost;
   // No folder, no copy: the write itself says so.
   if (!Folder_Exists(folder)) return lost;
@@ -718,6 +713,16 @@ std::vector<std::string> Project_Paths_Lost(const std::string& target) {
     return false;
   });
   return lost;
+}
+
+}  // namespace
+
+bool Project_Path_Not_Storable(const std::string& target, std::string& where, std::string& path) {
+  return Path_Not_Storable(Save_Target_Of(target), where, path);
+}
+
+std::vector<std::string> Project_Paths_Lost(const std::string& target) {
+  return Paths_Lost(Save_Target_Of(target));
 }
 
 
@@ -761,14 +766,19 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
   // Its folder may have been renamed since the project was read: its files are there now.
   Project_Paths_Follow();
   const std::string origin = Mode == 1 ? St.Project_File : std::string();
+  // The project's own file may have been saved by another program since this one read or
+  // wrote it: the save asks before replacing what that program wrote.
+  const bool own_file = Mode != 1;
+  // Where the file goes is looked up once; every step below works from it.
+  Save_Target to = Save_Target_Of(target, Project_File_Stamp());
   // A path the file cannot hold would not lead back to its file: the file has to move.
-  if (std::string where, bad_path; Project_Path_Not_Storable(target, where, bad_path)) {
+  if (std::string where, bad_path; Path_Not_Storable(to, where, bad_path)) {
     Msg_Extra(msg::Path_Not_Storable, where + (French() ? " : " : ": ") + bad_path);
     return false;
   }
   // A copy elsewhere may lose files its origin names: say which before it is written.
   if (Mode == 1) {
-    const std::vector<std::string> lost = Project_Paths_Lost(target);
+    const std::vector<std::string> lost = Paths_Lost(to);
     if (!lost.empty()) {
       std::string list;
       const std::size_t shown = std::min<std::size_t>(lost.size(), 12);
@@ -778,10 +788,6 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
       if (St.Msg_Answer != IDOK) return false;
     }
   }
-  // The project's own file may have been saved by another program since this one read or
-  // wrote it: ask before replacing what that program wrote.
-  const bool own_file = Mode != 1;
-  File_Stamp seen = Project_File_Stamp();
 
   bool started = false, built = false, written = false, chain_broken = false, too_long = false;
   bool unchanged = true;
@@ -809,13 +815,10 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
       Progress_Owner& report = job.Feedback();
       report.Set_Title(title);
       report.Set_Percent("0%");
-      if (own_file && !File_Unchanged(target, seen)) {
-        unchanged = false;
-        now = File_Stamp_Of(target);
-      }
+      if (own_file && !File_Unchanged(to.Path, to.Seen, &now)) unchanged = false;
       started = out.Begin(target, &error);
       if (started) {
-        Project_Writer w(target, origin, date, &out, [&report](std::uint64_t bytes, std::uint64_t expected) {
+        Project_Writer w(to, origin, date, &out, [&report](std::uint64_t bytes, std::uint64_t expected) {
           report.Set_Percent(Percent_Text(bytes, expected));
           report.Set_Count(Saved_Bytes_Text(bytes));
         });
@@ -866,11 +869,11 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
   // Whether a file another program wrote may be replaced: what is no plain file the commit
   // itself refuses, with its own message.
   auto replace_confirmed = [&](const File_Stamp& found) {
-    if (found.Exists && File_Exists(target)) {
+    if (found.Exists && File_Exists(to.Path)) {
       File_Msg(msg::Changed_Elsewhere, target);
       if (St.Msg_Answer != IDYES) return false;
     }
-    seen = found;
+    to.Seen = found;
     return true;
   };
   if (own_file && !unchanged && !replace_confirmed(now)) return false;
@@ -908,8 +911,7 @@ bool Project_Save(int16_t Mode, const std::string& Path) {
             return;
           }
         }
-        if (own_file && !File_Unchanged(target, seen)) {
-          found = File_Stamp_Of(target);
+        if (own_file && !File_Unchanged(to.Path, to.Seen, &found)) {
           out.Unlock_Target();
           step = Commit_Step::Changed;
           return;

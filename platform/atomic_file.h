@@ -58,8 +58,9 @@ struct File_Stamp {
 File_Stamp File_Stamp_Of(const std::string& path);
 File_Stamp File_Stamp_Of_Fd(int fd);
 // Whether the file at `path` is still the one `seen` describes: same stamp and, when `seen`
-// has a hash, the same bytes (read again to tell).
-bool File_Unchanged(const std::string& path, const File_Stamp& seen);
+// has a hash, the same bytes (read again to tell). `now` (when given) receives the stamp the
+// file was found with, so that a caller who learns it changed need not look again.
+bool File_Unchanged(const std::string& path, const File_Stamp& seen, File_Stamp* now = nullptr);
 
 // Said by every wait that may block on the outside (a lock another program holds, the re-read
 // of a whole file): the test build installs a check that fails a test when one runs on the

@@ -393,9 +393,11 @@ std::uint64_t Content_Hash::Value() const
   return state_ ? XXH3_64bits_digest(state_) : XXH3_64bits(nullptr, 0);
 }
 
-bool File_Unchanged(const std::string& path, const File_Stamp& seen)
+bool File_Unchanged(const std::string& path, const File_Stamp& seen, File_Stamp* now)
 {
-  if (!(File_Stamp_Of(path) == seen)) return false;
+  const File_Stamp found = File_Stamp_Of(path);
+  if (now) *now = found;
+  if (!(found == seen)) return false;
   if (!seen.Exists || !seen.Has_Hash) return true;
   Blocking_Wait_Here("re-read of a whole file");
   const int fd = Open_User_File(path);
