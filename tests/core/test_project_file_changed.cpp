@@ -170,7 +170,9 @@ TEST_F(Project_Changed_Test, AChangeDuringTheSaveIsCaughtBeforeTheFileIsReplaced
   ui.Answer(IDNO);
   Saving_Meanwhile waiter([&] { Other_Program_Saves(theirs); });
   EXPECT_FALSE(Project_Save(0, ""));
-  EXPECT_EQ(waiter.waits, 1) << "the save's writing was not waited for as a job";
+  // A second job (the commit's) is waited for too when the other save lands after the writing
+  // job's first look at the file; which comes first is the race this test makes on purpose.
+  EXPECT_GE(waiter.waits, 1) << "the save's writing was not waited for as a job";
   ASSERT_EQ(ui.boxes.size(), 1u);
   Expect_Question(ui.boxes[0], path);
   EXPECT_EQ(test::Read_File(path), theirs);
