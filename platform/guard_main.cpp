@@ -393,9 +393,10 @@ int Guard_Main(pid_t parent, bool hold, const char* cwd, const char* path, char*
 }  // namespace
 }  // namespace vx
 
-// Built with the address sanitizer (a test build), the guard would set its core size to 0
-// as it starts, and its tool would inherit that.
+// Built with the address or thread sanitizer (a test build), the guard would set its core
+// size to 0 as it starts, and its tool would inherit that.
 extern "C" const char* __asan_default_options() { return "disable_coredump=0"; }
+extern "C" const char* __tsan_default_options() { return "disable_coredump=0"; }
 
 int main(int argc, char** argv) {
   // <program's pid> <hold> <folder> <tool path> <tool argv...>

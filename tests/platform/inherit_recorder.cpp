@@ -43,8 +43,9 @@ long Limit(rlim_t v) { return v == RLIM_INFINITY ? -1 : static_cast<long>(v); }
 
 }  // namespace
 
-// Built with the address sanitizer, it would set its own core size to 0 before it looks.
+// Built with the address or thread sanitizer, it would set its own core size to 0 before it looks.
 extern "C" const char* __asan_default_options() { return "disable_coredump=0"; }
+extern "C" const char* __tsan_default_options() { return "disable_coredump=0"; }
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
