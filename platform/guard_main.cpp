@@ -54,18 +54,6 @@ void Write_All(int fd, const void* data, std::size_t size) {
   }
 }
 
-bool Read_All(int fd, void* data, std::size_t size) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::read(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // "/proc/<pid>/<leaf>" into `out` (room for 64 bytes).
 void Proc_Path(char* out, long pid, const char* leaf) {
   char digits[24];

@@ -8,6 +8,10 @@
 // or at once when it holds that tree (hold 1: what the tool left runs on until the guard is
 // asked to stop).
 #include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
 
 namespace vx {
 
@@ -20,5 +24,18 @@ struct Guard_Started {
   int error;  // 0: the tool started; else the errno of the failure
   pid_t tool;
 };
+
+// Reads exactly `size` bytes of a report; false when the pipe ends first. Both ends use it.
+inline bool Read_All(int fd, void* data, std::size_t size) {
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::read(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 }  // namespace vx

@@ -16,18 +16,6 @@ namespace vx {
 
 namespace {
 
-bool Read_All(int fd, void* data, std::size_t size) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::read(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 std::string Own_Folder() {
   std::vector<char> buf(256);
   for (;;) {
