@@ -1,19 +1,26 @@
-// The coasts' water taken together: what an island's coastline encloses stays land whatever
-// water the other coasts' closings bring, and an island's own water, the box round it less
-// the island, is cut into pieces without holes. Exact arithmetic: the parts meet along
+// The coasts' water taken together: the land each shore marks stays land whatever water the
+// other coasts' closings bring, and water with holes (an island's own: the box round it less
+// the island) is cut into pieces without holes. Exact arithmetic: the parts meet along
 // shared sides and at points of the drawn lines, where rounding would open slivers.
 #include <CGAL/Boolean_set_operations_2.h>
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Polygon_2.h>
 #include <CGAL/Polygon_set_2.h>
 #include <CGAL/Polygon_with_holes_2.h>
+#include <CGAL/convex_hull_2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <list>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "core/grid.h"
 #include "core/state.h"
+#include "generation/box_sweep.h"
 #include "generation/coast_detail.h"
+#include "generation/robust_geom.h"
 
 namespace vx {
 namespace {
@@ -88,44 +95,254 @@ std::vector<T_Work_Point> To_Points(const Polygon& p) {
   return pts;
 }
 
-bool Box_Meets_Ring(const Coast_Water_Part& a, const Coast_Water_Part& island) {
-  double x0 = island.Hole[0].X, x1 = x0, y0 = island.Hole[0].Y, y1 = y0;
-  for (const T_Work_Point& q : island.Hole) {
-    x0 = std::min(x0, q.X);
-    x1 = std::max(x1, q.X);
-    y0 = std::min(y0, q.Y);
-    y1 = std::max(y1, q.Y);
+// What a shore keeps from the other coasts' water: the land on its land side within its box
+// (an open shore's box less its water, what an island encloses, a lake's whole box: its bank
+// and its own water), the box of that, and its edges for the test whether another shore
+// enters it.
+struct Claim {
+  bool Ok = false;
+  Polygon_Set Region;
+  double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+  std::vector<std::pair<T_Work_Point, T_Work_Point>> Edges;
+  bool Island = false;
+  std::unique_ptr<Claim> Inside;  // a lake's own water
+};
+
+void Claim_Edges(const Polygon& p, Claim& c) {
+  const std::size_t n = p.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const K::Point_2 &a = p.container()[i], &b = p.container()[(i + 1) % n];
+    c.Edges.push_back({{CGAL::to_double(a.x()), CGAL::to_double(a.y())}, {CGAL::to_double(b.x()), CGAL::to_double(b.y())}});
   }
-  return a.X0 <= x1 && x0 <= a.X1 && a.Y0 <= y1 && y0 <= a.Y1;
+}
+
+// The box and edges of a claim's region; false when it is empty.
+bool Claim_Outline(Claim& c) {
+  std::list<Polygon_Holes> regions;
+  c.Region.polygons_with_holes(std::back_inserter(regions));
+  bool first = true;
+  for (const Polygon_Holes& r : regions) {
+    const CGAL::Bbox_2 b = r.outer_boundary().bbox();
+    c.X0 = first ? b.xmin() : std::min(c.X0, b.xmin());
+    c.Y0 = first ? b.ymin() : std::min(c.Y0, b.ymin());
+    c.X1 = first ? b.xmax() : std::max(c.X1, b.xmax());
+    c.Y1 = first ? b.ymax() : std::max(c.Y1, b.ymax());
+    first = false;
+    Claim_Edges(r.outer_boundary(), c);
+    for (auto h = r.holes_begin(); h != r.holes_end(); ++h) Claim_Edges(*h, c);
+  }
+  return !first;
+}
+
+Claim Claim_Of(const Coast_Water_Part& part) {
+  Claim c;
+  if (!part.Hole.empty()) {
+    const Polygon land = To_Polygon(part.Hole);
+    if (land.size() < 3 || !land.is_simple()) return c;
+    c.Region = Polygon_Set(land);
+    c.Island = true;
+  } else {
+    const Polygon water = To_Polygon(part.Outer);
+    if (water.size() < 3 || !water.is_simple()) return c;
+    c.Region = Polygon_Set(Box_Polygon(part.X0, part.Y0, part.X1, part.Y1));
+    if (part.Ring) {
+      c.Inside = std::make_unique<Claim>();
+      c.Inside->Region = Polygon_Set(water);
+      c.Inside->Ok = Claim_Outline(*c.Inside);
+    } else {
+      c.Region.difference(water);
+    }
+  }
+  c.Ok = Claim_Outline(c);
+  return c;
+}
+
+// The drawn line of piece k of set A.
+std::vector<T_Work_Point> Shore_Of(int32_t k) {
+  const T_Work_Object& o = Gs.Work_Objects[k];
+  std::vector<T_Work_Point> pts;
+  for (int32_t p = o.First_Point; p <= o.Last_Point; ++p) pts.push_back(Gs.Work_Points[p]);
+  return pts;
+}
+
+// Whether the shore has a point in the claim or on its edge: a side touching an edge, else
+// its first point inside.
+bool Shore_Enters(const std::vector<T_Work_Point>& shore, const Claim& c) {
+  std::vector<Seg_Box> boxes;
+  boxes.reserve(shore.size() + c.Edges.size());
+  for (std::size_t i = 0; i + 1 < shore.size(); ++i) {
+    Seg_Box b;
+    if (!Seg_Box_Of(shore[i].X, shore[i].Y, shore[i + 1].X, shore[i + 1].Y, static_cast<int32_t>(i), b)) return true;
+    if (b.Max_X < c.X0 || b.Min_X > c.X1 || b.Max_Y < c.Y0 || b.Min_Y > c.Y1) continue;
+    b.Group = 1;
+    boxes.push_back(b);
+  }
+  if (boxes.empty()) return false;
+  const int32_t base = static_cast<int32_t>(shore.size());
+  for (std::size_t e = 0; e < c.Edges.size(); ++e) {
+    Seg_Box b;
+    const auto& [p, q] = c.Edges[e];
+    if (!Seg_Box_Of(p.X, p.Y, q.X, q.Y, base + static_cast<int32_t>(e), b)) return true;
+    b.Group = 2;
+    boxes.push_back(b);
+  }
+  bool touch = false;
+  Overlapping_Box_Pairs(boxes, [&](int32_t a, int32_t b) {
+    if (a > b) std::swap(a, b);
+    const auto& [p, q] = c.Edges[static_cast<std::size_t>(b - base)];
+    touch = Segments_Touch(shore[static_cast<std::size_t>(a)], shore[static_cast<std::size_t>(a) + 1], p, q);
+    return touch;
+  });
+  return touch || c.Region.oriented_side(K::Point_2(shore[0].X, shore[0].Y)) != CGAL::ON_NEGATIVE_SIDE;
+}
+
+double Segment_Distance(const T_Work_Point& p, const T_Work_Point& a, const T_Work_Point& b) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y, l2 = dx * dx + dy * dy;
+  const double t = l2 > 0 ? std::clamp(((p.X - a.X) * dx + (p.Y - a.Y) * dy) / l2, 0.0, 1.0) : 0.0;
+  return std::hypot(p.X - a.X - t * dx, p.Y - a.Y - t * dy);
+}
+
+// The distance between sides p q and r t: none when they touch; else they come nearest at an
+// end of one of them.
+double Sides_Distance(const T_Work_Point& p, const T_Work_Point& q, const T_Work_Point& r, const T_Work_Point& t) {
+  if (Segments_Touch(p, q, r, t)) return 0;
+  return std::min({Segment_Distance(p, r, t), Segment_Distance(q, r, t), Segment_Distance(r, p, q), Segment_Distance(t, p, q)});
+}
+
+// For each side of `b` within the box (x0, y0)-(x1, y1) widened by `cap`, the sides of `a`
+// whose boxes come within `cap` of it.
+std::vector<std::vector<int32_t>> Sides_Near(const std::vector<T_Work_Point>& a, const std::vector<T_Work_Point>& b,
+                                             double cap, double x0, double y0, double x1, double y1) {
+  std::vector<std::vector<int32_t>> near(b.size());
+  std::vector<Seg_Box> boxes;
+  boxes.reserve(a.size() + b.size());
+  const int32_t base = static_cast<int32_t>(a.size());
+  for (int s = 0; s < 2; ++s) {
+    const std::vector<T_Work_Point>& l = s == 0 ? a : b;
+    for (std::size_t i = 0; i + 1 < l.size(); ++i) {
+      Seg_Box x;
+      if (!Seg_Box_Of(l[i].X, l[i].Y, l[i + 1].X, l[i + 1].Y, (s == 0 ? 0 : base) + static_cast<int32_t>(i), x)) continue;
+      if (s == 1 && (x.Max_X < x0 - cap || x.Min_X > x1 + cap || x.Max_Y < y0 - cap || x.Min_Y > y1 + cap)) continue;
+      // Half the distance on each: boxes that overlap come within the distance.
+      x.Min_X -= cap / 2;
+      x.Max_X += cap / 2;
+      x.Min_Y -= cap / 2;
+      x.Max_Y += cap / 2;
+      x.Group = s + 1;
+      boxes.push_back(x);
+    }
+  }
+  Overlapping_Box_Pairs(boxes, [&](int32_t i, int32_t j) {
+    if (i > j) std::swap(i, j);
+    near[static_cast<std::size_t>(j - base)].push_back(i);
+    return false;
+  });
+  return near;
+}
+
+// The places nearer the shore `b` than the shore `a`, or as near, within `cap` / 2 of `b` and
+// near the box (x0, y0)-(x1, y1): each side of `b` in pieces no longer than their distance to
+// `a` (down to a tenth of a pixel where the shores meet), each piece widened by an octagon
+// inside the circle of half that distance. A place within half the distance d of a piece
+// lies at least d / 2 from `a`.
+Polygon_Set Nearer_Band(const std::vector<T_Work_Point>& a, const std::vector<T_Work_Point>& b, double cap, double x0,
+                        double y0, double x1, double y1) {
+  const std::vector<std::vector<int32_t>> near = Sides_Near(a, b, cap, x0, y0, x1, y1);
+  std::vector<Polygon> pieces;
+  constexpr double Step = 0.78539816339744831;  // an eighth of a turn
+  constexpr double Least_Piece = 0.1;
+  struct Piece {
+    T_Work_Point p, q;
+  };
+  std::vector<Piece> todo;
+  for (std::size_t i = 0; i + 1 < b.size(); ++i) {
+    const T_Work_Point &p0 = b[i], &q0 = b[i + 1];
+    if (std::max(p0.X, q0.X) + cap < x0 || std::min(p0.X, q0.X) - cap > x1 || std::max(p0.Y, q0.Y) + cap < y0 ||
+        std::min(p0.Y, q0.Y) - cap > y1)
+      continue;
+    todo.assign(1, {p0, q0});
+    while (!todo.empty()) {
+      const Piece piece = todo.back();
+      todo.pop_back();
+      double d = cap;
+      for (int32_t k : near[i]) d = std::min(d, Sides_Distance(piece.p, piece.q, a[static_cast<std::size_t>(k)], a[static_cast<std::size_t>(k) + 1]));
+      const double len = std::hypot(piece.q.X - piece.p.X, piece.q.Y - piece.p.Y);
+      if (len > d && len > Least_Piece) {
+        const T_Work_Point m{(piece.p.X + piece.q.X) / 2, (piece.p.Y + piece.q.Y) / 2};
+        todo.push_back({piece.p, m});
+        todo.push_back({m, piece.q});
+        continue;
+      }
+      // Strictly nearer: a little less than half the distance.
+      const double r = d / 2 * (1 - 1e-9);
+      if (!(r > 0)) continue;
+      std::vector<K::Point_2> pts;
+      for (int k = 0; k < 8; ++k) {
+        const double dx = r * std::cos(k * Step), dy = r * std::sin(k * Step);
+        pts.emplace_back(piece.p.X + dx, piece.p.Y + dy);
+        pts.emplace_back(piece.q.X + dx, piece.q.Y + dy);
+      }
+      std::vector<K::Point_2> hull;
+      CGAL::convex_hull_2(pts.begin(), pts.end(), std::back_inserter(hull));
+      if (hull.size() >= 3) pieces.emplace_back(hull.begin(), hull.end());
+    }
+  }
+  Polygon_Set band;
+  if (!pieces.empty()) band.join(pieces.begin(), pieces.end());
+  return band;
 }
 
 }  // namespace
 
+// Land is what some shore marks as land: each shore's water loses what another shore keeps
+// (the claim), whole where the shore itself does not enter that claim. Where it does (a lake
+// or a bank inside the box the shore reaches), the nearer shore decides: only the part of the
+// claim nearer the other shore goes, and a lake's own water when the shore runs outside it.
+// Every place beside a shore stays on that shore's side.
 void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32_t>& failed) {
   const std::size_t n = parts.size();
-  // The islands whose rings lie within each part's box: what an island's coastline
-  // encloses is land whatever another coast's closing reaches, but for a coast drawn round
-  // within that island (a lake on it).
-  std::vector<std::size_t> islands;
-  for (std::size_t i = 0; i < n; ++i)
-    if (!parts[i].Hole.empty()) islands.push_back(i);
+  const double cell_h = std::abs((St.Grid_South_Y - St.Grid_North_Y) / (St.Grid_North_Lat - St.Grid_South_Lat) * Lod13_Height);
+  const double cell_w = std::abs((St.Grid_East_X - St.Grid_West_X) / (St.Grid_East_Lon - St.Grid_West_Lon) * Lod13_Width);
+  const double reach = std::isfinite(cell_h) && std::isfinite(cell_w) ? 2 * std::max(cell_h, cell_w) : 0;
+  std::vector<Claim> claims(n);
+  std::vector<char> claimed(n, 0);
+  // Claims only where another part's box meets the part's: most shores meet none.
   std::vector<std::vector<std::size_t>> near(n);
-  std::vector<Polygon> land(n);
-  for (std::size_t j : islands) {
-    land[j] = To_Polygon(parts[j].Hole);
-    if (land[j].size() < 3 || !land[j].is_simple()) continue;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (i == j || !Box_Meets_Ring(parts[i], parts[j])) continue;
-      if (parts[i].Hole.empty() && parts[i].Ring &&
-          land[j].bounded_side(K::Point_2(parts[i].Outer[0].X, parts[i].Outer[0].Y)) == CGAL::ON_BOUNDED_SIDE)
-        continue;
-      near[i].push_back(j);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) {
+      if (i == j) continue;
+      const Coast_Water_Part &a = parts[i], &b = parts[j];
+      if (a.X0 <= b.X1 && b.X0 <= a.X1 && a.Y0 <= b.Y1 && b.Y0 <= a.Y1) near[i].push_back(j);
     }
-  }
+  std::vector<std::vector<T_Work_Point>> shores(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Coast_Water_Part& part = parts[i];
-    // A shore that meets no island, without a hole, keeps its polygon as it was closed.
-    if (near[i].empty() && part.Hole.empty()) {
+    std::vector<Polygon_Set> cuts;
+    bool redraw = false;
+    for (std::size_t j : near[i]) {
+      if (claimed[j] == 0) {
+        claims[j] = Claim_Of(parts[j]);
+        claimed[j] = 1;
+      }
+      const Claim& c = claims[j];
+      if (!c.Ok || c.X1 < part.X0 || c.X0 > part.X1 || c.Y1 < part.Y0 || c.Y0 > part.Y1) continue;
+      if (shores[i].empty()) shores[i] = Shore_Of(part.K);
+      if (!Shore_Enters(shores[i], c)) {
+        cuts.push_back(c.Region);
+        // Water near an island goes through the set operations even where it misses it, as
+        // it always has: the polygons written stay as they were.
+        redraw = redraw || c.Island;
+        continue;
+      }
+      if (shores[j].empty()) shores[j] = Shore_Of(parts[j].K);
+      Polygon_Set cut = Nearer_Band(shores[i], shores[j], reach, part.X0, part.Y0, part.X1, part.Y1);
+      if (!cut.is_empty()) cut.intersection(c.Region);
+      // A lake's water is nearer its own shore than any shore outside it.
+      if (c.Inside && c.Inside->Ok && !Shore_Enters(shores[i], *c.Inside)) cut.join(c.Inside->Region);
+      if (!cut.is_empty()) cuts.push_back(std::move(cut));
+    }
+    // A shore that meets no claim, without a hole, keeps its polygon as it was closed.
+    if (part.Hole.empty() && cuts.empty()) {
       Work_B_Append_Points(part.K, part.Outer.data(), static_cast<int32_t>(part.Outer.size()));
       continue;
     }
@@ -134,8 +351,16 @@ void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32
       failed.push_back(part.K);
       continue;
     }
-    for (std::size_t j : near[i])
-      if (land[j].size() >= 3 && land[j].is_simple()) w.difference(land[j]);
+    bool changed = !part.Hole.empty() || redraw;
+    for (const Polygon_Set& cut : cuts)
+      if (w.do_intersect(cut)) {
+        w.difference(cut);
+        changed = true;
+      }
+    if (!changed) {
+      Work_B_Append_Points(part.K, part.Outer.data(), static_cast<int32_t>(part.Outer.size()));
+      continue;
+    }
     std::list<Polygon_Holes> regions;
     w.polygons_with_holes(std::back_inserter(regions));
     std::vector<Polygon> simple;

@@ -58,9 +58,12 @@ struct Coast_Water_Part {
   double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
 };
 
-// Appends to set B each part's water less what the islands near it enclose (but an island
-// holding the part's own ring), without holes; a part that meets no island and has no hole
-// is appended as it is. Parts whose rings are not simple go to `failed`.
+// Appends to set B each part's water less the land the other shores mark, without holes:
+// another shore's land within its box (an island's inside, a lake's bank and water, an open
+// shore's land side), whole where the part's own shore does not enter it, else only what lies
+// nearer the other shore (and a lake's water, when the shore runs outside it). A
+// part whose water keeps its ring and has no hole is appended as it is. Parts whose rings
+// are not simple go to `failed`.
 void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32_t>& failed);
 
 }  // namespace vx

@@ -30,6 +30,7 @@ using test::Ring;
 // area of its cut pieces.
 struct Water {
   std::vector<Ring> rings;
+  std::vector<int32_t> ids;  // per ring, the Object_Id of its coastline
   double cx = 0, cy = 0;  // centroid of the cut pieces
   std::vector<double> piece_areas;  // per ring, by Object_Id
   std::size_t messages = 0;
@@ -118,6 +119,7 @@ class Coast_Properties : public ::testing::Test {
       w.rings.push_back(test::Work_A_Ring(k));
       ids.push_back(Gs.Work_Objects[k].Object_Id);
     }
+    w.ids = ids;
     w.piece_areas.assign(w.rings.size(), 0);
     if (Gs.Work_Object_Count > 0) {
       Coast_Rings_Finish(0);
@@ -1354,6 +1356,151 @@ TEST_P(Coast_Rings, Islands_Near_Other_Coasts_Stay_Dry) {
     }
   }
   std::printf("seed %u, islands near other coasts: %d scenes, %d wrong\n", seed, count, wrong);
+  EXPECT_EQ(wrong, 0);
+}
+
+// The places `off` px beside the drawn sides of the shore, every 4 px, on its water side
+// (`water_side`) or its land side, but within 1.5 px of another of its sides.
+std::vector<Pt> Beside(const Shore& s, double off, bool water_side) {
+  const Ring& l = s.line;
+  std::vector<Pt> out;
+  for (std::size_t i = 0; i + 1 < l.size(); ++i) {
+    const Pt a = l[i], b = l[i + 1];
+    const double len = std::hypot(b.first - a.first, b.second - a.second);
+    if (len < 6) continue;
+    const double side = (s.right == 0) == water_side ? 1 : -1;
+    const double nx = -(b.second - a.second) / len * side * off, ny = (b.first - a.first) / len * side * off;
+    for (double t = 3; t <= len - 3; t += 4) {
+      const Pt q{a.first + (b.first - a.first) * t / len + nx, a.second + (b.second - a.second) * t / len + ny};
+      bool near_other = false;
+      for (std::size_t j = 0; j + 1 < l.size() && !near_other; ++j)
+        if (j != i) near_other = Seg_Distance(q, l[j], l[j + 1]) < 1.5;
+      if (!near_other) out.push_back(q);
+    }
+  }
+  return out;
+}
+
+// A coast heading east along y = `y` from x0 to x1, a point every 60-100 px, 3 px up or down.
+Ring Wavy_Coast(std::mt19937& rng, double y, double x0, double x1) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  Ring l;
+  for (double x = x0; x < x1; x += 60 + unit(rng) * 40) l.push_back({std::round(x * 1000) / 1000, std::round((y + (unit(rng) - 0.5) * 6) * 1000) / 1000});
+  l.push_back({x1, y});
+  return l;
+}
+
+// Two coasts facing each other across a strait 20 to 200 px wide, each drawn either way, in any
+// of the eight mirror images: the land behind each bank stays dry under both coasts' water, and
+// water lies beside both banks.
+TEST_P(Coast_Rings, Straits_Keep_Both_Banks_Dry) {
+  const unsigned seed = GetParam();
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int shown = 0, wrong = 0, places = 0;
+  const int count = Count(40);
+  for (int run = 0; run < count; ++run) {
+    const double gap = 20 + unit(rng) * 180;
+    // The north bank, water south; the south bank, water north, shifted east or west.
+    Shore north, south;
+    north.line = Wavy_Coast(rng, 3000, 1800, 3800 + unit(rng) * 400);
+    const double shift = (unit(rng) - 0.5) * 800;
+    south.line = Wavy_Coast(rng, 3000 + gap, 1800 + shift, 3800 + shift + unit(rng) * 400);
+    south.right = 1;
+    for (Shore* s : {&north, &south})
+      if (unit(rng) < 0.5) {
+        std::reverse(s->line.begin(), s->line.end());
+        s->right = static_cast<int16_t>(1 - s->right);
+      }
+    const int t = static_cast<int>(unit(rng) * 8);
+    north = Mirror_Shore(north, t);
+    south = Mirror_Shore(south, t);
+    const std::vector<Ring> w = Of({{north.line, north.right}, {south.line, south.right}});
+    int bad = 0;
+    std::string where;
+    for (const Shore* s : {&north, &south}) {
+      bad += Not_Beside(*s, w, &where);
+      // Deeper on the land side, as far as the other bank's water would reach.
+      for (const Pt& q : Beside(*s, std::min(gap, 60.0), false)) {
+        ++places;
+        if (In_Water(w, q)) {
+          if (bad++ == 0) where = "(" + std::to_string(q.first) + ", " + std::to_string(q.second) + ") inland";
+        }
+      }
+    }
+    if (bad > 0 || messages != 0) {
+      ++wrong;
+      Show_Failure(shown, "seed " + std::to_string(seed) + " run " + std::to_string(run) + ": strait " +
+                              std::to_string(gap) + " px, " + std::to_string(bad) + " places wrong, first " + where +
+                              (messages != 0 ? ", a message: " + ui_.texts.front() : std::string()) + "\n  " +
+                              Show(north.line) + "\n  " + Show(south.line));
+    }
+  }
+  std::printf("seed %u, straits: %d scenes, %d wrong (%d places inland)\n", seed, count, wrong, places);
+  EXPECT_EQ(wrong, 0);
+}
+
+// A lake (a coastline drawn round with its water inside) 20 to 60 px past the end of a coast
+// that comes from the west, in any mirror image: its bank stays dry, its water is its own (none
+// of the sea over it), and both shores have water beside them.
+TEST_P(Coast_Rings, A_Lake_Past_A_Coasts_End_Stays_Apart) {
+  const unsigned seed = GetParam();
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int shown = 0, wrong = 0, places = 0;
+  const int count = Count(40);
+  for (int run = 0; run < count; ++run) {
+    Shore coast;
+    coast.line = Wavy_Coast(rng, 3000, 1400, 2800);
+    coast.right = static_cast<int16_t>(unit(rng) < 0.5);
+    const double r0 = 30 + unit(rng) * 120, off = 20 + unit(rng) * 40;
+    Ring pts = Star_Points(rng, 0, 3000 + (unit(rng) - 0.5) * r0, r0);
+    double west = 1e300;
+    for (const Pt& p : pts) west = std::min(west, p.first);
+    for (Pt& p : pts) p.first = std::round((p.first + 2800 + off - west) * 1000) / 1000;
+    Shore lake = Drawn_Round(pts, static_cast<std::size_t>(unit(rng) * pts.size()), unit(rng) < 0.5, 0);
+    // Water inside: on the right when the ring runs anticlockwise on the map (y down).
+    double area = 0;
+    for (std::size_t i = 0; i + 1 < lake.line.size(); ++i)
+      area += lake.line[i].first * lake.line[i + 1].second - lake.line[i + 1].first * lake.line[i].second;
+    lake.right = static_cast<int16_t>(area > 0 ? 0 : 1);
+    if (unit(rng) < 0.5) {
+      std::reverse(coast.line.begin(), coast.line.end());
+      coast.right = static_cast<int16_t>(1 - coast.right);
+    }
+    const int t = static_cast<int>(unit(rng) * 8);
+    coast = Mirror_Shore(coast, t);
+    lake = Mirror_Shore(lake, t);
+    if (Ring_Crosses_Itself(lake.line)) continue;
+    const Water all = Run({{coast.line, coast.right}, {lake.line, lake.right}});
+    // The lake was added last: its object number is the highest.
+    const int32_t lake_id = all.ids.empty() ? 0 : *std::max_element(all.ids.begin(), all.ids.end());
+    std::vector<Ring> sea;
+    for (std::size_t k = 0; k < all.rings.size(); ++k)
+      if (all.ids[k] != lake_id) sea.push_back(all.rings[k]);
+    int bad = 0;
+    std::string where;
+    bad += Not_Beside(coast, all.rings, &where);
+    bad += Not_Beside(lake, all.rings, &where, false);
+    // Inside the lake, 1 and 10 px from its bank, no sea; outside, 10 px from it, land.
+    for (double d : {1.0, 10.0})
+      for (const Pt& q : Beside(lake, d, true)) {
+        ++places;
+        if (In_Water(sea, q) && bad++ == 0) where = "(" + std::to_string(q.first) + ", " + std::to_string(q.second) + ") sea on the lake";
+      }
+    for (const Pt& q : Beside(lake, std::min(10.0, off / 2), false)) {
+      ++places;
+      if (In_Water(all.rings, q) && bad++ == 0) where = "(" + std::to_string(q.first) + ", " + std::to_string(q.second) + ") on the bank";
+    }
+    if (bad > 0 || all.messages != 0) {
+      ++wrong;
+      Show_Failure(shown, "seed " + std::to_string(seed) + " run " + std::to_string(run) + ": lake " + std::to_string(off) +
+                              " px past the end, " + std::to_string(bad) + " places wrong, first " + where +
+                              (all.messages != 0 ? ", a message: " + ui_.texts.front() : std::string()) + "\n  " +
+                              Show(coast.line) + "\n  " + Show(lake.line));
+    }
+  }
+  std::printf("seed %u, lakes past a coast's end: %d scenes, %d wrong (%d places)\n", seed, count, wrong, places);
   EXPECT_EQ(wrong, 0);
 }
 

@@ -474,8 +474,9 @@ void Expect_Coast_Water_Sound(const scene::Scene& scene_, const test::Scripted_U
   std::vector<int32_t> coasts = scene_.coastlines;
   coasts.insert(coasts.end(), scene_.edge_coastlines.begin(), scene_.edge_coastlines.end());
   // One polygon a coast, but the island's water (the box round it less the island), which is
-  // cut in two through the island.
-  EXPECT_EQ(w.rings, static_cast<int>(coasts.size()) + 1);
+  // cut in two through the island, and the water of the hook that the land behind a coast
+  // along a parallel cuts in two.
+  EXPECT_EQ(w.rings, static_cast<int>(coasts.size()) + 2);
   Expect_Water_Beside_Shores(coasts, w);
   int moved = 0;
   for (int32_t o : coasts) {
@@ -534,6 +535,116 @@ TEST_F(RealisticScene, CoastWaterIsSimpleAndMovesLittleWithAnEndNear65North) {
   scene_ = scene::Scene_Make(far_north);
   Expect_Coast_Water_Sound(scene_, ui_);
 }
+
+// The water of all the coasts together, for many point tests: the sides of its rings by rows
+// of 8 px, a place being water where the rings wind round it.
+class All_Water {
+ public:
+  explicit All_Water(const Region_Coast_Water& w) {
+    for (const auto& [text, rings] : w.closed)
+      for (const Pts& r : rings)
+        for (std::size_t i = 0; i < r.size(); ++i) {
+          const auto a = r[i], b = r[(i + 1) % r.size()];
+          if (a.second == b.second) continue;
+          sides_.push_back({a, b});
+          y0_ = std::min({y0_, a.second, b.second});
+          y1_ = std::max({y1_, a.second, b.second});
+        }
+    rows_.resize(sides_.empty() ? 0 : static_cast<std::size_t>((y1_ - y0_) / Row) + 1);
+    for (std::size_t k = 0; k < sides_.size(); ++k) {
+      const auto& [a, b] = sides_[k];
+      for (std::size_t r = Row_Of(std::min(a.second, b.second)); r <= Row_Of(std::max(a.second, b.second)); ++r)
+        rows_[r].push_back(k);
+    }
+  }
+  bool Wet(double x, double y) const {
+    if (rows_.empty() || y < y0_ || y > y1_) return false;
+    int n = 0;
+    for (std::size_t k : rows_[Row_Of(y)]) {
+      const auto& [a, b] = sides_[k];
+      if ((a.second <= y) != (b.second <= y) && a.first + (b.first - a.first) * (y - a.second) / (b.second - a.second) > x)
+        n += b.second > a.second ? 1 : -1;
+    }
+    return n != 0;
+  }
+
+ private:
+  static constexpr double Row = 8;
+  std::size_t Row_Of(double y) const { return std::min(rows_.size() - 1, static_cast<std::size_t>((y - y0_) / Row)); }
+  std::vector<std::pair<std::pair<double, double>, std::pair<double, double>>> sides_;
+  std::vector<std::vector<std::size_t>> rows_;
+  double y0_ = 1e300, y1_ = -1e300;
+};
+
+// All the region's coasts taken together: 1 px off every coastline's drawn sides, every 4 px
+// (not within a cell of its ends, nor within 1.5 px of a side of any coastline but the one
+// sampled), at least 99.9 % of the places on the water side are water, and no place on the land
+// side is, counting every coast's water: no coast's sea lies over land another drew.
+void Expect_No_Coast_Over_Anothers_Land(const scene::Scene& scene_, const test::Scripted_Ui& ui_) {
+  const Region_Coast_Water w = Coast_Water_Of_Region();
+  for (const auto& b : ui_.boxes) ADD_FAILURE() << b.Prompt;
+  const All_Water water(w);
+  std::vector<int32_t> coasts = scene_.coastlines;
+  coasts.insert(coasts.end(), scene_.edge_coastlines.begin(), scene_.edge_coastlines.end());
+  const double cell_h = std::abs((St.Grid_South_Y - St.Grid_North_Y) / (St.Grid_North_Lat - St.Grid_South_Lat) *
+                                 0.010986328125);
+  const double cell_w = std::abs((St.Grid_East_X - St.Grid_West_X) / (St.Grid_East_Lon - St.Grid_West_Lon) *
+                                 0.0146484375);
+  std::vector<Pts> lines;
+  for (int32_t o : coasts) lines.push_back(Object_Points(o));
+  auto seg_dist = [](double px, double py, const std::pair<double, double>& a, const std::pair<double, double>& b) {
+    const double dx = b.first - a.first, dy = b.second - a.second, l2 = dx * dx + dy * dy;
+    const double t = l2 > 0 ? std::clamp(((px - a.first) * dx + (py - a.second) * dy) / l2, 0.0, 1.0) : 0;
+    return std::hypot(px - a.first - t * dx, py - a.second - t * dy);
+  };
+  int all_places = 0, all_dry = 0, all_wet_land = 0;
+  for (std::size_t c = 0; c < coasts.size(); ++c) {
+    const Pts& l = lines[c];
+    const T_Obj_Attr& attr = St.Objects[coasts[c]].Attr;
+    const bool ring = l.size() > 3 && l.front() == l.back();
+    int places = 0, dry = 0, wet_land = 0;
+    for (std::size_t i = 0; i + 1 < l.size(); ++i) {
+      const auto [ax, ay] = l[i];
+      const auto [bx, by] = l[i + 1];
+      const double len = std::hypot(bx - ax, by - ay);
+      if (len < 6) continue;
+      const double nx = -(by - ay) / len, ny = (bx - ax) / len;  // the right side
+      const double s = attr.Land_On_Right == 1 ? -1 : 1;
+      for (double t = 3; t <= len - 3; t += 4) {
+        const double px = ax + (bx - ax) * t / len, py = ay + (by - ay) * t / len;
+        bool skip = false;
+        if (!ring)
+          for (const auto& [ex, ey] : {l.front(), l.back()})
+            skip = skip || (std::abs(px - ex) <= cell_w && std::abs(py - ey) <= cell_h);
+        const double wx = px + s * nx, wy = py + s * ny, lx = px - s * nx, ly = py - s * ny;
+        for (std::size_t d = 0; d < lines.size() && !skip; ++d)
+          for (std::size_t j = 0; j + 1 < lines[d].size() && !skip; ++j)
+            if (!(d == c && j == i))
+              skip = seg_dist(wx, wy, lines[d][j], lines[d][j + 1]) < 1.5 || seg_dist(lx, ly, lines[d][j], lines[d][j + 1]) < 1.5;
+        if (skip) continue;
+        ++places;
+        dry += !water.Wet(wx, wy);
+        wet_land += water.Wet(lx, ly);
+
+      }
+    }
+    if (dry > 0 || wet_land > 0)
+      std::printf("  %s: %d of %d places with no water on the water side, %d with water on the land side\n",
+                  attr.Text.c_str(), dry, places, wet_land);
+    EXPECT_LE(dry, places / 1000) << attr.Text << ": " << dry << " of " << places << " places with no water";
+    EXPECT_EQ(wet_land, 0) << attr.Text << ": of " << places << " places";
+    all_places += places;
+    all_dry += dry;
+    all_wet_land += wet_land;
+  }
+  // A short coastline may lie wholly within a cell of its ends: the others are sampled.
+  EXPECT_GT(all_places, 10000);
+  std::printf("all coasts together: %d places beside %zu shores, %d with no water on the water side, %d with water on "
+              "the land side\n",
+              all_places, coasts.size(), all_dry, all_wet_land);
+}
+
+TEST_F(RealisticScene, NoCoastsWaterLiesOverLandAnotherDrew) { Expect_No_Coast_Over_Anothers_Land(scene_, ui_); }
 
 // The object (its index in St.Objects) of each Object_Id.
 std::map<int32_t, int32_t> Object_Index() {
