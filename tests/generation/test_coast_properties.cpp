@@ -1441,7 +1441,7 @@ TEST_P(Coast_Rings, Straits_Keep_Both_Banks_Dry) {
 }
 
 // A lake (a coastline drawn round with its water inside) 20 to 60 px past the end of a coast
-// that comes from the west, in any mirror image: its bank stays dry, its water is its own (none
+// that comes from the west, out to the east or up to 80 degrees aside, in any mirror image: its bank stays dry, its water is its own (none
 // of the sea over it), and both shores have water beside them.
 TEST_P(Coast_Rings, A_Lake_Past_A_Coasts_End_Stays_Apart) {
   const unsigned seed = GetParam();
@@ -1454,10 +1454,22 @@ TEST_P(Coast_Rings, A_Lake_Past_A_Coasts_End_Stays_Apart) {
     coast.line = Wavy_Coast(rng, 3000, 1400, 2800);
     coast.right = static_cast<int16_t>(unit(rng) < 0.5);
     const double r0 = 30 + unit(rng) * 120, off = 20 + unit(rng) * 40;
-    Ring pts = Star_Points(rng, 0, 3000 + (unit(rng) - 0.5) * r0, r0);
-    double west = 1e300;
-    for (const Pt& p : pts) west = std::min(west, p.first);
-    for (Pt& p : pts) p.first = std::round((p.first + 2800 + off - west) * 1000) / 1000;
+    // Out from the end (2800, 3000), eastward or up to 80 degrees either side: then the coast
+    // often runs through the box round the lake.
+    const double angle = (unit(rng) - 0.5) * 2.8, ux = std::cos(angle), uy = std::sin(angle);
+    Ring pts = Star_Points(rng, 0, 0, r0);
+    double along = off + 2 * r0;
+    for (int k = 0; k < 8; ++k) {
+      double near = 1e300;
+      for (std::size_t i = 0; i < pts.size(); ++i) {
+        const Pt a = pts[i], b = pts[(i + 1) % pts.size()];
+        near = std::min(near, Seg_Distance({2800, 3000}, {a.first + 2800 + along * ux, a.second + 3000 + along * uy},
+                                           {b.first + 2800 + along * ux, b.second + 3000 + along * uy}));
+      }
+      along += off - near;
+    }
+    for (Pt& p : pts)
+      p = {std::round((p.first + 2800 + along * ux) * 1000) / 1000, std::round((p.second + 3000 + along * uy) * 1000) / 1000};
     Shore lake = Drawn_Round(pts, static_cast<std::size_t>(unit(rng) * pts.size()), unit(rng) < 0.5, 0);
     // Water inside: on the right when the ring runs anticlockwise on the map (y down).
     double area = 0;
@@ -1472,6 +1484,12 @@ TEST_P(Coast_Rings, A_Lake_Past_A_Coasts_End_Stays_Apart) {
     coast = Mirror_Shore(coast, t);
     lake = Mirror_Shore(lake, t);
     if (Ring_Crosses_Itself(lake.line)) continue;
+    bool crossing = false;
+    for (std::size_t i = 0; i + 1 < lake.line.size() && !crossing; ++i)
+      for (std::size_t j = 0; j + 1 < coast.line.size() && !crossing; ++j)
+        crossing = Segments_Touch({lake.line[i].first, lake.line[i].second}, {lake.line[i + 1].first, lake.line[i + 1].second},
+                                  {coast.line[j].first, coast.line[j].second}, {coast.line[j + 1].first, coast.line[j + 1].second});
+    if (crossing) continue;
     const Water all = Run({{coast.line, coast.right}, {lake.line, lake.right}});
     // The lake was added last: its object number is the highest.
     const int32_t lake_id = all.ids.empty() ? 0 : *std::max_element(all.ids.begin(), all.ids.end());
