@@ -1500,13 +1500,14 @@ TEST_P(Coast_Rings, A_Lake_Past_A_Coasts_End_Stays_Apart) {
     std::string where;
     bad += Not_Beside(coast, all.rings, &where);
     bad += Not_Beside(lake, all.rings, &where, false);
-    // Inside the lake, 1 and 10 px from its bank, no sea; outside, 10 px from it, land.
+    // Inside the lake, 1 and 10 px from its bank, no sea; outside, up to 10 px from it (well
+    // nearer the lake than the coast's end), land.
     for (double d : {1.0, 10.0})
       for (const Pt& q : Beside(lake, d, true)) {
         ++places;
         if (In_Water(sea, q) && bad++ == 0) where = "(" + std::to_string(q.first) + ", " + std::to_string(q.second) + ") sea on the lake";
       }
-    for (const Pt& q : Beside(lake, std::min(10.0, off / 2), false)) {
+    for (const Pt& q : Beside(lake, std::min(10.0, off / 3), false)) {
       ++places;
       if (In_Water(all.rings, q) && bad++ == 0) where = "(" + std::to_string(q.first) + ", " + std::to_string(q.second) + ") on the bank";
     }
