@@ -207,7 +207,9 @@ TEST_F(Generation_Button_Test, ACopiedProjectsGenerationWritesOnlyIntoItsOwnFold
     ASSERT_EQ(ui.boxes.size(), 1u) << ui.boxes.back().Prompt;
     EXPECT_EQ(ui.boxes[0].Prompt.rfind("(281) ", 0), 0u) << ui.boxes[0].Prompt;
     EXPECT_EQ(test::Read_File(copy + "/Demo_Excl.bgl").rfind("stand-in output of", 0), 0u);
-    if (!own) EXPECT_FALSE(std::filesystem::is_empty(copy + "/Classes")) << "the class BGLs are the copy's";
+    if (!own) {
+      EXPECT_FALSE(std::filesystem::is_empty(copy + "/Classes")) << "the class BGLs are the copy's";
+    }
     frm->Mnu_File_Close_Click();
   }
 }

@@ -855,7 +855,9 @@ TEST_P(Cancel_Open, AClickOnCancelEndsTheOpenInThatStep) {
                                  "VX_SLOW_CALL_MS=2", "VX_SLOW_RATE=" + rate, "VX_SLOW_WHILE=" + hold,
                                  "VX_SLOW_SIGNAL=" + signal, "VX_SLOW_LAST=" + last},
                                 step.What == Slowed::Project ? std::function<void()>(window_before_read) : nullptr));
-  if (step.What == Slowed::Project) EXPECT_TRUE(window_first) << "the project's read began before the window";
+  if (step.What == Slowed::Project) {
+    EXPECT_TRUE(window_first) << "the project's read began before the window";
+  }
   ASSERT_TRUE(Wait_Until([&] { return fs::exists(signal); }, 60s)) << "the open never read what is slowed";
   // The cut is cancelled once it has written tiles.
   if (step.What == Slowed::Map) {
@@ -1121,8 +1123,9 @@ TEST_F(Real_Clicks, TheEarlyReadOfTheCommandLineProjectIsTakenOnlyForTheFileAsIt
     // Kept, the file is opened by the read begun early, for its header records as the open
     // begins (the map it names, to cut beside the read), and for them again at the read step,
     // which takes the early read over: no read of its own.
-    if (!replaced)
+    if (!replaced) {
       EXPECT_EQ(Read_File(opens), "open\nopen\nopen\n") << "the open did not take the early read over";
+    }
     const auto read_time = fs::last_write_time(project);
     const KeyCode control = XKeysymToKeycode(Dpy(), XK_Control_L), s_key = XKeysymToKeycode(Dpy(), XK_s);
     // With no window manager, the window is given the keyboard as one would give it.
