@@ -1244,11 +1244,10 @@ TEST_P(Coast_Rings, Pieces_That_Nearly_Meet_Give_One_Shore) {
 }
 
 // A coast whose ends nearly meet, 0 to 6 px apart (a third of them within 0.3 px of the 2 px at
-// which they join): an end moved by up to 1.5 px changes no place farther than 2 px from the
-// water's boundary, and the water lies beside its sides (away from its ends).
-// Disabled: it does not hold yet (about one move in eight jumps, where the ends part past the
-// joining distance and where the ways out run across the side beside the other end).
-TEST_P(Coast_Rings, DISABLED_Nearly_Closed_Coasts_Do_Not_Jump) {
+// which they join, a sixth within 0.3 px of the 4 px up to which the gap between them is closed
+// over): an end moved by up to 1.5 px changes no place farther than 2 px from the water's
+// boundary, and the water lies beside its sides (away from its ends).
+TEST_P(Coast_Rings, Nearly_Closed_Coasts_Do_Not_Jump) {
   const unsigned seed = GetParam();
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> unit(0, 1);
@@ -1257,7 +1256,9 @@ TEST_P(Coast_Rings, DISABLED_Nearly_Closed_Coasts_Do_Not_Jump) {
   for (int run = 0; run < count; ++run) {
     const Ring pts = Star_Points(rng, 2600 + unit(rng) * 800, 2600 + unit(rng) * 800, 60 + unit(rng) * 240);
     Shore s = Drawn_Round(pts, static_cast<std::size_t>(unit(rng) * pts.size()), unit(rng) < 0.5, static_cast<int16_t>(run % 2));
-    const double gap = unit(rng) < 1.0 / 3 ? 1.7 + unit(rng) * 0.6 : unit(rng) * 6, a = unit(rng) * 6.283185307179586;
+    const double pick = unit(rng);
+    const double gap = pick < 1.0 / 3 ? 1.7 + unit(rng) * 0.6 : pick < 0.5 ? 3.7 + unit(rng) * 0.6 : unit(rng) * 6;
+    const double a = unit(rng) * 6.283185307179586;
     s.line.back() = {s.line.front().first + gap * std::cos(a), s.line.front().second + gap * std::sin(a)};
     if (Shore_Crosses_Itself(s.line)) continue;
     const std::vector<Ring> w = Closed(s);
