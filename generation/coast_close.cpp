@@ -343,6 +343,70 @@ bool Walk_Away_From_Centre(int32_t f, int32_t l, double h, double w_cell, std::v
   return true;
 }
 
+// The closing along the line itself, for a piece no way out leaves (an end deep in a spiral
+// of it): back from the last end to the first beside the piece on its water side, each point
+// as far out as half its distance to the nearest side not its own, and never more than a
+// cell. The water then lies beside every side and reaches halfway across the channels the
+// piece winds through; the distances move as little as the points do. False when that path
+// would cross the piece or itself.
+double Point_Segment_Distance(const T_Work_Point& p, const T_Work_Point& a, const T_Work_Point& b);
+
+bool Close_Along_Line(int32_t f, int32_t l, double cell, std::vector<T_Work_Point>& poly) {
+  if (l - f < 1 || !(cell > 0)) return false;
+  const int32_t n = l - f + 1;
+  std::vector<T_Work_Point> out(static_cast<std::size_t>(n));
+  auto right_normal = [](const T_Work_Point& a, const T_Work_Point& b, double& nx, double& ny) {
+    const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+    if (!(len > 0)) return false;
+    nx = -(b.Y - a.Y) / len;
+    ny = (b.X - a.X) / len;
+    return true;
+  };
+  for (int32_t i = f; i <= l; ++i) {
+    const T_Work_Point v = Gs.Work_Points[i];
+    double nx = 0, ny = 0, px = 0, py = 0;
+    bool have = false;
+    if (i > f) {
+      if (!right_normal(Gs.Work_Points[i - 1], v, px, py)) return false;
+      nx += px;
+      ny += py;
+      have = true;
+    }
+    if (i < l) {
+      if (!right_normal(v, Gs.Work_Points[i + 1], px, py)) return false;
+      nx += px;
+      ny += py;
+      have = true;
+    }
+    const double nl = std::hypot(nx, ny);
+    // A side folded back onto the one before has no side to lie beside.
+    if (!have || !(nl > 1e-9)) return false;
+    double clear = 2 * cell;
+    for (int32_t p = f; p < l; ++p)
+      if (p != i && p + 1 != i) clear = std::min(clear, Point_Segment_Distance(v, Gs.Work_Points[p], Gs.Work_Points[p + 1]));
+    const double d = std::min(cell, clear / 2);
+    if (!(d > 0)) return false;
+    out[static_cast<std::size_t>(i - f)] = {v.X + d * nx / nl, v.Y + d * ny / nl};
+  }
+  poly.clear();
+  for (int32_t i = f; i <= l; ++i) poly.push_back(Gs.Work_Points[i]);
+  for (int32_t i = n - 1; i >= 0; --i) poly.push_back(out[static_cast<std::size_t>(i)]);
+  // The path must be a simple ring: no two of its sides that are not neighbours touch.
+  const std::size_t m = poly.size();
+  for (std::size_t i = 0; i < m; ++i) {
+    const T_Work_Point &a = poly[i], &b = poly[(i + 1) % m];
+    for (std::size_t j = i + 2; j < m; ++j) {
+      if (i == 0 && j == m - 1) continue;
+      const T_Work_Point &c = poly[j], &e = poly[(j + 1) % m];
+      if (std::max(c.X, e.X) < std::min(a.X, b.X) || std::min(c.X, e.X) > std::max(a.X, b.X) ||
+          std::max(c.Y, e.Y) < std::min(a.Y, b.Y) || std::min(c.Y, e.Y) > std::max(a.Y, b.Y))
+        continue;
+      if (Segments_Touch(a, b, c, e)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int16_t Compare_X_Tol(double a, double b) { return a < b - X_Tol ? -1 : a > b + X_Tol ? 1 : 0; }
@@ -463,6 +527,13 @@ void Coast_Close_Pieces() {
       for (int32_t p = f; p <= l; ++p) part.Outer.push_back(Gs.Work_Points[p]);
       part.Outer.push_back(exit.R);
       part.Outer.insert(part.Outer.end(), walk.begin(), walk.end());
+    } else if (l > f && sizes && Close_Along_Line(f, l, std::min(std::abs(h), std::abs(w)), poly)) {
+      part.Outer = poly;
+      c[1] = c[3] = poly.front();
+      for (const T_Work_Point& q : poly) {
+        c[1] = {std::min(c[1].X, q.X), std::min(c[1].Y, q.Y)};
+        c[3] = {std::max(c[3].X, q.X), std::max(c[3].Y, q.Y)};
+      }
     } else {
       // A piece that cannot be closed is left out alone, named.
       failed.push_back(k);

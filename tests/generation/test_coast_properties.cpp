@@ -1287,6 +1287,43 @@ TEST_P(Coast_Rings, Nearly_Closed_Coasts_Do_Not_Jump) {
   EXPECT_EQ(beside, 0);
 }
 
+// Coastlines that wind round their own end, so that no straight way leaves it (a spiral, a
+// hook closing on itself), in each mirror image and drawn either way: water, with no message,
+// beside every side and none on the land beside it.
+TEST_F(Coast_Water, Shores_That_Wind_Round_An_End_Get_Water) {
+  const Ring shapes[] = {
+      // The spiral, land on the left.
+      {{1000, 3000}, {2000, 3000}, {2000, 2000}, {1200, 2000}, {1200, 2800}, {1800, 2800}, {1800, 2300}, {1500, 2300}},
+      // A tighter spiral, channels 60 px wide.
+      {{2000, 3000}, {2600, 3000}, {2600, 2400}, {2120, 2400}, {2120, 2880}, {2480, 2880}, {2480, 2520}, {2300, 2520},
+       {2300, 2700}},
+      // A hook closing round its end, with slanting sides.
+      {{1500, 2600}, {2300, 2650}, {2250, 2100}, {1650, 2150}, {1700, 2480}, {2050, 2450}, {2000, 2300}},
+  };
+  int shown = 0, wrong = 0;
+  for (std::size_t k = 0; k < std::size(shapes); ++k)
+    for (int t = 0; t < 8; ++t)
+      for (int16_t way = 0; way < 2; ++way) {
+        Shore s;
+        s.line = shapes[k];
+        // Drawn the other way round, the land on its right: the same shore.
+        if (way == 1) std::reverse(s.line.begin(), s.line.end());
+        s.right = way;
+        s = Mirror_Shore(s, t);
+        const std::vector<Ring> w = Closed(s);
+        std::string where;
+        const int bad = Not_Beside(s, w, &where, false);
+        if (messages != 0 || bad != 0) {
+          ++wrong;
+          if (++shown <= 4)
+            ADD_FAILURE() << "shape " << k << " image " << t << " way " << way << ": "
+                          << (messages != 0 ? "a message: " + ui_.texts.front() : std::string()) << " " << bad
+                          << " places beside wrong, first " << where << "\n  " << Show(s.line);
+        }
+      }
+  EXPECT_EQ(wrong, 0);
+}
+
 // Several coasts: an island 40-95 px off a coast, and two islands 40 px apart. The land each
 // island's coastline encloses stays dry under all the coasts' water, and the water side of every
 // island's sides is wet.
