@@ -1243,6 +1243,32 @@ TEST_P(Coast_Rings, Pieces_That_Nearly_Meet_Give_One_Shore) {
   EXPECT_EQ(wrong, 0);
 }
 
+// A piece started a pixel off the end of the one before, where that end's last side is shorter
+// than the miss and turns back beside the new piece's first side: joined on the end drawn,
+// the click dropped, whichever side the land is on, it gives the whole shore's water without
+// a crossing.
+TEST_F(Coast_Water, A_Click_Beside_A_Short_Last_Side_Joins_Without_A_Crossing) {
+  const Ring first{{3700, 2900}, {3762.126, 2955.652}, {3799.473, 3000.791}, {3800, 3000}};
+  const Ring second{{3800.814, 3067.69}, {3793.831, 3109.16}, {3803.555, 3165.54}};
+  const Pt clicks[] = {{3799.0221616954386, 2999.9505937947638}, {3799.2, 3000.9}, {3800.6, 2999.1}};
+  for (const Pt& click : clicks)
+    for (int16_t right = 0; right < 2; ++right) {
+      Ring piece = second;
+      piece.insert(piece.begin(), click);
+      Shore whole;
+      whole.line = first;
+      whole.line.insert(whole.line.end(), second.begin(), second.end());
+      whole.right = right;
+      const Water pieces = Run({{first, right}, {piece, right}});
+      const std::vector<Ring> w = pieces.rings;
+      const std::string text = pieces.messages != 0 ? ui_.texts.front() : std::string();
+      const Pt j = Jump(w, Closed(whole));
+      EXPECT_TRUE(text.empty() && std::isnan(j.first))
+          << "click (" << click.first << ", " << click.second << "), right " << right << ": " << text << " differs at ("
+          << j.first << ", " << j.second << ")";
+    }
+}
+
 // A coast whose ends nearly meet, 0 to 6 px apart (a third of them within 0.3 px of the 2 px at
 // which they join, a sixth within 0.3 px of the 4 px up to which the gap between them is closed
 // over): an end moved by up to 1.5 px changes no place farther than 2 px from the water's
