@@ -22,7 +22,6 @@
 #include "platform/files.h"
 #include "platform/job_runner.h"
 #include "platform/text_file.h"
-#include "platform/ui/ui.h"
 
 namespace vx {
 
