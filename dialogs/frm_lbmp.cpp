@@ -49,8 +49,11 @@ std::string LBmp_Start_Folder() {
 QStringList Folder_File_Names(const QString& folder) {
   QDir dir(folder);
   QStringList names = dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-  // A save's lock beside the project is no texture.
-  names.removeIf([](const QString& n) { return Is_Save_Lock_Name(From_Q(n)); });
+  // A save's lock and its temporary files beside the project are no textures.
+  names.removeIf([](const QString& n) {
+    const std::string name = From_Q(n);
+    return Is_Save_Lock_Name(name) || Is_Save_Temp_File_Name(name);
+  });
   return names;
 }
 
@@ -133,6 +136,12 @@ void Frm_LBmp::Dir1_Change() {
   File1->clear();
   File1->addItems(Folder_File_Names(folder));
   St.LBmp_Folder = From_Q(folder);
+  // An error said of a file of the folder left is not one of this folder's.
+  if (error_shown_) {
+    LRes->setPalette(palette());
+    LRes->setText(QString());
+    error_shown_ = false;
+  }
 }
 
 void Frm_LBmp::Not_A_Picture() {
@@ -140,6 +149,7 @@ void Frm_LBmp::Not_A_Picture() {
   pal.setColor(QPalette::Window, QColor(255, 0, 0));
   LRes->setPalette(pal);
   LRes->setText(QString::fromUtf8("Ce n'est pas un fichier image !!!!"));
+  error_shown_ = true;
   St.LBmp_Width = 0;
   St.LBmp_Height = 0;
   shown_ = false;
@@ -173,6 +183,7 @@ void Frm_LBmp::File1_Click() {
   Pic->Cls();
   LRes->setPalette(palette());
   LRes->setText(To_Q(desc));
+  error_shown_ = false;
   Pic->Refresh();
   WPic = std::move(img);
   St.LBmp_Width = WPic.width();

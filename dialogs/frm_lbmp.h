@@ -46,6 +46,7 @@ class Frm_LBmp : public QDialog {
   void Not_A_Picture();
   bool loading_ = false;
   bool shown_ = false;  // the file selected last is shown in the preview
+  bool error_shown_ = false;  // the label holds the red error line
   bool unloaded_ = false;
 };
 

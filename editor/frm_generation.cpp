@@ -1,6 +1,7 @@
 // The generation button: the main window lends the generation its progress frame, its map
-// picture and its end-of-edit check. While a tool runs the window keeps painting: the frame
-// shows the tool and the time it has run, and its Stop ends the tool and the generation.
+// picture and its end-of-edit check. While a tool or a step's own work runs as a job the
+// window keeps painting: the frame shows the tool and the time it has run, and its Stop ends
+// the job and the generation.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -46,9 +47,10 @@ class Frm_Generation_Port final : public Generation_Port {
   explicit Frm_Generation_Port(Frm& frm) : frm_(frm) {
     previous_waiter_ = Set_Job_Waiter(&waiter_);
     previous_view_ = Set_Job_View([this](const Job* job) {
-      // A caption set just before the tool started shows while it runs.
+      // A caption set just before the tool started shows while it runs. A step's own work
+      // (an untitled job) shows its captions and no time.
       if (job) Apply_Captions();
-      frm_.LCompileTime->setText(job ? To_Q(Tool_Time_Text(*job)) : QString());
+      frm_.LCompileTime->setText(job && !job->Title().empty() ? To_Q(Tool_Time_Text(*job)) : QString());
     });
     // Input outside the frame is dropped with a word on how to stop; the generation goes on.
     previous_refusal_ = Set_Operation_Refusal([] {
@@ -92,8 +94,8 @@ class Frm_Generation_Port final : public Generation_Port {
     } else if (frm_.Fram_Compile->isVisible()) {
       frm_.Fram_Compile->repaint();
     }
-    // The frame's Stop gets its click; input elsewhere is dropped.
-    Ui().Pump_Events();
+    // No events run here: the frame's Stop gets its click while the window waits for a job
+    // (a tool, or a step's own work).
   }
   void Show_End(int message, const std::string& text) override { Msg_Extra(static_cast<int16_t>(message), text); }
   void Img_To_Screen(double x, double y, double& sx, double& sy) override { vx::Img_To_Screen(x, y, sx, sy); }

@@ -16,6 +16,7 @@
 #include "generation/tool_files.h"
 #include "generation/tool_run.h"
 #include "platform/files.h"
+#include "platform/job_runner.h"
 #include "platform/process.h"
 #include "platform/text_file.h"
 #include "platform/ui/ui.h"
@@ -31,9 +32,9 @@ constexpr std::size_t Raster_Bytes = static_cast<std::size_t>(Class_Raster_Side)
 
 // The general raster of the area in the user's folder, found as Windows would (names that
 // differ only in case match); empty when there is none.
-std::string General_Raster_Find(const std::string& name) {
-  if (St.Raw_Dir.empty()) return {};
-  std::optional<std::string> found = Find_Case_Insensitive(St.Raw_Dir, name);
+std::string General_Raster_Find(const std::string& raw_dir, const std::string& name) {
+  if (raw_dir.empty()) return {};
+  std::optional<std::string> found = Find_Case_Insensitive(raw_dir, name);
   return found && File_Exists(*found) ? *found : std::string{};
 }
 
@@ -42,16 +43,27 @@ bool Tool_Run(const std::string& tool, const std::string& cmd, const std::string
   return Tool_Run_For(tool, cmd, output).Outcome == Tool_Outcome::Done;
 }
 
-// Writes the area's raster and control file and runs the chain; false on a failed tool.
-bool Class_Area_Generate(const Class_Twin& twin, const std::vector<T_Class_Sample>& s, std::size_t first,
-                         std::size_t last) {
-  const int16_t col5 = s[first].Col5, row5 = s[first].Row5;
-  const std::string area = Class_Area_Name(twin, col5, row5);
+// What an area's tools read, written before they run: its raster (the merged one into the
+// user's folder too, when asked) and the control file. The work of a job: it shows nothing.
+struct Class_Area_Inputs {
+  // Given.
+  const std::vector<T_Class_Sample>* Samples = nullptr;
+  std::size_t First = 0, Last = 0;
+  std::string Area, Raw, Control, Resampled, Compressed, Temp, Control_Text;
+  bool Use_Raw = false, Reuse_Raw = false;
+  std::string Raw_Dir;
+  // Found.
+  bool Rasters_Written = false;  // the control file's turn came
+  bool Written = false;
+};
+
+void Class_Area_Inputs_Write(Class_Area_Inputs& in) {
+  const std::vector<T_Class_Sample>& s = *in.Samples;
   std::string grid(Raster_Bytes, static_cast<char>(Class_None));
 
-  const std::string general = General_Raster_Find(area + ".Raw");
+  const std::string general = General_Raster_Find(in.Raw_Dir, in.Area + ".Raw");
   bool general_read = false;
-  if (St.Use_Raw_Files != 0 && !general.empty()) {
+  if (in.Use_Raw && !general.empty()) {
     if (std::optional<std::string> bytes = Read_File_Bytes(general)) {
       // A short raster fills the rows it holds; the rest stays without class.
       std::copy_n(bytes->begin(), std::min(bytes->size(), Raster_Bytes), grid.begin());
@@ -59,41 +71,63 @@ bool Class_Area_Generate(const Class_Twin& twin, const std::vector<T_Class_Sampl
     }
   }
 
-  const std::string raw = Temp_Path("FicRaw.Raw"), control = Temp_Path(twin.Control);
-  const std::string resampled = Temp_Path("landclass.tmf"), compressed = Temp_Path("LWCcompress.tmf");
   // Every intermediate of an earlier area goes first, so none can pass for this area's.
-  for (const std::string& f :
-       {raw, Temp_Path("FicTemp.Tmf"), Temp_Path("Compress.Tmf"), control, resampled, compressed})
-    if (!Delete_If_Exists(f)) return false;
+  for (const std::string& f : {in.Raw, in.Temp + "/FicTemp.Tmf", in.Temp + "/Compress.Tmf", in.Control,
+                               in.Resampled, in.Compressed})
+    if (!Delete_If_Exists(f)) return;
 
-  for (std::size_t k = first; k <= last; ++k)
+  for (std::size_t k = in.First; k <= in.Last; ++k)
     grid[static_cast<std::size_t>(s[k].Row13In5) * Class_Raster_Side + static_cast<std::size_t>(s[k].Col13In5)] =
         static_cast<char>(s[k].Class);
 
   std::string error;
-  Make_Dirs(Temp_Dir());
-  if (!Write_File_Atomic(raw, grid, &error)) return false;
-  Ui().Pump_Events();
+  Make_Dirs(in.Temp);
+  if (!Write_File_Atomic(in.Raw, grid, &error)) return;
 
   // The merged raster replaces the general one only when that one was read into it (or
   // there was none): a raster that was not read is the user's data, never overwritten.
-  if (St.Reuse_Raw_Files != 0 && (general_read || general.empty()) && !St.Raw_Dir.empty()) {
-    const std::string target = general.empty() ? St.Raw_Dir + "/" + area + ".Raw" : general;
+  if (in.Reuse_Raw && (general_read || general.empty()) && !in.Raw_Dir.empty()) {
+    const std::string target = general.empty() ? in.Raw_Dir + "/" + in.Area + ".Raw" : general;
     Write_File_Atomic(target, grid, &error);
-    Ui().Pump_Events();
   }
 
+  in.Rasters_Written = true;
+  if (in.Control_Text.empty()) return;  // refused: said by the caller
+  in.Written = Write_Text_File(in.Control, in.Control_Text, &error);
+}
+
+// Writes the area's raster and control file and runs the chain; false on a failed tool.
+bool Class_Area_Generate(const Class_Twin& twin, const std::vector<T_Class_Sample>& s, std::size_t first,
+                         std::size_t last) {
+  const int16_t col5 = s[first].Col5, row5 = s[first].Row5;
+  Class_Area_Inputs in;
+  in.Samples = &s;
+  in.First = first;
+  in.Last = last;
+  in.Area = Class_Area_Name(twin, col5, row5);
+  in.Temp = Temp_Dir();
+  in.Raw = Temp_Path("FicRaw.Raw");
+  in.Control = Temp_Path(twin.Control);
+  in.Resampled = Temp_Path("landclass.tmf");
+  in.Compressed = Temp_Path("LWCcompress.tmf");
+  in.Use_Raw = St.Use_Raw_Files != 0;
+  in.Reuse_Raw = St.Reuse_Raw_Files != 0;
+  in.Raw_Dir = St.Raw_Dir;
+  // Made here: naming the folder for the tool may make a link for the run.
   std::string refused;
-  const std::string control_text = Resample_Control_Text(twin, col5, row5, &refused);
-  if (control_text.empty()) {
-    Msg_Extra(msg::Tool_Path_Refused, refused);
+  in.Control_Text = Resample_Control_Text(twin, col5, row5, &refused);
+  // The files are written off the window's thread; a stop is seen at the first tool.
+  Gen_Work_Run([&in](Job&) { Class_Area_Inputs_Write(in); });
+  if (!in.Written) {
+    if (in.Rasters_Written && in.Control_Text.empty()) Msg_Extra(msg::Tool_Path_Refused, refused);
     return false;
   }
-  if (!Write_Text_File(control, control_text, &error)) return false;
-  Ui().Pump_Events();
+  const std::string& resampled = in.Resampled;
+  const std::string& compressed = in.Compressed;
+  const std::string& control = in.Control;
 
   // The frame names the area's file and each of the three tools as it runs.
-  const std::string output = St.Class_Bgl_Dir + "/" + area + ".bgl";
+  const std::string output = St.Class_Bgl_Dir + "/" + in.Area + ".bgl";
   Generation_Port& port = Gen_Port();
   port.Set_Compile_Name(output);
   auto shown = [&](const char* tool) {
@@ -208,7 +242,6 @@ void Class_Generate(const Class_Twin& twin, const T_Class_Cell* cells, int32_t c
     }
     k = e + 1;
   }
-  Ui().Pump_Events();
 }
 
 void Land_Classes_Generate() {

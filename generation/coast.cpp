@@ -206,18 +206,32 @@ void Coast_Join_Pieces() {
   std::vector<T_Work_Point> pts;
   std::vector<T_Work_Point> free_ends;
   std::vector<int32_t> free_owner;
+  // A piece with the land on its right was turned round: its last point is where it was
+  // drawn from, where the click landed.
+  auto turned = [](int32_t k) { return Gs.Work_Objects[k].Attr && Gs.Work_Objects[k].Attr->Land_On_Right == 1; };
   auto emit = [&](int32_t head) {
     pts.clear();
-    int32_t k = head;
-    for (; k != 0 && done[static_cast<std::size_t>(k)] == 0; k = next[static_cast<std::size_t>(k)]) {
+    int32_t k = head, before = 0;
+    for (; k != 0 && done[static_cast<std::size_t>(k)] == 0; before = k, k = next[static_cast<std::size_t>(k)]) {
       done[static_cast<std::size_t>(k)] = 1;
       const T_Work_Object& o = Gs.Work_Objects[k];
       // A piece joined to the one before starts on its end: the point where the click
       // landed goes, so that no side of a pixel or so folds across the sides beside it.
-      for (int32_t i = pts.empty() ? o.First_Point : o.First_Point + 1; i <= o.Last_Point; ++i) pts.push_back(Pt(i));
+      // Turned round, the click ends the piece before and the drawn end starts this one.
+      int32_t from = o.First_Point;
+      if (!pts.empty()) {
+        if (turned(before) && turned(k))
+          pts.pop_back();
+        else
+          ++from;
+      }
+      for (int32_t i = from; i <= o.Last_Point; ++i) pts.push_back(Pt(i));
     }
     const bool loop = k == head;
-    if (loop) pts.back() = pts.front();
+    if (loop && turned(before) && turned(head))
+      pts.front() = pts.back();
+    else if (loop)
+      pts.back() = pts.front();
     if (!loop) {
       free_ends.push_back(pts.front());
       free_ends.push_back(pts.back());

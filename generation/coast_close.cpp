@@ -223,6 +223,32 @@ bool Way_Out(int32_t f, int32_t l, int32_t i, const T_Work_Point& q, int32_t& si
 // the hook beyond is cut off, and as the end leaves the hook the cut-off part shrinks to
 // nothing. False when the ways out meet each other or would cut off more than lies within a
 // cell of the end: the walk round the box along meridians and parallels closes those.
+// Ends this far apart or less close along the side between them, as a ring does; from here
+// the ways out start on that side, parting from its middle, and from Chord_Full on they
+// start at the ends themselves. What lies between the ways out grows from nothing as the
+// ends part, so the water never jumps between the two closings.
+constexpr double Chord_Ring = 4.0, Chord_Full = 8.0;
+
+// The width of that side the ways out leave between them, for ends `gap` apart.
+double Chord_Parted(double gap) { return std::clamp(2 * (gap - Chord_Ring), 0.0, gap); }
+// Narrower than this, what the ways out would leave between them is closed over.
+constexpr double Chord_Min_Width = 0.5;
+
+// Whether the side from the last end to the first closes the piece into a ring: at least three
+// sides, and it touches no side of the piece but at the ends.
+bool Chord_Closes(int32_t f, int32_t l) {
+  if (l - f < 3) return false;
+  const T_Work_Point e0 = Gs.Work_Points[f], e1 = Gs.Work_Points[l];
+  if (e0 == e1) return false;
+  for (int32_t p = f + 1; p <= l - 2; ++p)
+    if (Segments_Touch(e1, e0, Gs.Work_Points[p], Gs.Work_Points[p + 1])) return false;
+  // Not folded back along the first or the last side.
+  auto folds = [](const T_Work_Point& at, const T_Work_Point& to, const T_Work_Point& n) {
+    return Orient_Sign(at, to, n) == 0 && (n.X - at.X) * (to.X - at.X) + (n.Y - at.Y) * (to.Y - at.Y) > 0;
+  };
+  return !folds(e0, e1, Gs.Work_Points[f + 1]) && !folds(e1, e0, Gs.Work_Points[l - 1]);
+}
+
 bool Walk_Away_From_Centre(int32_t f, int32_t l, double h, double w_cell, std::vector<T_Work_Point>& poly, Corners& box,
                            bool side_by_side) {
   if (l - f < 1) return false;
@@ -262,17 +288,30 @@ bool Walk_Away_From_Centre(int32_t f, int32_t l, double h, double w_cell, std::v
     int32_t side = -1;
     double at = 0;
   } way[2];
+  // Ends near each other go out from the side between them, each as far from its middle as
+  // half the width they leave between them.
+  const double inset = side_by_side && gap < Chord_Full ? (gap - Chord_Parted(gap)) / 2 : 0.0;
+  if (inset > 0 && !Chord_Closes(f, l)) return false;
+  T_Work_Point start[2];
   for (int k = 0; k < 2; ++k) {
     const int32_t i = k == 0 ? f : l;
-    const T_Work_Point e = Gs.Work_Points[i];
+    const T_Work_Point e = Gs.Work_Points[i], o = Gs.Work_Points[k == 0 ? l : f];
+    start[k] = inset > 0 ? T_Work_Point{e.X + (o.X - e.X) * inset / gap, e.Y + (o.Y - e.Y) * inset / gap} : e;
     const double ex = e.X - gx, ey = e.Y - gy, ed = std::hypot(ex, ey);
     if (!(ed > 0) || !std::isfinite(ed)) return false;
     const double dx = own * ex / ed + (own < 1 ? (1 - own) * mx / md : 0.0);
     const double dy = own * ey / ed + (own < 1 ? (1 - own) * my / md : 0.0);
     const double d = std::hypot(dx, dy);
     if (!(d > 0) || !std::isfinite(d)) return false;
-    way[k].q = Box_Exit(c, e, dx / d, dy / d, way[k].at);
-    if (!Way_Out(f, l, i, way[k].q, way[k].side, way[k].x)) return false;
+    way[k].q = Box_Exit(c, start[k], dx / d, dy / d, way[k].at);
+    if (inset > 0) {
+      // From the side between the ends: no hook to cut off, and nothing may be crossed.
+      way[k].x = start[k];
+      for (int32_t p = f; p < l; ++p)
+        if (Segments_Touch(start[k], way[k].q, Gs.Work_Points[p], Gs.Work_Points[p + 1])) return false;
+    } else if (!Way_Out(f, l, i, way[k].q, way[k].side, way[k].x)) {
+      return false;
+    }
   }
   // The piece kept: from the first end (or past its cut) to the last (or up to its cut).
   const int32_t from = way[0].side >= 0 ? way[0].side + 1 : f, to = way[1].side >= 0 ? way[1].side : l;
@@ -295,11 +334,76 @@ bool Walk_Away_From_Centre(int32_t f, int32_t l, double h, double w_cell, std::v
   poly.clear();
   if (way[0].side >= 0) poly.push_back(way[0].x);
   for (int32_t p = from; p <= to; ++p) poly.push_back(Gs.Work_Points[p]);
-  if (way[1].side >= 0) poly.push_back(way[1].x);
+  if (way[1].side >= 0 || inset > 0) poly.push_back(way[1].x);
   poly.push_back(way[1].q);
   for (int k = static_cast<int>(std::floor(way[1].at)) + 1; k < way[1].at + span; ++k)
     poly.push_back(c[static_cast<std::size_t>(k % 4) + 1]);
   poly.push_back(way[0].q);
+  if (inset > 0) poly.push_back(way[0].x);
+  return true;
+}
+
+// The closing along the line itself, for a piece no way out leaves (an end deep in a spiral
+// of it): back from the last end to the first beside the piece on its water side, each point
+// as far out as half its distance to the nearest side not its own, and never more than a
+// cell. The water then lies beside every side and reaches halfway across the channels the
+// piece winds through; the distances move as little as the points do. False when that path
+// would cross the piece or itself.
+double Point_Segment_Distance(const T_Work_Point& p, const T_Work_Point& a, const T_Work_Point& b);
+
+bool Close_Along_Line(int32_t f, int32_t l, double cell, std::vector<T_Work_Point>& poly) {
+  if (l - f < 1 || !(cell > 0)) return false;
+  const int32_t n = l - f + 1;
+  std::vector<T_Work_Point> out(static_cast<std::size_t>(n));
+  auto right_normal = [](const T_Work_Point& a, const T_Work_Point& b, double& nx, double& ny) {
+    const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+    if (!(len > 0)) return false;
+    nx = -(b.Y - a.Y) / len;
+    ny = (b.X - a.X) / len;
+    return true;
+  };
+  for (int32_t i = f; i <= l; ++i) {
+    const T_Work_Point v = Gs.Work_Points[i];
+    double nx = 0, ny = 0, px = 0, py = 0;
+    bool have = false;
+    if (i > f) {
+      if (!right_normal(Gs.Work_Points[i - 1], v, px, py)) return false;
+      nx += px;
+      ny += py;
+      have = true;
+    }
+    if (i < l) {
+      if (!right_normal(v, Gs.Work_Points[i + 1], px, py)) return false;
+      nx += px;
+      ny += py;
+      have = true;
+    }
+    const double nl = std::hypot(nx, ny);
+    // A side folded back onto the one before has no side to lie beside.
+    if (!have || !(nl > 1e-9)) return false;
+    double clear = 2 * cell;
+    for (int32_t p = f; p < l; ++p)
+      if (p != i && p + 1 != i) clear = std::min(clear, Point_Segment_Distance(v, Gs.Work_Points[p], Gs.Work_Points[p + 1]));
+    const double d = std::min(cell, clear / 2);
+    if (!(d > 0)) return false;
+    out[static_cast<std::size_t>(i - f)] = {v.X + d * nx / nl, v.Y + d * ny / nl};
+  }
+  poly.clear();
+  for (int32_t i = f; i <= l; ++i) poly.push_back(Gs.Work_Points[i]);
+  for (int32_t i = n - 1; i >= 0; --i) poly.push_back(out[static_cast<std::size_t>(i)]);
+  // The path must be a simple ring: no two of its sides that are not neighbours touch.
+  const std::size_t m = poly.size();
+  for (std::size_t i = 0; i < m; ++i) {
+    const T_Work_Point &a = poly[i], &b = poly[(i + 1) % m];
+    for (std::size_t j = i + 2; j < m; ++j) {
+      if (i == 0 && j == m - 1) continue;
+      const T_Work_Point &c = poly[j], &e = poly[(j + 1) % m];
+      if (std::max(c.X, e.X) < std::min(a.X, b.X) || std::min(c.X, e.X) > std::max(a.X, b.X) ||
+          std::max(c.Y, e.Y) < std::min(a.Y, b.Y) || std::min(c.Y, e.Y) > std::max(a.Y, b.Y))
+        continue;
+      if (Segments_Touch(a, b, c, e)) return false;
+    }
+  }
   return true;
 }
 
@@ -371,12 +475,24 @@ void Coast_Close_Pieces() {
     const bool sizes = std::isfinite(h) && std::isfinite(w);
     Coast_Water_Part part;
     part.K = k;
-    if (sizes && Coast_Piece_Is_Ring(k)) {
+    // Ends that nearly meet close along the side between them, as a ring: nudged either way,
+    // the gap is closed the same way.
+    const bool ring_drawn = Coast_Piece_Is_Ring(k);
+    const double gap = std::hypot(Gs.Work_Points[l].X - Gs.Work_Points[f].X, Gs.Work_Points[l].Y - Gs.Work_Points[f].Y);
+    const bool chord_near = !ring_drawn && sizes && gap < Chord_Full && Chord_Closes(f, l);
+    Corners c{};
+    // Ways out that start on that side may run across the piece near the ends: the side
+    // alone closes it then, leaving out no more than the ways out would have left between
+    // them.
+    bool away = false;
+    if (!ring_drawn && l > f && sizes && !(chord_near && Chord_Parted(gap) < Chord_Min_Width))
+      away = Walk_Away_From_Centre(f, l, std::abs(h), std::abs(w), poly, c, true);
+    if (sizes && (ring_drawn || (chord_near && !away))) {
       // A coastline drawn round: its water is what it encloses, or (an island) the box a
       // cell beyond it less what it encloses; where it starts and which way it runs do not
       // matter.
       std::vector<T_Work_Point> ring;
-      for (int32_t p = f; p < l; ++p) ring.push_back(Gs.Work_Points[p]);
+      for (int32_t p = f; p < (ring_drawn ? l : l + 1); ++p) ring.push_back(Gs.Work_Points[p]);
       double a = 0;
       for (std::size_t i = 0; i < ring.size(); ++i) {
         const T_Work_Point &p = ring[i], &q = ring[(i + 1) % ring.size()];
@@ -402,18 +518,22 @@ void Coast_Close_Pieces() {
       continue;
     }
     Exit exit;
-    Corners c{};
     // Ends that go out side by side may run across the piece beside the other end: then
     // each goes its own way.
-    if (l > f && sizes &&
-        (Walk_Away_From_Centre(f, l, std::abs(h), std::abs(w), poly, c, true) ||
-         Walk_Away_From_Centre(f, l, std::abs(h), std::abs(w), poly, c, false))) {
+    if (l > f && sizes && (away || Walk_Away_From_Centre(f, l, std::abs(h), std::abs(w), poly, c, false))) {
       part.Outer = poly;
     } else if (l > f && sizes && Walk_Round_Box(f, l, std::abs(h), std::abs(w), exit, walk)) {
       c = Box(f, l, std::abs(h), std::abs(w));
       for (int32_t p = f; p <= l; ++p) part.Outer.push_back(Gs.Work_Points[p]);
       part.Outer.push_back(exit.R);
       part.Outer.insert(part.Outer.end(), walk.begin(), walk.end());
+    } else if (l > f && sizes && Close_Along_Line(f, l, std::min(std::abs(h), std::abs(w)), poly)) {
+      part.Outer = poly;
+      c[1] = c[3] = poly.front();
+      for (const T_Work_Point& q : poly) {
+        c[1] = {std::min(c[1].X, q.X), std::min(c[1].Y, q.Y)};
+        c[3] = {std::max(c[3].X, q.X), std::max(c[3].Y, q.Y)};
+      }
     } else {
       // A piece that cannot be closed is left out alone, named.
       failed.push_back(k);

@@ -226,7 +226,7 @@ std::vector<std::string> Obsolete_Outputs_Remove(const std::vector<std::string>&
 void Generation_Command(Generation_Port& port) { Generation_Command_With(port, Generator_Plan(St.Sim_Target)); }
 
 void Generation_Command_With(Generation_Port& port, const std::vector<Generator_Entry>& generators) {
-  // The class and night-light generators let window events run: no second run from there.
+  // The window answers while the generation waits for its jobs: no second run from there.
   if (running || Long_Operation_Running()) return;
   running = true;
   struct Running_Reset {

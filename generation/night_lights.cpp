@@ -20,8 +20,8 @@
 #include "generation/tool_files.h"
 #include "generation/tool_run.h"
 #include "platform/files.h"
+#include "platform/job_runner.h"
 #include "platform/text_file.h"
-#include "platform/ui/ui.h"
 
 namespace vx {
 
@@ -523,7 +523,7 @@ std::string Night_Script_Text(int32_t first, int32_t last) {
   return out;
 }
 
-void Night_Script_Text_Into(int32_t first, int32_t last, std::string& out) {
+bool Night_Script_Text_Into(int32_t first, int32_t last, std::string& out, const std::function<bool()>& stopped) {
   const T_Night_Line& f = Nd.Night_Lines[static_cast<std::size_t>(first)];
   const double N = 90 - f.Row8 * Lod8_Height + 0.1, S = N - Lod8_Height - 0.2;
   const double W = f.Col8 * Lod8_Width - 180 - 0.1, E = W + Lod8_Width + 0.2;
@@ -561,7 +561,7 @@ void Night_Script_Text_Into(int32_t first, int32_t last, std::string& out) {
     out += "RefPoint( 7 :TagReturn 1 " + Script_Num(latr) + " " + Script_Num(lonr) + " V1= 30000 V2= 0 )\r\n";
     out += "IfVarAnd( :TagRef 028C 1 )\r\nJump( : )\r\n:TagRef\r\n";
     for (int32_t i = g; i <= ge; ++i) {
-      Ui().Pump_Events();
+      if (stopped && stopped()) return false;
       const T_Night_Line& nl = Nd.Night_Lines[static_cast<std::size_t>(i)];
       if (nl.Point_Count < 2) continue;
       Piece_Rows(nl, latc, lonc, local, entries, out);
@@ -569,6 +569,7 @@ void Night_Script_Text_Into(int32_t first, int32_t last, std::string& out) {
     out += ":TagReturn\r\n    Return\r\nEndA\r\n";
     g = ge + 1;
   }
+  return true;
 }
 
 std::string Night_Bgl_Path(int16_t counter) {
@@ -581,16 +582,22 @@ std::string Night_Bgl_Path(int16_t counter) {
 void Night_Script_Write(int32_t first, int32_t last) {
   const std::string script = App_Path("TmpRt.Sca"), tmp_bgl = App_Path("Tmp.Bgl");
   std::string error;
-  // The script is the compiler's working input, rewritten for every cell: it need not reach the disk.
-  Night_Script_Text_Into(first, last, Nd.Script_Text);
-  const bool written = Write_Scratch_Text_File(script, Nd.Script_Text, &error);
-  Ui().Pump_Events();
+  // A cell's script can run to many megabytes: it is built and written off the window's
+  // thread, and a stop ends it between two pieces. After a stop no cell's script is built.
+  bool written = false, stopped = Generation_Stop_Requested();
+  if (!stopped)
+    stopped = !Gen_Work_Run([&](Job& job) {
+      // The script is the compiler's working input, rewritten for every cell: it need not reach the disk.
+      if (Night_Script_Text_Into(first, last, Nd.Script_Text, [&job] { return job.Stop_Requested(); }))
+        written = Write_Scratch_Text_File(script, Nd.Script_Text, &error);
+    });
   ++Night_Bgl_Counter;
   // The compiler's output of an earlier cell must never pass for this cell's.
   const bool stale_gone = Delete_If_Exists(tmp_bgl);
   const std::string cmd = Quoted_Command(App_Path("scasm.exe"), {script, tmp_bgl}) + " -l";
   Tool_Run_Record tr;
-  const bool ran = written && stale_gone;
+  // A stopped cell still records its compiler as stopped, as every cell after a stop does.
+  const bool ran = (written || stopped) && stale_gone;
   if (ran) tr = Tool_Run_For("scasm.exe", cmd, tmp_bgl);
   if (!ran || tr.Outcome != Tool_Outcome::Done) {
     if (!Generation_Stop_Requested() && !tr.Kept_Unnamed && !Last_Tool_Killed())

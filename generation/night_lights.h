@@ -3,6 +3,7 @@
 // LOD10 cell apart, grouped by LOD8 cell, LOD10 quarter and SCASM layer, and written as rows
 // of lights, one SCASM script and one BGL per LOD8 cell.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,10 @@ void Night_Lines_Group();
 void Night_Script_Write(int32_t first, int32_t last);
 // The script text of pieces first..last.
 std::string Night_Script_Text(int32_t first, int32_t last);
-// The same text, written over `out` (whose room is kept).
-void Night_Script_Text_Into(int32_t first, int32_t last, std::string& out);
+// The same text, written over `out` (whose room is kept). `stopped`, when given, is asked
+// before each piece: once it says yes the text is left unfinished and false returned.
+bool Night_Script_Text_Into(int32_t first, int32_t last, std::string& out,
+                            const std::function<bool()>& stopped = {});
 // The cell's output file: Bgl_Name without its extension, "_9", the counter ("000").
 std::string Night_Bgl_Path(int16_t counter);
 

@@ -31,6 +31,7 @@ struct Gen_Run {
   bool Collect_Notices = false;
   bool Stop = false;
   bool Tool_Running = false;
+  bool Work_Running = false;  // a step's own work runs as a job (Gen_Work_Run)
   int Stopped_Tool = -1;  // index in Tools
 };
 
@@ -129,6 +130,18 @@ Tool_Run_Record Tool_Run_Output(const std::string& tool, const std::function<std
   return rec;
 }
 
+bool Gen_Work_Run(const std::function<void(Job&)>& work) {
+  // Untitled: the frame keeps the step's captions and counts no tool's time.
+  Job job("", work);
+  if (run.Stop) job.Stop();  // a stop asked already is this work's too
+  run.Work_Running = true;
+  struct Running_Reset {
+    ~Running_Reset() { run.Work_Running = false; }
+  } running_reset;
+  Job_Wait(job);
+  return !job.Stop_Requested();
+}
+
 void Gen_Output_Not_Replaced(const std::string& path) {
   if (std::find(run.Not_Replaced.begin(), run.Not_Replaced.end(), path) == run.Not_Replaced.end())
     run.Not_Replaced.push_back(path);
@@ -180,9 +193,9 @@ const std::vector<std::pair<std::string, std::string>>& Gen_Run_Outputs() { retu
 
 void Generation_Stop() {
   run.Stop = true;
-  // Called from the frame while the window waits for the tool: the tool's job is the one
-  // waited for.
-  if (Job* job = Job_Waited(); job && run.Tool_Running) job->Stop();
+  // Called from the frame while the window waits for a tool or a step's work: that job is the
+  // one waited for.
+  if (Job* job = Job_Waited(); job && (run.Tool_Running || run.Work_Running)) job->Stop();
 }
 
 bool Generation_Stop_Requested() { return run.Stop; }

@@ -8,6 +8,8 @@
 
 namespace vx {
 
+class Job;
+
 enum class Tool_Outcome {
   Done,         // exited with success and its output is there
   Not_Started,  // could not be started (its message was shown)
@@ -40,6 +42,14 @@ Tool_Run_Record Tool_Run_For(const std::string& tool, const std::string& cmd, co
 // was, and what it wrote is removed. Recorded as Tool_Run_For records its runs.
 Tool_Run_Record Tool_Run_Output(const std::string& tool, const std::function<std::string(const std::string&)>& cmd,
                                 const std::string& output);
+
+// Runs `work`, a step's own work between its tools (a script built, a tool's inputs written),
+// as a job and waits for it through Job_Wait, so that the window keeps answering. The frame's
+// Stop stops that job: the work sees it through `Job::Stop_Requested` and may end early. What
+// the work reads is the step's and the project's, which nothing changes while the window
+// waits (its input outside the frame is refused); it shows nothing itself (no box, no
+// caption). Returns false when the job was stopped.
+bool Gen_Work_Run(const std::function<void(Job&)>& work);
 
 // Whether the last tool run kept its output under its temporary name (said already).
 bool Last_Tool_Kept_Unnamed();

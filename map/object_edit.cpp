@@ -77,7 +77,7 @@ bool Object_Is_Closed(int32_t obj) {
 namespace {
 
 // The squared view distance from (x, y) to a box of map points.
-double Box_Distance2(const View_Of& v, const Map_Box& b, double x, double y) {
+[[gnu::always_inline]] inline double Box_Distance2(const View_Of& v, const Map_Box& b, double x, double y) {
   const double sx0 = (b.Min_X - v.X0) * v.Z, sx1 = (b.Max_X - v.X0) * v.Z;
   const double sy0 = (b.Min_Y - v.Y0) * v.Z, sy1 = (b.Max_Y - v.Y0) * v.Z;
   const double dx = x < sx0 ? sx0 - x : x > sx1 ? x - sx1 : 0;
@@ -87,7 +87,8 @@ double Box_Distance2(const View_Of& v, const Map_Box& b, double x, double y) {
 
 // The squared view distance from (x, y) to the segment from (ax, ay) to (bx, by): to its
 // nearest point, an end when the foot of the perpendicular lies beside it.
-double Segment_Distance2(double ax, double ay, double bx, double by, double x, double y) {
+[[gnu::always_inline]] inline double Segment_Distance2(double ax, double ay, double bx, double by, double x,
+                                                       double y) {
   const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
   double d = (x - ax) * (x - ax) + (y - ay) * (y - ay);
   const double e = (x - bx) * (x - bx) + (y - by) * (y - by);
@@ -150,8 +151,8 @@ int32_t Nearest_Object_Where(double x, double y, Wanted wanted) {
     for (int32_t b = 0, k = 0; k < c->N; ++b, k += Chain_Block) {
       const Vertex_Run& r = c->Runs[b];
       const int32_t n = std::min(Chain_Block, c->N - k);
-      if (!c->Has_NaN && Bound_Beyond(Box_Distance2(v, r.Box, x, y), line) &&
-          Box_Distance2(v, r.Box, x, y) >= vertex) {
+      const double run_bound = c->Has_NaN ? 0 : Box_Distance2(v, r.Box, x, y);
+      if (!c->Has_NaN && Bound_Beyond(run_bound, line) && run_bound >= vertex) {
         // Only the segment from the run before into this one.
         if (k > 0) visit(r.First, false);
         if (n > 1) visit(r.Last, true);

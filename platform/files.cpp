@@ -278,6 +278,16 @@ bool Is_Save_Lock_Name(std::string_view name)
   return name.size() > Save_Lock_Suffix.size() && name.ends_with(Save_Lock_Suffix);
 }
 
+bool Is_Save_Temp_File_Name(std::string_view name)
+{
+  const std::size_t tail = Save_Temp_Suffix.size() + Save_Temp_Tag_Size;
+  if (name.size() <= tail) return false;
+  const std::string_view end = name.substr(name.size() - tail);
+  return end.starts_with(Save_Temp_Suffix) &&
+         std::all_of(end.begin() + static_cast<std::ptrdiff_t>(Save_Temp_Suffix.size()), end.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 std::string Save_Lock_Path(const std::string& path)
 {
   const std::optional<std::string> target = Resolve_Final_Links(path);

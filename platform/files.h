@@ -80,6 +80,8 @@ std::string Save_Temp_Path(const std::string& path);
 std::string Save_Temp_Unique_Path(const std::string& path);
 // Whether a file name (no folder) is that of a writers' lock file (Save_Lock_Path).
 bool Is_Save_Lock_Name(std::string_view name);
+// Whether a file name (no folder) is that of a writer's temporary file (Save_Temp_Unique_Path).
+bool Is_Save_Temp_File_Name(std::string_view name);
 // Removes the temporary files killed writers of `path` left beside it: plain files of the
 // writers' own names that no writer holds locked.
 void Remove_Save_Leftovers(const std::string& path);

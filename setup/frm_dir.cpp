@@ -58,6 +58,7 @@ void Frm_Dir::Form_Load() {
   setWindowTitle(To_Q(St.Dir_Title));
   Lab_DblClick->setText(St.Language == "US" ? "Double-click or Enter on the directory"
                                             : QString::fromUtf8("Double-click ou Entrée sur le répertoire"));
+  Cmd_Cancel->setText(Tr("Annuler", "Cancel"));
   // The field's folder, else where the user chose last, else beside the project.
   St.Dir_Path = Chooser_Start(St.Dir_Path);
   // The drive change raised by selecting the starting folder's drive must not move the

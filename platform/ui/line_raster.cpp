@@ -654,7 +654,7 @@ void Segments_Of(const Raster_Target& t, const Point32* pts, int count, uint32_t
   const Short_Drawer<Pen> d(t, pixel);
   for (int i = 0; i + 1 < count; i += 2) {
     const Point32 a = pts[i], b = pts[i + 1];
-    const bool inside = d.Inside(a) & d.Inside(b);
+    const bool inside = d.Inside(a) && d.Inside(b);
     // Grid, hatch and cross lines run along an axis.
     if (inside && (a.x == b.x) != (a.y == b.y))
       Axis_Line<Pen>(d.T, a, b, pixel, false);

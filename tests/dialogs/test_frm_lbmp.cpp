@@ -181,6 +181,73 @@ TEST_F(FrmLBmpTest, SaveLocksAreNotListed) {
   EXPECT_EQ(listed, QStringList({"A_big.bmp", "b_small.bmp", "c_notes.txt", "Projet.LWM"}));
 }
 
+// Nor are the temporary files of a save (one running, or one a kill left), of a short or a
+// very long name; names that only look like them stay.
+TEST_F(FrmLBmpTest, SaveTemporaryFilesAreNotListed) {
+  const std::string folder = app.File("tex");
+  const std::string long_name = std::string(250, 'e') + ".bmp";
+  const std::string temps[] = {
+      Save_Temp_Unique_Path(folder + "/Projet.LWM"),
+      Save_Temp_Unique_Path(folder + "/b_small.bmp"),
+      Save_Temp_Unique_Path(folder + "/" + long_name),
+  };
+  for (const std::string& t : temps) {
+    ASSERT_EQ(t.rfind(folder + "/", 0), 0u) << t;
+    app.Write(t.substr(app.Path().size() + 1), "partial");
+  }
+  const char* kept[] = {"Projet.LWM.~vxtmp1234", "Projet.LWM.~vxtmpABCDEF12", "x.~vxtmp12345678.bmp"};
+  for (const char* k : kept) app.Write(std::string("tex/") + k, "");
+  St.LBmp_Folder = folder;
+  Frm_LBmp dlg;
+  QStringList listed;
+  for (int i = 0; i < dlg.File1->count(); ++i) listed << dlg.File1->item(i)->text();
+  EXPECT_EQ(listed, QStringList({"A_big.bmp", "b_small.bmp", "c_notes.txt", "Projet.LWM.~vxtmp1234",
+                                 "Projet.LWM.~vxtmpABCDEF12", "x.~vxtmp12345678.bmp"}));
+}
+
+// The red line said of a file is gone once the keyboard opens another folder; a picture's
+// description is not an error line and stays until another file is chosen.
+TEST_F(FrmLBmpTest, TheErrorLineGoesWithAChangeOfFolder) {
+  St.LBmp_Folder = app.File("tex");
+  Frm_LBmp dlg;
+  dlg.show();
+  QApplication::setActiveWindow(&dlg);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  QWindow* w = dlg.windowHandle();
+  const QColor normal = dlg.palette().color(QPalette::Window);
+  ASSERT_NE(normal, QColor(255, 0, 0));
+  dlg.File1->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(w, Qt::Key_End);  // c_notes.txt
+  ASSERT_EQ(St.LBmp_File, app.File("tex/c_notes.txt"));
+  ASSERT_EQ(dlg.LRes->text(), "Ce n'est pas un fichier image !!!!");
+  ASSERT_EQ(dlg.LRes->palette().color(QPalette::Window), QColor(255, 0, 0));
+
+  // Into the subfolder Été, then back up, with the folder list's keys.
+  dlg.Dir1->setFocus(Qt::OtherFocusReason);
+  ASSERT_EQ(dlg.Dir1->Path().toStdString(), app.File("tex"));
+  QTest::keyClick(w, Qt::Key_Down);
+  QTest::keyClick(w, Qt::Key_Return);
+  ASSERT_EQ(dlg.Dir1->Path().toStdString(), app.File("tex/Été"));
+  EXPECT_EQ(dlg.LRes->text(), "");
+  EXPECT_EQ(dlg.LRes->palette().color(QPalette::Window), normal);
+  QTest::keyClick(w, Qt::Key_Backspace);
+  ASSERT_EQ(dlg.Dir1->Path().toStdString(), app.File("tex"));
+  EXPECT_EQ(dlg.LRes->text(), "");
+  EXPECT_EQ(dlg.LRes->palette().color(QPalette::Window), normal);
+
+  // A picture's description stays over a change of folder.
+  dlg.File1->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(w, Qt::Key_Home);  // A_big.bmp
+  ASSERT_EQ(St.LBmp_File, app.File("tex/A_big.bmp"));
+  const QString described = dlg.LRes->text();
+  ASSERT_FALSE(described.isEmpty());
+  dlg.Dir1->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(w, Qt::Key_Down);
+  QTest::keyClick(w, Qt::Key_Return);
+  ASSERT_EQ(dlg.Dir1->Path().toStdString(), app.File("tex/Été"));
+  EXPECT_EQ(dlg.LRes->text(), described);
+}
+
 TEST_F(FrmLBmpTest, StartFolderFallsBackToTheProgramFolder) {
   struct Case {
     std::string folder;

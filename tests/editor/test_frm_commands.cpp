@@ -217,8 +217,9 @@ TEST_F(Commands_Test, OnlyARealChangeAsksToSave) {
     if (step.asked) ui.Answer(IDNO);
     frm->Mnu_File_Close_Click();
     EXPECT_EQ(ui.boxes.size(), step.asked ? 1u : 0u);
-    if (!ui.boxes.empty())
+    if (!ui.boxes.empty()) {
       EXPECT_EQ(ui.boxes[0].Prompt, "Voulez-vous enregistrer les modifications apportées à " + demo + " ?");
+    }
     EXPECT_EQ(St.Project_Is_Open, 0);
     ui.boxes.clear();
     frm.reset();

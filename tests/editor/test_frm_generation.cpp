@@ -21,6 +21,7 @@
 #include "platform/qt/picture_box.h"
 #include "platform/qt/qt_ui.h"
 #include "tests/editor/frm_fixture.h"
+#include "tests/generation/gen_map.h"
 
 namespace vx {
 namespace {
@@ -207,7 +208,9 @@ TEST_F(Generation_Button_Test, ACopiedProjectsGenerationWritesOnlyIntoItsOwnFold
     ASSERT_EQ(ui.boxes.size(), 1u) << ui.boxes.back().Prompt;
     EXPECT_EQ(ui.boxes[0].Prompt.rfind("(281) ", 0), 0u) << ui.boxes[0].Prompt;
     EXPECT_EQ(test::Read_File(copy + "/Demo_Excl.bgl").rfind("stand-in output of", 0), 0u);
-    if (!own) EXPECT_FALSE(std::filesystem::is_empty(copy + "/Classes")) << "the class BGLs are the copy's";
+    if (!own) {
+      EXPECT_FALSE(std::filesystem::is_empty(copy + "/Classes")) << "the class BGLs are the copy's";
+    }
     frm->Mnu_File_Close_Click();
   }
 }
@@ -358,6 +361,7 @@ TEST_F(Generation_Button_Test, TheFrameNamesTheStepAndTheToolThatRun) {
   for (const char* tool : tools) app.Write(std::string(tool) + ".mode", "pause each\n");
   frm->show();
   ui.Answer(IDOK);  // the end
+  const int pumps_before = ui.pumps;
 
   struct Shown {
     std::string tool, title, name, step;
@@ -412,6 +416,9 @@ TEST_F(Generation_Button_Test, TheFrameNamesTheStepAndTheToolThatRun) {
   }
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].Prompt.rfind("(281) ", 0), 0u) << ui.boxes[0].Prompt;
+  // Every step, the class and night-light ones too, lets the window answer only through the
+  // wait for its jobs.
+  EXPECT_EQ(ui.pumps, pumps_before) << "events were pumped from inside a step";
 }
 
 // The frame's Stop answers a click, Space and Enter (it has the keyboard focus while the
@@ -479,6 +486,65 @@ TEST_F(Generation_Button_Test, StopAnswersAClickSpaceEnterAndEscape) {
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].Prompt.rfind("(282) ", 0), 0u) << ui.boxes[0].Prompt;
   }
+}
+
+// A long night-light script is built off the window's thread: while it is built the window
+// answers (a timer runs; no event pump does), and the frame's Stop ends the build there: the
+// script is never written, its compiler never runs, and the generation ends saying it was
+// stopped.
+TEST_F(Generation_Button_Test, TheWindowAnswersWhileANightScriptIsBuiltAndItsStopEndsIt) {
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  ASSERT_EQ(St.Project_Is_Open, 1);
+  St.Language = "FR";
+  frm->Apply_Language_Captions();
+  Install_Compiler();
+  St.Bgl_Name_Excl = app.File("demo/Demo_Excl.bgl");
+  St.Bgl_Name = app.File("demo/Demo.bgl");
+  St.Class_Bgl_Dir = app.File("demo");
+  // A lit road of ten rows in a zigzag of many thousand points across the map: its script runs
+  // to many megabytes.
+  T_Obj_Attr lit = New_Object_Attr();
+  lit.Surf_Shore = 2;
+  lit.Line_Night = 1;
+  lit.Line_Texture = 1178;
+  lit.Largeur = 100;
+  constexpr int Points = 80000;
+  const double width = St.Map_Width - 40.0, top = St.Map_Height / 2.0;
+  test::Ring road;
+  for (int i = 0; i < Points; ++i) road.push_back({20 + width * i / Points, top + (i % 2) * 5.0});
+  test::Add_Object(road, lit);
+  const std::string script = app.File("TmpRt.Sca");
+  std::filesystem::remove(script);
+  frm->show();
+  ui.Answer(IDOK);  // the end
+  const int pumps_before = ui.pumps;
+
+  const QString night = "Éclairages de nuit : scasm.exe";
+  int answered = 0;  // timer turns while the script was being built
+  bool stop_pressed = false;
+  QTimer watch;
+  watch.setInterval(2);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (frm->LCompile->text() != night || std::filesystem::exists(script)) return;
+    ++answered;
+    if (stop_pressed) return;
+    test::Click_Through_Window(frm->Cmd_Compile_Stop);
+    stop_pressed = true;
+  });
+  watch.start();
+  frm->Cmd_API_Click();
+  watch.stop();
+
+  EXPECT_GE(answered, 1) << "the window did not answer while the night script was built";
+  EXPECT_TRUE(stop_pressed);
+  EXPECT_EQ(ui.pumps, pumps_before) << "events were pumped from inside a step";
+  EXPECT_FALSE(std::filesystem::exists(script)) << "the script was finished after the stop";
+  EXPECT_FALSE(std::filesystem::exists(app.File("scasm.exe.log"))) << "the compiler ran after the stop";
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.rfind("(282) ", 0), 0u) << ui.boxes[0].Prompt;
+  EXPECT_FALSE(frm->Fram_Compile->isVisible());
+  EXPECT_TRUE(frm->Cmd_API->isEnabled());
 }
 
 // A click on the map, a key and the close box while a tool runs are dropped with a notice and

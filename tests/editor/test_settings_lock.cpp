@@ -46,7 +46,9 @@ TEST_F(Settings_Lock_Test, WindowAnswersWhileAnotherProgramHoldsTheLock) {
   EXPECT_TRUE(Setting_Write("DerRefLu", "/home/éloïse/références.ref"));
   timer.stop();
   EXPECT_GE(ticks, 5) << "the window did not answer while the setting waited for the lock";
-  if (other.state() != QProcess::NotRunning) ASSERT_TRUE(other.waitForFinished(15000));
+  if (other.state() != QProcess::NotRunning) {
+    ASSERT_TRUE(other.waitForFinished(15000));
+  }
   EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(other.exitCode(), 0);
 

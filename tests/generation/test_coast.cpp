@@ -207,12 +207,13 @@ TEST_F(Coast, Closing_Walk_Cases) {
 }
 
 // A piece that cannot be closed (its end lies deep in a spiral: every way out runs into it
-// farther than a cell from the end) is left out alone, with a message naming its coastline;
-// the pieces before and after it are closed.
+// farther than a cell from the end; and its last side folds back onto the one before, so
+// that no water can lie beside the line there) is left out alone, with a message naming its
+// coastline; the pieces before and after it are closed.
 TEST_F(Coast, A_Piece_That_Cannot_Be_Closed_Is_Left_Out_Alone) {
   const Ring bulging{{100, 250}, {200, 290}, {300, 250}};
-  const Ring spiral{{1100, 100}, {1900, 100}, {1900, 900}, {1100, 900}, {1100, 300},
-                    {1700, 300}, {1700, 700}, {1300, 700}, {1300, 500}, {1500, 500}};
+  const Ring spiral{{1100, 100}, {1900, 100}, {1900, 900}, {1100, 900}, {1100, 300}, {1700, 300},
+                    {1700, 700}, {1300, 700}, {1300, 500}, {1500, 500}, {1400, 500}};
   Set_A({bulging, spiral, bulging});
   Work_B_Reset(3, 40);
   ui_.Answer(1);

@@ -1245,12 +1245,37 @@ TEST_P(Coast_Rings, Pieces_That_Nearly_Meet_Give_One_Shore) {
   EXPECT_EQ(wrong, 0);
 }
 
+// A piece started a pixel off the end of the one before, where that end's last side is shorter
+// than the miss and turns back beside the new piece's first side: joined on the end drawn,
+// the click dropped, whichever side the land is on, it gives the whole shore's water without
+// a crossing.
+TEST_F(Coast_Water, A_Click_Beside_A_Short_Last_Side_Joins_Without_A_Crossing) {
+  const Ring first{{3700, 2900}, {3762.126, 2955.652}, {3799.473, 3000.791}, {3800, 3000}};
+  const Ring second{{3800.814, 3067.69}, {3793.831, 3109.16}, {3803.555, 3165.54}};
+  const Pt clicks[] = {{3799.0221616954386, 2999.9505937947638}, {3799.2, 3000.9}, {3800.6, 2999.1}};
+  for (const Pt& click : clicks)
+    for (int16_t right = 0; right < 2; ++right) {
+      Ring piece = second;
+      piece.insert(piece.begin(), click);
+      Shore whole;
+      whole.line = first;
+      whole.line.insert(whole.line.end(), second.begin(), second.end());
+      whole.right = right;
+      const Water pieces = Run({{first, right}, {piece, right}});
+      const std::vector<Ring> w = pieces.rings;
+      const std::string text = pieces.messages != 0 ? ui_.texts.front() : std::string();
+      const Pt j = Jump(w, Closed(whole));
+      EXPECT_TRUE(text.empty() && std::isnan(j.first))
+          << "click (" << click.first << ", " << click.second << "), right " << right << ": " << text << " differs at ("
+          << j.first << ", " << j.second << ")";
+    }
+}
+
 // A coast whose ends nearly meet, 0 to 6 px apart (a third of them within 0.3 px of the 2 px at
-// which they join): an end moved by up to 1.5 px changes no place farther than 2 px from the
-// water's boundary, and the water lies beside its sides (away from its ends).
-// Disabled: it does not hold yet (about one move in eight jumps, where the ends part past the
-// joining distance and where the ways out run across the side beside the other end).
-TEST_P(Coast_Rings, DISABLED_Nearly_Closed_Coasts_Do_Not_Jump) {
+// which they join, a sixth within 0.3 px of the 4 px up to which the gap between them is closed
+// over): an end moved by up to 1.5 px changes no place farther than 2 px from the water's
+// boundary, and the water lies beside its sides (away from its ends).
+TEST_P(Coast_Rings, Nearly_Closed_Coasts_Do_Not_Jump) {
   const unsigned seed = GetParam();
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> unit(0, 1);
@@ -1259,7 +1284,9 @@ TEST_P(Coast_Rings, DISABLED_Nearly_Closed_Coasts_Do_Not_Jump) {
   for (int run = 0; run < count; ++run) {
     const Ring pts = Star_Points(rng, 2600 + unit(rng) * 800, 2600 + unit(rng) * 800, 60 + unit(rng) * 240);
     Shore s = Drawn_Round(pts, static_cast<std::size_t>(unit(rng) * pts.size()), unit(rng) < 0.5, static_cast<int16_t>(run % 2));
-    const double gap = unit(rng) < 1.0 / 3 ? 1.7 + unit(rng) * 0.6 : unit(rng) * 6, a = unit(rng) * 6.283185307179586;
+    const double pick = unit(rng);
+    const double gap = pick < 1.0 / 3 ? 1.7 + unit(rng) * 0.6 : pick < 0.5 ? 3.7 + unit(rng) * 0.6 : unit(rng) * 6;
+    const double a = unit(rng) * 6.283185307179586;
     s.line.back() = {s.line.front().first + gap * std::cos(a), s.line.front().second + gap * std::sin(a)};
     if (Shore_Crosses_Itself(s.line)) continue;
     const std::vector<Ring> w = Closed(s);
@@ -1287,6 +1314,143 @@ TEST_P(Coast_Rings, DISABLED_Nearly_Closed_Coasts_Do_Not_Jump) {
   EXPECT_EQ(jumps, 0);
   EXPECT_EQ(beside, 0);
 }
+
+// Coastlines that wind round their own end, so that no straight way leaves it (a spiral, a
+// hook closing on itself), in each mirror image and drawn either way: water, with no message,
+// beside every side and none on the land beside it.
+TEST_F(Coast_Water, Shores_That_Wind_Round_An_End_Get_Water) {
+  const Ring shapes[] = {
+      // The spiral, land on the left.
+      {{1000, 3000}, {2000, 3000}, {2000, 2000}, {1200, 2000}, {1200, 2800}, {1800, 2800}, {1800, 2300}, {1500, 2300}},
+      // A tighter spiral, channels 60 px wide.
+      {{2000, 3000}, {2600, 3000}, {2600, 2400}, {2120, 2400}, {2120, 2880}, {2480, 2880}, {2480, 2520}, {2300, 2520},
+       {2300, 2700}},
+      // A hook closing round its end, with slanting sides.
+      {{1500, 2600}, {2300, 2650}, {2250, 2100}, {1650, 2150}, {1700, 2480}, {2050, 2450}, {2000, 2300}},
+  };
+  int shown = 0, wrong = 0;
+  for (std::size_t k = 0; k < std::size(shapes); ++k)
+    for (int t = 0; t < 8; ++t)
+      for (int16_t way = 0; way < 2; ++way) {
+        Shore s;
+        s.line = shapes[k];
+        // Drawn the other way round, the land on its right: the same shore.
+        if (way == 1) std::reverse(s.line.begin(), s.line.end());
+        s.right = way;
+        s = Mirror_Shore(s, t);
+        const std::vector<Ring> w = Closed(s);
+        std::string where;
+        const int bad = Not_Beside(s, w, &where, false);
+        if (messages != 0 || bad != 0) {
+          ++wrong;
+          if (++shown <= 4)
+            ADD_FAILURE() << "shape " << k << " image " << t << " way " << way << ": "
+                          << (messages != 0 ? "a message: " + ui_.texts.front() : std::string()) << " " << bad
+                          << " places beside wrong, first " << where << "\n  " << Show(s.line);
+        }
+      }
+  EXPECT_EQ(wrong, 0);
+}
+
+// A spiral of one to three turns round (cx, cy), its turns 40-160 px apart, 0.25-0.6 rad a
+// side, each point up to 4 px off; drawn inward or outward. Drawn again until it does not
+// cross itself.
+Shore Random_Spiral(std::mt19937& rng) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (;;) {
+    Shore s;
+    const double cx = 2600 + unit(rng) * 800, cy = 2600 + unit(rng) * 800, spacing = 40 + unit(rng) * 120;
+    const double r0 = 20 + unit(rng) * 60, turns = 1 + unit(rng) * 2, step = 0.25 + unit(rng) * 0.35;
+    const double a0 = unit(rng) * 6.283185307179586, way = unit(rng) < 0.5 ? -1 : 1;
+    for (double t = 0; t <= turns * 6.283185307179586; t += step * (0.8 + 0.4 * unit(rng))) {
+      const double r = r0 + spacing * t / 6.283185307179586, a = a0 + way * t;
+      s.line.push_back({std::round((cx + r * std::cos(a) + (unit(rng) - 0.5) * 8) * 1000) / 1000,
+                        std::round((cy + r * std::sin(a) + (unit(rng) - 0.5) * 8) * 1000) / 1000});
+    }
+    if (unit(rng) < 0.5) std::reverse(s.line.begin(), s.line.end());
+    if (s.line.size() >= 4 && !Shore_Crosses_Itself(s.line)) return s;
+  }
+}
+
+struct Spiral_Figures {
+  int msgs = 0, beside = 0, mirrors = 0, moves = 0, jumps = 0;
+};
+
+class Coast_Spirals : public Coast_Rings {
+ protected:
+  // Spirals, either water side: messages, places beside the shore wrong (but within a cell of
+  // a free end), mirror images whose water is not the mirror water, and moves of up to 1.5 px
+  // that change the water farther than 2 px from its boundary.
+  Spiral_Figures Check(unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int shown = 0, msgs = 0, beside = 0, mirrors = 0, moves = 0, jumps = 0;
+  const int count = Count(40);
+  for (int run = 0; run < count; ++run) {
+    // Each test asserts its own figures: the first cases of each kind are shown here.
+    auto note = [&](const std::string& what) {
+      if (++shown <= 8) std::printf("  %s\n", what.c_str());
+    };
+    Shore s = Random_Spiral(rng);
+    s.right = static_cast<int16_t>(run % 2);
+    const std::string name = "seed " + std::to_string(seed) + " run " + std::to_string(run) + ": ";
+    const std::vector<Ring> w = Closed(s);
+    if (messages != 0) {
+      ++msgs;
+      note(name + "a message: " + ui_.texts.front() + "\n  " + Show(s.line));
+    }
+    std::string where;
+    if (Not_Beside(s, w, &where) > 0) {
+      ++beside;
+      note(name + "water beside wrong at " + where + ", right " + std::to_string(s.right) + "\n  " + Show(s.line));
+    }
+    const int u = 1 + static_cast<int>(unit(rng) * 7);
+    std::vector<Ring> mirrored;
+    for (const Ring& r : w) {
+      Ring m;
+      for (const Pt& p : r) m.push_back(Mirror(u, p));
+      mirrored.push_back(m);
+    }
+    if (!std::isnan(Jump(mirrored, Closed(Mirror_Shore(s, u))).first)) {
+      ++mirrors;
+      note(name + "mirror " + std::to_string(u) + " differs\n  " + Show(s.line));
+    }
+    for (int m = 0; m < 4; ++m) {
+      Shore moved = s;
+      Move_Points(moved, rng, m + 1);
+      if (Shore_Crosses_Itself(moved.line) || Folds_Between(s.line, moved.line)) continue;
+      ++moves;
+      const Pt j = Jump(w, Closed(moved));
+      if (!std::isnan(j.first)) {
+        ++jumps;
+        note(name + "a move jumps at (" + std::to_string(j.first) + ", " + std::to_string(j.second) +
+                                ")\n  " + Show(s.line) + "\n  moved " + Show(moved.line));
+      }
+    }
+  }
+  std::printf("seed %u, spirals: %d shores, %d messages, water beside wrong on %d, mirrors wrong on %d, %d moves, %d jumps\n",
+              seed, count, msgs, beside, mirrors, moves, jumps);
+  return {msgs, beside, mirrors, moves, jumps};
+  }
+};
+
+// No spiral is refused, and a mirror image gives the mirror water.
+TEST_P(Coast_Spirals, Are_Closed_With_Mirror_Water) {
+  const Spiral_Figures g = Check(GetParam());
+  EXPECT_EQ(g.msgs, 0);
+  EXPECT_EQ(g.mirrors, 0);
+}
+
+// Disabled: it does not hold yet (about one move in a hundred jumps and one spiral in a hundred
+// lacks water beside a side, where a move switches the closing between the way out cutting off
+// the hook at its end and the closing along the line).
+TEST_P(Coast_Spirals, DISABLED_Water_Beside_And_No_Jumps) {
+  const Spiral_Figures g = Check(GetParam());
+  EXPECT_EQ(g.beside, 0);
+  EXPECT_EQ(g.jumps, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Coast_Spirals, ::testing::Values(63001u, 63002u));
 
 // Several coasts: an island 40-95 px off a coast, and two islands 40 px apart. The land each
 // island's coastline encloses stays dry under all the coasts' water, and the water side of every

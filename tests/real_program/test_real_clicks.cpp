@@ -325,6 +325,22 @@ class Real_Clicks : public ::testing::Test {
     return p;
   }
 
+  // The window's title of `w`.
+  std::string Title_Of(Window w) {
+    const Atom name = XInternAtom(Dpy(), "_NET_WM_NAME", False), utf8 = XInternAtom(Dpy(), "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(Dpy(), w, name, 0, 1024, False, utf8, &type, &format, &items, &after, &data) == Success &&
+        data) {
+      title.assign(reinterpret_cast<char*>(data), items);
+      XFree(data);
+    }
+    return title;
+  }
+
   // The message box the program shows over its main window, or 0.
   Window Box() {
     Window root = DefaultRootWindow(Dpy()), parent, *children = nullptr;
@@ -562,22 +578,6 @@ struct Stop_Moment : Real_Clicks, ::testing::WithParamInterface<Stop_At> {
     const std::string text = Read_File(app_.File("slow.opens"));
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
   }
-
-  // The window's title of `w`.
-  std::string Title_Of(Window w) {
-    const Atom name = XInternAtom(Dpy(), "_NET_WM_NAME", False), utf8 = XInternAtom(Dpy(), "UTF8_STRING", False);
-    Atom type;
-    int format;
-    unsigned long items, after;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(Dpy(), w, name, 0, 1024, False, utf8, &type, &format, &items, &after, &data) == Success &&
-        data) {
-      title.assign(reinterpret_cast<char*>(data), items);
-      XFree(data);
-    }
-    return title;
-  }
 };
 
 // A Stop given at any moment of a generation is taken: at its very start (the click right
@@ -673,6 +673,46 @@ INSTANTIATE_TEST_SUITE_P(Moments, Stop_Moment,
                          [](const ::testing::TestParamInfo<Stop_At>& i) {
                            return i.param == Stop_At::Start ? "Start" : i.param == Stop_At::Between_Tools ? "BetweenTools" : "LastTool";
                          });
+
+// The class step reads the project's class rasters in its own work, off the window's thread.
+// Held there on a slow disk, the window answers: a click on the map gets its notice, and a
+// click on Stop is taken. Once the read ends no tool of the class step runs, and the end says
+// the stop the user chose.
+struct Class_Read_Held : Real_Clicks {
+  std::vector<std::string> Extra_Env() const override {
+    return {"LD_PRELOAD=" + std::string(VX_SLOW_IO), "VX_SLOW_PATH=*/Rasters/*", "VX_SLOW_CALL_MS=1",
+            "VX_SLOW_WHILE=" + app_.File("slow.block"), "VX_SLOW_BLOCK=1",
+            "VX_SLOW_OPENS=" + app_.File("slow.opens")};
+  }
+};
+
+TEST_F(Class_Read_Held, TheWindowAnswersWhileAClassRasterIsReadAndItsStopIsTaken) {
+  const std::string whole = app_.Whole_Project();
+  ASSERT_NO_FATAL_FAILURE(Start(whole, std::string(No_Project_Title) + "  " + whole));
+  // The first generation leaves the merged class rasters in the raster folder; the next reads them.
+  std::vector<std::string> steps, outputs;
+  ASSERT_NO_FATAL_FAILURE(Generate_All(steps, outputs));
+  const std::string opens_before = Read_File(app_.File("slow.opens"));
+  Write_File(app_.File("slow.block"), "");
+  Runs_Forget();
+  Click(Generate_X, Generate_Y);
+  const bool held = Wait_Until([&] { return Read_File(app_.File("slow.opens")).size() > opens_before.size(); }, 60s);
+  if (!held) fs::remove(app_.File("slow.block"));
+  ASSERT_TRUE(held) << "the class raster was never read";
+  const std::vector<std::string> before = Tool_Runs();
+  Click(Map_X, Map_Y);
+  const bool answered = Wait_Until([&] { return Pixel(left_ + Notice_X, top_ + Notice_Y) == Notice_Colour; }, 10s);
+  EXPECT_TRUE(answered) << "the window did not answer while the class raster was read";
+  // The click reaches the program before the read may end (the one after the hold ends).
+  Click(Stop_X, Stop_Y);
+  EXPECT_EQ(Tool_Runs(), before) << "a tool ran while the class raster was read";
+  fs::remove(app_.File("slow.block"));
+  ASSERT_TRUE(Wait_Until([&] { return Box() != 0; }, 60s)) << "the generation never ended";
+  EXPECT_EQ(Runs("ResampleV11.exe"), 0) << "the class step ran its tool after the stop";
+  EXPECT_EQ(Tool_Runs(), before) << "tools ran after the stop";
+  EXPECT_EQ(Title_Of(Box()), "Information") << "the end of a stop the user chose is said as an error";
+  ASSERT_TRUE(Answer_Box()) << "the end of the stopped generation could not be answered";
+}
 
 // A map of `bits` (8 or 24) a pixel whose pixels are a hole of the file: as large as a cut
 // needs, at no cost of disk. Black; grey levels for 8 bits.
@@ -855,7 +895,9 @@ TEST_P(Cancel_Open, AClickOnCancelEndsTheOpenInThatStep) {
                                  "VX_SLOW_CALL_MS=2", "VX_SLOW_RATE=" + rate, "VX_SLOW_WHILE=" + hold,
                                  "VX_SLOW_SIGNAL=" + signal, "VX_SLOW_LAST=" + last},
                                 step.What == Slowed::Project ? std::function<void()>(window_before_read) : nullptr));
-  if (step.What == Slowed::Project) EXPECT_TRUE(window_first) << "the project's read began before the window";
+  if (step.What == Slowed::Project) {
+    EXPECT_TRUE(window_first) << "the project's read began before the window";
+  }
   ASSERT_TRUE(Wait_Until([&] { return fs::exists(signal); }, 60s)) << "the open never read what is slowed";
   // The cut is cancelled once it has written tiles.
   if (step.What == Slowed::Map) {
@@ -1121,8 +1163,9 @@ TEST_F(Real_Clicks, TheEarlyReadOfTheCommandLineProjectIsTakenOnlyForTheFileAsIt
     // Kept, the file is opened by the read begun early, for its header records as the open
     // begins (the map it names, to cut beside the read), and for them again at the read step,
     // which takes the early read over: no read of its own.
-    if (!replaced)
+    if (!replaced) {
       EXPECT_EQ(Read_File(opens), "open\nopen\nopen\n") << "the open did not take the early read over";
+    }
     const auto read_time = fs::last_write_time(project);
     const KeyCode control = XKeysymToKeycode(Dpy(), XK_Control_L), s_key = XKeysymToKeycode(Dpy(), XK_s);
     // With no window manager, the window is given the keyboard as one would give it.

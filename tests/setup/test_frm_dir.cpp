@@ -193,6 +193,34 @@ TEST_F(FrmDirTest, CancelKeepsTheFlagAndTheLastFolder) {
   EXPECT_EQ(St.Dir_Path, app.File("maps/north"));
 }
 
+// The picker's buttons read the chosen language's words, and the cancel button, reached with
+// Tab and pressed with Space at the picker's window, cancels.
+TEST_F(FrmDirTest, TheCancelButtonReadsTheChosenLanguageAndCancels) {
+  const struct {
+    const char* language;
+    const char* cancel;
+  } cases[] = {{"FR", "Annuler"}, {"US", "Cancel"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    St.Language = c.language;
+    St.Dir_Path = app.File("maps");
+    Frm_Dir dlg;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QWindow* w = dlg.windowHandle();
+    EXPECT_EQ(dlg.Cmd_OK->text().toStdString(), "OK");
+    EXPECT_EQ(dlg.Cmd_Cancel->text().toStdString(), c.cancel);
+    // From the folder list, Tab goes on to the buttons.
+    for (int i = 0; i < 6 && QApplication::focusWidget() != dlg.Cmd_Cancel; ++i) QTest::keyClick(w, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), dlg.Cmd_Cancel);
+    QTest::keyClick(w, Qt::Key_Space);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_EQ(St.Dir_Cancelled, 1);
+  }
+}
+
 TEST_F(FrmDirTest, MissingStartFolderOpensItsNearestParent) {
   St.Dir_Path = app.File("maps/gone/deeper");
   Frm_Dir dlg;

@@ -907,7 +907,9 @@ TEST_F(TekvueWindow, RandomBitmapsOfEveryLayoutShowTheirTrueColours) {
       SCOPED_TRACE(f.name);
       Click(Q_Path(f.name));
       ASSERT_EQ(LRes_Back(), form->LRes_Back_Color()) << Text().toStdString();
-      if (!f.suffix.isEmpty()) EXPECT_TRUE(Text().endsWith(" 16 bits" + f.suffix)) << Text().toStdString();
+      if (!f.suffix.isEmpty()) {
+        EXPECT_TRUE(Text().endsWith(" 16 bits" + f.suffix)) << Text().toStdString();
+      }
       ASSERT_EQ(form->WPic.size(), f.want.size());
       int wrong = 0;
       for (int y = 0; y < f.want.height(); ++y)
@@ -948,7 +950,9 @@ TEST_F(TekvueWindow, AFileCutShortWhileItIsReadIsSaidToBeCutShort) {
   Picture_Load_Control control;
   int cuts = 0;
   control.Progress = [&](int percent) {
-    if (percent > 0 && percent < 100 && cuts++ == 0) ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(data / 2)), 0);
+    if (percent > 0 && percent < 100 && cuts++ == 0) {
+      ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(data / 2)), 0);
+    }
   };
   QImage img;
   QSize size;
