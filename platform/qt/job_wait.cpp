@@ -85,13 +85,4 @@ void Job_Wait_Pending_Events() {
   Job_Wait(job);
 }
 
-void Job_When_Done(QObject* receiver, Job& job, std::function<void()> done) {
-  QPointer<QObject> target(receiver);
-  job.On_Done([target, done = std::move(done)] {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [target, done] {
-      if (target) done();
-    }, Qt::QueuedConnection);
-  });
-}
-
 }  // namespace vx

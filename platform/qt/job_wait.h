@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/job_runner.h"
+#include "platform/qt/job_when_done.h"
 
 class QWidget;
 
@@ -28,9 +29,6 @@ Job_View Set_Job_View(Job_View view);
 // ends once the window's loop has come round to it. Elsewhere it returns at once.
 void Job_Wait_Pending_Events();
 
-// Calls `done` on `receiver`'s thread once `job` has ended; never when `receiver` is gone by
-// then.
-void Job_When_Done(QObject* receiver, Job& job, std::function<void()> done);
 
 // How often the view is told the time while a wait lasts.
 inline constexpr int Job_View_Interval_Ms = 200;
