@@ -584,7 +584,7 @@ TEST_F(Link_Test, ClosingWhileAJobCannotStopAtOnceNeverHoldsTheWindow) {
   for (const bool connecting : {false, true}) {
     SCOPED_TRACE(connecting ? "while it connects" : "while a poll waits");
     Track({mid, mid});
-    const int sends = link.Sends;
+    int sends = link.Sends;
     link.Deaf = true;
     link.Hold(true);
     Frm_FSUIPC* w = nullptr;
@@ -597,6 +597,7 @@ TEST_F(Link_Test, ClosingWhileAJobCannotStopAtOnceNeverHoldsTheWindow) {
       w = &Connect();
       w->Timer1->stop();
       link.Hold(true);
+      sends = link.Sends;  // the poll's own send, not the connect's
       w->Com_Read_FSUIPC();
     }
     ASSERT_TRUE(Events_Until([&] { return link.Sends > sends; })) << "the job's send never began";
