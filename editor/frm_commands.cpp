@@ -134,14 +134,14 @@ class Open_Session final : public Progress_Owner {
   void Set_Title(const std::string& text) override { shown_.Set_Title(text); }
   void Set_Percent(const std::string& text) override { shown_.Set_Percent(text); }
   void Set_Count(const std::string& text) override { shown_.Set_Count(text); }
-  // The frame paints, then every pending event runs: its Cancel or the close box gets its
-  // click between two steps on the window's thread.
-  void Repaint_And_Run_Events() {
+  // The frame paints, then the window serves what is pending through the job runner's wait:
+  // its Cancel or the close box gets its click between two steps on the window's thread.
+  void Repaint_And_Serve_Events() {
     shown_.Repaint();
-    Ui().Pump_Events();
+    Job_Wait_Pending_Events();
   }
   // Whoever reports to the main progress while the open runs gets the same.
-  void Repaint() override { Repaint_And_Run_Events(); }
+  void Repaint() override { Repaint_And_Serve_Events(); }
   bool Stop_Asked() override { return cancelled_; }
 
  private:
@@ -616,7 +616,7 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
     return Open_End::Taken_Not_Shown;
   Project_Saved_Mark() = mark;
   open.Set_Percent("100%");
-  open.Repaint_And_Run_Events();
+  open.Repaint_And_Serve_Events();
   if (open.Cancelled()) return Open_End::Taken_Not_Shown;
   St.Project_Is_Open = 1;
   if (WPicIma.empty()) WPicIma.resize(1);
@@ -670,7 +670,7 @@ Frm::Open_End Frm::Project_Open_Steps(Open_Session& open, const std::string& pat
 void Frm::Map_Tiles_Load(Open_Session& open, const std::function<void()>& beside) {
   const Tiles_Wanted wanted = Map_Tiles_Begin();
   Map_Tiles_Loading_Shown(open, wanted.Us);
-  open.Repaint_And_Run_Events();
+  open.Repaint_And_Serve_Events();
   Hourglass hourglass;
   open.Run(
       "tiles",

@@ -142,6 +142,10 @@ void Frm_FSUIPC::Connect_Cancel() {
 
 void Frm_FSUIPC::Connect_End() {
   if (!connect_) return;  // cancelled meanwhile
+  if (closing_) {
+    Close_When_Ended();
+    return;
+  }
   connect_->Wait();
   connect_.reset();
   Chk_Show_Position->setEnabled(true);
@@ -230,7 +234,7 @@ void Frm_FSUIPC::Com_Read_FSUIPC() {
   // A tick while the previous exchange still waits is skipped: polls never pile up.
   // An operation that reads the project (a save, a generation, an open) runs: the track
   // does not change under it.
-  if (poll_waiting_ || unloaded_ || Long_Operation_Running()) return;
+  if (poll_waiting_ || unloaded_ || closing_ || Long_Operation_Running()) return;
   poll_.reset();
   poll_waiting_ = true;
   // The exchange touches only the link; the window's state is changed by Poll_Answer on
@@ -253,6 +257,10 @@ void Frm_FSUIPC::Com_Read_FSUIPC() {
   // An answer of a poll ended meanwhile (the window unloaded, the link closed) is not this one's.
   Job_When_Done(this, *poll_, [this, job = poll_.get(), answer] {
     if (poll_.get() != job) return;
+    if (closing_) {
+      Close_When_Ended();
+      return;
+    }
     if (Long_Operation_Running())
       poll_waiting_ = false;
     else
@@ -395,7 +403,27 @@ void Frm_FSUIPC::Form_Unload() {
   frm_.Pic->update();
 }
 
+bool Frm_FSUIPC::Jobs_Stop() {
+  if (Timer1->isActive()) Timer1->stop();
+  if (connect_) connect_->Stop();
+  if (poll_) poll_->Stop();
+  return (connect_ && !connect_->Done()) || (poll_ && !poll_->Done());
+}
+
+void Frm_FSUIPC::Close_When_Ended() {
+  if (!closing_ || (connect_ && !connect_->Done()) || (poll_ && !poll_->Done())) return;
+  close();
+}
+
 void Frm_FSUIPC::closeEvent(QCloseEvent* e) {
+  // The window's thread never waits for the link: the jobs are asked to stop (their waits cut
+  // short), and the window goes once the last one has ended (Close_When_Ended).
+  if (Jobs_Stop()) {
+    closing_ = true;
+    setEnabled(false);
+    e->ignore();
+    return;
+  }
   if (connect_) {
     // Closed while it connects: the connect ends, and the window goes as if it never opened.
     Connect_Cancel();

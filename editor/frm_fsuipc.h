@@ -70,6 +70,8 @@ class Frm_FSUIPC : public QWidget {
   void Connect_Start();
   // True from Connect_Start until the connect's end has been handled.
   bool Connecting() const { return connect_ != nullptr; }
+  // Closed while a job still ran: hidden, it goes once they have ended.
+  bool Closing() const { return closing_; }
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -87,11 +89,17 @@ class Frm_FSUIPC : public QWidget {
   void Connect_End();
   // Ends a waiting connect at once; a link it had opened meanwhile is closed.
   void Connect_Cancel();
+  // The close's first half: the polls end and every job is asked to stop. True while one
+  // has not ended yet: the window then goes at its end.
+  bool Jobs_Stop();
+  // Closes the window once a close was asked and every job has ended.
+  void Close_When_Ended();
   Frm& frm_;
   // The track is found by its id: editing the map may move or delete objects meanwhile.
   int32_t track_id_ = 0;
   bool unloaded_ = false;
   bool silence_said_ = false;
+  bool closing_ = false;  // closed while a job ran: it goes once they have ended
   // The exchange runs as a job off the window's thread, so that a simulator slow to answer
   // (or gone) never holds the windows; one poll at a time.
   std::unique_ptr<Job> poll_;

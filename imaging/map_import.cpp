@@ -21,7 +21,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "core/file_format.h"
@@ -34,6 +33,7 @@
 #include "core/large_pages.h"
 #include "platform/files.h"
 #include "platform/ui/byte_min.h"
+#include "platform/work_queue.h"
 
 namespace vx {
 
@@ -472,11 +472,13 @@ struct Band_Work {
   std::vector<Band_Tile> tiles;
 };
 
-// The work of a cut's tiles, on two threads of their own. The tiles of a band are cut side by
-// side, each writer taking half of them: it reads a run of rows of its half of the band
-// straight into one batch for each of its tiles, makes the rows of copy 1 from each batch and
-// writes it, run after run, and at the band's end makes and writes each tile's smaller copies.
-// The writers need nothing of each other; the cutter follows the rows they have done.
+// The work of half of a cut's band, as a task of the writer's work queue (one thread of its
+// own). The tiles of a band are cut side by side, each writer taking half of them: it reads a
+// run of rows of its half of the band straight into one batch for each of its tiles, makes the
+// rows of copy 1 from each batch and writes it, run after run, and at the band's end makes and
+// writes each tile's smaller copies. The writers need nothing of each other; the cutter follows
+// the rows they have done. A writer's memory is used by one task at a time: the cutter gives
+// the next band once both halves are done.
 class Tile_Writer {
  public:
   // Runs of `batch_rows` rows of row_len bytes; rows below the map are written from `zeros`.
@@ -493,29 +495,48 @@ class Tile_Writer {
         colour_table_(colour_table),
         zeros_(zeros),
         done_mutex_(done_mutex),
-        done_(done) {
-    thread_ = std::thread([this] { Run(); });
-  }
-  // A band given and not done is dropped: its files are removed as the cutter's failed ones are.
-  ~Tile_Writer() {
-    dropped_ = true;
-    {
-      const std::lock_guard lock(done_mutex_);
-      ending_ = true;
-      done_.notify_all();
-    }
-    thread_.join();
-  }
+        done_(done) {}
   Tile_Writer(const Tile_Writer&) = delete;
   Tile_Writer& operator=(const Tile_Writer&) = delete;
 
-  // Under the cutter's done_mutex: a band to cut; the one before is done.
+  // Under the cutter's done_mutex, before the band's task is queued: a band to cut; the one
+  // before is done.
   void Give(Band_Work work) {
     work_ = std::move(work);
     rows_done_ = 0;
     band_done_ = false;
-    ++bands_given_;
+  }
+  // Before the queue's threads are waited for: a band in hand is dropped (its reads end), and
+  // its files are removed as the cutter's failed ones are.
+  void Drop() {
+    dropped_ = true;
+    const std::lock_guard lock(done_mutex_);
+    ending_ = true;
+  }
+  // The queue's task: the band given last is cut. false when it failed or was dropped.
+  bool Band_Task() {
+    if (writer_gate) writer_gate(index_);
+    Band_Work work;
+    {
+      const std::lock_guard lock(done_mutex_);
+      if (ending_) return false;
+      work = std::move(work_);
+    }
+    unreadable_ = false;
+    const bool ok = Cut(work);
+    const int err = errno;
+    // What is left of a band not done (its files) goes here, before the cutter hears of it.
+    work = {};
+    const std::lock_guard lock(done_mutex_);
+    if (!ok && !ending_ && !unreadable_) {
+      failed_ = true;
+      failed_path_ = path_;
+      failed_errno_ = err;
+    }
+    band_done_ = ok;
+    ended_ = !ok;
     done_.notify_all();
+    return ok;
   }
   // Under done_mutex: the rows of the band given last that are written, whether it is done,
   // and whether a write failed.
@@ -609,36 +630,6 @@ class Tile_Writer {
     const std::lock_guard lock(done_mutex_);
     return ending_;
   }
-  void Run() {
-    int64_t taken = 0;
-    for (;;) {
-      if (writer_gate) writer_gate(index_);
-      Band_Work work;
-      {
-        std::unique_lock lock(done_mutex_);
-        done_.wait(lock, [&] { return ending_ || bands_given_ > taken; });
-        if (ending_) break;
-        ++taken;
-        work = std::move(work_);
-      }
-      unreadable_ = false;
-      const bool ok = Cut(work);
-      const int err = errno;
-      // What is left of a band not done (its files) goes here, before the cutter hears of it.
-      work = {};
-      const std::lock_guard lock(done_mutex_);
-      if (!ok && !ending_ && !unreadable_) {
-        failed_ = true;
-        failed_path_ = path_;
-        failed_errno_ = err;
-      }
-      band_done_ = ok;
-      ended_ = !ok;
-      done_.notify_all();
-      if (!ok) break;
-    }
-  }
-
  public:
   // Under done_mutex: the writer stopped (a failed write, an unreadable map).
   bool Ended() const { return ended_; }
@@ -665,11 +656,10 @@ class Tile_Writer {
   std::atomic<bool> dropped_{false};  // the band in hand is dropped: its reads end
   // Under done_mutex.
   Band_Work work_;
-  int64_t bands_given_ = 0, rows_done_ = 0;
+  int64_t rows_done_ = 0;
   bool band_done_ = true, ending_ = false, failed_ = false, ended_ = false;
   std::string failed_path_;
   int failed_errno_ = 0;
-  std::thread thread_;
 };
 
 // The most bytes of map rows held at once: a band of tile rows as wide as the map, or, for a
@@ -721,11 +711,31 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
   const bool copies = Tile_Level_Count(cut.Tile_Size) > 0;
   std::mutex done_mutex;
   std::condition_variable done;
-  // Last: their threads end before what their work uses goes.
   std::array<std::unique_ptr<Tile_Writer>, 2> writers;
   for (std::size_t i = 0; i < writers.size(); ++i)
     writers[i] = std::make_unique<Tile_Writer>(static_cast<int>(i), source, ts, tile_row_len, bytes_pp, colour_table,
                                                zeros.data(), done_mutex, done);
+  // Each writer's halves of the bands, in turn, as the tasks of a queue of its own with one
+  // thread: a writer's memory stays with one thread. After the writers: the threads end
+  // before what their work uses goes. A writer's failure is its own to say (the cutter looks
+  // at it): the other writer's half still begins, and sees the drop.
+  using Band_Queue = Work_Queue<int>;
+  std::array<std::unique_ptr<Band_Queue>, 2> queues;
+  for (std::size_t i = 0; i < queues.size(); ++i)
+    queues[i] = std::make_unique<Band_Queue>(1, [&writer = *writers[i]](const int&) {
+      writer.Band_Task();
+      return true;
+    });
+  // On every way out: a band in hand is dropped, so that the wait for it is short, and a half
+  // not begun yet begins and ends at once.
+  struct Drop_Bands {
+    std::array<std::unique_ptr<Tile_Writer>, 2>& writers;
+    std::array<std::unique_ptr<Band_Queue>, 2>& queues;
+    ~Drop_Bands() {
+      for (const auto& w : writers) w->Drop();
+      for (const auto& q : queues) q->Finish();
+    }
+  } drop_bands{writers, queues};
   // After a writer stopped: why, said as the cutter's own failures are.
   const auto writer_stopped = [&] {
     const std::lock_guard lock(done_mutex);
@@ -800,9 +810,14 @@ bool Map_Tiles_Cut(Progress_Owner& owner, unsigned bytes_pp, int32_t width, int3
       auto looked = std::chrono::steady_clock::now();
       const auto span = static_cast<int64_t>(work[0].len + work[1].len);
       {
+        {
+          const std::lock_guard lock(done_mutex);
+          writers[0]->Give(std::move(work[0]));
+          if (both) writers[1]->Give(std::move(work[1]));
+        }
+        queues[0]->Add(0);
+        if (both) queues[1]->Add(0);
         std::unique_lock lock(done_mutex);
-        writers[0]->Give(std::move(work[0]));
-        if (both) writers[1]->Give(std::move(work[1]));
         for (;;) {
           // The stop is looked at as the percentage shows every few megabytes, and between, at
           // least every Stop_Look: rows read from a slow disk may take long to come that far.

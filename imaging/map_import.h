@@ -111,7 +111,7 @@ void Map_Cut_Band_Bytes(std::size_t bytes);
 // The most pieces of rows one read of the map file fills (IOV_MAX, the most the system takes);
 // for the tests of reads the system cuts short.
 void Map_Cut_Read_Pieces(std::size_t pieces);
-// Called on a cut's tile writer (0 or 1) each time it looks for its next task, off its lock;
+// Called for a cut's tile writer (0 or 1) each time its half of a band begins, off its lock;
 // for the tests of a writer's work against the cutter's. Set before a cut, not during one.
 using Map_Writer_Gate = std::function<void(int writer)>;
 void Map_Cut_Writer_Gate(Map_Writer_Gate gate);

@@ -60,7 +60,8 @@ std::unique_ptr<Early_Cut> Early_Cut::Start(const std::string& path, const T_Pro
 
 Early_Cut::Early_Cut(std::string map, const Map_Cut_Params& cut, const File_Identity& identity)
     : map_(std::move(map)), cut_(cut), identity_(identity) {
-  job_ = std::make_unique<Job>("early cut", [this](Job&) { Map_Bmp_Import(relay_, map_, cut_, err_, &cut_from_); });
+  ahead_ = std::make_unique<Work_Ahead>(
+      "early cut", [this](Progress_Owner& pr) { Map_Bmp_Import(pr, map_, cut_, err_, &cut_from_); });
 }
 
 Early_Cut::~Early_Cut() {
@@ -81,9 +82,7 @@ bool Early_Cut::Keep_If_Same(const std::string& map, int32_t tile_size, bool us)
 }
 
 bool Early_Cut::Take_Over(Progress_Owner& shown, int16_t& err_flag) {
-  relay_.Watch(&shown);
-  job_->Wait();
-  relay_.Watch(nullptr);
+  ahead_->Take(shown);
   // The file it opened was not the one it was begun on (replaced meanwhile): its tiles are of
   // another map.
   if (!(cut_from_ == identity_)) {
@@ -103,12 +102,7 @@ void Early_Cut::Drop() {
 }
 
 void Early_Cut::Stop_And_Wait(bool pump) {
-  relay_.Stop();
-  job_->Stop();
-  if (pump)
-    Job_Wait(*job_);
-  else
-    job_->Wait();
+  ahead_->Stop_And_Wait(pump);
 }
 
 void Early_Cut::Files_Remove() {

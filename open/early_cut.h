@@ -12,8 +12,7 @@
 
 #include "imaging/file_io.h"
 #include "imaging/map_import.h"
-#include "platform/job_runner.h"
-#include "platform/progress_relay.h"
+#include "platform/work_ahead.h"
 
 namespace vx {
 
@@ -53,7 +52,7 @@ class Early_Cut {
 
   // While set (on the thread of a step of the open, for the time of its work): a stop that
   // `step` asks stops the cut too, at once rather than once the step has ended.
-  void Stop_With(Progress_Owner* step) { relay_.Stop_With(step); }
+  void Stop_With(Progress_Owner* step) { ahead_->Stop_With(step); }
 
  private:
   // Stops and waits for the job; `pump` waits through Job_Wait.
@@ -63,13 +62,12 @@ class Early_Cut {
   const std::string map_;
   const Map_Cut_Params cut_;
   const File_Identity identity_;  // the map file's when the cut was begun
-  // The cut's progress, kept for whoever watches it: nobody at first, the open's cut step once
-  // it takes over. It stops at a drop or at that watcher's stop.
-  Progress_Relay relay_;
-  int16_t err_ = 0;  // the job's until it ends
+  int16_t err_ = 0;  // the work's until it ends
   File_Identity cut_from_;
   bool taken_ = false, dropped_ = false;
-  std::unique_ptr<Job> job_;
+  // The cut on a job of its own: nobody watches its progress at first, the open's cut step
+  // once it takes over. It stops at a drop or at that watcher's stop.
+  std::unique_ptr<Work_Ahead> ahead_;
 };
 
 }  // namespace vx

@@ -31,17 +31,13 @@ void Early_Read::Allow(bool on) { allowed.store(on); }
 bool Early_Read::Allowed() { return allowed.load(); }
 
 Early_Read::Early_Read(std::string path) : path_(std::move(path)), stamp_(File_Stamp_Of(path_)) {
-  job_ = std::make_unique<Job>("early read", [this](Job& self) {
-    Project_Load_Progress percent = Read_Percent(relay_);
-    result_ = Project_Load_Ahead(path_, stamp_, [&](std::size_t done, std::size_t total) {
-      return percent(done, total) && !self.Stop_Requested();
-    });
-  });
+  ahead_ = std::make_unique<Work_Ahead>(
+      "early read", [this](Progress_Owner& pr) { result_ = Project_Load_Ahead(path_, stamp_, Read_Percent(pr)); });
 }
 
 Early_Read::~Early_Read() {
-  // The job's destructor stops it and waits for its thread.
-  job_.reset();
+  // Stopped, and its thread waited for, before the result it writes goes.
+  ahead_.reset();
 }
 
 Project_Load_Ptr Early_Read::Take_Over(const std::string& path, const T_Project_Params& params,
@@ -50,15 +46,12 @@ Project_Load_Ptr Early_Read::Take_Over(const std::string& path, const T_Project_
   // usual read has it go.
   Remove_Save_Leftovers(path);
   if (path != path_ || !(File_Stamp_Of(path) == stamp_)) {
-    job_->Stop();
-    job_->Wait();
+    ahead_->Stop_And_Wait(false);
     result_.reset();
     ::malloc_trim(0);
     return nullptr;
   }
-  relay_.Watch(&shown);
-  job_->Wait();
-  relay_.Watch(nullptr);
+  ahead_->Take(shown);
   Project_Load_Ptr r = std::move(result_);
   // Stopped, or ended just before the stop: the open drops it as it drops its own.
   if (shown.Stop_Asked() && r) return r;
@@ -72,9 +65,8 @@ Project_Load_Ptr Early_Read::Take_Over(const std::string& path, const T_Project_
 
 void Early_Read::Drop() {
   // Taken over: nothing is left of it.
-  if (job_->Done() && !result_) return;
-  job_->Stop();
-  Job_Wait(*job_);
+  if (ahead_->Done() && !result_) return;
+  ahead_->Stop_And_Wait(true);
   result_.reset();
   ::malloc_trim(0);
 }

@@ -9,8 +9,7 @@
 
 #include "core/project_file.h"
 #include "platform/atomic_file.h"
-#include "platform/job_runner.h"
-#include "platform/progress_relay.h"
+#include "platform/work_ahead.h"
 
 namespace vx {
 
@@ -34,7 +33,7 @@ class Early_Read {
 
   const std::string& Path() const { return path_; }
   // The read has ended, whole or not.
-  bool Ended() const { return job_->Done(); }
+  bool Ended() const { return ahead_->Done(); }
 
   // In the open's read step, on its job's thread, where Project_Load(path, params, ...)
   // would begin: does what Project_Load does before reading (the save leftovers go), then,
@@ -52,11 +51,10 @@ class Early_Read {
  private:
   const std::string path_;
   const File_Stamp stamp_;  // the file's when the read began
-  // The read's progress: nobody watches it at first, the open's read step once it takes over,
-  // whose stop is then the read's.
-  Progress_Relay relay_;
-  Project_Load_Ptr result_;  // the job's until it ends
-  std::unique_ptr<Job> job_;
+  Project_Load_Ptr result_;  // the work's until it ends
+  // The read on a job of its own: nobody watches its progress at first, the open's read step
+  // once it takes over, whose stop is then the read's.
+  std::unique_ptr<Work_Ahead> ahead_;
 };
 
 }  // namespace vx

@@ -8,16 +8,17 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QTimer>
 #include <QMessageBox>
 #include <QVBoxLayout>
 
 #include <sys/stat.h>
 
 #include <atomic>
-#include <thread>
+#include <memory>
 
 #include "paths.h"
+#include "platform/job_runner.h"
+#include "platform/qt/job_when_done.h"
 #include "preview.h"
 
 namespace tekvue {
@@ -96,9 +97,6 @@ Form1::Form1(const std::string& App_Dir, Form1_Seam Seam, QWidget* parent) : QWi
   connect(Dir1, &Dir_List::Change, this, &Form1::Dir1_Change);
   connect(File1, &File_List::Click, this, &Form1::File1_Click);
   connect(DirNomPal, &Dbl_Click_Edit::DblClick, this, &Form1::DirNomPal_DblClick);
-  Load_Timer = new QTimer(this);
-  Load_Timer->setInterval(40);
-  connect(Load_Timer, &QTimer::timeout, this, &Form1::Load_Poll);
 
   Form_Load();
 }
@@ -161,8 +159,6 @@ void Form1::LRes_Set(const QColor& back, const QString* text) {
   if (text) LRes->setText(*text);
 }
 
-void Form1::Do_Events() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
-
 void Form1::Palette_Choose_Hook(const std::string& Current_Path, std::string& Chosen_Path, int16_t& Cancelled) {
   Palette_Choose(Current_Path, V.App_Dir, CM, Chosen_Path, Cancelled);
 }
@@ -172,29 +168,29 @@ void Form1::Show_Load_Failure(Picture_Load_Result r, QSize size) {
                     : r == Picture_Load_Result::Short_File ? QString::fromUtf8(Err_Text(Err_Short_File))
                                                            : QString::fromUtf8(Text_Not_Image);
   LRes_Set(QColor(255, 0, 0), &t);
-  Do_Events();
+  LRes->repaint();
 }
 
 struct Load_Job {
-  std::thread Thread;
+  // Set by the job's stopper: the load looks at it between pieces.
   std::atomic<bool> Stop{false};
-  std::atomic<int> Percent{-1};
-  std::atomic<bool> Done{false};
-  // Written by the loading thread before Done, read by the window after it.
+  unsigned long Serial = 0;  // which load the window's posts are of
+  // Written by the work, read by the window once the job has ended.
   Analyse_Result R;
   Picture_Load_Result Load = Picture_Load_Result::Ok;
   QImage Img;
   QSize Size;
+  std::unique_ptr<vx::Job> Work;  // last: its work uses the members above
 };
 
 bool Form1::Loading() const { return Job != nullptr; }
 
 void Form1::Load_Stop() {
   if (!Job) return;
-  Job->Stop = true;
-  if (Job->Thread.joinable()) Job->Thread.join();
+  // The load sees its stop within a piece of the file: a short wait.
+  Job->Work->Stop();
+  vx::Job_Wait(*Job->Work);
   Job.reset();
-  Load_Timer->stop();
   QApplication::restoreOverrideCursor();
 }
 
@@ -235,7 +231,7 @@ void Form1::Show_Analysis_Error(const Analyse_Result& R) {
   Pic->Cls();
   LRes_Set(QColor(255, 0, 0), nullptr);
   Pic->repaint();
-  Do_Events();
+  LRes->repaint();
   if (R.Err_Code == Err_No_Palette) {
     Message_Box(Text_No_Palette);
   } else {
@@ -254,12 +250,14 @@ void Form1::Load_Start(const std::string& Full_Path, const Analyse_Result* Analy
 
   Job = std::make_unique<Load_Job>();
   Load_Job* job = Job.get();
+  job->Serial = ++Load_Serial;
   if (Analysed) job->R = *Analysed;
   const bool analyse = Analysed == nullptr;
   const uint64_t budget = Memory_Budget;
   std::function<void(const std::atomic<bool>&)> gate = Load_Gate;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  job->Thread = std::thread([this, job, Full_Path, analyse, budget, gate] {
+  job->Work = std::make_unique<vx::Job>("load", [this, job, Full_Path, analyse, budget, gate](vx::Job& self) {
+    self.Set_Stopper([job] { job->Stop = true; });
     if (gate) gate(job->Stop);
     if (analyse) {
       // A picture that is not a raw texture never asks for a palette.
@@ -268,30 +266,30 @@ void Form1::Load_Start(const std::string& Full_Path, const Analyse_Result* Analy
     if (job->R.Err_Code == Err_None && !job->Stop) {
       Picture_Load_Control control;
       control.Stop = &job->Stop;
-      control.Progress = [job](int percent) { job->Percent = percent; };
+      // Told to the window's thread; the window outlives the job (it stops it before it goes).
+      control.Progress = [this, serial = job->Serial](int percent) {
+        QMetaObject::invokeMethod(this, [this, serial, percent] { Load_Progress(serial, percent); },
+                                  Qt::QueuedConnection);
+      };
       job->Load = Picture_Load(job->R.Out_Path, budget, job->Img, job->Size, control);
     }
-    job->Done.store(true, std::memory_order_release);
+    self.Set_Stopper(nullptr);
   });
-  Load_Timer->start();
+  vx::Job_When_Done(this, *job->Work, [this, serial = job->Serial] {
+    if (Job && Job->Serial == serial) Load_Finish();
+  });
 }
 
-void Form1::Load_Poll() {
-  if (!Job) return;
-  if (!Job->Done.load(std::memory_order_acquire)) {
-    if (const int p = Job->Percent; p >= 0) {
-      const QString t = QString::fromUtf8("Chargement… %1 %").arg(p);
-      if (LRes->text() != t) LRes->setText(t);
-    }
-    return;
-  }
-  Load_Finish();
+void Form1::Load_Progress(unsigned long serial, int percent) {
+  // A stopped load's last word is not the next one's.
+  if (!Job || Job->Serial != serial || Job->Work->Done()) return;
+  const QString t = QString::fromUtf8("Chargement… %1 %").arg(percent);
+  if (LRes->text() != t) LRes->setText(t);
 }
 
 void Form1::Load_Finish() {
-  Job->Thread.join();
   std::unique_ptr<Load_Job> job = std::move(Job);
-  Load_Timer->stop();
+  job->Work.reset();  // ended: its thread is joined at once
   QApplication::restoreOverrideCursor();
   const Analyse_Result& R = job->R;
   if (R.Err_Code != Err_None) {
@@ -321,7 +319,7 @@ void Form1::Load_Finish() {
   const QString t = QString::fromUtf8(Text_Loaded(W, H, R.Bit_Depth, R.Conv_Kind));
   LRes_Set(LRes_Back_Color(), &t);
   Pic->repaint();
-  Do_Events();
+  LRes->repaint();
 }
 
 void Form1::DirNomPal_DblClick() {

@@ -67,20 +67,21 @@ class Form1 : public QWidget {
  private:
   void Palette_Choose_Hook(const std::string& Current_Path, std::string& Chosen_Path, int16_t& Cancelled);
   void LRes_Set(const QColor& back, const QString* text);
-  void Do_Events();
   void Show_Load_Failure(Picture_Load_Result r, QSize size);
   void Show_Analysis_Error(const Analyse_Result& R);
   void Load_Start(const std::string& Full_Path, const Analyse_Result* Analysed);
-  void Load_Poll();
+  // A percentage the load reported, shown while it is the running load's.
+  void Load_Progress(unsigned long serial, int percent);
+  // The load's end, told on the window's thread.
   void Load_Finish();
-  // Gives up a load in progress and waits for its thread; nothing of it is shown.
+  // Gives up a load in progress and waits for its job; nothing of it is shown.
   void Load_Stop();
 
   Palette_Dialog CM;
   std::function<void(const std::string&)> Message_Box;
   std::unique_ptr<vx::Run_Folder> Temp_Dir;
   std::unique_ptr<Load_Job> Job;
-  QTimer* Load_Timer = nullptr;
+  unsigned long Load_Serial = 0;
 };
 
 // QString <-> file-system bytes.

@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "platform/qt/qt_ui.h"
@@ -47,13 +50,39 @@ void Qt_Job_Waiter::Wait(Job& job) {
   if (job_view) job_view(nullptr);
 }
 
-void Job_When_Done(QObject* receiver, Job& job, std::function<void()> done) {
-  QPointer<QObject> target(receiver);
-  job.On_Done([target, done = std::move(done)] {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [target, done] {
-      if (target) done();
-    }, Qt::QueuedConnection);
+void Job_Wait_Pending_Events() {
+  if (QThread::currentThread() != QCoreApplication::instance()->thread()) return;
+  struct Served {
+    std::mutex m;
+    std::condition_variable cv;
+    bool served = false;
+    void Set() {
+      {
+        std::lock_guard lock(m);
+        served = true;
+      }
+      cv.notify_all();
+    }
+  };
+  auto served = std::make_shared<Served>();
+  Job job("events", [served](Job& self) {
+    self.Set_Stopper([served] { served->Set(); });
+    {
+      std::unique_lock lock(served->m);
+      served->cv.wait(lock, [&] { return served->served; });
+    }
+    self.Set_Stopper(nullptr);
   });
+  // Posted after whatever is pending: the job ends once the loop has served that.
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [served] { served->Set(); }, Qt::QueuedConnection);
+  // The window's own waiter, whatever is installed: a blocking one would never serve the post.
+  Qt_Job_Waiter waiter;
+  Job_Waiter* previous = Set_Job_Waiter(&waiter);
+  struct Restore {
+    Job_Waiter* previous;
+    ~Restore() { Set_Job_Waiter(previous); }
+  } restore{previous};
+  Job_Wait(job);
 }
 
 }  // namespace vx

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/job_runner.h"
+#include "platform/qt/job_when_done.h"
 
 class QWidget;
 
@@ -23,9 +24,11 @@ class Qt_Job_Waiter final : public Job_Waiter {
 using Job_View = std::function<void(const Job*)>;
 Job_View Set_Job_View(Job_View view);
 
-// Calls `done` on `receiver`'s thread once `job` has ended; never when `receiver` is gone by
-// then.
-void Job_When_Done(QObject* receiver, Job& job, std::function<void()> done);
+// On the window's thread, between two pieces of its own work: the events pending now (its
+// paints and timers due, the operation's frame's input) are served through a job's wait, which
+// ends once the window's loop has come round to it. Elsewhere it returns at once.
+void Job_Wait_Pending_Events();
+
 
 // How often the view is told the time while a wait lasts.
 inline constexpr int Job_View_Interval_Ms = 200;

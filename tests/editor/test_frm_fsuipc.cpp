@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -568,10 +569,59 @@ TEST_F(Link_Test, OnePollAtATime) {
   QElapsedTimer clock;
   clock.start();
   w.close();
+  // The window goes once its job has ended, which the close's stop makes at once.
+  ASSERT_TRUE(Events_Until([&] { return Link_Window() == nullptr; }));
   EXPECT_LT(clock.elapsed(), Answer_Ceiling_Ms) << "closing ends the wait";
-  EXPECT_EQ(Link_Window(), nullptr);
   EXPECT_EQ(link.Mappings_Live, 0) << "the link is closed";
   EXPECT_EQ(St.Link_Open, 0);
+}
+
+// Closing the link window while a job's wait cannot be cut short (a send stuck in the system)
+// never holds the window's thread: Quit returns at once with the window still there, out of
+// use, and answering (a timer runs) while the job ends; the window goes once it has, the link
+// closed and the map window back. The same for the connect.
+TEST_F(Link_Test, ClosingWhileAJobCannotStopAtOnceNeverHoldsTheWindow) {
+  for (const bool connecting : {false, true}) {
+    SCOPED_TRACE(connecting ? "while it connects" : "while a poll waits");
+    Track({mid, mid});
+    int sends = link.Sends;
+    link.Deaf = true;
+    link.Hold(true);
+    Frm_FSUIPC* w = nullptr;
+    if (connecting) {
+      frm->Cmd_FSUIPC_Click();
+      w = Link_Window();
+      ASSERT_NE(w, nullptr);
+    } else {
+      link.Hold(false);
+      w = &Connect();
+      w->Timer1->stop();
+      link.Hold(true);
+      sends = link.Sends;  // the poll's own send, not the connect's
+      w->Com_Read_FSUIPC();
+    }
+    ASSERT_TRUE(Events_Until([&] { return link.Sends > sends; })) << "the job's send never began";
+    QPointer<QWidget> window(w);
+    test::Click_Through_Window(w->Cmd_Quit);
+    // The send still waits: a close that waited for it would find the window gone by now.
+    ASSERT_FALSE(window.isNull()) << "the window went before its job ended: the close waited for it";
+    EXPECT_TRUE(w->Closing());
+    EXPECT_FALSE(w->isEnabled()) << "a closing window takes no more input";
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(0);
+    ASSERT_TRUE(Events_Until([&] { return ticks >= 3; }));
+    EXPECT_FALSE(window.isNull()) << "the window went before its job ended";
+    link.Deaf = false;
+    link.Hold(false);
+    ASSERT_TRUE(Events_Until([&] { return window.isNull(); })) << "the window stayed once its job ended";
+    EXPECT_EQ(Link_Window(), nullptr);
+    EXPECT_EQ(link.Mappings_Live, 0) << "the link is closed";
+    EXPECT_EQ(St.Link_Open, 0);
+    EXPECT_TRUE(frm->isVisible());
+    EXPECT_TRUE(ui.boxes.empty()) << "no connect failure is said for a close";
+  }
 }
 
 // While a poll waits for a simulator that stopped answering, or for one that went away,
@@ -602,6 +652,7 @@ TEST_F(Live_Link_Test, TheMapActsWhileAPollWaits) {
       EXPECT_EQ(server->Held(), 1) << "the poll still waits for its first answer";
     }
     w.close();
+    ASSERT_TRUE(Events_Until([&] { return Link_Window() == nullptr; }));
   }
 }
 
@@ -614,9 +665,9 @@ TEST_F(Live_Link_Test, ClosingEndsTheWait) {
   QElapsedTimer clock;
   clock.start();
   w.Cmd_Quit->click();
+  ASSERT_TRUE(Events_Until([&] { return Link_Window() == nullptr; }));
   const qint64 closed = clock.elapsed();
   EXPECT_LT(closed, Answer_Ceiling_Ms) << "closing took " << closed << " ms";
-  EXPECT_EQ(Link_Window(), nullptr);
   EXPECT_EQ(St.Link_Open, 0);
   EXPECT_EQ(Ipc.Ipc_View, nullptr);
   EXPECT_TRUE(frm->isVisible());
@@ -676,9 +727,9 @@ TEST_F(Live_Link_Test, ConnectingToASilentSimulatorNeverHoldsTheWindows) {
   EXPECT_TRUE(w->Connecting());
   clock.restart();
   w->close();
+  ASSERT_TRUE(Events_Until([&] { return Link_Window() == nullptr; }));
   const qint64 closed = clock.elapsed();
   EXPECT_LT(closed, Answer_Ceiling_Ms) << "closing took " << closed << " ms";
-  EXPECT_EQ(Link_Window(), nullptr);
   EXPECT_EQ(St.Link_Open, 0);
   EXPECT_EQ(Ipc.Ipc_View, nullptr);
   EXPECT_TRUE(frm->isVisible());

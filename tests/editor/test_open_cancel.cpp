@@ -335,6 +335,44 @@ TEST_F(Open_Cancel_Test, TheCloseBoxDuringAnOpenCancelsItAndClosesTheWindow) {
   }
 }
 
+// Between two steps, on the window's thread (the project taken in, its map not yet cut), the
+// window answers through the job runner's wait as during the steps: a timer runs in the open
+// only inside a job's wait, and Annuler pressed there ends the open with no project left.
+TEST_F(Open_Cancel_Test, BetweenTwoStepsTheWindowAnswersThroughAJobsWaitAndCancelEndsTheOpen) {
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start());
+  St.Language = "FR";
+  frm->Apply_Language_Captions();
+  frm->show();
+  ui.Answer_File(demo);
+  int ticks = 0, outside_a_wait = 0;
+  bool pressed = false;
+  QString percent;
+  QTimer timer;
+  timer.setInterval(0);  // runs at every round of whatever loop serves the window
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    ++ticks;
+    const Job* waited = Job_Waited();
+    if (waited == nullptr) {
+      ++outside_a_wait;
+      return;
+    }
+    if (pressed || waited->Title() != "events" || St.Object_Count <= 1) return;
+    percent = frm->LPourCent->text();
+    test::Click_Through_Window(frm->Cmd_Open_Cancel);
+    pressed = true;
+  });
+  timer.start();
+  frm->Mnu_File_Open_Click();
+  timer.stop();
+  EXPECT_GT(ticks, 0);
+  EXPECT_EQ(outside_a_wait, 0) << "the open ran the window's events outside the job runner's wait";
+  ASSERT_TRUE(pressed) << "no wait between the read and the cut served the window";
+  EXPECT_EQ(percent, "100%");
+  EXPECT_TRUE(ui.boxes.empty());
+  Expect_No_Project(demo);
+}
+
 // While the tiles of the first view are loaded, the window answers as during the rest of the
 // open: a click on the map is dropped with a notice on how to stop, and Cancel or the close
 // box end the open before another tile is read, with no project left half open.

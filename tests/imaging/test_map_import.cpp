@@ -998,6 +998,31 @@ TEST_F(Map_Import, AStopEndsTheCutWithinItsBand) {
   EXPECT_TRUE(Temp_Files().empty());
 }
 
+// A stop drops the band in hand: each writer's reads end within a run of rows (a fraction of a
+// megabyte), not at the band's end. One band of 24 MB, a tile to each writer; the stop comes at
+// the first look once its rows are taken.
+TEST_F(Map_Import, AStopDropsTheBandInHandAndItsReadsEnd) {
+  const Bytes map = Make_Map(4000, 2000, 24);
+  Put_File(Map_Path(), map);
+  int stop_ask = 0;
+  std::size_t read_at_stop = 0;
+  owner.stop = [&](int ask) {
+    if (stop_ask == 0 && !owner.percents.empty() && owner.percents.back() != "0%") {
+      stop_ask = ask;
+      read_at_stop = Bytes_Read();
+    }
+    return stop_ask != 0;
+  };
+  int16_t err = 0;
+  Map_Bmp_Import(owner, Map_Path(), err);
+  const std::size_t after = Bytes_Read();
+  EXPECT_EQ(err, 1);
+  ASSERT_GT(stop_ask, 0) << "the cut ended before a look at the stop within its band";
+  EXPECT_LT(after - read_at_stop, std::size_t{2} << 20) << "the band went on being read after the stop";
+  Tiles_Cut_Delete();
+  EXPECT_TRUE(Temp_Files().empty());
+}
+
 // A map file cut short while it is cut (another program writing it) ends the cut as a map that
 // cannot be read, with nothing left: its rows are read, not mapped, so the program goes on.
 TEST_F(Map_Import, AMapCutShortWhileItIsCutEndsTheCutAndTheProgramGoesOn) {

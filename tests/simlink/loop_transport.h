@@ -66,7 +66,7 @@ class Loop_Transport final : public Ipc_Transport {
       // A held send runs out of time as the real one does.
       std::unique_lock<std::mutex> lock(hold_mutex_);
       const bool released =
-          held_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !hold_ || cancelled_; });
+          held_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !hold_ || (cancelled_ && !Deaf); });
       if (!released || cancelled_) {
         error_ = released ? ECANCELED : 0;
         return false;
@@ -110,6 +110,10 @@ class Loop_Transport final : public Ipc_Transport {
   struct Send_Record {
     uint32_t Window, Msg, WParam, LParam, Timeout;
   };
+
+  // While on, a held send does not see its waits cancelled (a send stuck in the system): only
+  // the end of the hold or its time-out ends it.
+  std::atomic<bool> Deaf = false;
 
   Fsuipc_Peer Peer;
   bool Has_Module = true, Has_Fs = false;

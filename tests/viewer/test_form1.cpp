@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QtTest/qtestspontaneevent.h>
+#include <QDeadlineTimer>
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWindow>
@@ -978,6 +981,49 @@ TEST_F(TekvueWindow, ALongLineKeepsTheWindowsWidth) {
   const QRect need = form->LRes->fontMetrics().boundingRect(form->LRes->contentsRect(), Qt::TextWordWrap, Text());
   EXPECT_LE(need.width(), form->LRes->contentsRect().width());
   EXPECT_LE(need.height(), form->LRes->contentsRect().height());
+}
+
+// A load is a job whose end the window is told of: nothing of the window polls it meanwhile
+// (no timer of its own runs), the window answers (a timer runs), and the close box gives the
+// load up and closes the window.
+TEST_F(TekvueWindow, TheWindowIsToldOfTheLoadsEndAndTheCloseBoxGivesItUp) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool held = false, stop_seen = false;
+  form->Load_Gate = [&](const std::atomic<bool>& stop) {
+    std::unique_lock<std::mutex> lock(m);
+    held = true;
+    cv.notify_all();
+    // Bounded, so that a fault fails the test instead of hanging it.
+    stop_seen = cv.wait_for(lock, std::chrono::seconds(10), [&] { return stop.load(); });
+  };
+  Click_No_Wait("big.bmp");
+  {
+    std::unique_lock<std::mutex> lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return held; }));
+  }
+  ASSERT_TRUE(form->Loading());
+  for (const QTimer* t : form->findChildren<QTimer*>())
+    EXPECT_FALSE(t->isActive()) << "a timer of the window polls the load";
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(0);
+  QDeadlineTimer deadline(10000);
+  while (ticks < 3 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_GE(ticks, 3) << "the window did not answer while the load was held";
+  tick.stop();
+  ASSERT_NE(form->windowHandle(), nullptr);
+  QCloseEvent close;
+  QSpontaneKeyEvent::setSpontaneous(&close);
+  QCoreApplication::instance()->notify(form->windowHandle(), &close);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_TRUE(stop_seen) << "the close did not give the load up";
+  }
+  EXPECT_FALSE(form->Loading());
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // Cancelling the palette box while a picture loads leaves no half-done line: the picture
