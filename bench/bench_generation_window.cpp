@@ -40,7 +40,6 @@ class Answering_Ui final : public Ui_Port {
     return IDOK;
   }
   bool File_Dialog(File_Dialog_Request&) override { return false; }
-  void Pump_Events() override { qt_.Pump_Events(); }
   void Set_Screen_Pointer(int shape) override { qt_.Set_Screen_Pointer(shape); }
   int boxes = 0;
 

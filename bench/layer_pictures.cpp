@@ -47,7 +47,6 @@ class Print_Ui final : public vx::Ui_Port {
     return 1;
   }
   bool File_Dialog(vx::File_Dialog_Request&) override { return false; }
-  void Pump_Events() override {}
   void Set_Screen_Pointer(int) override {}
 };
 

@@ -35,7 +35,6 @@ class Noting_Ui final : public Ui_Port {
     return IDOK;
   }
   bool File_Dialog(File_Dialog_Request&) override { return false; }
-  void Pump_Events() override {}
   void Set_Screen_Pointer(int) override {}
   std::string texts;
 };

@@ -195,7 +195,6 @@ class Counting_Ui final : public Ui_Port {
     return inner_.Message_Box(prompt, flags, title);
   }
   bool File_Dialog(File_Dialog_Request& req) override { return inner_.File_Dialog(req); }
-  void Pump_Events() override { inner_.Pump_Events(); }
   void Set_Screen_Pointer(int shape) override { inner_.Set_Screen_Pointer(shape); }
   int Shown = 0;
 

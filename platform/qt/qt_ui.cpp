@@ -317,13 +317,6 @@ void Show_Operation_Notice(const std::string& text) {
 
 QString Operation_Notice() { return operation_notice; }
 
-void Qt_Ui::Pump_Events() {
-  Operation_Input_Guard guard;
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  // Input the window system had not handed over yet is dropped as well.
-  QCoreApplication::sendPostedEvents();
-}
-
 void Qt_Ui::Set_Screen_Pointer(int shape) {
   if (pointer_overridden_) {
     QApplication::restoreOverrideCursor();

@@ -17,7 +17,6 @@ class Qt_Ui final : public Ui_Port {
  public:
   int Message_Box(const std::string& prompt, int flags, const std::string& title) override;
   bool File_Dialog(File_Dialog_Request& req) override;
-  void Pump_Events() override;
   void Set_Screen_Pointer(int shape) override;
 
  private:
@@ -25,7 +24,7 @@ class Qt_Ui final : public Ui_Port {
 };
 
 // The one widget (with its children) that keeps receiving input while an operation runs
-// (Pump_Events, or a job's wait): the running operation's own frame. nullptr: none.
+// (a job's wait): the running operation's own frame. nullptr: none.
 void Set_Operation_Frame(QWidget* frame);
 QWidget* Operation_Frame();
 

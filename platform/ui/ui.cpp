@@ -33,7 +33,6 @@ class Console_Ui final : public Ui_Port {
     }
   }
   bool File_Dialog(File_Dialog_Request&) override { return false; }
-  void Pump_Events() override {}
   void Set_Screen_Pointer(int) override {}
 };
 

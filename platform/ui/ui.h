@@ -32,8 +32,6 @@ class Ui_Port {
   // Returns false when the user cancels; on true req.File_Name holds the chosen path, which
   // a save dialog whose filter has one extension gives with it (Add_Default_Extension).
   virtual bool File_Dialog(File_Dialog_Request& req) = 0;
-  // Lets paint and timer events run; never delivers user input.
-  virtual void Pump_Events() = 0;
   virtual void Set_Screen_Pointer(int shape) = 0;
 };
 

@@ -64,7 +64,6 @@ class Answering_Ui final : public vx::Ui_Port {
     return vx::IDOK;
   }
   bool File_Dialog(vx::File_Dialog_Request&) override { return false; }
-  void Pump_Events() override {}
   void Set_Screen_Pointer(int) override {}
   int asked = 0;
   std::string other;

@@ -30,7 +30,6 @@ class Message_Keeper final : public Ui_Port {
     return IDOK;
   }
   bool File_Dialog(File_Dialog_Request&) override { return false; }
-  void Pump_Events() override {}
   void Set_Screen_Pointer(int) override {}
   long long first = 0;
 

@@ -155,12 +155,8 @@ class Pump_Probe final : public Ui_Port {
     return IDOK;
   }
   bool File_Dialog(File_Dialog_Request&) override { return false; }
-  void Pump_Events() override {
-    pumps.push_back(std::string(Long_Operation_Running() ? "busy" : "idle") +
-                    (pointer == Pointer_Hourglass ? "+hourglass" : ""));
-  }
   void Set_Screen_Pointer(int shape) override { pointer = shape; }
-  std::vector<std::string> boxes, pumps;
+  std::vector<std::string> boxes;
   int pointer = Pointer_Default;
 
  private:

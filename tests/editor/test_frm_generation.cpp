@@ -361,7 +361,6 @@ TEST_F(Generation_Button_Test, TheFrameNamesTheStepAndTheToolThatRun) {
   for (const char* tool : tools) app.Write(std::string(tool) + ".mode", "pause each\n");
   frm->show();
   ui.Answer(IDOK);  // the end
-  const int pumps_before = ui.pumps;
 
   struct Shown {
     std::string tool, title, name, step;
@@ -418,7 +417,6 @@ TEST_F(Generation_Button_Test, TheFrameNamesTheStepAndTheToolThatRun) {
   EXPECT_EQ(ui.boxes[0].Prompt.rfind("(281) ", 0), 0u) << ui.boxes[0].Prompt;
   // Every step, the class and night-light ones too, lets the window answer only through the
   // wait for its jobs.
-  EXPECT_EQ(ui.pumps, pumps_before) << "events were pumped from inside a step";
 }
 
 // The frame's Stop answers a click, Space and Enter (it has the keyboard focus while the
@@ -518,7 +516,6 @@ TEST_F(Generation_Button_Test, TheWindowAnswersWhileANightScriptIsBuiltAndItsSto
   std::filesystem::remove(script);
   frm->show();
   ui.Answer(IDOK);  // the end
-  const int pumps_before = ui.pumps;
 
   const QString night = "Éclairages de nuit : scasm.exe";
   int answered = 0;  // timer turns while the script was being built
@@ -538,7 +535,6 @@ TEST_F(Generation_Button_Test, TheWindowAnswersWhileANightScriptIsBuiltAndItsSto
 
   EXPECT_GE(answered, 1) << "the window did not answer while the night script was built";
   EXPECT_TRUE(stop_pressed);
-  EXPECT_EQ(ui.pumps, pumps_before) << "events were pumped from inside a step";
   EXPECT_FALSE(std::filesystem::exists(script)) << "the script was finished after the stop";
   EXPECT_FALSE(std::filesystem::exists(app.File("scasm.exe.log"))) << "the compiler ran after the stop";
   ASSERT_EQ(ui.boxes.size(), 1u);

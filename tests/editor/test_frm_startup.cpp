@@ -526,10 +526,6 @@ class Recording_Ui final : public Ui_Port {
     file.clear();
     return true;
   }
-  void Pump_Events() override {
-    Note();
-    qt_.Pump_Events();
-  }
   // What the window shows now.
   void Note() {
     if (frm) {
@@ -566,7 +562,7 @@ int32_t Lengthen_Demo(const std::string& demo) {
   return points;
 }
 
-// Reading percentages that the pumps saw, in order.
+// Reading percentages that the paints saw, in order.
 std::vector<int> Read_Percents(const std::vector<Pump_Seen>& seen) {
   std::vector<int> out;
   for (const Pump_Seen& p : seen)

@@ -30,7 +30,6 @@ class Pointer_Log final : public Ui_Port {
     return IDOK;
   }
   bool File_Dialog(File_Dialog_Request&) override { return false; }
-  void Pump_Events() override {}
   void Set_Screen_Pointer(int shape) override { shapes.push_back(shape); }
   std::vector<int> shapes;
 

@@ -181,10 +181,10 @@ TEST(Qt_Text, PathsGoThroughFileNameCoding) {
   EXPECT_EQ(Path_From_Q(Path_To_Q(path)), path);
 }
 
-// Clicks and keys that arrive while a long operation pumps events are dropped, except on
+// Clicks and keys that arrive while a job's wait serves events are dropped, except on
 // the operation's own frame; paint and timer events still run. The input reaches the window
 // as the window system gives it: the window object first, whose dispatch finds the widget.
-TEST(Qt_Ui, PumpDropsInputOutsideTheOperationFrame) {
+TEST(Qt_Ui, AWaitDropsInputOutsideTheOperationFrame) {
   struct Counter : QWidget {
     int presses = 0, keys = 0;
     void mousePressEvent(QMouseEvent*) override { ++presses; }
@@ -214,7 +214,12 @@ TEST(Qt_Ui, PumpDropsInputOutsideTheOperationFrame) {
   const auto key = [handle] {
     QCoreApplication::postEvent(handle, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
   };
-  Qt_Ui ui;
+  // What a job's wait does with the events that come meanwhile.
+  const auto serve_events = [] {
+    Operation_Input_Guard guard;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents();
+  };
   bool timer_ran = false;
   Set_Operation_Frame(frame);
   {
@@ -224,10 +229,10 @@ TEST(Qt_Ui, PumpDropsInputOutsideTheOperationFrame) {
     in_frame->setFocus();
     key();
     QTimer::singleShot(0, [&] { timer_ran = true; });
-    ui.Pump_Events();
+    serve_events();
     map->setFocus();
     key();
-    ui.Pump_Events();
+    serve_events();
   }
   Set_Operation_Frame(nullptr);
   EXPECT_TRUE(timer_ran);
@@ -237,7 +242,7 @@ TEST(Qt_Ui, PumpDropsInputOutsideTheOperationFrame) {
   QCoreApplication::processEvents();
   EXPECT_EQ(map->presses, 0);
   EXPECT_EQ(map->keys, 0);
-  // Outside a pump, input reaches the map again.
+  // Outside a wait, input reaches the map again.
   press(QPoint(20, 20));
   QCoreApplication::processEvents();
   EXPECT_EQ(map->presses, 1);

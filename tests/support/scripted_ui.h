@@ -25,12 +25,10 @@ class Scripted_Ui final : public Ui_Port {
 
   int Message_Box(const std::string& prompt, int flags, const std::string& title) override;
   bool File_Dialog(File_Dialog_Request& req) override;
-  void Pump_Events() override { ++pumps; }
   void Set_Screen_Pointer(int shape) override { pointer = shape; }
 
   std::vector<Shown_Box> boxes;
   std::vector<File_Dialog_Request> file_dialogs;
-  int pumps = 0;
   int pointer = Pointer_Default;
 
  private:
@@ -84,7 +82,6 @@ class Box_Keeper final : public Ui_Port {
     return IDOK;
   }
   bool File_Dialog(File_Dialog_Request&) override { return false; }
-  void Pump_Events() override {}
   void Set_Screen_Pointer(int) override {}
   std::vector<std::string> prompts;
 
