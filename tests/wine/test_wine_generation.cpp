@@ -384,9 +384,9 @@ class Wine_Generation : public ::testing::Test {
     Generation_Command(port_);
     const auto took = std::chrono::steady_clock::now() - start;
     printed_ = capture.End();
+    took_ms_ = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
     // For the time a generation takes with a server running and with none.
-    std::printf("[ generation ] %lld ms\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    std::printf("[ generation ] %lld ms\n", static_cast<long long>(took_ms_));
   }
 
   // Every output of the generation is there, under the names the project gives them (`base`
@@ -436,13 +436,14 @@ class Wine_Generation : public ::testing::Test {
   // With no wineserver running for the prefix (the usual case), a generation of the project
   // in dir_, its first bglc run in `bglc_mode`, stopped once that run hangs when `stop` is set.
   // One server serves every tool; nothing the generation started is left after it.
-  void Generate_With_No_Server(const std::string& bglc_mode, bool stop) {
+  // `where` names a folder of the test's own for the program and the project ("" for the first).
+  void Generate_With_No_Server(const std::string& bglc_mode, bool stop, const std::string& where = "") {
     Run_Outside({"wineserver", "-k"});
     Run_Outside({"wineserver", "-w"});
     ASSERT_EQ(Prefix_Processes(prefix, "wineserver", true), std::vector<pid_t>{});
-    Install_Program(app_.File("bin"));
+    Install_Program(app_.File(where + "bin"));
     std::ofstream(App_Path("bglc.exe") + ".mode") << bglc_mode;
-    dir_ = app_.File("maps");
+    dir_ = app_.File(where + "maps");
     Write_Project(dir_, false, false);
     Servers_Seen waiter(prefix, stop ? App_Path("bglc.exe") + ".hung" : std::string());
     Job_Waiter* previous = Set_Job_Waiter(&waiter);
@@ -471,6 +472,7 @@ class Wine_Generation : public ::testing::Test {
   static inline int saved_stderr = -1;
 
   std::string printed_;  // by the last generation
+  long long took_ms_ = 0;  // by the last generation
 
   test::Temp_App_Dir app_;
   test::Scripted_Ui ui_;
@@ -771,6 +773,33 @@ TEST_F(Wine_Generation, WithNoServerRunningAStopUnderAHungToolEndsAllTheGenerati
   ASSERT_TRUE(stopped_) << "the tool never hung:\n" << printed_;
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(stop_took_).count(), 2000);
   EXPECT_FALSE(fs::exists(St.Bgl_Name_Excl)) << "a stopped tool's output was kept";
+}
+
+// A measure, not a check, run by bench/wine_generation_ratio.sh on quiet cores: the same
+// generation of the same project (14 tool runs), with the user's server running (its services
+// up, as after any program it served) and with none, alternating, VX_WINE_ROUNDS rounds (3
+// by default). Each prints its time and the round's ratio; each checks its outputs, and the
+// one with no server that nothing it started is left.
+TEST_F(Wine_Generation, DISABLED_TimeWithAServerRunningAndWithNone) {
+  const char* rounds_text = std::getenv("VX_WINE_ROUNDS");
+  const int rounds = rounds_text ? std::max(1, std::atoi(rounds_text)) : 3;
+  for (int round = 1; round <= rounds; ++round) {
+    const std::string where = "round" + std::to_string(round) + "/";
+    // The user's server has served a program: its services are up.
+    ASSERT_EQ(Run_Outside({"wine", "cmd", "/c", "exit"}), "");
+    Project_Arrays_Reset();
+    Install_Program(app_.File(where + "with/bin"));
+    Write_Project(app_.File(where + "with/maps"), false, false);
+    Generate();
+    Expect_Every_Output(app_.File(where + "with/maps"));
+    const long long with_server = took_ms_;
+    Project_Arrays_Reset();
+    ASSERT_NO_FATAL_FAILURE(Generate_With_No_Server("", false, where + "none/"));
+    Expect_Every_Output(dir_);
+    const long long none = took_ms_;
+    std::printf("[ round %d ] with a server running %lld ms, with none %lld ms, ratio %.2f\n", round, with_server,
+                none, static_cast<double>(none) / static_cast<double>(std::max(1LL, with_server)));
+  }
 }
 
 }  // namespace
