@@ -776,17 +776,26 @@ TEST_F(Wine_Generation, WithNoServerRunningAStopUnderAHungToolEndsAllTheGenerati
 }
 
 // A measure, not a check, run by bench/wine_generation_ratio.sh on quiet cores: the same
-// generation of the same project (14 tool runs), with the user's server running (its services
-// up, as after any program it served) and with none, alternating, VX_WINE_ROUNDS rounds (3
-// by default). Each prints its time and the round's ratio; each checks its outputs, and the
-// one with no server that nothing it started is left.
+// generation of the same project (14 tool runs), with the user's server running and with none,
+// alternating, VX_WINE_ROUNDS rounds (3 by default). The user's server has its services up, as
+// after any program it served, or, with VX_WINE_USER_SERVER=started, was just started by
+// `wineserver -p` and has served nothing yet. Each prints its time and the round's ratio; each
+// checks its outputs, and the one with no server that nothing it started is left.
 TEST_F(Wine_Generation, DISABLED_TimeWithAServerRunningAndWithNone) {
   const char* rounds_text = std::getenv("VX_WINE_ROUNDS");
   const int rounds = rounds_text ? std::max(1, std::atoi(rounds_text)) : 3;
   for (int round = 1; round <= rounds; ++round) {
     const std::string where = "round" + std::to_string(round) + "/";
-    // The user's server has served a program: its services are up.
-    ASSERT_EQ(Run_Outside({"wine", "cmd", "/c", "exit"}), "");
+    const char* state = std::getenv("VX_WINE_USER_SERVER");
+    if (state != nullptr && std::string(state) == "started") {
+      // A server the user has just started, which has served nothing: its services are not up.
+      Run_Outside({"wineserver", "-k"});
+      Run_Outside({"wineserver", "-w"});
+      ASSERT_EQ(Run_Outside({"wineserver", "-p30"}), "");
+    } else {
+      // The user's server has served a program: its services are up.
+      ASSERT_EQ(Run_Outside({"wine", "cmd", "/c", "exit"}), "");
+    }
     Project_Arrays_Reset();
     Install_Program(app_.File(where + "with/bin"));
     Write_Project(app_.File(where + "with/maps"), false, false);
