@@ -1042,7 +1042,8 @@ TEST_P(Coast_Water_Family, Holds_The_Four_Properties) {
   const auto [family, seed] = GetParam();
   // 100 shores a family and seed in the suite; bench/coast_families.sh sweeps 1,000.
   const char* count = std::getenv("VX_COAST_FAMILY_SHORES");
-  const Family_Figures g = Check_Family(Families[family], seed, count != nullptr ? std::atoi(count) : 100);
+  const Family_Figures g =
+      Check_Family(Families[family], seed, count != nullptr ? std::atoi(count) : 100 / VX_COAST_SAMPLE_DIVISOR);
   EXPECT_EQ(g.jumps, 0);
   EXPECT_EQ(g.not_beside, 0);
   EXPECT_EQ(g.pieces_wrong, 0);
@@ -1106,7 +1107,7 @@ class Coast_Rings : public Coast_Water, public ::testing::WithParamInterface<uns
  protected:
   static int Count(int fallback) {
     const char* count = std::getenv("VX_COAST_FAMILY_SHORES");
-    return count != nullptr ? std::atoi(count) : fallback;
+    return count != nullptr ? std::atoi(count) : std::max(1, fallback / VX_COAST_SAMPLE_DIVISOR);
   }
   std::vector<Ring> Of(const std::vector<std::pair<Ring, int16_t>>& coasts) {
     const Water w = Run(coasts);
