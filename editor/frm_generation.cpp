@@ -94,8 +94,10 @@ class Frm_Generation_Port final : public Generation_Port {
     } else if (frm_.Fram_Compile->isVisible()) {
       frm_.Fram_Compile->repaint();
     }
-    // No events run here: the frame's Stop gets its click while the window waits for a job
-    // (a tool, or a step's own work).
+    // Work that runs on the window's thread between two jobs (the polygons' preparation) lets
+    // the window answer here, through a job's wait: its frame's Stop gets its click, input
+    // elsewhere is dropped.
+    Job_Wait_Pending_Events();
   }
   void Show_End(int message, const std::string& text) override { Msg_Extra(static_cast<int16_t>(message), text); }
   void Img_To_Screen(double x, double y, double& sx, double& sy) override { vx::Img_To_Screen(x, y, sx, sy); }

@@ -543,6 +543,65 @@ TEST_F(Generation_Button_Test, TheWindowAnswersWhileANightScriptIsBuiltAndItsSto
   EXPECT_TRUE(frm->Cmd_API->isEnabled());
 }
 
+// The polygons' preparation runs on the window's thread between two jobs: the window still
+// answers there, and a Stop clicked there ends the generation.
+TEST_F(Generation_Button_Test, TheWindowAnswersWhileThePolygonsArePreparedAndItsStopEndsIt) {
+  const std::string demo = Demo_Copy();
+  ASSERT_TRUE(Start("\"" + demo + "\""));
+  ASSERT_EQ(St.Project_Is_Open, 1);
+  St.Language = "FR";
+  frm->Apply_Language_Captions();
+  Install_Compiler();
+  St.Bgl_Name_Excl = app.File("demo/Demo_Excl.bgl");
+  St.Bgl_Name = app.File("demo/Demo.bgl");
+  St.Class_Bgl_Dir = app.File("demo");
+  // Lakes shaped as combs of many teeth: their split into convex pieces takes a while.
+  T_Obj_Attr lake = New_Object_Attr();
+  lake.Surf_Shore = 1;
+  lake.Alti = 640;
+  lake.Largeur = 12;
+  lake.Line_Texture = 4101;
+  constexpr int Teeth = 20000, Combs = 4;
+  const double left = 20, width = St.Map_Width - 40.0, step = width / Teeth;
+  for (int c = 0; c < Combs; ++c) {
+    const double top = St.Map_Height - 130.0 - 25.0 * c;
+    test::Ring comb;
+    for (int i = 0; i < Teeth; ++i) {
+      comb.push_back({left + width * i / Teeth, top});
+      comb.push_back({left + width * i / Teeth + step / 2, top + 10});
+    }
+    comb.push_back({left + width, top});
+    comb.push_back({left + width, top + 20});
+    comb.push_back({left, top + 20});
+    comb.push_back({left, top});
+    test::Add_Object(comb, lake);
+  }
+  frm->show();
+  ui.Answer(IDOK);  // the end
+
+  int answered = 0;  // timer turns while the polygons were split
+  bool stop_pressed = false;
+  QTimer watch;
+  watch.setInterval(2);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (frm->LCompileNom->text() != "Concave/convexe") return;
+    ++answered;
+    if (stop_pressed) return;
+    test::Click_Through_Window(frm->Cmd_Compile_Stop);
+    stop_pressed = true;
+  });
+  watch.start();
+  frm->Cmd_API_Click();
+  watch.stop();
+
+  EXPECT_GE(answered, 1) << "the window did not answer while the polygons were split";
+  EXPECT_TRUE(stop_pressed);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].Prompt.rfind("(282) ", 0), 0u) << ui.boxes[0].Prompt;
+  EXPECT_FALSE(frm->Fram_Compile->isVisible());
+  EXPECT_TRUE(frm->Cmd_API->isEnabled());
+}
+
 // A click on the map, a key and the close box while a tool runs are dropped with a notice and
 // delay nothing: no box waits for an answer, the next tools run, and the generation writes
 // everything. The window stays open.
