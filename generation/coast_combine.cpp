@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <list>
 #include <memory>
 #include <utility>
@@ -317,7 +318,9 @@ void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32
   std::vector<std::vector<T_Work_Point>> shores(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Coast_Water_Part& part = parts[i];
-    std::vector<Polygon_Set> cuts;
+    // The claims themselves, not copies: a copy costs a whole arrangement.
+    std::vector<const Polygon_Set*> cuts;
+    std::deque<Polygon_Set> bands;
     bool redraw = false;
     for (std::size_t j : near[i]) {
       if (claimed[j] == 0) {
@@ -328,7 +331,7 @@ void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32
       if (!c.Ok || c.X1 < part.X0 || c.X0 > part.X1 || c.Y1 < part.Y0 || c.Y0 > part.Y1) continue;
       if (shores[i].empty()) shores[i] = Shore_Of(part.K);
       if (!Shore_Enters(shores[i], c)) {
-        cuts.push_back(c.Region);
+        cuts.push_back(&c.Region);
         // Water near an island goes through the set operations even where it misses it, as
         // it always has: the polygons written stay as they were.
         redraw = redraw || c.Island;
@@ -339,7 +342,10 @@ void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32
       if (!cut.is_empty()) cut.intersection(c.Region);
       // A lake's water is nearer its own shore than any shore outside it.
       if (c.Inside && c.Inside->Ok && !Shore_Enters(shores[i], *c.Inside)) cut.join(c.Inside->Region);
-      if (!cut.is_empty()) cuts.push_back(std::move(cut));
+      if (!cut.is_empty()) {
+        bands.push_back(std::move(cut));
+        cuts.push_back(&bands.back());
+      }
     }
     // A shore that meets no claim, without a hole, keeps its polygon as it was closed.
     if (part.Hole.empty() && cuts.empty()) {
@@ -352,9 +358,9 @@ void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32
       continue;
     }
     bool changed = !part.Hole.empty() || redraw;
-    for (const Polygon_Set& cut : cuts)
-      if (w.do_intersect(cut)) {
-        w.difference(cut);
+    for (const Polygon_Set* cut : cuts)
+      if (w.do_intersect(*cut)) {
+        w.difference(*cut);
         changed = true;
       }
     if (!changed) {
