@@ -35,6 +35,21 @@ class Generation_Button_Test : public Frm_Test {
     for (const char* tool : {"bglc.exe", "scasm.exe", "ResampleV11.exe", "tmfcompress.exe", "tmf2bgl.exe"})
       std::filesystem::copy_file(VX_COMPILER_STANDIN, app.File(tool), std::filesystem::copy_options::overwrite_existing);
   }
+  // The demo opened from the command line, in French when asked, ready to generate with the
+  // stand-in tools, its outputs beside the project.
+  void Open_Demo_To_Generate(bool french) {
+    const std::string demo = Demo_Copy();
+    ASSERT_TRUE(Start("\"" + demo + "\""));
+    ASSERT_EQ(St.Project_Is_Open, 1);
+    if (french) {
+      St.Language = "FR";
+      frm->Apply_Language_Captions();
+    }
+    Install_Compiler();
+    St.Bgl_Name_Excl = app.File("demo/Demo_Excl.bgl");
+    St.Bgl_Name = app.File("demo/Demo.bgl");
+    St.Class_Bgl_Dir = app.File("demo");
+  }
 };
 
 TEST_F(Generation_Button_Test, WritesAndCompilesTheExclusionSource) {
@@ -259,15 +274,7 @@ class Hung_Tool_Watchdog {
 // stop), and the frame's Stop ends the tool with its child and the whole generation, with one
 // message naming the tool; what the tool wrote is not kept.
 TEST_F(Generation_Button_Test, AHungToolLeavesTheWindowAnsweringAndItsStopEndsTheGeneration) {
-  const std::string demo = Demo_Copy();
-  ASSERT_TRUE(Start("\"" + demo + "\""));
-  ASSERT_EQ(St.Project_Is_Open, 1);
-  St.Language = "FR";
-  frm->Apply_Language_Captions();
-  Install_Compiler();
-  St.Bgl_Name_Excl = app.File("demo/Demo_Excl.bgl");
-  St.Bgl_Name = app.File("demo/Demo.bgl");
-  St.Class_Bgl_Dir = app.File("demo");
+  ASSERT_NO_FATAL_FAILURE(Open_Demo_To_Generate(true));
   app.Write("bglc.exe.mode", "hang\n");
   frm->show();
   ui.Answer(IDOK);  // the end
@@ -433,13 +440,7 @@ TEST_F(Generation_Button_Test, StopAnswersAClickSpaceEnterAndEscape) {
       {"Enter", [](Frm& f) { test::Key_Through_Window(&f, Qt::Key_Return); }},
       {"Escape", [](Frm& f) { test::Key_Through_Window(&f, Qt::Key_Escape); }},
   };
-  const std::string demo = Demo_Copy();
-  ASSERT_TRUE(Start("\"" + demo + "\""));
-  ASSERT_EQ(St.Project_Is_Open, 1);
-  Install_Compiler();
-  St.Bgl_Name_Excl = app.File("demo/Demo_Excl.bgl");
-  St.Bgl_Name = app.File("demo/Demo.bgl");
-  St.Class_Bgl_Dir = app.File("demo");
+  ASSERT_NO_FATAL_FAILURE(Open_Demo_To_Generate(false));
   frm->show();
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
@@ -491,15 +492,7 @@ TEST_F(Generation_Button_Test, StopAnswersAClickSpaceEnterAndEscape) {
 // script is never written, its compiler never runs, and the generation ends saying it was
 // stopped.
 TEST_F(Generation_Button_Test, TheWindowAnswersWhileANightScriptIsBuiltAndItsStopEndsIt) {
-  const std::string demo = Demo_Copy();
-  ASSERT_TRUE(Start("\"" + demo + "\""));
-  ASSERT_EQ(St.Project_Is_Open, 1);
-  St.Language = "FR";
-  frm->Apply_Language_Captions();
-  Install_Compiler();
-  St.Bgl_Name_Excl = app.File("demo/Demo_Excl.bgl");
-  St.Bgl_Name = app.File("demo/Demo.bgl");
-  St.Class_Bgl_Dir = app.File("demo");
+  ASSERT_NO_FATAL_FAILURE(Open_Demo_To_Generate(true));
   // A lit road of ten rows in a zigzag of many thousand points across the map: its script runs
   // to many megabytes.
   T_Obj_Attr lit = New_Object_Attr();
@@ -546,15 +539,7 @@ TEST_F(Generation_Button_Test, TheWindowAnswersWhileANightScriptIsBuiltAndItsSto
 // The polygons' preparation runs on the window's thread between two jobs: the window still
 // answers there, and a Stop clicked there ends the generation.
 TEST_F(Generation_Button_Test, TheWindowAnswersWhileThePolygonsArePreparedAndItsStopEndsIt) {
-  const std::string demo = Demo_Copy();
-  ASSERT_TRUE(Start("\"" + demo + "\""));
-  ASSERT_EQ(St.Project_Is_Open, 1);
-  St.Language = "FR";
-  frm->Apply_Language_Captions();
-  Install_Compiler();
-  St.Bgl_Name_Excl = app.File("demo/Demo_Excl.bgl");
-  St.Bgl_Name = app.File("demo/Demo.bgl");
-  St.Class_Bgl_Dir = app.File("demo");
+  ASSERT_NO_FATAL_FAILURE(Open_Demo_To_Generate(true));
   // Lakes shaped as combs of many teeth: their split into convex pieces takes a while.
   T_Obj_Attr lake = New_Object_Attr();
   lake.Surf_Shore = 1;
@@ -606,13 +591,7 @@ TEST_F(Generation_Button_Test, TheWindowAnswersWhileThePolygonsArePreparedAndIts
 // delay nothing: no box waits for an answer, the next tools run, and the generation writes
 // everything. The window stays open.
 TEST_F(Generation_Button_Test, StrayInputDuringAToolDelaysNothing) {
-  const std::string demo = Demo_Copy();
-  ASSERT_TRUE(Start("\"" + demo + "\""));
-  ASSERT_EQ(St.Project_Is_Open, 1);
-  Install_Compiler();
-  St.Bgl_Name_Excl = app.File("demo/Demo_Excl.bgl");
-  St.Bgl_Name = app.File("demo/Demo.bgl");
-  St.Class_Bgl_Dir = app.File("demo");
+  ASSERT_NO_FATAL_FAILURE(Open_Demo_To_Generate(false));
   app.Write("bglc.exe.mode", "pause\n");
   frm->show();
   ui.Answer(IDOK);  // the end's summary
