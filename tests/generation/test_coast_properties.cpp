@@ -1442,8 +1442,12 @@ TEST_P(Coast_Spirals, Are_Closed_With_Mirror_Water) {
 }
 
 // Disabled: it does not hold yet (about one move in a hundred jumps and one spiral in a hundred
-// lacks water beside a side, where a move switches the closing between the way out cutting off
-// the hook at its end and the closing along the line).
+// lacks water beside a side). Most jumps come from the ways out themselves: the way out of an end
+// that lies near the centre of the line turns by far more than the end moves, and where it
+// crosses the turns the hook it cuts off changes; fewer come where the closing switches between
+// the ways out and the closing along the line. The water beside a side is wrong beside a hook the
+// way out cuts off (at times most of the spiral), or in a channel the ways out give wholly to
+// one side.
 TEST_P(Coast_Spirals, DISABLED_Water_Beside_And_No_Jumps) {
   const Spiral_Figures g = Check(GetParam());
   EXPECT_EQ(g.beside, 0);
