@@ -440,16 +440,31 @@ struct Level_Plane {
   std::vector<uint8_t> Run_Colours;
   // Each run's colour is its own number (one run, or each colour drawn in one run, in order).
   bool Runs_Are_Colours = false;
+  // Beyond 255 runs of at most 8 colours, Bits8 holds beside the runs the bit of each pixel's
+  // colour: where the pixels landing in a view pixel hold one colour, that colour shows, and
+  // only where colours meet are the runs read.
+  bool Masked = false;
   std::vector<Level_Item> Tiny;  // chains on one pixel of the plane
   uint64_t Used = 0;
+  uint64_t Serial = 0;  // which plane drawn, counted from 1
 };
 // The planes of the layers and levels drawn last: two modes at two levels.
 std::vector<Level_Plane> level_planes;
 int64_t level_planes_drawn = 0;
+uint64_t level_planes_serial = 0;
 // What the last layer drawn straight onto the view was drawn from.
 Level_Plane level_seen;
 uint64_t level_clock = 0;
+// The view's pixels of the plane drawn last, and what they were taken for: a redraw of the
+// same view takes them as they are.
 std::vector<uint8_t> level_view;
+struct Level_View_Key {
+  uint64_t serial = 0;
+  double x0 = NAN, y0 = NAN, zoom = NAN;
+  int32_t pw = 0, ph = 0;
+  bool operator==(const Level_View_Key&) const = default;
+};
+Level_View_Key level_view_key;
 std::vector<int32_t> level_cols;
 std::vector<uint8_t> level_merged8;
 std::vector<uint16_t> level_merged16;
@@ -506,6 +521,16 @@ void Max_Into(uint16_t* to, const uint16_t* a, const uint16_t* b, std::size_t n)
   for (; k < n; ++k) to[k] = std::max(a[k], b[k]);
 }
 
+void Or_Into(uint8_t* to, const uint8_t* a, const uint8_t* b, std::size_t n) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 16 <= n; k += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
+                                                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
+#endif
+  for (; k < n; ++k) to[k] = static_cast<uint8_t>(a[k] | b[k]);
+}
+
 // Where the plane's rows and columns land in the view.
 struct Level_Landing {
   const View_Origin* v = nullptr;
@@ -516,6 +541,54 @@ struct Level_Landing {
   const int32_t* pick = nullptr;
   std::size_t room = 0;
 };
+
+// The view's pixels from a masked plane (see Level_Plane): the colours' bits merged as the
+// runs are, a view pixel of one colour taking it at once.
+void Level_View_Rows_Masked(const Level_Plane& lp, const Level_Landing& at) {
+  const View_Origin& v = *at.v;
+  const std::size_t lw = static_cast<std::size_t>(lp.W), room = at.room;
+  level_merged8.assign(4 * room, 0);
+  uint8_t* const cand = level_merged8.data();
+  const uint8_t* const bits = lp.Bits8.data();
+  const uint16_t* const runs = lp.Bits16.data();
+  const uint8_t* const run_colour_of = lp.Run_Colours.data();
+  // The colour of a mask of one bit; 255 where colours meet.
+  uint8_t colour_of[256];
+  for (int k = 0; k < 256; ++k) colour_of[k] = k == 0 ? 0 : (k & (k - 1)) != 0 ? 255 : static_cast<uint8_t>(__builtin_ctz(k) + 1);
+  const int32_t* const pick = at.pick;
+  int32_t r = 0;
+  while (r < lp.H) {
+    const int32_t y = v.Of(v.X0, (static_cast<double>(lp.V0) + r) / at.scale).y;
+    int32_t r1 = r + 1;
+    while (r1 < lp.H && v.Of(v.X0, (static_cast<double>(lp.V0) + r1) / at.scale).y == y) ++r1;
+    if (y >= 0 && y < at.ph) {
+      const uint8_t* row = bits + static_cast<std::size_t>(r) * lw;
+      if (r1 > r + 1) {
+        Or_Into(cand, row, row + lw, lw);
+        for (int32_t k = r + 2; k < r1; ++k) Or_Into(cand, cand, bits + static_cast<std::size_t>(k) * lw, lw);
+      } else {
+        std::copy(row, row + lw, cand);
+      }
+      Or_Into(cand + room, cand, cand + 1, lw);
+      Or_Into(cand + 2 * room, cand + room, cand + 2, lw);
+      Or_Into(cand + 3 * room, cand + room, cand + room + 2, lw);
+      uint8_t* to = level_view.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(at.pw);
+      for (int32_t i = at.ia; i < at.ib; ++i) {
+        uint8_t c = colour_of[cand[pick[i]]];
+        if (c == 255) {
+          // Colours meet: the run drawn last shows.
+          const std::size_t p = static_cast<std::size_t>(pick[i]), u = p % room, n = p / room + 1;
+          uint16_t last = 0;
+          for (int32_t k = r; k < r1; ++k)
+            for (std::size_t j = 0; j < n; ++j) last = std::max(last, runs[static_cast<std::size_t>(k) * lw + u + j]);
+          c = run_colour_of[last];
+        }
+        to[i] = c;
+      }
+    }
+    r = r1;
+  }
+}
 
 // The view's pixels from the plane: for each view row, the plane rows that land in it merged
 // (the larger run), then for each view column the largest run of its plane columns, as the
@@ -628,6 +701,7 @@ bool Level_Draw() {
     level_planes.push_back(std::move(probe));
     lp = &level_planes.back();
     lp->Items = level.items;
+    lp->Serial = ++level_planes_serial;
     lp->Colours = std::move(colours);
     lp->Run_Colours = std::move(run_colours);
     lp->Runs_Are_Colours = true;
@@ -649,6 +723,14 @@ bool Level_Draw() {
     } else {
       lp->Bits16.assign(pixels, 0);
       draw(Raster_Plane16{lp->Bits16.data(), lp->W, lp->W, lp->H});
+      lp->Masked = lp->Colours.size() <= 9 && !level_planes_wide;
+      if (lp->Masked) {
+        std::vector<uint8_t> bit_of(lp->Run_Colours.size());
+        for (std::size_t k = 0; k < lp->Run_Colours.size(); ++k)
+          bit_of[k] = k == 0 ? 0 : static_cast<uint8_t>(1u << (lp->Run_Colours[k] - 1));
+        lp->Bits8.resize(pixels);
+        for (std::size_t k = 0; k < pixels; ++k) lp->Bits8[k] = bit_of[lp->Bits16[k]];
+      }
     }
   }
   lp->Used = ++level_clock;
@@ -660,37 +742,43 @@ bool Level_Draw() {
   const int32_t more = width != 1 ? 1 : 0;
   const int32_t pw = Surface().Scale_Width() + more, ph = Surface().Scale_Height() + more;
   if (pw <= more || ph <= more) return true;
-  const std::size_t lw = static_cast<std::size_t>(lp->W);
-  // Each merged row with zeros after it, read by the maximum of the next pixels.
-  const std::size_t room = lw + 16;
-  // The view's columns: the first plane column of each and how many (1 .. 4) as a place in
-  // the merged rows (see Level_View_Rows); a column no plane column lands in takes a zero
-  // after the first row.
-  level_cols.assign(static_cast<std::size_t>(pw), static_cast<int32_t>(lw));
-  int32_t ia = pw, ib = 0, last_x = -1, first_u = 0;
-  auto span_end = [&](int32_t u_end) {
-    if (last_x < 0) return;
-    const int32_t n = std::min(u_end - first_u, 4);
-    level_cols[static_cast<std::size_t>(last_x)] = static_cast<int32_t>(static_cast<std::size_t>(n - 1) * room) + first_u;
-    ia = std::min(ia, last_x);
-    ib = last_x + 1;
-  };
-  for (int32_t u = 0; u < lp->W; ++u) {
-    const int32_t x = v.Of((static_cast<double>(lp->U0) + u) / scale, v.Y0).x;
-    const int32_t in = x >= 0 && x < pw ? x : -1;
-    if (in == last_x) continue;
-    span_end(u);
-    last_x = in;
-    first_u = u;
-  }
-  span_end(lp->W);
-  level_view.assign(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph), 0);
-  if (ia < ib) {
-    const Level_Landing at{&v, scale, pw, ph, ia, ib, level_cols.data(), room};
-    if (!lp->Bits8.empty())
-      Level_View_Rows(*lp, lp->Bits8.data(), level_merged8, at);
-    else
-      Level_View_Rows(*lp, lp->Bits16.data(), level_merged16, at);
+  const Level_View_Key key{lp->Serial, v.X0, v.Y0, v.Zoom, pw, ph};
+  if (!(key == level_view_key)) {
+    const std::size_t lw = static_cast<std::size_t>(lp->W);
+    // Each merged row with zeros after it, read by the maximum of the next pixels.
+    const std::size_t room = lw + 16;
+    // The view's columns: the first plane column of each and how many (1 .. 4) as a place in
+    // the merged rows (see Level_View_Rows); a column no plane column lands in takes a zero
+    // after the first row.
+    level_cols.assign(static_cast<std::size_t>(pw), static_cast<int32_t>(lw));
+    int32_t ia = pw, ib = 0, last_x = -1, first_u = 0;
+    auto span_end = [&](int32_t u_end) {
+      if (last_x < 0) return;
+      const int32_t n = std::min(u_end - first_u, 4);
+      level_cols[static_cast<std::size_t>(last_x)] = static_cast<int32_t>(static_cast<std::size_t>(n - 1) * room) + first_u;
+      ia = std::min(ia, last_x);
+      ib = last_x + 1;
+    };
+    for (int32_t u = 0; u < lp->W; ++u) {
+      const int32_t x = v.Of((static_cast<double>(lp->U0) + u) / scale, v.Y0).x;
+      const int32_t in = x >= 0 && x < pw ? x : -1;
+      if (in == last_x) continue;
+      span_end(u);
+      last_x = in;
+      first_u = u;
+    }
+    span_end(lp->W);
+    level_view.assign(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph), 0);
+    if (ia < ib) {
+      const Level_Landing at{&v, scale, pw, ph, ia, ib, level_cols.data(), room};
+      if (lp->Masked)
+        Level_View_Rows_Masked(*lp, at);
+      else if (!lp->Bits8.empty())
+        Level_View_Rows(*lp, lp->Bits8.data(), level_merged8, at);
+      else
+        Level_View_Rows(*lp, lp->Bits16.data(), level_merged16, at);
+    }
+    level_view_key = key;
   }
   pic.Set_Draw_Style(Draw_Style_Solid);
   pic.Set_Draw_Width(width);
@@ -869,6 +957,7 @@ void Object_Layers_Forget() {
   level_planes = {};
   level_seen = {};
   level_view = {};
+  level_view_key = {};
   level_cols = {};
   level_merged8 = {};
   level_merged16 = {};
