@@ -405,6 +405,47 @@ TEST(Small_Zoom_Picture_Test, KeptLinesAreTheLinesDrawnAfreshAfterEveryChange) {
   Given_As_Pixels = false;
 }
 
+// The kept lines of one view are taken again while the view stays: each layer shows its own
+// lines in the view drawn, whichever layer and view were drawn before it.
+TEST(Small_Zoom_Picture_Test, KeptLinesOfAViewAreEachLayersOwnInThatView) {
+  test::Map_Fresh(W, H, 0.05, -200, -150);
+  Crossing_Objects_Make(5);
+  St.Object_Selected = 1;
+  St.Sel_Object = 9;
+  Given_As_Pixels = true;
+  const std::function<void()> layers[] = {[] { Objects_Draw_Edit(); }, [] { Objects_Draw_Plain(); },
+                                          [] { Objects_Draw_Textures(); }};
+  // A scroll, then a zoom within the level.
+  const Small_View views[] = {{0.05, -200, -150}, {0.05, 100, 60}, {0.055, 100, 60}};
+  auto kept = [](const std::function<void()>& layer) {
+    const std::vector<int32_t> px = Picture_Of(W, H, [&](Picture&) { layer(); });
+    EXPECT_EQ(Pixel_Puts, 1);
+    return px;
+  };
+  std::vector<int32_t> alone[3][3];
+  for (int v = 0; v < 3; ++v) {
+    test::View_Place(W, H, views[v].zoom, views[v].left, views[v].top);
+    for (int k = 0; k < 3; ++k) {
+      Object_Layers_Forget();
+      alone[v][k] = kept(layers[k]);
+    }
+    EXPECT_NE(alone[v][0], alone[v][1]);
+    EXPECT_NE(alone[v][1], alone[v][2]);
+    if (v > 0) EXPECT_NE(alone[v][0], alone[v - 1][0]);
+  }
+  // Each view begins with the layer the view before ended with.
+  Object_Layers_Forget();
+  for (int round = 0; round < 2; ++round)
+    for (int v = 0; v < 3; ++v) {
+      test::View_Place(W, H, views[v].zoom, views[v].left, views[v].top);
+      for (int j = 0; j < 3; ++j) {
+        const int k = (2 * v + j) % 3;
+        EXPECT_EQ(kept(layers[k]), alone[v][k]) << "layer " << k << ", view " << v << ", round " << round;
+      }
+    }
+  Given_As_Pixels = false;
+}
+
 // Up to 255 runs of one colour the kept lines take a byte a pixel; beyond, two, read through
 // the colours' bits where one colour lands in a view pixel: either way the picture is the one
 // read from runs of two bytes a pixel, with runs numbered past 127 (where a signed byte would
