@@ -440,10 +440,6 @@ struct Level_Plane {
   std::vector<uint8_t> Run_Colours;
   // Each run's colour is its own number (one run, or each colour drawn in one run, in order).
   bool Runs_Are_Colours = false;
-  // Beyond 255 runs of at most 8 colours, Bits8 holds beside the runs the bit of each pixel's
-  // colour: where the pixels landing in a view pixel hold one colour, that colour shows, and
-  // only where colours meet are the runs read.
-  bool Masked = false;
   std::vector<Level_Item> Tiny;  // chains on one pixel of the plane
   uint64_t Used = 0;
   uint64_t Serial = 0;  // which plane drawn, counted from 1
@@ -521,16 +517,6 @@ void Max_Into(uint16_t* to, const uint16_t* a, const uint16_t* b, std::size_t n)
   for (; k < n; ++k) to[k] = std::max(a[k], b[k]);
 }
 
-void Or_Into(uint8_t* to, const uint8_t* a, const uint8_t* b, std::size_t n) {
-  std::size_t k = 0;
-#if defined(__SSE2__)
-  for (; k + 16 <= n; k += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
-                                                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
-#endif
-  for (; k < n; ++k) to[k] = static_cast<uint8_t>(a[k] | b[k]);
-}
-
 // Where the plane's rows and columns land in the view.
 struct Level_Landing {
   const View_Origin* v = nullptr;
@@ -541,54 +527,6 @@ struct Level_Landing {
   const int32_t* pick = nullptr;
   std::size_t room = 0;
 };
-
-// The view's pixels from a masked plane (see Level_Plane): the colours' bits merged as the
-// runs are, a view pixel of one colour taking it at once.
-void Level_View_Rows_Masked(const Level_Plane& lp, const Level_Landing& at) {
-  const View_Origin& v = *at.v;
-  const std::size_t lw = static_cast<std::size_t>(lp.W), room = at.room;
-  level_merged8.assign(4 * room, 0);
-  uint8_t* const cand = level_merged8.data();
-  const uint8_t* const bits = lp.Bits8.data();
-  const uint16_t* const runs = lp.Bits16.data();
-  const uint8_t* const run_colour_of = lp.Run_Colours.data();
-  // The colour of a mask of one bit; 255 where colours meet.
-  uint8_t colour_of[256];
-  for (int k = 0; k < 256; ++k) colour_of[k] = k == 0 ? 0 : (k & (k - 1)) != 0 ? 255 : static_cast<uint8_t>(__builtin_ctz(k) + 1);
-  const int32_t* const pick = at.pick;
-  int32_t r = 0;
-  while (r < lp.H) {
-    const int32_t y = v.Of(v.X0, (static_cast<double>(lp.V0) + r) / at.scale).y;
-    int32_t r1 = r + 1;
-    while (r1 < lp.H && v.Of(v.X0, (static_cast<double>(lp.V0) + r1) / at.scale).y == y) ++r1;
-    if (y >= 0 && y < at.ph) {
-      const uint8_t* row = bits + static_cast<std::size_t>(r) * lw;
-      if (r1 > r + 1) {
-        Or_Into(cand, row, row + lw, lw);
-        for (int32_t k = r + 2; k < r1; ++k) Or_Into(cand, cand, bits + static_cast<std::size_t>(k) * lw, lw);
-      } else {
-        std::copy(row, row + lw, cand);
-      }
-      Or_Into(cand + room, cand, cand + 1, lw);
-      Or_Into(cand + 2 * room, cand + room, cand + 2, lw);
-      Or_Into(cand + 3 * room, cand + room, cand + room + 2, lw);
-      uint8_t* to = level_view.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(at.pw);
-      for (int32_t i = at.ia; i < at.ib; ++i) {
-        uint8_t c = colour_of[cand[pick[i]]];
-        if (c == 255) {
-          // Colours meet: the run drawn last shows.
-          const std::size_t p = static_cast<std::size_t>(pick[i]), u = p % room, n = p / room + 1;
-          uint16_t last = 0;
-          for (int32_t k = r; k < r1; ++k)
-            for (std::size_t j = 0; j < n; ++j) last = std::max(last, runs[static_cast<std::size_t>(k) * lw + u + j]);
-          c = run_colour_of[last];
-        }
-        to[i] = c;
-      }
-    }
-    r = r1;
-  }
-}
 
 // The view's pixels from the plane: for each view row, the plane rows that land in it merged
 // (the larger run), then for each view column the largest run of its plane columns, as the
@@ -723,14 +661,6 @@ bool Level_Draw() {
     } else {
       lp->Bits16.assign(pixels, 0);
       draw(Raster_Plane16{lp->Bits16.data(), lp->W, lp->W, lp->H});
-      lp->Masked = lp->Colours.size() <= 9 && !level_planes_wide;
-      if (lp->Masked) {
-        std::vector<uint8_t> bit_of(lp->Run_Colours.size());
-        for (std::size_t k = 0; k < lp->Run_Colours.size(); ++k)
-          bit_of[k] = k == 0 ? 0 : static_cast<uint8_t>(1u << (lp->Run_Colours[k] - 1));
-        lp->Bits8.resize(pixels);
-        for (std::size_t k = 0; k < pixels; ++k) lp->Bits8[k] = bit_of[lp->Bits16[k]];
-      }
     }
   }
   lp->Used = ++level_clock;
@@ -771,9 +701,7 @@ bool Level_Draw() {
     level_view.assign(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph), 0);
     if (ia < ib) {
       const Level_Landing at{&v, scale, pw, ph, ia, ib, level_cols.data(), room};
-      if (lp->Masked)
-        Level_View_Rows_Masked(*lp, at);
-      else if (!lp->Bits8.empty())
+      if (!lp->Bits8.empty())
         Level_View_Rows(*lp, lp->Bits8.data(), level_merged8, at);
       else
         Level_View_Rows(*lp, lp->Bits16.data(), level_merged16, at);

@@ -50,8 +50,8 @@ void Objects_Draw_Plain();
 void Object_Layers_Forget();
 // How many times a layer's lines were drawn for keeping (for the tests of the keeping).
 int64_t Object_Layer_Planes_Drawn();
-// Every layer's lines kept as runs two bytes a pixel, as beyond 255 runs of one colour, and
-// read without the colours' bits (for the tests of the faster planes).
+// Every layer's lines kept two bytes a pixel, as beyond 255 runs of one colour (for the tests
+// of the one-byte planes).
 void Object_Layer_Planes_Wide(bool wide);
 
 // Markers.

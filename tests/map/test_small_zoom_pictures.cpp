@@ -431,7 +431,9 @@ TEST(Small_Zoom_Picture_Test, KeptLinesOfAViewAreEachLayersOwnInThatView) {
     }
     EXPECT_NE(alone[v][0], alone[v][1]);
     EXPECT_NE(alone[v][1], alone[v][2]);
-    if (v > 0) EXPECT_NE(alone[v][0], alone[v - 1][0]);
+    if (v > 0) {
+      EXPECT_NE(alone[v][0], alone[v - 1][0]);
+    }
   }
   // Each view begins with the layer the view before ended with.
   Object_Layers_Forget();
@@ -446,10 +448,9 @@ TEST(Small_Zoom_Picture_Test, KeptLinesOfAViewAreEachLayersOwnInThatView) {
   Given_As_Pixels = false;
 }
 
-// Up to 255 runs of one colour the kept lines take a byte a pixel; beyond, two, read through
-// the colours' bits where one colour lands in a view pixel: either way the picture is the one
-// read from runs of two bytes a pixel, with runs numbered past 127 (where a signed byte would
-// turn) and past 255 (where a byte would wrap), the runs crossing each other densely.
+// Up to 255 runs of one colour the kept lines take a byte a pixel, beyond two: either way the
+// picture is the one kept two bytes a pixel, with runs numbered past 127 (where a signed byte
+// would turn) and past 255 (where a byte would wrap), the runs crossing each other densely.
 TEST(Small_Zoom_Picture_Test, KeptLinesOfAByteAPixelAreThoseOfTwoBytes) {
   for (const int runs : {1, 2, 200, 255, 256, 300}) {
     test::Map_Fresh(W, H, 0.12, -100, -100);
