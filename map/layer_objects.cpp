@@ -502,8 +502,9 @@ void Max_Into(uint8_t* to, const uint8_t* a, const uint8_t* b, std::size_t n) {
   std::size_t k = 0;
 #if defined(__SSE2__)
   for (; k + 16 <= n; k += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
-                                                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                     _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
 #endif
   for (; k < n; ++k) to[k] = std::max(a[k], b[k]);
 }
@@ -511,8 +512,9 @@ void Max_Into(uint16_t* to, const uint16_t* a, const uint16_t* b, std::size_t n)
   std::size_t k = 0;
 #if defined(__SSE2__)
   for (; k + 8 <= n; k += 8)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_max_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
-                                                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                     _mm_max_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
 #endif
   for (; k < n; ++k) to[k] = std::max(a[k], b[k]);
 }
@@ -685,7 +687,8 @@ bool Level_Draw() {
     auto span_end = [&](int32_t u_end) {
       if (last_x < 0) return;
       const int32_t n = std::min(u_end - first_u, 4);
-      level_cols[static_cast<std::size_t>(last_x)] = static_cast<int32_t>(static_cast<std::size_t>(n - 1) * room) + first_u;
+      level_cols[static_cast<std::size_t>(last_x)] =
+          static_cast<int32_t>(static_cast<std::size_t>(n - 1) * room) + first_u;
       ia = std::min(ia, last_x);
       ib = last_x + 1;
     };
