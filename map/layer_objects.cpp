@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -431,26 +432,46 @@ struct Level_Plane {
   int64_t U0 = 0, V0 = 0;  // its pixel (0, 0) in pixels of the level from the map's origin
   int32_t W = 0, H = 0;
   std::vector<Level_Item> Items;
-  std::vector<uint16_t> Bits;
+  // A byte a pixel up to 255 runs, two bytes beyond: the rows merged at each redraw are
+  // read from memory, and half the bytes are half the wait.
+  std::vector<uint8_t> Bits8;
+  std::vector<uint16_t> Bits16;
   std::vector<int32_t> Colours;
   std::vector<uint8_t> Run_Colours;
+  // Each run's colour is its own number (one run, or each colour drawn in one run, in order).
+  bool Runs_Are_Colours = false;
   std::vector<Level_Item> Tiny;  // chains on one pixel of the plane
   uint64_t Used = 0;
+  uint64_t Serial = 0;  // which plane drawn, counted from 1
 };
 // The planes of the layers and levels drawn last: two modes at two levels.
 std::vector<Level_Plane> level_planes;
 int64_t level_planes_drawn = 0;
+uint64_t level_planes_serial = 0;
 // What the last layer drawn straight onto the view was drawn from.
 Level_Plane level_seen;
 uint64_t level_clock = 0;
+// The view's pixels of the plane drawn last, and what they were taken for: a redraw of the
+// same view takes them as they are.
 std::vector<uint8_t> level_view;
+struct Level_View_Key {
+  uint64_t serial = 0;
+  double x0 = NAN, y0 = NAN, zoom = NAN;
+  int32_t pw = 0, ph = 0;
+  bool operator==(const Level_View_Key&) const = default;
+};
+Level_View_Key level_view_key;
 std::vector<int32_t> level_cols;
-std::vector<uint16_t> level_merged;
+std::vector<uint8_t> level_merged8;
+std::vector<uint16_t> level_merged16;
 std::vector<Point32> level_pts;
+// Every plane two bytes a pixel (for the tests).
+bool level_planes_wide = false;
 
 // The chain's points in the plane, as the view's drawing takes them; its lines set there.
 // false when the chain falls on one pixel of the plane (nothing set).
-bool Level_Chain(const Level_Plane& lp, const View_Origin& lv, const Raster_Plane16& plane, int32_t obj, uint16_t run_no) {
+template <typename Plane>
+bool Level_Chain(const Level_Plane& lp, const View_Origin& lv, const Plane& plane, int32_t obj, uint16_t run_no) {
   Simple_Chain sc;
   const Object_Chain* c = Object_Chain_Of(obj);
   if (c == nullptr || c->N < 2) return true;
@@ -469,8 +490,87 @@ bool Level_Chain(const Level_Plane& lp, const View_Origin& lv, const Raster_Plan
   // A chain within one pixel of the plane is drawn in the view at each redraw: it may
   // still cross a pixel's edge there.
   if (out.n < 2) return false;
-  Raster_Plane_Thin_Polyline(plane, out.first, static_cast<int>(out.n), run_no);
+  if constexpr (std::is_same_v<Plane, Raster_Plane>)
+    Raster_Plane_Thin_Polyline(plane, out.first, static_cast<int>(out.n), static_cast<uint8_t>(run_no));
+  else
+    Raster_Plane_Thin_Polyline(plane, out.first, static_cast<int>(out.n), run_no);
   return true;
+}
+
+// The larger of each pair of pixels, as run numbers: one byte or two (below 32768).
+void Max_Into(uint8_t* to, const uint8_t* a, const uint8_t* b, std::size_t n) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 16 <= n; k += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                     _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
+#endif
+  for (; k < n; ++k) to[k] = std::max(a[k], b[k]);
+}
+void Max_Into(uint16_t* to, const uint16_t* a, const uint16_t* b, std::size_t n) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 8 <= n; k += 8)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                     _mm_max_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
+#endif
+  for (; k < n; ++k) to[k] = std::max(a[k], b[k]);
+}
+
+// Where the plane's rows and columns land in the view.
+struct Level_Landing {
+  const View_Origin* v = nullptr;
+  double scale = 1;
+  int32_t pw = 0, ph = 0;
+  // The view's columns ia .. ib-1 that take plane columns; pick: see Level_Draw.
+  int32_t ia = 0, ib = 0;
+  const int32_t* pick = nullptr;
+  std::size_t room = 0;
+};
+
+// The view's pixels from the plane: for each view row, the plane rows that land in it merged
+// (the larger run), then for each view column the largest run of its plane columns, as the
+// run's colour.
+template <typename T>
+void Level_View_Rows(const Level_Plane& lp, const T* bits, std::vector<T>& merged, const Level_Landing& at) {
+  const View_Origin& v = *at.v;
+  const std::size_t lw = static_cast<std::size_t>(lp.W), room = at.room;
+  // `cand` holds a merged row, then the maximum of each pixel and the next one, of the next
+  // two, of the next three; each with zeros after it, read by the maximum of the next pixels.
+  merged.assign(4 * room, 0);
+  T* const cand = merged.data();
+  const uint8_t* const run_colour_of = lp.Run_Colours.data();
+  const int32_t* const pick = at.pick;
+  int32_t r = 0;
+  while (r < lp.H) {
+    const int32_t y = v.Of(v.X0, (static_cast<double>(lp.V0) + r) / at.scale).y;
+    int32_t r1 = r + 1;
+    while (r1 < lp.H && v.Of(v.X0, (static_cast<double>(lp.V0) + r1) / at.scale).y == y) ++r1;
+    if (y >= 0 && y < at.ph) {
+      const T* row = bits + static_cast<std::size_t>(r) * lw;
+      if (r1 > r + 1) {
+        Max_Into(cand, row, row + lw, lw);
+        for (int32_t k = r + 2; k < r1; ++k) Max_Into(cand, cand, bits + static_cast<std::size_t>(k) * lw, lw);
+      } else {
+        std::copy(row, row + lw, cand);
+      }
+      Max_Into(cand + room, cand, cand + 1, lw);
+      Max_Into(cand + 2 * room, cand + room, cand + 2, lw);
+      Max_Into(cand + 3 * room, cand + room, cand + room + 2, lw);
+      uint8_t* to = level_view.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(at.pw);
+      if constexpr (sizeof(T) == 1) {
+        if (lp.Runs_Are_Colours) {
+          for (int32_t i = at.ia; i < at.ib; ++i) to[i] = cand[pick[i]];
+          r = r1;
+          continue;
+        }
+      }
+      for (int32_t i = at.ia; i < at.ib; ++i) to[i] = run_colour_of[cand[pick[i]]];
+    }
+    r = r1;
+  }
 }
 
 bool Level_Draw() {
@@ -541,16 +641,28 @@ bool Level_Draw() {
     level_planes.push_back(std::move(probe));
     lp = &level_planes.back();
     lp->Items = level.items;
+    lp->Serial = ++level_planes_serial;
     lp->Colours = std::move(colours);
     lp->Run_Colours = std::move(run_colours);
-    lp->Bits.assign(static_cast<std::size_t>(lp->W) * static_cast<std::size_t>(lp->H), 0);
-    const Raster_Plane16 plane{lp->Bits.data(), lp->W, lp->W, lp->H};
-    uint16_t run_no = 0;
-    for (const Level_Item& it : lp->Items) {
-      if (it.Width == 0) continue;
-      if (run_no == 0 || it.Colour != run_colour) ++run_no;
-      run_colour = it.Colour;
-      if (!Level_Chain(*lp, lv, plane, it.Obj, run_no)) lp->Tiny.push_back(it);
+    lp->Runs_Are_Colours = true;
+    for (std::size_t k = 0; k < lp->Run_Colours.size(); ++k) lp->Runs_Are_Colours &= lp->Run_Colours[k] == k;
+    const std::size_t pixels = static_cast<std::size_t>(lp->W) * static_cast<std::size_t>(lp->H);
+    auto draw = [&](const auto& plane) {
+      uint16_t run_no = 0;
+      for (const Level_Item& it : lp->Items) {
+        if (it.Width == 0) continue;
+        if (run_no == 0 || it.Colour != run_colour) ++run_no;
+        run_colour = it.Colour;
+        if (!Level_Chain(*lp, lv, plane, it.Obj, run_no)) lp->Tiny.push_back(it);
+      }
+    };
+    // Run 0 is none.
+    if (lp->Run_Colours.size() <= 256 && !level_planes_wide) {
+      lp->Bits8.assign(pixels, 0);
+      draw(Raster_Plane{lp->Bits8.data(), lp->W, lp->W, lp->H});
+    } else {
+      lp->Bits16.assign(pixels, 0);
+      draw(Raster_Plane16{lp->Bits16.data(), lp->W, lp->W, lp->H});
     }
   }
   lp->Used = ++level_clock;
@@ -562,64 +674,42 @@ bool Level_Draw() {
   const int32_t more = width != 1 ? 1 : 0;
   const int32_t pw = Surface().Scale_Width() + more, ph = Surface().Scale_Height() + more;
   if (pw <= more || ph <= more) return true;
-  const std::size_t lw = static_cast<std::size_t>(lp->W);
-  // Each row of `cand` and `m` with zeros after it, read by the maximum of the next pixels.
-  const std::size_t room = lw + 16;
-  // The view's columns: the first plane column of each and how many (1 .. 4) as a place in
-  // `cand` below, which holds a merged row, then the maximum of each pixel and the next one,
-  // of the next two, of the next three.
-  level_cols.assign(static_cast<std::size_t>(pw), -1);
-  int32_t ia = pw, ib = 0, last_x = -1, first_u = 0;
-  auto span_end = [&](int32_t u_end) {
-    if (last_x < 0) return;
-    const int32_t n = std::min(u_end - first_u, 4);
-    level_cols[static_cast<std::size_t>(last_x)] = static_cast<int32_t>(static_cast<std::size_t>(n - 1) * room) + first_u;
-    ia = std::min(ia, last_x);
-    ib = last_x + 1;
-  };
-  for (int32_t u = 0; u < lp->W; ++u) {
-    const int32_t x = v.Of((static_cast<double>(lp->U0) + u) / scale, v.Y0).x;
-    const int32_t in = x >= 0 && x < pw ? x : -1;
-    if (in == last_x) continue;
-    span_end(u);
-    last_x = in;
-    first_u = u;
-  }
-  span_end(lp->W);
-  level_view.assign(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph), 0);
-  level_merged.assign(5 * room, 0);
-  uint16_t* const m = level_merged.data();
-  uint16_t* const cand = m + room;
-  const uint8_t* const run_colour_of = lp->Run_Colours.data();
-  const int32_t* const pick = level_cols.data();
-  auto max_into = [](uint16_t* to, const uint16_t* a, const uint16_t* b, std::size_t n) {
-    std::size_t k = 0;
-#if defined(__SSE2__)
-    for (; k + 8 <= n; k += 8)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
-                       _mm_max_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
-                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
-#endif
-    for (; k < n; ++k) to[k] = std::max(a[k], b[k]);
-  };
-  // The plane's rows, a run of them per row of the view.
-  int32_t r = 0;
-  while (r < lp->H && ia < ib) {
-    const int32_t y = v.Of(v.X0, (static_cast<double>(lp->V0) + r) / scale).y;
-    int32_t r1 = r + 1;
-    while (r1 < lp->H && v.Of(v.X0, (static_cast<double>(lp->V0) + r1) / scale).y == y) ++r1;
-    if (y >= 0 && y < ph) {
-      const uint16_t* row = lp->Bits.data() + static_cast<std::size_t>(r) * lw;
-      std::copy(row, row + lw, m);
-      for (int32_t k = r + 1; k < r1; ++k) max_into(m, m, lp->Bits.data() + static_cast<std::size_t>(k) * lw, lw);
-      std::copy(m, m + lw, cand);
-      max_into(cand + room, m, m + 1, lw);
-      max_into(cand + 2 * room, cand + room, m + 2, lw);
-      max_into(cand + 3 * room, cand + room, cand + room + 2, lw);
-      uint8_t* to = level_view.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(pw);
-      for (int32_t i = ia; i < ib; ++i) to[i] = pick[i] >= 0 ? run_colour_of[cand[pick[i]]] : 0;
+  const Level_View_Key key{lp->Serial, v.X0, v.Y0, v.Zoom, pw, ph};
+  if (!(key == level_view_key)) {
+    const std::size_t lw = static_cast<std::size_t>(lp->W);
+    // Each merged row with zeros after it, read by the maximum of the next pixels.
+    const std::size_t room = lw + 16;
+    // The view's columns: the first plane column of each and how many (1 .. 4) as a place in
+    // the merged rows (see Level_View_Rows); a column no plane column lands in takes a zero
+    // after the first row.
+    level_cols.assign(static_cast<std::size_t>(pw), static_cast<int32_t>(lw));
+    int32_t ia = pw, ib = 0, last_x = -1, first_u = 0;
+    auto span_end = [&](int32_t u_end) {
+      if (last_x < 0) return;
+      const int32_t n = std::min(u_end - first_u, 4);
+      level_cols[static_cast<std::size_t>(last_x)] =
+          static_cast<int32_t>(static_cast<std::size_t>(n - 1) * room) + first_u;
+      ia = std::min(ia, last_x);
+      ib = last_x + 1;
+    };
+    for (int32_t u = 0; u < lp->W; ++u) {
+      const int32_t x = v.Of((static_cast<double>(lp->U0) + u) / scale, v.Y0).x;
+      const int32_t in = x >= 0 && x < pw ? x : -1;
+      if (in == last_x) continue;
+      span_end(u);
+      last_x = in;
+      first_u = u;
     }
-    r = r1;
+    span_end(lp->W);
+    level_view.assign(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph), 0);
+    if (ia < ib) {
+      const Level_Landing at{&v, scale, pw, ph, ia, ib, level_cols.data(), room};
+      if (!lp->Bits8.empty())
+        Level_View_Rows(*lp, lp->Bits8.data(), level_merged8, at);
+      else
+        Level_View_Rows(*lp, lp->Bits16.data(), level_merged16, at);
+    }
+    level_view_key = key;
   }
   pic.Set_Draw_Style(Draw_Style_Solid);
   pic.Set_Draw_Width(width);
@@ -792,12 +882,16 @@ void Objects_Draw_Textures() {
 
 int64_t Object_Layer_Planes_Drawn() { return level_planes_drawn; }
 
+void Object_Layer_Planes_Wide(bool wide) { level_planes_wide = wide; }
+
 void Object_Layers_Forget() {
   level_planes = {};
   level_seen = {};
   level_view = {};
+  level_view_key = {};
   level_cols = {};
-  level_merged = {};
+  level_merged8 = {};
+  level_merged16 = {};
   level_pts = {};
   level.items = {};
 }

@@ -715,12 +715,26 @@ void Raster_Plane_Put(const Raster_Plane& plane, const Raster_Target& t, const u
     uint32_t* out = t.Bits + y * t.Stride;
     int32_t x = 0;
 #if defined(__SSE2__)
-    // Sixteen pixels at a time are looked at; most groups of a whole map's picture hold no line.
+    // Sixteen pixels at a time are looked at; most groups of a whole map's picture hold no
+    // line, and those that do hold one or two indexes: each index of the group is put in
+    // one go, without a branch per pixel.
     for (; x + 16 <= w; x += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF) continue;
-      for (int32_t k = x; k < x + 16; ++k)
-        if (r[k] != 0) out[k] = colours[r[k]];
+      unsigned left = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) & 0xFFFFu;
+      while (left != 0) {
+        const uint8_t index = r[x + __builtin_ctz(left)];
+        const __m128i set = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(index)));
+        left &= ~static_cast<unsigned>(_mm_movemask_epi8(set));
+        const __m128i colour = _mm_set1_epi32(static_cast<int>(colours[index]));
+        const __m128i lo = _mm_unpacklo_epi8(set, set), hi = _mm_unpackhi_epi8(set, set);
+        const __m128i m[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo), _mm_unpacklo_epi16(hi, hi),
+                              _mm_unpackhi_epi16(hi, hi)};
+        for (int k = 0; k < 4; ++k) {
+          __m128i* q = reinterpret_cast<__m128i*>(out + x + 4 * k);
+          const __m128i old = _mm_loadu_si128(q);
+          _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(m[k], colour), _mm_andnot_si128(m[k], old)));
+        }
+      }
     }
 #endif
     for (; x < w; ++x)

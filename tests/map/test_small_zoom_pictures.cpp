@@ -405,6 +405,84 @@ TEST(Small_Zoom_Picture_Test, KeptLinesAreTheLinesDrawnAfreshAfterEveryChange) {
   Given_As_Pixels = false;
 }
 
+// The kept lines of one view are taken again while the view stays: each layer shows its own
+// lines in the view drawn, whichever layer and view were drawn before it.
+TEST(Small_Zoom_Picture_Test, KeptLinesOfAViewAreEachLayersOwnInThatView) {
+  test::Map_Fresh(W, H, 0.05, -200, -150);
+  Crossing_Objects_Make(5);
+  St.Object_Selected = 1;
+  St.Sel_Object = 9;
+  Given_As_Pixels = true;
+  const std::function<void()> layers[] = {[] { Objects_Draw_Edit(); }, [] { Objects_Draw_Plain(); },
+                                          [] { Objects_Draw_Textures(); }};
+  // A scroll, then a zoom within the level.
+  const Small_View views[] = {{0.05, -200, -150}, {0.05, 100, 60}, {0.055, 100, 60}};
+  auto kept = [](const std::function<void()>& layer) {
+    const std::vector<int32_t> px = Picture_Of(W, H, [&](Picture&) { layer(); });
+    EXPECT_EQ(Pixel_Puts, 1);
+    return px;
+  };
+  std::vector<int32_t> alone[3][3];
+  for (int v = 0; v < 3; ++v) {
+    test::View_Place(W, H, views[v].zoom, views[v].left, views[v].top);
+    for (int k = 0; k < 3; ++k) {
+      Object_Layers_Forget();
+      alone[v][k] = kept(layers[k]);
+    }
+    EXPECT_NE(alone[v][0], alone[v][1]);
+    EXPECT_NE(alone[v][1], alone[v][2]);
+    if (v > 0) {
+      EXPECT_NE(alone[v][0], alone[v - 1][0]);
+    }
+  }
+  // Each view begins with the layer the view before ended with.
+  Object_Layers_Forget();
+  for (int round = 0; round < 2; ++round)
+    for (int v = 0; v < 3; ++v) {
+      test::View_Place(W, H, views[v].zoom, views[v].left, views[v].top);
+      for (int j = 0; j < 3; ++j) {
+        const int k = (2 * v + j) % 3;
+        EXPECT_EQ(kept(layers[k]), alone[v][k]) << "layer " << k << ", view " << v << ", round " << round;
+      }
+    }
+  Given_As_Pixels = false;
+}
+
+// Up to 255 runs of one colour the kept lines take a byte a pixel, beyond two: either way the
+// picture is the one kept two bytes a pixel, with runs numbered past 127 (where a signed byte
+// would turn) and past 255 (where a byte would wrap), the runs crossing each other densely.
+TEST(Small_Zoom_Picture_Test, KeptLinesOfAByteAPixelAreThoseOfTwoBytes) {
+  for (const int runs : {1, 2, 200, 255, 256, 300}) {
+    test::Map_Fresh(W, H, 0.12, -100, -100);
+    std::mt19937_64 rng(static_cast<uint64_t>(runs));
+    std::uniform_real_distribution<double> start(0, 1000), step(-60, 60);
+    // Blue and magenta in turn: each object a run of its own.
+    for (int o = 0; o < runs; ++o) {
+      Vertices v{{start(rng), start(rng)}};
+      for (int k = 1; k < 12; ++k) v.push_back({v.back().first + step(rng), v.back().second + step(rng)});
+      T_Obj_Attr a = New_Object_Attr();
+      a.Surf_Shore = static_cast<int16_t>(o % 2 == 0 ? 1 : 2);
+      Object_Make(v, a);
+    }
+    Given_As_Pixels = true;
+    std::vector<int32_t> px[2];
+    for (const bool wide : {false, true}) {
+      Object_Layer_Planes_Wide(wide);
+      Object_Layers_Forget();
+      const int64_t before = Object_Layer_Planes_Drawn();
+      px[wide] = Picture_Of(W, H, [](Picture&) { Objects_Draw_Edit(); });
+      EXPECT_EQ(Pixel_Puts, 1) << runs << " runs, wide " << wide;
+      EXPECT_EQ(Object_Layer_Planes_Drawn(), before + 1) << runs << " runs, wide " << wide;
+    }
+    Object_Layer_Planes_Wide(false);
+    Given_As_Pixels = false;
+    const int32_t back = Back(W, H);
+    EXPECT_GT(std::count_if(px[1].begin(), px[1].end(), [&](int32_t p) { return p != back; }), 20 * std::min(runs, 50))
+        << runs << " runs";
+    EXPECT_EQ(px[0], px[1]) << runs << " runs";
+  }
+}
+
 // A part of the realistic region (roads, rivers, lakes with islands, coastlines, the awkward
 // objects of a real region) in a larger picture, from the whole map to zoom 1.
 TEST(Small_Zoom_Picture_Test, RealisticRegionLooksTheSame) {
