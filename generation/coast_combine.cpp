@@ -14,6 +14,7 @@
 #include <deque>
 #include <list>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,49 @@ using K = CGAL::Exact_predicates_exact_constructions_kernel;
 using Polygon = CGAL::Polygon_2<K>;
 using Polygon_Holes = CGAL::Polygon_with_holes_2<K>;
 using Polygon_Set = CGAL::Polygon_set_2<K>;
+
+// Notes whether a face of the overlay lies in both sets while making their difference.
+template <class Arrangement>
+struct Meeting_Difference : CGAL::Gps_difference_functor<Arrangement> {
+  bool Met = false;
+  void create_face(typename Arrangement::Face_const_handle f1, typename Arrangement::Face_const_handle f2,
+                   typename Arrangement::Face_handle res) {
+    if (f1->contained() && f2->contained()) Met = true;
+    CGAL::Gps_difference_functor<Arrangement>::create_face(f1, f2, res);
+  }
+};
+
+// A part's water: takes a cut away only where their insides meet, in one overlay instead of
+// a do_intersect and a difference (the same arrangement as difference() makes).
+class Water_Set : public Polygon_Set {
+ public:
+  using Polygon_Set::Polygon_Set;
+  Water_Set& operator=(const Polygon_Set& s) {
+    Polygon_Set::operator=(s);
+    return *this;
+  }
+  bool Take_Away(const Polygon_Set& cut) {
+    if (is_empty() || cut.is_empty()) return false;
+    if (is_plane() || cut.is_plane()) {
+      if (!do_intersect(cut)) return false;
+      difference(cut);
+      return true;
+    }
+    using Arr = std::remove_pointer_t<decltype(this->m_arr)>;
+    auto* res = new Arr(this->m_traits);
+    Meeting_Difference<Arr> meet;
+    CGAL::overlay(*this->m_arr, cut.arrangement(), *res, meet);
+    if (!meet.Met) {
+      delete res;
+      return false;
+    }
+    delete this->m_arr;
+    this->m_arr = res;
+    remove_redundant_edges();
+    fix_curves_direction();
+    return true;
+  }
+};
 
 // A closed ring of the drawn points, without repeats in a row, counter-clockwise in (x, y).
 Polygon To_Polygon(const std::vector<T_Work_Point>& pts) {
@@ -53,10 +97,10 @@ Polygon Box_Polygon(double x0, double y0, double x1, double y1) {
 }
 
 // The water of a part as a set: its outer ring less its hole.
-bool Part_Set(const Coast_Water_Part& part, Polygon_Set& out) {
+bool Part_Set(const Coast_Water_Part& part, Water_Set& out) {
   const Polygon outer = To_Polygon(part.Outer);
   if (outer.size() < 3 || !outer.is_simple()) return false;
-  out = Polygon_Set(outer);
+  out = Water_Set(outer);
   if (!part.Hole.empty()) {
     const Polygon hole = To_Polygon(part.Hole);
     if (hole.size() < 3 || !hole.is_simple()) return false;
@@ -352,17 +396,14 @@ void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32
       Work_B_Append_Points(part.K, part.Outer.data(), static_cast<int32_t>(part.Outer.size()));
       continue;
     }
-    Polygon_Set w;
+    Water_Set w;
     if (!Part_Set(part, w)) {
       failed.push_back(part.K);
       continue;
     }
     bool changed = !part.Hole.empty() || redraw;
     for (const Polygon_Set* cut : cuts)
-      if (w.do_intersect(*cut)) {
-        w.difference(*cut);
-        changed = true;
-      }
+      if (w.Take_Away(*cut)) changed = true;
     if (!changed) {
       Work_B_Append_Points(part.K, part.Outer.data(), static_cast<int32_t>(part.Outer.size()));
       continue;
