@@ -96,11 +96,31 @@ Polygon Box_Polygon(double x0, double y0, double x1, double y1) {
   return p;
 }
 
+// The set of each part's outer ring, made once when first asked for: a part's claim and its
+// water both start from it, and inserting a long ring costs as much as an overlay.
+class Outer_Sets {
+ public:
+  explicit Outer_Sets(const std::vector<Coast_Water_Part>& parts) : parts_(parts), sets_(parts.size()), made_(parts.size(), 0) {}
+  // Null when the ring is not simple.
+  const Polygon_Set* Of(std::size_t j) {
+    if (made_[j] == 0) {
+      made_[j] = 1;
+      const Polygon outer = To_Polygon(parts_[j].Outer);
+      if (outer.size() >= 3 && outer.is_simple()) sets_[j] = std::make_unique<Polygon_Set>(outer);
+    }
+    return sets_[j].get();
+  }
+
+ private:
+  const std::vector<Coast_Water_Part>& parts_;
+  std::vector<std::unique_ptr<Polygon_Set>> sets_;
+  std::vector<char> made_;
+};
+
 // The water of a part as a set: its outer ring less its hole.
-bool Part_Set(const Coast_Water_Part& part, Water_Set& out) {
-  const Polygon outer = To_Polygon(part.Outer);
-  if (outer.size() < 3 || !outer.is_simple()) return false;
-  out = Water_Set(outer);
+bool Part_Set(const Coast_Water_Part& part, const Polygon_Set* outer, Water_Set& out) {
+  if (outer == nullptr) return false;
+  out = *outer;
   if (!part.Hole.empty()) {
     const Polygon hole = To_Polygon(part.Hole);
     if (hole.size() < 3 || !hole.is_simple()) return false;
@@ -179,7 +199,7 @@ bool Claim_Outline(Claim& c) {
   return !first;
 }
 
-Claim Claim_Of(const Coast_Water_Part& part) {
+Claim Claim_Of(const Coast_Water_Part& part, Outer_Sets& outers, std::size_t j) {
   Claim c;
   if (!part.Hole.empty()) {
     const Polygon land = To_Polygon(part.Hole);
@@ -187,15 +207,15 @@ Claim Claim_Of(const Coast_Water_Part& part) {
     c.Region = Polygon_Set(land);
     c.Island = true;
   } else {
-    const Polygon water = To_Polygon(part.Outer);
-    if (water.size() < 3 || !water.is_simple()) return c;
+    const Polygon_Set* water = outers.Of(j);
+    if (water == nullptr) return c;
     c.Region = Polygon_Set(Box_Polygon(part.X0, part.Y0, part.X1, part.Y1));
     if (part.Ring) {
       c.Inside = std::make_unique<Claim>();
-      c.Inside->Region = Polygon_Set(water);
+      c.Inside->Region = *water;
       c.Inside->Ok = Claim_Outline(*c.Inside);
     } else {
-      c.Region.difference(water);
+      c.Region.difference(*water);
     }
   }
   c.Ok = Claim_Outline(c);
@@ -360,6 +380,7 @@ void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32
       if (a.X0 <= b.X1 && b.X0 <= a.X1 && a.Y0 <= b.Y1 && b.Y0 <= a.Y1) near[i].push_back(j);
     }
   std::vector<std::vector<T_Work_Point>> shores(n);
+  Outer_Sets outers(parts);
   for (std::size_t i = 0; i < n; ++i) {
     const Coast_Water_Part& part = parts[i];
     // The claims themselves, not copies: a copy costs a whole arrangement.
@@ -368,7 +389,7 @@ void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32
     bool redraw = false;
     for (std::size_t j : near[i]) {
       if (claimed[j] == 0) {
-        claims[j] = Claim_Of(parts[j]);
+        claims[j] = Claim_Of(parts[j], outers, j);
         claimed[j] = 1;
       }
       const Claim& c = claims[j];
@@ -397,7 +418,7 @@ void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32
       continue;
     }
     Water_Set w;
-    if (!Part_Set(part, w)) {
+    if (!Part_Set(part, outers.Of(i), w)) {
       failed.push_back(part.K);
       continue;
     }
