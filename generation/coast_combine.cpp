@@ -14,6 +14,7 @@
 #include <deque>
 #include <list>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,49 @@ using K = CGAL::Exact_predicates_exact_constructions_kernel;
 using Polygon = CGAL::Polygon_2<K>;
 using Polygon_Holes = CGAL::Polygon_with_holes_2<K>;
 using Polygon_Set = CGAL::Polygon_set_2<K>;
+
+// Notes whether a face of the overlay lies in both sets while making their difference.
+template <class Arrangement>
+struct Meeting_Difference : CGAL::Gps_difference_functor<Arrangement> {
+  bool Met = false;
+  void create_face(typename Arrangement::Face_const_handle f1, typename Arrangement::Face_const_handle f2,
+                   typename Arrangement::Face_handle res) {
+    if (f1->contained() && f2->contained()) Met = true;
+    CGAL::Gps_difference_functor<Arrangement>::create_face(f1, f2, res);
+  }
+};
+
+// A part's water: takes a cut away only where their insides meet, in one overlay instead of
+// a do_intersect and a difference (the same arrangement as difference() makes).
+class Water_Set : public Polygon_Set {
+ public:
+  using Polygon_Set::Polygon_Set;
+  Water_Set& operator=(const Polygon_Set& s) {
+    Polygon_Set::operator=(s);
+    return *this;
+  }
+  bool Take_Away(const Polygon_Set& cut) {
+    if (is_empty() || cut.is_empty()) return false;
+    if (is_plane() || cut.is_plane()) {
+      if (!do_intersect(cut)) return false;
+      difference(cut);
+      return true;
+    }
+    using Arr = std::remove_pointer_t<decltype(this->m_arr)>;
+    auto* res = new Arr(this->m_traits);
+    Meeting_Difference<Arr> meet;
+    CGAL::overlay(*this->m_arr, cut.arrangement(), *res, meet);
+    if (!meet.Met) {
+      delete res;
+      return false;
+    }
+    delete this->m_arr;
+    this->m_arr = res;
+    remove_redundant_edges();
+    fix_curves_direction();
+    return true;
+  }
+};
 
 // A closed ring of the drawn points, without repeats in a row, counter-clockwise in (x, y).
 Polygon To_Polygon(const std::vector<T_Work_Point>& pts) {
@@ -52,11 +96,31 @@ Polygon Box_Polygon(double x0, double y0, double x1, double y1) {
   return p;
 }
 
+// The set of each part's outer ring, made once when first asked for: a part's claim and its
+// water both start from it, and inserting a long ring costs as much as an overlay.
+class Outer_Sets {
+ public:
+  explicit Outer_Sets(const std::vector<Coast_Water_Part>& parts) : parts_(parts), sets_(parts.size()), made_(parts.size(), 0) {}
+  // Null when the ring is not simple.
+  const Polygon_Set* Of(std::size_t j) {
+    if (made_[j] == 0) {
+      made_[j] = 1;
+      const Polygon outer = To_Polygon(parts_[j].Outer);
+      if (outer.size() >= 3 && outer.is_simple()) sets_[j] = std::make_unique<Polygon_Set>(outer);
+    }
+    return sets_[j].get();
+  }
+
+ private:
+  const std::vector<Coast_Water_Part>& parts_;
+  std::vector<std::unique_ptr<Polygon_Set>> sets_;
+  std::vector<char> made_;
+};
+
 // The water of a part as a set: its outer ring less its hole.
-bool Part_Set(const Coast_Water_Part& part, Polygon_Set& out) {
-  const Polygon outer = To_Polygon(part.Outer);
-  if (outer.size() < 3 || !outer.is_simple()) return false;
-  out = Polygon_Set(outer);
+bool Part_Set(const Coast_Water_Part& part, const Polygon_Set* outer, Water_Set& out) {
+  if (outer == nullptr) return false;
+  out = *outer;
   if (!part.Hole.empty()) {
     const Polygon hole = To_Polygon(part.Hole);
     if (hole.size() < 3 || !hole.is_simple()) return false;
@@ -135,7 +199,7 @@ bool Claim_Outline(Claim& c) {
   return !first;
 }
 
-Claim Claim_Of(const Coast_Water_Part& part) {
+Claim Claim_Of(const Coast_Water_Part& part, Outer_Sets& outers, std::size_t j) {
   Claim c;
   if (!part.Hole.empty()) {
     const Polygon land = To_Polygon(part.Hole);
@@ -143,15 +207,15 @@ Claim Claim_Of(const Coast_Water_Part& part) {
     c.Region = Polygon_Set(land);
     c.Island = true;
   } else {
-    const Polygon water = To_Polygon(part.Outer);
-    if (water.size() < 3 || !water.is_simple()) return c;
+    const Polygon_Set* water = outers.Of(j);
+    if (water == nullptr) return c;
     c.Region = Polygon_Set(Box_Polygon(part.X0, part.Y0, part.X1, part.Y1));
     if (part.Ring) {
       c.Inside = std::make_unique<Claim>();
-      c.Inside->Region = Polygon_Set(water);
+      c.Inside->Region = *water;
       c.Inside->Ok = Claim_Outline(*c.Inside);
     } else {
-      c.Region.difference(water);
+      c.Region.difference(*water);
     }
   }
   c.Ok = Claim_Outline(c);
@@ -316,6 +380,7 @@ void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32
       if (a.X0 <= b.X1 && b.X0 <= a.X1 && a.Y0 <= b.Y1 && b.Y0 <= a.Y1) near[i].push_back(j);
     }
   std::vector<std::vector<T_Work_Point>> shores(n);
+  Outer_Sets outers(parts);
   for (std::size_t i = 0; i < n; ++i) {
     const Coast_Water_Part& part = parts[i];
     // The claims themselves, not copies: a copy costs a whole arrangement.
@@ -324,7 +389,7 @@ void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32
     bool redraw = false;
     for (std::size_t j : near[i]) {
       if (claimed[j] == 0) {
-        claims[j] = Claim_Of(parts[j]);
+        claims[j] = Claim_Of(parts[j], outers, j);
         claimed[j] = 1;
       }
       const Claim& c = claims[j];
@@ -352,17 +417,14 @@ void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32
       Work_B_Append_Points(part.K, part.Outer.data(), static_cast<int32_t>(part.Outer.size()));
       continue;
     }
-    Polygon_Set w;
-    if (!Part_Set(part, w)) {
+    Water_Set w;
+    if (!Part_Set(part, outers.Of(i), w)) {
       failed.push_back(part.K);
       continue;
     }
     bool changed = !part.Hole.empty() || redraw;
     for (const Polygon_Set* cut : cuts)
-      if (w.do_intersect(*cut)) {
-        w.difference(*cut);
-        changed = true;
-      }
+      if (w.Take_Away(*cut)) changed = true;
     if (!changed) {
       Work_B_Append_Points(part.K, part.Outer.data(), static_cast<int32_t>(part.Outer.size()));
       continue;
