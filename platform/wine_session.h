@@ -7,8 +7,9 @@
 // Wine_Session ends, its guard ends those services at once (they left its tree with the
 // first tool's guard, and the server would give them half a second), then the server, which
 // writes the prefix's registry as it ends (and, when it still serves another program, ends
-// that too, as `wineserver -k` does); then whatever is left of its tree. A server already running (the user's) is never touched. Made and ended on the
-// generation's thread; both waits run as jobs (Job_Run_Wait), which a Stop cuts short.
+// that too, as `wineserver -k` does); then whatever is left of its tree. A server already
+// running (the user's) is never touched, nor are the services of its session. Made and ended
+// on the generation's thread; both waits run as jobs (Job_Run_Wait), which a Stop cuts short.
 #include <memory>
 #include <string>
 #include <vector>
