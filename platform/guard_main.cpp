@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -36,6 +37,9 @@ constexpr long Program_Check_Ms = 200;
 // A killed process stuck in the kernel (a hung network file system) ends only when its wait
 // does; past this the guard stops waiting for it, so that the run still ends.
 constexpr long Sweep_Limit_Ms = 15000;
+// How long the services of a wineserver's session, ended before the server is asked to end,
+// are waited for; past this the server is asked all the same, and ends them itself.
+constexpr long Services_Limit_Ms = 1000;
 
 long Now_Ms() {
   timespec t{};
@@ -190,6 +194,112 @@ bool Session_Service(pid_t pid) {
   return false;
 }
 
+// The field `field` (22: the start time) of a /proc/<pid>/stat line, counted from just after
+// its parent's id (field 4).
+unsigned long long Stat_Field_After_Parent(const char* p, int field) {
+  for (int f = 5; f < field; ++f) {
+    while (*p == ' ') ++p;
+    while (*p && *p != ' ') ++p;
+  }
+  while (*p == ' ') ++p;
+  unsigned long long v = 0;
+  while (*p >= '0' && *p <= '9') v = v * 10 + static_cast<unsigned long long>(*p++ - '0');
+  return v;
+}
+
+// When the process started (clock ticks since boot); false when it cannot be read.
+bool Start_Time(pid_t pid, unsigned long long& start) {
+  char path[64], stat[512];
+  Proc_Path(path, pid, "stat");
+  if (Read_Small(path, stat, sizeof stat) <= 0) return false;
+  const char* close = nullptr;
+  for (const char* s = stat; *s; ++s)
+    if (*s == ')') close = s;
+  if (!close || close[1] != ' ' || close[2] == 0) return false;
+  const char* q = close + 3;
+  Parse_Long(q);  // the parent
+  start = Stat_Field_After_Parent(q, 22);
+  return true;
+}
+
+// The folder of the Wine prefix that an environment names (WINEPREFIX, else HOME/.wine), as
+// its device and inode; false when it names none that exists.
+bool Prefix_Folder(const char* wineprefix, const char* home, dev_t& dev, ino_t& ino) {
+  char path[4096];
+  const char* tail = "";
+  const char* head = wineprefix;
+  if (!head || !*head) {
+    if (!home || !*home) return false;
+    head = home;
+    tail = "/.wine";
+  }
+  const std::size_t a = std::strlen(head), b = std::strlen(tail);
+  if (a + b + 1 > sizeof path) return false;
+  std::memcpy(path, head, a);
+  std::memcpy(path + a, tail, b + 1);
+  struct stat st {};
+  if (::stat(path, &st) != 0) return false;
+  dev = st.st_dev;
+  ino = st.st_ino;
+  return true;
+}
+
+// Whether the process, of this user, runs in the Wine prefix folder `dev`/`ino`, as its
+// environment says. An environment too long to be read whole is not told.
+bool In_Prefix(pid_t pid, dev_t dev, ino_t ino) {
+  char path[64];
+  Proc_Path(path, pid, "");
+  struct stat st {};
+  if (::stat(path, &st) != 0 || st.st_uid != ::getuid()) return false;
+  static char env[1 << 17];
+  Proc_Path(path, pid, "environ");
+  const ssize_t n = Read_Small(path, env, sizeof env);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof env - 1) return false;
+  const char *wineprefix = nullptr, *home = nullptr;
+  for (const char* e = env; e < env + n; e += std::strlen(e) + 1) {
+    if (std::strncmp(e, "WINEPREFIX=", 11) == 0) wineprefix = e + 11;
+    if (std::strncmp(e, "HOME=", 5) == 0) home = e + 5;
+  }
+  dev_t d{};
+  ino_t i{};
+  return Prefix_Folder(wineprefix, home, d, i) && d == dev && i == ino;
+}
+
+// What is left, outside this tree, of the session of `server`, a wineserver of this run.
+struct Session_Outside {
+  bool services = false;  // services of its session, sent SIGKILL, still running
+  bool clients = false;   // other programs it may serve (or it cannot be told)
+};
+
+// The processes of the session of `server` outside this tree: those of its prefix (the
+// guard's own, which the server shares) that started after it, a prefix having one server at
+// a time. The services among them, which the first program it served brought up under a guard
+// of its own that left them running as it ended, are sent SIGKILL: the server would give them
+// half a second once asked to end.
+Session_Outside Session_Outside_Of(int count, pid_t server) {
+  Session_Outside left;
+  dev_t dev{};
+  ino_t ino{};
+  unsigned long long server_start = 0;
+  if (!Prefix_Folder(std::getenv("WINEPREFIX"), std::getenv("HOME"), dev, ino) || !Start_Time(server, server_start)) {
+    left.clients = true;
+    return left;
+  }
+  const pid_t self = ::getpid();
+  for (int i = 0; i < count; ++i) {
+    if (proc_ours[i] || proc_zombie[i] || proc_wineserver[i] || proc_pid[i] == self) continue;
+    unsigned long long start = 0;
+    if (!Start_Time(proc_pid[i], start) || start < server_start || !In_Prefix(proc_pid[i], dev, ino)) continue;
+    if (Session_Service(proc_pid[i])) {
+      ::kill(proc_pid[i], SIGKILL);
+      left.services = true;
+    } else {
+      left.clients = true;
+    }
+  }
+  return left;
+}
+
 // Reaps every child that has ended; records the tool's status when it is one of them.
 void Reap(pid_t tool, bool& tool_ended, int& tool_status) {
   for (;;) {
@@ -213,11 +323,13 @@ void Wait_Child_Signal(const sigset_t& signals, long ms, bool& stop) {
 
 // Ends every process below the guard: first all but the wineservers, at once and again
 // until none is left (a child killed leaves its own children to the guard); then a
-// wineserver the run started, asked to end as `wineserver -k` asks it (SIGINT: it writes
-// the registry and ends every process it serves, those outside this tree too; after SIGTERM
-// they would hang on), killed if it does not within its grace. When the run started no
-// wineserver, the services wine brought up for the one that serves it are that server's, and
-// stay.
+// wineserver the run started, once the services of its session that left the tree have
+// ended too (Session_Outside_Of). Serving nothing else, it gets SIGTERM: it writes the
+// registry and exits at once. Else it is asked to end as `wineserver -k` asks it (SIGINT: it
+// writes the registry and ends every process it serves, but gives its services half a second
+// first; after SIGTERM those would hang on). Either way it is killed if it has not ended
+// within its grace. When the run started no wineserver, the services wine brought up for the
+// one that serves it are that server's, and stay.
 void Sweep(pid_t self, const sigset_t& signals, pid_t tool, bool& tool_ended, int& tool_status) {
   long asked_at = -1;
   const long started = Now_Ms();
@@ -244,6 +356,18 @@ void Sweep(pid_t self, const sigset_t& signals, pid_t tool, bool& tool_ended, in
       Reap(tool, tool_ended, tool_status);
       return;
     }
+    // Before the run's own server is asked to end, the services of its session that left
+    // this tree end. Then, serving nothing else, it is asked to end at once.
+    bool serves_others = true;
+    if (!others && own_server && asked_at < 0) {
+      serves_others = false;
+      for (int i = 0; i < count; ++i) {
+        if (!proc_ours[i] || proc_zombie[i] || !proc_wineserver[i]) continue;
+        const Session_Outside left = Session_Outside_Of(count, proc_pid[i]);
+        serves_others = serves_others || left.clients || left.services;
+        others = others || (left.services && Now_Ms() - started < Services_Limit_Ms);
+      }
+    }
     if (!others) {
       const long now = Now_Ms();
       const bool ask = asked_at < 0;
@@ -251,7 +375,7 @@ void Sweep(pid_t self, const sigset_t& signals, pid_t tool, bool& tool_ended, in
       for (int i = 0; i < count; ++i) {
         if (!proc_ours[i] || proc_zombie[i] || !proc_wineserver[i]) continue;
         if (ask)
-          ::kill(proc_pid[i], SIGINT);
+          ::kill(proc_pid[i], serves_others ? SIGINT : SIGTERM);
         else if (now - asked_at >= Wineserver_Grace_Ms)
           ::kill(proc_pid[i], SIGKILL);
       }

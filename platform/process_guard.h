@@ -6,8 +6,9 @@
 // sub-reaper), waits for the tool, and once the tool has ended (by itself, killed from outside,
 // or through Guard_Stop) ends every process still in that tree: the tool's own group, children
 // that made a session of their own, daemons that forked twice, the Windows children of a tool
-// under wine and a wineserver the run started (asked to end first, so that it writes the
-// prefix's registry). Only then does it end itself. A process the run did not start (a user's
+// under wine and a wineserver the run started (last, so that it writes the prefix's
+// registry), with the services of that server's session, which may have left the tree (those
+// of its prefix started after it). Only then does it end itself. A process the run did not start (a user's
 // wineserver serving the same prefix, the program's other children) is never in that tree.
 // The program itself adopts nothing: other threads may start programs of their own, and their
 // children stay theirs.

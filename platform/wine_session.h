@@ -4,10 +4,12 @@
 // of a generation's time. A Wine_Session that finds no server running for the prefix starts
 // one (`wineserver -p`) under a guard of its own that holds it; every tool of the generation
 // then uses it, and the services its first tool brings up stay for the next ones. When the
-// Wine_Session ends, the server is asked to end as `wineserver -k` asks it: it writes the
-// prefix's registry and ends every process it serves; then the guard ends whatever is left
-// of its tree. A server already running (the user's) is never touched. Made and ended on the
-// generation's thread; both waits run as jobs (Job_Run_Wait), which a Stop cuts short.
+// Wine_Session ends, its guard ends those services at once (they left its tree with the
+// first tool's guard, and the server would give them half a second), then the server, which
+// writes the prefix's registry as it ends (and, when it still serves another program, ends
+// that too, as `wineserver -k` does); then whatever is left of its tree. A server already
+// running (the user's) is never touched, nor are the services of its session. Made and ended
+// on the generation's thread; both waits run as jobs (Job_Run_Wait), which a Stop cuts short.
 #include <memory>
 #include <string>
 #include <vector>

@@ -33,6 +33,7 @@
 #include "generation/tool_run.h"
 #include "platform/job_runner.h"
 #include "platform/process.h"
+#include "platform/wine_session.h"
 #include "tests/generation/gen_test_util.h"
 #include "tests/support/proc_stat.h"
 
@@ -773,6 +774,115 @@ TEST_F(Wine_Generation, WithNoServerRunningAStopUnderAHungToolEndsAllTheGenerati
   ASSERT_TRUE(stopped_) << "the tool never hung:\n" << printed_;
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(stop_took_).count(), 2000);
   EXPECT_FALSE(fs::exists(St.Bgl_Name_Excl)) << "a stopped tool's output was kept";
+}
+
+// A process that looks like a service of a wineserver's session (C:\windows\system32\services.exe)
+// in the Wine prefix `wineprefix`, as the test runner's child: it only waits. Its pid.
+pid_t Service_Look_Alike(const std::string& wineprefix) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("WINEPREFIX=", 0) != 0) env.push_back(*e);
+  env.push_back("WINEPREFIX=" + wineprefix);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>("C:\\windows\\system32\\services.exe"), const_cast<char*>("600"), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, "/bin/sleep", &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+// Clock ticks since boot at the process's start; 0 when it is gone.
+unsigned long long Start_Ticks(pid_t pid) {
+  const std::string stat = test::Read_File("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return 0;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+  }
+  return std::strtoull(field.c_str(), nullptr, 10);
+}
+
+// With no server running, a generation's Wine_Session holds the one its tools use; the services
+// of that server's session, brought up by its first tool, leave the session's tree when that
+// tool's guard ends. The session's end ends them at once, then the server, which so ends
+// without giving them half a second, and writes what a tool put in the registry. What only
+// looks like such a service is left alone when it is of another prefix or started before the
+// server (a user's).
+TEST_F(Wine_Generation, AWineSessionEndsTheServicesOfItsServerAtOnceAndOnlyThose) {
+  Run_Outside({"wineserver", "-k"});
+  Run_Outside({"wineserver", "-w"});
+  ASSERT_EQ(Prefix_Processes(prefix, "wineserver", true), std::vector<pid_t>{});
+  Install_Program(app_.File("bin"));
+  const std::string other_prefix = app_.File("other-prefix");
+  fs::create_directories(other_prefix);
+  // Children of the test: ended and reaped however the test ends.
+  struct Look_Alikes {
+    std::vector<pid_t> pids;
+    ~Look_Alikes() {
+      for (pid_t p : pids) {
+        ::kill(p, SIGKILL);
+        ::waitpid(p, nullptr, 0);
+      }
+    }
+    pid_t Start(const std::string& wineprefix) {
+      const pid_t p = Service_Look_Alike(wineprefix);
+      if (p > 0) pids.push_back(p);
+      return p;
+    }
+  } look_alikes;
+  const pid_t before = look_alikes.Start(prefix);
+  ASSERT_GT(before, 0);
+  std::optional<Wine_Session> session(std::in_place, std::vector<std::string>{App_Path("bglc.exe")});
+  const bool held = session->Holds_Server();
+  const std::vector<pid_t> servers = Prefix_Processes(prefix, "wineserver", true);
+  const unsigned long long before_start = Start_Ticks(before),
+                           server_start = servers.empty() ? 0 : Start_Ticks(servers[0]);
+  const std::string token = "session-" + std::to_string(::getpid()) + "-" + std::to_string(std::time(nullptr));
+  const std::string wrote =
+      Run_Command("wine reg add \"HKCU\\Software\\Vexmoria Test\" /v Session /t REG_SZ /d " + token + " /f");
+  const pid_t same = look_alikes.Start(prefix), other = look_alikes.Start(other_prefix);
+  std::vector<pid_t> services;
+  for (pid_t p : Prefix_Processes(prefix, "C:\\windows\\system32\\", false))
+    if (p != before && p != same) services.push_back(p);
+  const auto end_start = std::chrono::steady_clock::now();
+  session.reset();
+  const auto end_took = std::chrono::steady_clock::now() - end_start;
+  std::printf("[ session end ] %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(end_took).count()));
+  std::vector<pid_t> services_left;
+  for (pid_t p : services)
+    if (test::Proc_Runs(test::Proc_Stat_Of(p))) services_left.push_back(p);
+  const std::vector<pid_t> servers_left = Prefix_Processes(prefix, "wineserver", true);
+  // Ended, the look-alike is a zombie the test has not reaped.
+  const bool same_runs = same > 0 && test::Proc_Runs(test::Proc_Stat_Of(same));
+  const bool before_runs = test::Proc_Runs(test::Proc_Stat_Of(before));
+  const bool other_runs = other > 0 && test::Proc_Runs(test::Proc_Stat_Of(other));
+  // The user's server again, for the tests after this one.
+  ASSERT_EQ(Run_Outside({"wineserver", "-p30"}), "");
+  ASSERT_TRUE(held) << "the session started no server";
+  ASSERT_EQ(servers.size(), 1u);
+  ASSERT_LT(before_start, server_start) << "the look-alike meant to be older started with the server";
+  ASSERT_EQ(wrote, "");
+  ASSERT_FALSE(services.empty()) << "the tool brought up no service";
+  EXPECT_EQ(servers_left, std::vector<pid_t>{}) << "the session's server outlived it";
+  EXPECT_EQ(services_left, std::vector<pid_t>{}) << "a service of the session's server outlived it";
+  ASSERT_GT(same, 0);
+  ASSERT_GT(other, 0);
+  EXPECT_FALSE(same_runs) << "a service of the session's prefix started after its server was left running";
+  EXPECT_TRUE(before_runs) << "a service of the prefix older than the session's server was ended";
+  EXPECT_TRUE(other_runs) << "a service of another prefix was ended";
+  // The server alone waits half a second for the services of its session before it ends them.
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(end_took).count(), 400);
+  EXPECT_NE(test::Read_File(prefix + "/user.reg").find(token), std::string::npos)
+      << "the server did not write the registry as it ended";
 }
 
 // A measure, not a check, run by bench/wine_generation_ratio.sh on quiet cores: the same
