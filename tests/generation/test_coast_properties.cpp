@@ -1480,12 +1480,6 @@ TEST_P(Coast_Rings, Islands_Near_Other_Coasts_Stay_Dry) {
       islands.push_back(s);
       coasts.push_back({s.line, s.right});
     };
-    auto reach = [&](const Ring& pts, double cx, double dir) {
-      double far = 0;
-      for (const Pt& p : pts) far = std::max(far, dir * (p.second - cx));
-      return far;
-    };
-    (void)reach;
     if (run % 2 == 0) {
       // A coast along y = 3000 with the water south; the island's nearest point 40-95 px south.
       Ring main;
