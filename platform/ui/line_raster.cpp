@@ -698,6 +698,20 @@ void Thin_Polyline_Into(const Plane& plane, const Point32* pts, int count, Px in
   Plane_Thin_Polyline_Of(plane, pts, count, index);
 }
 
+#if defined(__SSE2__)
+// Puts `colour` in those of the 16 pixels at `out` whose byte of `set` is all ones.
+void Put_16(uint32_t* out, __m128i set, __m128i colour) {
+  const __m128i lo = _mm_unpacklo_epi8(set, set), hi = _mm_unpackhi_epi8(set, set);
+  const __m128i m[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo), _mm_unpacklo_epi16(hi, hi),
+                        _mm_unpackhi_epi16(hi, hi)};
+  for (int k = 0; k < 4; ++k) {
+    __m128i* q = reinterpret_cast<__m128i*>(out + 4 * k);
+    const __m128i old = _mm_loadu_si128(q);
+    _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(m[k], colour), _mm_andnot_si128(m[k], old)));
+  }
+}
+#endif
+
 }  // namespace
 
 void Raster_Plane_Thin_Polyline(const Raster_Plane& plane, const Point32* pts, int count, uint8_t index) {
@@ -725,15 +739,7 @@ void Raster_Plane_Put(const Raster_Plane& plane, const Raster_Target& t, const u
         const uint8_t index = r[x + __builtin_ctz(left)];
         const __m128i set = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(index)));
         left &= ~static_cast<unsigned>(_mm_movemask_epi8(set));
-        const __m128i colour = _mm_set1_epi32(static_cast<int>(colours[index]));
-        const __m128i lo = _mm_unpacklo_epi8(set, set), hi = _mm_unpackhi_epi8(set, set);
-        const __m128i m[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo), _mm_unpacklo_epi16(hi, hi),
-                              _mm_unpackhi_epi16(hi, hi)};
-        for (int k = 0; k < 4; ++k) {
-          __m128i* q = reinterpret_cast<__m128i*>(out + x + 4 * k);
-          const __m128i old = _mm_loadu_si128(q);
-          _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(m[k], colour), _mm_andnot_si128(m[k], old)));
-        }
+        Put_16(out + x, set, _mm_set1_epi32(static_cast<int>(colours[index])));
       }
     }
 #endif
@@ -760,14 +766,7 @@ void Raster_Plane_Widen(const Raster_Plane& plane, const Raster_Target& t, uint3
                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x + 1))));
       const __m128i set = _mm_xor_si128(_mm_cmpeq_epi8(any, zero), _mm_set1_epi8(-1));
       if (_mm_movemask_epi8(set) == 0) continue;
-      const __m128i lo = _mm_unpacklo_epi8(set, set), hi = _mm_unpackhi_epi8(set, set);
-      const __m128i m[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo), _mm_unpacklo_epi16(hi, hi),
-                            _mm_unpackhi_epi16(hi, hi)};
-      for (int k = 0; k < 4; ++k) {
-        __m128i* q = reinterpret_cast<__m128i*>(out + x + 4 * k);
-        const __m128i old = _mm_loadu_si128(q);
-        _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(m[k], colour), _mm_andnot_si128(m[k], old)));
-      }
+      Put_16(out + x, set, colour);
     }
 #endif
     for (; x < w; ++x)
