@@ -845,6 +845,17 @@ Shore Mirror_Shore(const Shore& s, int t) {
   return m;
 }
 
+// The water's rings mirrored by `t`.
+std::vector<Ring> Mirror_Water(const std::vector<Ring>& w, int t) {
+  std::vector<Ring> mirrored;
+  for (const Ring& r : w) {
+    Ring m;
+    for (const Pt& p : r) m.push_back(Mirror(t, p));
+    mirrored.push_back(m);
+  }
+  return mirrored;
+}
+
 // Moves some points of the shore by at most 1.5 px (three times in ten exactly 1.5): an end,
 // the points within 3 px of a cell line, a stretch of points, or points at random; each way
 // across the nearest line, along it or any way; all by one move or each its own. A point where
@@ -959,12 +970,7 @@ class Coast_Water : public Coast_Properties {
       }
       // 4. A mirror image gives the mirror water.
       const int u = 1 + static_cast<int>(unit(rng) * 7);
-      std::vector<Ring> mirrored;
-      for (const Ring& r : w) {
-        Ring m;
-        for (const Pt& p : r) m.push_back(Mirror(u, p));
-        mirrored.push_back(m);
-      }
+      const std::vector<Ring> mirrored = Mirror_Water(w, u);
       const Pt mj = Jump(mirrored, Closed(Mirror_Shore(s, u)));
       if (!std::isnan(mj.first)) {
         ++g.mirrors_wrong;
@@ -1168,12 +1174,7 @@ TEST_P(Coast_Rings, Islands_Whatever_Their_Start_Or_Way) {
                               std::to_string(pj.second) + ")\n  " + Show(s.line));
     }
     const int u = 1 + static_cast<int>(unit(rng) * 7);
-    std::vector<Ring> mirrored;
-    for (const Ring& r : w) {
-      Ring m;
-      for (const Pt& p : r) m.push_back(Mirror(u, p));
-      mirrored.push_back(m);
-    }
+    const std::vector<Ring> mirrored = Mirror_Water(w, u);
     const Pt mj = Jump(mirrored, Closed(Mirror_Shore(s, u)));
     if (!std::isnan(mj.first)) {
       ++g.mirrors;
@@ -1405,12 +1406,7 @@ class Coast_Spirals : public Coast_Rings {
       note(name + "water beside wrong at " + where + ", right " + std::to_string(s.right) + "\n  " + Show(s.line));
     }
     const int u = 1 + static_cast<int>(unit(rng) * 7);
-    std::vector<Ring> mirrored;
-    for (const Ring& r : w) {
-      Ring m;
-      for (const Pt& p : r) m.push_back(Mirror(u, p));
-      mirrored.push_back(m);
-    }
+    const std::vector<Ring> mirrored = Mirror_Water(w, u);
     if (!std::isnan(Jump(mirrored, Closed(Mirror_Shore(s, u))).first)) {
       ++mirrors;
       note(name + "mirror " + std::to_string(u) + " differs\n  " + Show(s.line));
