@@ -305,13 +305,25 @@ std::vector<std::vector<int32_t>> Sides_Near(const std::vector<T_Work_Point>& a,
   return near;
 }
 
+// A closed box; an empty one meets nothing.
+struct Extent {
+  double X0 = HUGE_VAL, Y0 = HUGE_VAL, X1 = -HUGE_VAL, Y1 = -HUGE_VAL;
+  void Add(const T_Work_Point& p) {
+    X0 = std::min(X0, p.X);
+    Y0 = std::min(Y0, p.Y);
+    X1 = std::max(X1, p.X);
+    Y1 = std::max(Y1, p.Y);
+  }
+  bool Meets(double x0, double y0, double x1, double y1) const { return x0 <= X1 && X0 <= x1 && y0 <= Y1 && Y0 <= y1; }
+};
+
 // The places nearer the shore `b` than the shore `a`, or as near, within `cap` / 2 of `b` and
 // near the box (x0, y0)-(x1, y1): each side of `b` in pieces no longer than their distance to
 // `a` (down to a tenth of a pixel where the shores meet), each piece widened by an octagon
 // inside the circle of half that distance. A place within half the distance d of a piece
 // lies at least d / 2 from `a`.
 Polygon_Set Nearer_Band(const std::vector<T_Work_Point>& a, const std::vector<T_Work_Point>& b, double cap, double x0,
-                        double y0, double x1, double y1) {
+                        double y0, double x1, double y1, const Extent& keep) {
   const std::vector<std::vector<int32_t>> near = Sides_Near(a, b, cap, x0, y0, x1, y1);
   std::vector<Polygon> pieces;
   constexpr double Step = 0.78539816339744831;  // an eighth of a turn
@@ -324,6 +336,10 @@ Polygon_Set Nearer_Band(const std::vector<T_Work_Point>& a, const std::vector<T_
     const T_Work_Point &p0 = b[i], &q0 = b[i + 1];
     if (std::max(p0.X, q0.X) + cap < x0 || std::min(p0.X, q0.X) - cap > x1 || std::max(p0.Y, q0.Y) + cap < y0 ||
         std::min(p0.Y, q0.Y) - cap > y1)
+      continue;
+    // No octagon of the side reaches farther than half the cap from it.
+    if (!keep.Meets(std::min(p0.X, q0.X) - cap / 2, std::min(p0.Y, q0.Y) - cap / 2, std::max(p0.X, q0.X) + cap / 2,
+                    std::max(p0.Y, q0.Y) + cap / 2))
       continue;
     todo.assign(1, {p0, q0});
     while (!todo.empty()) {
@@ -342,11 +358,16 @@ Polygon_Set Nearer_Band(const std::vector<T_Work_Point>& a, const std::vector<T_
       const double r = d / 2 * (1 - 1e-9);
       if (!(r > 0)) continue;
       std::vector<K::Point_2> pts;
+      Extent o;
       for (int k = 0; k < 8; ++k) {
         const double dx = r * std::cos(k * Step), dy = r * std::sin(k * Step);
-        pts.emplace_back(piece.p.X + dx, piece.p.Y + dy);
-        pts.emplace_back(piece.q.X + dx, piece.q.Y + dy);
+        const T_Work_Point u{piece.p.X + dx, piece.p.Y + dy}, v{piece.q.X + dx, piece.q.Y + dy};
+        o.Add(u);
+        o.Add(v);
+        pts.emplace_back(u.X, u.Y);
+        pts.emplace_back(v.X, v.Y);
       }
+      if (!keep.Meets(o.X0, o.Y0, o.X1, o.Y1)) continue;
       std::vector<K::Point_2> hull;
       CGAL::convex_hull_2(pts.begin(), pts.end(), std::back_inserter(hull));
       if (hull.size() >= 3) pieces.emplace_back(hull.begin(), hull.end());
@@ -403,7 +424,14 @@ void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32
         continue;
       }
       if (shores[j].empty()) shores[j] = Shore_Of(parts[j].K);
-      Polygon_Set cut = Nearer_Band(shores[i], shores[j], reach, part.X0, part.Y0, part.X1, part.Y1);
+      // Octagons that miss the claim, or the part's water, change nothing that is taken away.
+      Extent keep{c.X0, c.Y0, c.X1, c.Y1};
+      if (outers.Of(i) != nullptr) {
+        Extent w;
+        for (const T_Work_Point& q : part.Outer) w.Add(q);
+        keep = {std::max(keep.X0, w.X0), std::max(keep.Y0, w.Y0), std::min(keep.X1, w.X1), std::min(keep.Y1, w.Y1)};
+      }
+      Polygon_Set cut = Nearer_Band(shores[i], shores[j], reach, part.X0, part.Y0, part.X1, part.Y1, keep);
       if (!cut.is_empty()) cut.intersection(c.Region);
       // A lake's water is nearer its own shore than any shore outside it.
       if (c.Inside && c.Inside->Ok && !Shore_Enters(shores[i], *c.Inside)) cut.join(c.Inside->Region);
