@@ -44,35 +44,59 @@ struct Meeting_Difference : CGAL::Gps_difference_functor<Arrangement> {
 };
 
 // A part's water: takes a cut away only where their insides meet, in one overlay instead of
-// a do_intersect and a difference (the same arrangement as difference() makes).
+// a do_intersect and a difference (the same arrangement as difference() makes). It starts as
+// the part's outer set, read where it is: a copy costs as much as an overlay.
 class Water_Set : public Polygon_Set {
  public:
-  using Polygon_Set::Polygon_Set;
-  Water_Set& operator=(const Polygon_Set& s) {
-    Polygon_Set::operator=(s);
-    return *this;
+  // The water as the outer set less the hole when there is one (what difference() makes).
+  void Start(const Polygon_Set& outer, const Polygon* hole) {
+    base_ = &outer;
+    if (hole == nullptr) return;
+    std::remove_pointer_t<decltype(this->m_arr)> second;
+    this->_insert(*hole, second);
+    Overlay(outer, second, false);
   }
+  // The water now.
+  const Polygon_Set& Now() const { return base_ != nullptr ? *base_ : *this; }
   bool Take_Away(const Polygon_Set& cut) {
-    if (is_empty() || cut.is_empty()) return false;
-    if (is_plane() || cut.is_plane()) {
+    const Polygon_Set& now = Now();
+    if (now.is_empty() || cut.is_empty()) return false;
+    if (now.is_plane() || cut.is_plane()) {
+      Own();
       if (!do_intersect(cut)) return false;
       difference(cut);
       return true;
     }
+    return Overlay(now, cut.arrangement(), true);
+  }
+
+ private:
+  // The shared outer set is never changed: the set takes a copy of it first.
+  void Own() {
+    if (base_ == nullptr) return;
+    Polygon_Set::operator=(*base_);
+    base_ = nullptr;
+  }
+  // The difference of `from` and `cut` becomes the set; when `only_met`, only if their
+  // insides meet.
+  template <class Cut>
+  bool Overlay(const Polygon_Set& from, const Cut& cut, bool only_met) {
     using Arr = std::remove_pointer_t<decltype(this->m_arr)>;
     auto* res = new Arr(this->m_traits);
     Meeting_Difference<Arr> meet;
-    CGAL::overlay(*this->m_arr, cut.arrangement(), *res, meet);
-    if (!meet.Met) {
+    CGAL::overlay(from.arrangement(), cut, *res, meet);
+    if (only_met && !meet.Met) {
       delete res;
       return false;
     }
     delete this->m_arr;
     this->m_arr = res;
+    base_ = nullptr;
     remove_redundant_edges();
     fix_curves_direction();
     return true;
   }
+  const Polygon_Set* base_ = nullptr;
 };
 
 // A closed ring of the drawn points, without repeats in a row, counter-clockwise in (x, y).
@@ -120,12 +144,13 @@ class Outer_Sets {
 // The water of a part as a set: its outer ring less its hole.
 bool Part_Set(const Coast_Water_Part& part, const Polygon_Set* outer, Water_Set& out) {
   if (outer == nullptr) return false;
-  out = *outer;
-  if (!part.Hole.empty()) {
-    const Polygon hole = To_Polygon(part.Hole);
-    if (hole.size() < 3 || !hole.is_simple()) return false;
-    out.difference(hole);
+  if (part.Hole.empty()) {
+    out.Start(*outer, nullptr);
+    return true;
   }
+  const Polygon hole = To_Polygon(part.Hole);
+  if (hole.size() < 3 || !hole.is_simple()) return false;
+  out.Start(*outer, &hole);
   return true;
 }
 
@@ -166,7 +191,9 @@ std::vector<T_Work_Point> To_Points(const Polygon& p) {
 // enters it.
 struct Claim {
   bool Ok = false;
-  Polygon_Set Region;
+  Polygon_Set Own;
+  const Polygon_Set* Shared = nullptr;  // a lake's water: its part's outer set, not a copy
+  const Polygon_Set& Region() const { return Shared != nullptr ? *Shared : Own; }
   double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
   std::vector<std::pair<T_Work_Point, T_Work_Point>> Edges;
   bool Island = false;
@@ -184,7 +211,7 @@ void Claim_Edges(const Polygon& p, Claim& c) {
 // The box and edges of a claim's region; false when it is empty.
 bool Claim_Outline(Claim& c) {
   std::list<Polygon_Holes> regions;
-  c.Region.polygons_with_holes(std::back_inserter(regions));
+  c.Region().polygons_with_holes(std::back_inserter(regions));
   bool first = true;
   for (const Polygon_Holes& r : regions) {
     const CGAL::Bbox_2 b = r.outer_boundary().bbox();
@@ -199,27 +226,26 @@ bool Claim_Outline(Claim& c) {
   return !first;
 }
 
-Claim Claim_Of(const Coast_Water_Part& part, Outer_Sets& outers, std::size_t j) {
-  Claim c;
+// Made in place: a set copied or moved is a whole arrangement copied.
+void Claim_Of(const Coast_Water_Part& part, Outer_Sets& outers, std::size_t j, Claim& c) {
   if (!part.Hole.empty()) {
     const Polygon land = To_Polygon(part.Hole);
-    if (land.size() < 3 || !land.is_simple()) return c;
-    c.Region = Polygon_Set(land);
+    if (land.size() < 3 || !land.is_simple()) return;
+    c.Own.insert(land);
     c.Island = true;
   } else {
     const Polygon_Set* water = outers.Of(j);
-    if (water == nullptr) return c;
-    c.Region = Polygon_Set(Box_Polygon(part.X0, part.Y0, part.X1, part.Y1));
+    if (water == nullptr) return;
+    c.Own.insert(Box_Polygon(part.X0, part.Y0, part.X1, part.Y1));
     if (part.Ring) {
       c.Inside = std::make_unique<Claim>();
-      c.Inside->Region = *water;
+      c.Inside->Shared = water;
       c.Inside->Ok = Claim_Outline(*c.Inside);
     } else {
-      c.Region.difference(*water);
+      c.Own.difference(*water);
     }
   }
   c.Ok = Claim_Outline(c);
-  return c;
 }
 
 // The drawn line of piece k of set A.
@@ -258,7 +284,7 @@ bool Shore_Enters(const std::vector<T_Work_Point>& shore, const Claim& c) {
     touch = Segments_Touch(shore[static_cast<std::size_t>(a)], shore[static_cast<std::size_t>(a) + 1], p, q);
     return touch;
   });
-  return touch || c.Region.oriented_side(K::Point_2(shore[0].X, shore[0].Y)) != CGAL::ON_NEGATIVE_SIDE;
+  return touch || c.Region().oriented_side(K::Point_2(shore[0].X, shore[0].Y)) != CGAL::ON_NEGATIVE_SIDE;
 }
 
 double Segment_Distance(const T_Work_Point& p, const T_Work_Point& a, const T_Work_Point& b) {
@@ -322,8 +348,8 @@ struct Extent {
 // `a` (down to a tenth of a pixel where the shores meet), each piece widened by an octagon
 // inside the circle of half that distance. A place within half the distance d of a piece
 // lies at least d / 2 from `a`.
-Polygon_Set Nearer_Band(const std::vector<T_Work_Point>& a, const std::vector<T_Work_Point>& b, double cap, double x0,
-                        double y0, double x1, double y1, const Extent& keep) {
+void Nearer_Band(const std::vector<T_Work_Point>& a, const std::vector<T_Work_Point>& b, double cap, double x0, double y0,
+                 double x1, double y1, const Extent& keep, Polygon_Set& band) {
   const std::vector<std::vector<int32_t>> near = Sides_Near(a, b, cap, x0, y0, x1, y1);
   std::vector<Polygon> pieces;
   constexpr double Step = 0.78539816339744831;  // an eighth of a turn
@@ -373,9 +399,7 @@ Polygon_Set Nearer_Band(const std::vector<T_Work_Point>& a, const std::vector<T_
       if (hull.size() >= 3) pieces.emplace_back(hull.begin(), hull.end());
     }
   }
-  Polygon_Set band;
   if (!pieces.empty()) band.join(pieces.begin(), pieces.end());
-  return band;
 }
 
 }  // namespace
@@ -410,14 +434,14 @@ void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32
     bool redraw = false;
     for (std::size_t j : near[i]) {
       if (claimed[j] == 0) {
-        claims[j] = Claim_Of(parts[j], outers, j);
+        Claim_Of(parts[j], outers, j, claims[j]);
         claimed[j] = 1;
       }
       const Claim& c = claims[j];
       if (!c.Ok || c.X1 < part.X0 || c.X0 > part.X1 || c.Y1 < part.Y0 || c.Y0 > part.Y1) continue;
       if (shores[i].empty()) shores[i] = Shore_Of(part.K);
       if (!Shore_Enters(shores[i], c)) {
-        cuts.push_back(&c.Region);
+        cuts.push_back(&c.Region());
         // Water near an island goes through the set operations even where it misses it, as
         // it always has: the polygons written stay as they were.
         redraw = redraw || c.Island;
@@ -431,14 +455,15 @@ void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32
         for (const T_Work_Point& q : part.Outer) w.Add(q);
         keep = {std::max(keep.X0, w.X0), std::max(keep.Y0, w.Y0), std::min(keep.X1, w.X1), std::min(keep.Y1, w.Y1)};
       }
-      Polygon_Set cut = Nearer_Band(shores[i], shores[j], reach, part.X0, part.Y0, part.X1, part.Y1, keep);
-      if (!cut.is_empty()) cut.intersection(c.Region);
+      Polygon_Set& cut = bands.emplace_back();
+      Nearer_Band(shores[i], shores[j], reach, part.X0, part.Y0, part.X1, part.Y1, keep, cut);
+      if (!cut.is_empty()) cut.intersection(c.Region());
       // A lake's water is nearer its own shore than any shore outside it.
-      if (c.Inside && c.Inside->Ok && !Shore_Enters(shores[i], *c.Inside)) cut.join(c.Inside->Region);
-      if (!cut.is_empty()) {
-        bands.push_back(std::move(cut));
-        cuts.push_back(&bands.back());
-      }
+      if (c.Inside && c.Inside->Ok && !Shore_Enters(shores[i], *c.Inside)) cut.join(c.Inside->Region());
+      if (cut.is_empty())
+        bands.pop_back();
+      else
+        cuts.push_back(&cut);
     }
     // A shore that meets no claim, without a hole, keeps its polygon as it was closed.
     if (part.Hole.empty() && cuts.empty()) {
@@ -458,7 +483,7 @@ void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32
       continue;
     }
     std::list<Polygon_Holes> regions;
-    w.polygons_with_holes(std::back_inserter(regions));
+    w.Now().polygons_with_holes(std::back_inserter(regions));
     std::vector<Polygon> simple;
     for (const Polygon_Holes& r : regions) Without_Holes(r, simple);
     for (const Polygon& p : simple) {
