@@ -1681,6 +1681,47 @@ TEST_P(Coast_Rings, A_Lake_Past_A_Coasts_End_Stays_Apart) {
   EXPECT_EQ(wrong, 0);
 }
 
+// A lake 21 px past a coast's end, wider than the band nearer its shore that the coast loses:
+// the rest of the lake's water goes from the sea too, whichever side the sea lies on (found by
+// the lake family at seed 63001, run 135).
+TEST_F(Coast_Water, A_Lakes_Water_Past_Its_Band_Stays_Out_Of_The_Sea) {
+  const Ring coast = {{3000, 2800}, {3001.93, 2779.896}, {2998.792, 2682.662}, {2998.202, 2618.75}, {3002.815, 2531.853},
+                      {3000.589, 2431.997}, {2998.712, 2347.345}, {3001.69, 2272.694}, {2998.041, 2174.43},
+                      {3001.041, 2112.077}, {2999.877, 2043.499}, {3002.57, 1966.192}, {3002.228, 1902.442},
+                      {3001.795, 1837.955}, {3000.874, 1766.983}, {3001.287, 1699.326}, {2999.294, 1622.55},
+                      {3000.016, 1555.679}, {3002.505, 1492.286}, {2997.018, 1400}};
+  Shore lake;
+  lake.line = {{3041.631, 2805.749}, {3054.205, 2804.965}, {3063.685, 2806.716}, {3076.533, 2813.318}, {3084.933, 2821.369},
+               {3092.86, 2832.778},  {3098.335, 2842.187}, {3103.634, 2850.816}, {3110.694, 2861.753}, {3116.184, 2872.12},
+               {3119.084, 2880.996}, {3119.629, 2895.02},  {3115.168, 2907.576}, {3106.147, 2918.371}, {3097.151, 2925.073},
+               {3089.103, 2930.007}, {3079.064, 2936.423}, {3070.179, 2942.97},  {3060.119, 2950.131}, {3048.449, 2956.07},
+               {3031.309, 2958.613}, {3018.248, 2954.684}, {3008.707, 2947.035}, {3001.754, 2936.515}, {2997.08, 2923.769},
+               {2994.45, 2913.36},   {2990.444, 2900.726}, {2987.355, 2894.001}, {2981.342, 2881.497}, {2977.871, 2870.546},
+               {2977.005, 2860.076}, {2979.928, 2846.949}, {2987.514, 2835.012}, {2996.352, 2826.929}, {3007.333, 2819.768},
+               {3018.578, 2813.866}, {3029.823, 2809.06},  {3041.631, 2805.749}};
+  // Its water inside: the ring's area in (x, y) is positive, the land on its left.
+  lake.right = 0;
+  for (const int16_t sea_side : {0, 1}) {
+    SCOPED_TRACE(sea_side);
+    const Water all = Run({{coast, sea_side}, {lake.line, lake.right}});
+    EXPECT_EQ(all.messages, 0);
+    const int32_t lake_id = *std::max_element(all.ids.begin(), all.ids.end());
+    std::vector<Ring> sea;
+    for (std::size_t k = 0; k < all.rings.size(); ++k)
+      if (all.ids[k] != lake_id) sea.push_back(all.rings[k]);
+    ASSERT_FALSE(sea.empty());
+    int wet = 0, places = 0;
+    for (double d : {1.0, 10.0})
+      for (const Pt& q : Beside(lake, d, true)) {
+        ++places;
+        if (In_Water(sea, q)) ++wet;
+      }
+    EXPECT_GT(places, 100);
+    EXPECT_EQ(wet, 0);
+    EXPECT_EQ(Not_Beside(lake, all.rings, nullptr, false), 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, Coast_Rings, ::testing::Values(63001u, 63002u));
 
 }  // namespace
