@@ -538,10 +538,9 @@ struct Level_Landing {
 };
 
 // The view's pixels of rows y0 .. y1-1 and columns x0 .. x1-1 (all zeros before) from the
-// plane: for each view
-// row, the plane rows that land in it merged (the larger run), then for each view column the
-// largest run of its plane columns, as the run's colour. Only the plane columns those view
-// columns read are merged.
+// plane: for each view row, the plane rows that land in it merged (the larger run), then for
+// each view column the largest run of its plane columns, as the run's colour. Only the plane
+// columns those view columns read are merged.
 template <typename T>
 void Level_View_Rows(const Level_Plane& lp, const T* bits, std::vector<T>& merged, const Level_Landing& at, int32_t y0,
                      int32_t y1, int32_t x0, int32_t x1) {
@@ -556,11 +555,11 @@ void Level_View_Rows(const Level_Plane& lp, const T* bits, std::vector<T>& merge
   }
   if (ua >= ub) return;
   // `cand` holds a merged row, then the maximum of each pixel and the next one, of the next
-  // two, of the next three; each with zeros after it, read by the maximum of the next pixels.
-  // Each holds the columns ua .. ub-1 that are read, and what these read of the one before.
+  // two, of the next three. Only columns ua .. ub-1 are made: a view column's pick of n
+  // columns from u reads only columns u .. u+n-1 of the merged row, all below ub.
   if (merged.size() != 4 * room) merged.assign(4 * room, 0);
   T* const cand = merged.data();
-  const std::size_t e0 = std::min(ub + 3, lw) - ua, e1 = std::min(ub + 2, lw) - ua, e2 = ub - ua;
+  const std::size_t e = ub - ua;
   const uint8_t* const run_colour_of = lp.Run_Colours.data();
   for (int32_t y = y0; y < y1; ++y) {
     uint8_t* to = level_view.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(at.pw);
@@ -568,14 +567,14 @@ void Level_View_Rows(const Level_Plane& lp, const T* bits, std::vector<T>& merge
     if (r >= r1) continue;
     const T* row = bits + static_cast<std::size_t>(r) * lw + ua;
     if (r1 > r + 1) {
-      Max_Into(cand + ua, row, row + lw, e0);
-      for (int32_t k = r + 2; k < r1; ++k) Max_Into(cand + ua, cand + ua, bits + static_cast<std::size_t>(k) * lw + ua, e0);
+      Max_Into(cand + ua, row, row + lw, e);
+      for (int32_t k = r + 2; k < r1; ++k) Max_Into(cand + ua, cand + ua, bits + static_cast<std::size_t>(k) * lw + ua, e);
     } else {
-      std::copy(row, row + e0, cand + ua);
+      std::copy(row, row + e, cand + ua);
     }
-    Max_Into(cand + room + ua, cand + ua, cand + ua + 1, e1);
-    Max_Into(cand + 2 * room + ua, cand + room + ua, cand + ua + 2, e2);
-    Max_Into(cand + 3 * room + ua, cand + room + ua, cand + room + ua + 2, e2);
+    Max_Into(cand + room + ua, cand + ua, cand + ua + 1, e);
+    Max_Into(cand + 2 * room + ua, cand + room + ua, cand + ua + 2, e);
+    Max_Into(cand + 3 * room + ua, cand + room + ua, cand + room + ua + 2, e);
     if constexpr (sizeof(T) == 1) {
       if (lp.Runs_Are_Colours) {
         for (int32_t i = x0; i < x1; ++i) to[i] = cand[pick[i]];
