@@ -11,12 +11,17 @@
 #     address-space randomisation off (setarch -R), so that a run's layout is the same in
 #     every round;
 #   - the rows go in groups (a family and a mode); in each group the two builds run one
-#     after the other, the order swapped from group to group and from round to round, so that
-#     a slow spell of the host falls on both;
+#     after the other, VX_RUNS processes each (default 2), the order swapped from run to run,
+#     group to group and round to round, so that a slow spell of the host falls on both;
 #   - each row has a warm-up and VX_REPS repetitions (default 5) of VX_MIN_TIME seconds
-#     (default 0.1); a row's figure is its fastest repetition (the host only ever adds);
-#   - VX_PAIRED=1 runs both builds at once, one per core, swapping cores each round (half
-#     the time, but each then shares the cache and memory with the other).
+#     (default 0.1); a row's figure in a round is its fastest repetition in any of the runs
+#     (the host only ever adds). Two processes of one binary may differ by a third on a row
+#     (where their large buffers land), so one process per round does not decide 10 %;
+#   - the builds run on the first core given, the others left idle: the second core of a VM
+#     may be slower (here core 7 ran the same binary about 10 % slower than core 6);
+#   - VX_PAIRED=1 runs both builds at once, one per core, swapping cores each run (half
+#     the time, but each then shares the cache and memory with the other, and a slower core
+#     weighs on the build it holds when the runs are odd in number).
 # Prints per row the ratio new/old of each round and their geometric mean, and the rows above
 # VX_BOUND (default 1.10) in the mean.
 set -euo pipefail
@@ -30,6 +35,7 @@ reps=${VX_REPS:-5}
 min_time=${VX_MIN_TIME:-0.1}
 warmup=${VX_WARMUP:-0.2}
 paired=${VX_PAIRED:-0}
+runs=${VX_RUNS:-2}
 bound=${VX_BOUND:-1.10}
 read -r -a cores <<<"${VX_CORES:-$(taskset -pc $$ | sed 's/.*: //' | tr ',' ' ')}"
 [ "${#cores[@]}" -ge 1 ] || { echo "no core to run on" >&2; exit 1; }
@@ -48,7 +54,7 @@ for side in new old; do
 done
 {
   echo "new: $(cd "$new_build" && pwd)  old: $(cd "$old_build" && pwd)"
-  echo "rounds $rounds, reps $reps x ${min_time}s, warm-up ${warmup}s, paired $paired, cores ${cores[*]}"
+  echo "rounds $rounds, runs $runs, reps $reps x ${min_time}s, warm-up ${warmup}s, paired $paired, cores ${cores[*]}"
   echo "filter: $filter"
 } >"$out/setup.txt"
 
@@ -72,19 +78,21 @@ for ((r = 1; r <= rounds; ++r)); do
   for group in "${groups[@]}"; do
     g_no=$((g_no + 1))
     name=$(echo "$group" | tr '/:' '__')
-    if [ "$paired" = 1 ]; then
-      if ((r % 2)); then c_new=$core_a c_old=$core_b; else c_new=$core_b c_old=$core_a; fi
-      run_one new "$c_new" "$group" "$out/r$r-new-$name.csv" &
-      p1=$!
-      run_one old "$c_old" "$group" "$out/r$r-old-$name.csv" &
-      p2=$!
-      wait "$p1"
-      wait "$p2"
-    else
-      order=(new old)
-      (((r + g_no) % 2)) && order=(old new)
-      for side in "${order[@]}"; do run_one "$side" "$core_a" "$group" "$out/r$r-$side-$name.csv"; done
-    fi
+    for ((j = 1; j <= runs; ++j)); do
+      if [ "$paired" = 1 ]; then
+        if (((r + j) % 2)); then c_new=$core_a c_old=$core_b; else c_new=$core_b c_old=$core_a; fi
+        run_one new "$c_new" "$group" "$out/r$r-new-$name-$j.csv" &
+        p1=$!
+        run_one old "$c_old" "$group" "$out/r$r-old-$name-$j.csv" &
+        p2=$!
+        wait "$p1"
+        wait "$p2"
+      else
+        order=(new old)
+        (((r + g_no + j) % 2)) && order=(old new)
+        for side in "${order[@]}"; do run_one "$side" "$core_a" "$group" "$out/r$r-$side-$name-$j.csv"; done
+      fi
+    done
   done
   echo "round $r of $rounds done" >&2
 done

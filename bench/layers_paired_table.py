@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The table of bench/layers_paired.sh: per row the fastest repetition of each build in each
-round, the ratio new/old per round and the geometric mean of the rounds.
+round (over all its runs), the ratio new/old per round and the geometric mean of the rounds.
 Usage: layers_paired_table.py OUT ROUNDS BOUND"""
 import csv
 import glob
@@ -33,8 +33,10 @@ def main():
     for r in range(1, rounds + 1):
         for side in ("new", "old"):
             merged = {}
+            # Every run of the round: the fastest of all.
             for path in sorted(glob.glob(os.path.join(out, f"r{r}-{side}-*.csv"))):
-                merged.update(fastest(path))
+                for name, t in fastest(path).items():
+                    merged[name] = min(t, merged.get(name, math.inf))
             times[(r, side)] = merged
             for name in merged:
                 if name not in order:
