@@ -546,12 +546,13 @@ void Level_View_Rows(const Level_Plane& lp, const T* bits, std::vector<T>& merge
                      int32_t y1, int32_t x0, int32_t x1) {
   const std::size_t lw = static_cast<std::size_t>(lp.W), room = at.room;
   const int32_t* const pick = at.pick;
-  std::size_t ua = lw, ub = 0;
+  std::size_t ua = lw, ub = 0, most = 0;
   for (int32_t x = x0; x < x1; ++x) {
     const std::size_t p = static_cast<std::size_t>(pick[x]), u = p % room;
     if (u >= lw) continue;
     ua = std::min(ua, u);
     ub = std::max(ub, u + p / room + 1);
+    most = std::max(most, p / room);
   }
   if (ua >= ub) return;
   // `cand` holds a merged row, then the maximum of each pixel and the next one, of the next
@@ -572,9 +573,10 @@ void Level_View_Rows(const Level_Plane& lp, const T* bits, std::vector<T>& merge
     } else {
       std::copy(row, row + e, cand + ua);
     }
-    Max_Into(cand + room + ua, cand + ua, cand + ua + 1, e);
-    Max_Into(cand + 2 * room + ua, cand + room + ua, cand + ua + 2, e);
-    Max_Into(cand + 3 * room + ua, cand + room + ua, cand + room + ua + 2, e);
+    // Only the maxima of as many pixels as a view column takes.
+    if (most >= 1) Max_Into(cand + room + ua, cand + ua, cand + ua + 1, e);
+    if (most >= 2) Max_Into(cand + 2 * room + ua, cand + room + ua, cand + ua + 2, e);
+    if (most >= 3) Max_Into(cand + 3 * room + ua, cand + room + ua, cand + room + ua + 2, e);
     if constexpr (sizeof(T) == 1) {
       if (lp.Runs_Are_Colours) {
         for (int32_t i = x0; i < x1; ++i) to[i] = cand[pick[i]];
