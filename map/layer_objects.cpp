@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -447,6 +448,7 @@ struct Level_Plane {
 // The planes of the layers and levels drawn last: two modes at two levels.
 std::vector<Level_Plane> level_planes;
 int64_t level_planes_drawn = 0;
+int64_t level_views_shifted = 0;
 uint64_t level_planes_serial = 0;
 // What the last layer drawn straight onto the view was drawn from.
 Level_Plane level_seen;
@@ -461,7 +463,12 @@ struct Level_View_Key {
   bool operator==(const Level_View_Key&) const = default;
 };
 Level_View_Key level_view_key;
-std::vector<int32_t> level_cols;
+// The view columns' and rows' plane columns and rows (see Level_Landing), of the view
+// merged last and in the making.
+std::vector<int32_t> level_cols, level_cols_last;
+std::vector<std::pair<int32_t, int32_t>> level_rows, level_rows_last;
+// The last view's pixels while the next are made from them.
+std::vector<uint8_t> level_view_next;
 std::vector<uint8_t> level_merged8;
 std::vector<uint16_t> level_merged16;
 std::vector<Point32> level_pts;
@@ -521,55 +528,62 @@ void Max_Into(uint16_t* to, const uint16_t* a, const uint16_t* b, std::size_t n)
 
 // Where the plane's rows and columns land in the view.
 struct Level_Landing {
-  const View_Origin* v = nullptr;
-  double scale = 1;
-  int32_t pw = 0, ph = 0;
-  // The view's columns ia .. ib-1 that take plane columns; pick: see Level_Draw.
-  int32_t ia = 0, ib = 0;
+  int32_t pw = 0;
+  // For each view column, the first plane column landing in it and how many (1 .. 4) as a
+  // place in the merged rows (see Level_View_Rows); lw for none.
   const int32_t* pick = nullptr;
+  // For each view row, the plane rows landing in it: [first, end).
+  const std::pair<int32_t, int32_t>* rows = nullptr;
   std::size_t room = 0;
 };
 
-// The view's pixels from the plane: for each view row, the plane rows that land in it merged
-// (the larger run), then for each view column the largest run of its plane columns, as the
-// run's colour.
+// The view's pixels of rows y0 .. y1-1 and columns x0 .. x1-1 (all zeros before) from the
+// plane: for each view row, the plane rows that land in it merged (the larger run), then for
+// each view column the largest run of its plane columns, as the run's colour. Only the plane
+// columns those view columns read are merged.
 template <typename T>
-void Level_View_Rows(const Level_Plane& lp, const T* bits, std::vector<T>& merged, const Level_Landing& at) {
-  const View_Origin& v = *at.v;
+void Level_View_Rows(const Level_Plane& lp, const T* bits, std::vector<T>& merged, const Level_Landing& at, int32_t y0,
+                     int32_t y1, int32_t x0, int32_t x1) {
   const std::size_t lw = static_cast<std::size_t>(lp.W), room = at.room;
-  // `cand` holds a merged row, then the maximum of each pixel and the next one, of the next
-  // two, of the next three; each with zeros after it, read by the maximum of the next pixels.
-  merged.assign(4 * room, 0);
-  T* const cand = merged.data();
-  const uint8_t* const run_colour_of = lp.Run_Colours.data();
   const int32_t* const pick = at.pick;
-  int32_t r = 0;
-  while (r < lp.H) {
-    const int32_t y = v.Of(v.X0, (static_cast<double>(lp.V0) + r) / at.scale).y;
-    int32_t r1 = r + 1;
-    while (r1 < lp.H && v.Of(v.X0, (static_cast<double>(lp.V0) + r1) / at.scale).y == y) ++r1;
-    if (y >= 0 && y < at.ph) {
-      const T* row = bits + static_cast<std::size_t>(r) * lw;
-      if (r1 > r + 1) {
-        Max_Into(cand, row, row + lw, lw);
-        for (int32_t k = r + 2; k < r1; ++k) Max_Into(cand, cand, bits + static_cast<std::size_t>(k) * lw, lw);
-      } else {
-        std::copy(row, row + lw, cand);
-      }
-      Max_Into(cand + room, cand, cand + 1, lw);
-      Max_Into(cand + 2 * room, cand + room, cand + 2, lw);
-      Max_Into(cand + 3 * room, cand + room, cand + room + 2, lw);
-      uint8_t* to = level_view.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(at.pw);
-      if constexpr (sizeof(T) == 1) {
-        if (lp.Runs_Are_Colours) {
-          for (int32_t i = at.ia; i < at.ib; ++i) to[i] = cand[pick[i]];
-          r = r1;
-          continue;
-        }
-      }
-      for (int32_t i = at.ia; i < at.ib; ++i) to[i] = run_colour_of[cand[pick[i]]];
+  std::size_t ua = lw, ub = 0, most = 0;
+  for (int32_t x = x0; x < x1; ++x) {
+    const std::size_t p = static_cast<std::size_t>(pick[x]), u = p % room;
+    if (u >= lw) continue;
+    ua = std::min(ua, u);
+    ub = std::max(ub, u + p / room + 1);
+    most = std::max(most, p / room);
+  }
+  if (ua >= ub) return;
+  // `cand` holds a merged row, then the maximum of each pixel and the next one, of the next
+  // two, of the next three. Only columns ua .. ub-1 are made: a view column's pick of n
+  // columns from u reads only columns u .. u+n-1 of the merged row, all below ub.
+  if (merged.size() != 4 * room) merged.assign(4 * room, 0);
+  T* const cand = merged.data();
+  const std::size_t e = ub - ua;
+  const uint8_t* const run_colour_of = lp.Run_Colours.data();
+  for (int32_t y = y0; y < y1; ++y) {
+    uint8_t* to = level_view.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(at.pw);
+    const auto [r, r1] = at.rows[y];
+    if (r >= r1) continue;
+    const T* row = bits + static_cast<std::size_t>(r) * lw + ua;
+    if (r1 > r + 1) {
+      Max_Into(cand + ua, row, row + lw, e);
+      for (int32_t k = r + 2; k < r1; ++k) Max_Into(cand + ua, cand + ua, bits + static_cast<std::size_t>(k) * lw + ua, e);
+    } else {
+      std::copy(row, row + e, cand + ua);
     }
-    r = r1;
+    // Only the maxima of as many pixels as a view column takes.
+    if (most >= 1) Max_Into(cand + room + ua, cand + ua, cand + ua + 1, e);
+    if (most >= 2) Max_Into(cand + 2 * room + ua, cand + room + ua, cand + ua + 2, e);
+    if (most >= 3) Max_Into(cand + 3 * room + ua, cand + room + ua, cand + room + ua + 2, e);
+    if constexpr (sizeof(T) == 1) {
+      if (lp.Runs_Are_Colours) {
+        for (int32_t i = x0; i < x1; ++i) to[i] = cand[pick[i]];
+        continue;
+      }
+    }
+    for (int32_t i = x0; i < x1; ++i) to[i] = run_colour_of[cand[pick[i]]];
   }
 }
 
@@ -701,14 +715,65 @@ bool Level_Draw() {
       first_u = u;
     }
     span_end(lp->W);
-    level_view.assign(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph), 0);
-    if (ia < ib) {
-      const Level_Landing at{&v, scale, pw, ph, ia, ib, level_cols.data(), room};
-      if (!lp->Bits8.empty())
-        Level_View_Rows(*lp, lp->Bits8.data(), level_merged8, at);
-      else
-        Level_View_Rows(*lp, lp->Bits16.data(), level_merged16, at);
+    // The view's rows: the plane rows that land in each.
+    level_rows.assign(static_cast<std::size_t>(ph), {0, 0});
+    for (int32_t r = 0; r < lp->H; ++r) {
+      const int32_t y = v.Of(v.X0, (static_cast<double>(lp->V0) + r) / scale).y;
+      if (y < 0 || y >= ph) continue;
+      auto& span = level_rows[static_cast<std::size_t>(y)];
+      if (span.first == span.second) span.first = r;
+      span.second = r + 1;
     }
+    const Level_Landing at{pw, level_cols.data(), level_rows.data(), room};
+    auto merge = [&](int32_t y0, int32_t y1, int32_t x0, int32_t x1) {
+      x0 = std::max(x0, ia);
+      x1 = std::min(x1, ib);
+      if (x0 >= x1 || y0 >= y1) return;
+      if (!lp->Bits8.empty())
+        Level_View_Rows(*lp, lp->Bits8.data(), level_merged8, at, y0, y1, x0, x1);
+      else
+        Level_View_Rows(*lp, lp->Bits16.data(), level_merged16, at, y0, y1, x0, x1);
+    };
+    // A scroll of the view it was merged for: where every view column and row takes the same
+    // plane columns and rows as the one it lands on in the last view, the pixels are those
+    // of the last view, shifted; only the band the scroll brings in is merged.
+    const Level_View_Key& last = level_view_key;
+    int32_t dx = 0, dy = 0;
+    bool shift = last.serial == key.serial && last.zoom == key.zoom && last.pw == pw && last.ph == ph &&
+                 level_cols_last.size() == level_cols.size() && level_rows_last.size() == level_rows.size();
+    if (shift) {
+      const double fx = std::nearbyint((v.X0 - last.x0) * v.Zoom), fy = std::nearbyint((v.Y0 - last.y0) * v.Zoom);
+      shift = std::abs(fx) < pw && std::abs(fy) < ph;
+      if (shift) {
+        dx = static_cast<int32_t>(fx);
+        dy = static_cast<int32_t>(fy);
+        shift = std::equal(level_cols.begin() + std::max(0, -dx), level_cols.end() - std::max(0, dx),
+                           level_cols_last.begin() + std::max(0, dx)) &&
+                std::equal(level_rows.begin() + std::max(0, -dy), level_rows.end() - std::max(0, dy),
+                           level_rows_last.begin() + std::max(0, dy));
+      }
+    }
+    level_view_next.assign(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph), 0);
+    std::swap(level_view, level_view_next);
+    if (shift) {
+      // The view's pixel (x, y) is the last view's (x + dx, y + dy).
+      const int32_t xa = std::max(0, -dx), xb = std::min(pw, pw - dx);
+      const int32_t ya = std::max(0, -dy), yb = std::min(ph, ph - dy);
+      const std::size_t stride = static_cast<std::size_t>(pw);
+      ++level_views_shifted;
+      for (int32_t y = ya; y < yb; ++y)
+        std::memcpy(level_view.data() + static_cast<std::size_t>(y) * stride + xa,
+                    level_view_next.data() + static_cast<std::size_t>(y + dy) * stride + (xa + dx),
+                    static_cast<std::size_t>(xb - xa));
+      merge(0, ya, 0, pw);
+      merge(yb, ph, 0, pw);
+      merge(ya, yb, 0, xa);
+      merge(ya, yb, xb, pw);
+    } else {
+      merge(0, ph, 0, pw);
+    }
+    std::swap(level_cols, level_cols_last);
+    std::swap(level_rows, level_rows_last);
     level_view_key = key;
   }
   pic.Set_Draw_Style(Draw_Style_Solid);
@@ -882,6 +947,8 @@ void Objects_Draw_Textures() {
 
 int64_t Object_Layer_Planes_Drawn() { return level_planes_drawn; }
 
+int64_t Object_Layer_Views_Shifted() { return level_views_shifted; }
+
 void Object_Layer_Planes_Wide(bool wide) { level_planes_wide = wide; }
 
 void Object_Layers_Forget() {
@@ -890,6 +957,10 @@ void Object_Layers_Forget() {
   level_view = {};
   level_view_key = {};
   level_cols = {};
+  level_cols_last = {};
+  level_rows = {};
+  level_rows_last = {};
+  level_view_next = {};
   level_merged8 = {};
   level_merged16 = {};
   level_pts = {};

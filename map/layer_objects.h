@@ -50,6 +50,9 @@ void Objects_Draw_Plain();
 void Object_Layers_Forget();
 // How many times a layer's lines were drawn for keeping (for the tests of the keeping).
 int64_t Object_Layer_Planes_Drawn();
+// How many views of kept lines were taken from the last one's, shifted (for the tests of the
+// scroll).
+int64_t Object_Layer_Views_Shifted();
 // Every layer's lines kept two bytes a pixel, as beyond 255 runs of one colour (for the tests
 // of the one-byte planes).
 void Object_Layer_Planes_Wide(bool wide);

@@ -483,6 +483,66 @@ TEST(Small_Zoom_Picture_Test, KeptLinesOfAByteAPixelAreThoseOfTwoBytes) {
   }
 }
 
+// A scroll takes the kept lines of the view before, shifted, and merges only the band it
+// brings in: each view of a chain of scrolls (both ways, by one pixel to past the picture's
+// edge, by a part of a pixel) is the view merged afresh, from kept lines one and two bytes a
+// pixel. A scroll by an odd number of pixels may move a plane row or column lying on a half
+// pixel (rounded to even) to another view row; the view is then merged whole.
+TEST(Small_Zoom_Picture_Test, ScrolledKeptLinesAreThoseMergedAfresh) {
+  struct Scroll {
+    double dx, dy;  // picture pixels
+  };
+  const Scroll scrolls[] = {{1, 0},      {0, 1},        {-1, -1},      {10, 10},     {-10, -10}, {2, -4},
+                            {36, -22},   {-36, 22},     {-6, 60},      {6, -60},     {W - 2, 0}, {-(W - 2), 0},
+                            {0, -(H - 2)}, {0, H - 2},  {W + 6, 4},    {-(W + 6), -4}, {-W / 2, H / 2},
+                            {W / 2, -H / 2}, {2.5, -0.5}, {-2.5, 0.5}, {-3, 2}};
+  for (const bool wide : {false, true})
+    for (const double zoom : {0.05, 0.12}) {
+      test::Map_Fresh(W, H, zoom, -40, -30);
+      Crossing_Objects_Make(7);
+      St.Object_Selected = 1;
+      St.Sel_Object = 9;
+      Given_As_Pixels = true;
+      Object_Layer_Planes_Wide(wide);
+      const std::string what = std::string(wide ? "two" : "one") + " byte(s), zoom " + std::to_string(zoom);
+      std::vector<std::pair<double, double>> views{{-40, -30}};
+      for (const Scroll& s : scrolls) views.push_back({views.back().first + s.dx / zoom, views.back().second + s.dy / zoom});
+      auto draw = [&](std::size_t k) {
+        test::View_Place(W, H, zoom, views[k].first, views[k].second);
+        const std::vector<int32_t> px = Picture_Of(W, H, [](Picture&) { Objects_Draw_Edit(); });
+        EXPECT_EQ(Pixel_Puts, 1) << what << ", view " << k;
+        return px;
+      };
+      std::vector<std::vector<int32_t>> fresh;
+      for (std::size_t k = 0; k < views.size(); ++k) {
+        Object_Layers_Forget();
+        fresh.push_back(draw(k));
+      }
+      Object_Layers_Forget();
+      const int64_t planes = Object_Layer_Planes_Drawn();
+      int64_t shifted = Object_Layer_Views_Shifted();
+      for (std::size_t k = 0; k < views.size(); ++k) {
+        EXPECT_EQ(draw(k), fresh[k]) << what << ", view " << k;
+        if (k == 0) continue;
+        const Scroll& s = scrolls[k - 1];
+        // Even whole pixels within the picture are shifted; past its edge all is merged.
+        const bool even = std::fmod(s.dx, 2) == 0 && std::fmod(s.dy, 2) == 0;
+        const bool within = std::abs(s.dx) < W && std::abs(s.dy) < H;
+        if (even || !within)
+          EXPECT_EQ(Object_Layer_Views_Shifted(), shifted + (within ? 1 : 0)) << what << ", view " << k;
+        shifted = Object_Layer_Views_Shifted();
+      }
+      // One plane for the whole chain of views.
+      EXPECT_EQ(Object_Layer_Planes_Drawn(), planes + 1) << what;
+      const int32_t back = Back(W, H);
+      for (const std::size_t k : {std::size_t{0}, std::size_t{4}, std::size_t{7}})
+        EXPECT_GT(std::count_if(fresh[k].begin(), fresh[k].end(), [&](int32_t p) { return p != back; }), 300)
+            << what << ", view " << k;
+      Object_Layer_Planes_Wide(false);
+      Given_As_Pixels = false;
+    }
+}
+
 // A part of the realistic region (roads, rivers, lakes with islands, coastlines, the awkward
 // objects of a real region) in a larger picture, from the whole map to zoom 1.
 TEST(Small_Zoom_Picture_Test, RealisticRegionLooksTheSame) {
