@@ -123,13 +123,18 @@ int32_t Nearest_Object_Where(double x, double y, Wanted wanted) {
     int32_t Obj;
     double Bound;
   };
-  std::vector<Candidate> cands;
+  // Kept from pick to pick: a region's list is larger than what malloc keeps on its heap,
+  // and mapping it afresh for each click cost more than the picking itself.
+  thread_local std::vector<Candidate> cands;
+  cands.clear();
   cands.reserve(static_cast<std::size_t>(std::max(last - 1, 0)));
+  std::size_t nearest = 0;
   for (int32_t o = 2; o <= last; ++o) {
     if (!Has_Points(o) || !wanted(o)) continue;
     const Object_Chain* c = Object_Chain_Of(o);
     if (c == nullptr || c->N == 0) continue;
     cands.push_back({o, c->Has_NaN ? 0 : Box_Distance2(v, c->Box, x, y)});
+    if (cands.back().Bound < cands[nearest].Bound) nearest = cands.size() - 1;
   }
   double best_line = Pick_Start_Distance, best_vertex = Pick_Start_Distance;
   int32_t found = 0;
@@ -175,8 +180,8 @@ int32_t Nearest_Object_Where(double x, double y, Wanted wanted) {
     }
   };
   if (cands.empty()) return 0;
-  measure(*std::min_element(cands.begin(), cands.end(),
-                            [](const Candidate& a, const Candidate& b) { return a.Bound < b.Bound; }));
+  // Nearest box first: it gives a best line that most boxes lie beyond.
+  measure(cands[nearest]);
   for (const Candidate& cand : cands) measure(cand);
   return found;
 }
