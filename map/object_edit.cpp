@@ -138,17 +138,30 @@ int32_t Nearest_Object_Where(double x, double y, Wanted wanted) {
   }
   double best_line = Pick_Start_Distance, best_vertex = Pick_Start_Distance;
   int32_t found = 0;
+  auto Nearest_Vertex_Distance = [&](const Object_Chain* c) {
+    double d = Pick_Start_Distance;
+    // A run whose bounds lie no nearer than d holds no nearer vertex.
+    for (int32_t b = 0, k = 0; k < c->N; ++b, k += Chain_Block) {
+      const Vertex_Run& r = c->Runs[b];
+      if (!c->Has_NaN && Box_Distance2(v, r.Box, x, y) >= d) continue;
+      int32_t p = r.First;
+      for (int32_t i = std::min(Chain_Block, c->N - k); i > 0; --i, p = St.Points[p].Next) {
+        const double sx = (St.Points[p].X - v.X0) * v.Z, sy = (St.Points[p].Y - v.Y0) * v.Z;
+        const double dv = (x - sx) * (x - sx) + (y - sy) * (y - sy);
+        if (dv < d) d = dv;
+      }
+    }
+    return d;
+  };
   auto measure = [&](const Candidate& cand) {
     if (cand.Obj == found || Bound_Beyond(cand.Bound, best_line)) return;
     const bool closed = Object_Is_Closed(cand.Obj);
     const Object_Chain* c = Object_Chain_Of(cand.Obj);
-    double line = Pick_Start_Distance, vertex = Pick_Start_Distance;
+    double line = Pick_Start_Distance;
     double px = 0, py = 0;  // the vertex before, in view pixels
     auto visit = [&](int32_t p, bool first) {
       const double sx = (St.Points[p].X - v.X0) * v.Z, sy = (St.Points[p].Y - v.Y0) * v.Z;
-      const double dv = (x - sx) * (x - sx) + (y - sy) * (y - sy);
-      if (dv < vertex) vertex = dv;
-      const double dl = first ? dv : Segment_Distance2(px, py, sx, sy, x, y);
+      const double dl = first ? (x - sx) * (x - sx) + (y - sy) * (y - sy) : Segment_Distance2(px, py, sx, sy, x, y);
       if (dl < line) line = dl;
       px = sx;
       py = sy;
@@ -157,7 +170,7 @@ int32_t Nearest_Object_Where(double x, double y, Wanted wanted) {
       const Vertex_Run& r = c->Runs[b];
       const int32_t n = std::min(Chain_Block, c->N - k);
       const double run_bound = c->Has_NaN ? 0 : Box_Distance2(v, r.Box, x, y);
-      if (!c->Has_NaN && Bound_Beyond(run_bound, line) && run_bound >= vertex) {
+      if (!c->Has_NaN && Bound_Beyond(run_bound, line)) {
         // Only the segment from the run before into this one.
         if (k > 0) visit(r.First, false);
         if (n > 1) visit(r.Last, true);
@@ -173,7 +186,10 @@ int32_t Nearest_Object_Where(double x, double y, Wanted wanted) {
       if (dl < line) line = dl;
     }
     const bool same = found != 0 && Same_Distance(line, best_line);
-    if ((!same && line < best_line) || (same && (vertex < best_vertex || (vertex == best_vertex && cand.Obj < found)))) {
+    if (!same && !(line < best_line)) return;
+    // The nearest vertex only decides between lines as near: it is sought only for those.
+    const double vertex = Nearest_Vertex_Distance(c);
+    if (!same || vertex < best_vertex || (vertex == best_vertex && cand.Obj < found)) {
       best_line = line;
       best_vertex = vertex;
       found = cand.Obj;
