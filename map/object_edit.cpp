@@ -124,7 +124,7 @@ int32_t Nearest_Object_Where(double x, double y, Wanted wanted) {
     double Bound;
   };
   // Kept from pick to pick: a region's list is larger than what malloc keeps on its heap,
-  // and mapping it afresh for each click cost more than the picking itself.
+  // so each pick would otherwise map and fault in fresh pages for it.
   thread_local std::vector<Candidate> cands;
   cands.clear();
   cands.reserve(static_cast<std::size_t>(std::max(last - 1, 0)));
