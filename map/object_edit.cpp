@@ -109,8 +109,8 @@ bool Same_Distance(double a, double b) { return std::abs(a - b) <= 1e-10 * std::
 // perpendicular is computed, and may round a hair outside the box the bound is measured to.
 bool Bound_Beyond(double bound, double best) { return bound > best * (1 + 1e-9) + 1e-9; }
 
-// A pick first looks at the objects within this many view pixels of the point, and widens the
-// square twice over each time until the best line lies within it.
+// A pick first looks at the objects within this many view pixels of the point, then doubles
+// the square until the best line found lies within it.
 constexpr double Pick_First_Reach = 16;
 
 // The search of the objects that `wanted` accepts, done with the index: the object whose line
@@ -192,7 +192,7 @@ int32_t Nearest_Object_Where(double x, double y, Wanted wanted) {
     }
   };
   // The point on the map; a square of `reach` view pixels round it, a hair wider so that an
-  // object listed outside it lies no nearer than `reach` after rounding.
+  // object the grid leaves out lies no nearer than `reach` after rounding.
   const double mx = v.X0 + x / v.Z, my = v.Y0 + y / v.Z;
   seen.clear();
   for (double reach = Pick_First_Reach;; reach *= 2) {
