@@ -213,21 +213,43 @@ INSTANTIATE_TEST_SUITE_P(Views, Object_Pick_Test,
                            return name;
                          });
 
-// A chain whose only finite vertices lie near the click is found though its bounds say
-// nothing, wherever the rest of the project lies.
+// A chain with a coordinate that is not a number, whose bounds say nothing, is found where its
+// other vertices lie, before a line farther from the click.
 TEST(Object_Pick_Nan_Test, ChainWithANanCoordinateIsFoundNearTheClick) {
   test::Map_Fresh(Pic_W, Pic_H, 1, 0, 0);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const int32_t far = test::Object_Make({{900, 900}, {950, 900}});
+  const int32_t beside = test::Object_Make({{200, 100}, {230, 130}});
   const int32_t odd = test::Object_Make({{nan, 5000}, {100, 100}, {130, 100}});
-  for (double zoom : {0.3, 1.0}) {
+  for (double zoom : {0.3, 1.0, 3.0}) {
     test::View_Place(Pic_W, Pic_H, zoom, 0, 0);
     double x = 0, y = 0;
     Img_To_Screen(115, 102, x, y);
     EXPECT_EQ(Nearest_Object(x, y), odd) << "zoom " << zoom;
+    Img_To_Screen(190, 103, x, y);
+    EXPECT_EQ(Nearest_Object(x, y), beside) << "zoom " << zoom;
     Img_To_Screen(920, 905, x, y);
     EXPECT_EQ(Nearest_Object(x, y), far) << "zoom " << zoom;
   }
+}
+
+// A chain whose ends and count changed without a word, reaching far from where it lay: the
+// next pick, with no drawing before it, finds it where it lies now.
+TEST(Object_Pick_Unannounced_Test, ChainChangedWithoutAWordIsPickedWhereItNowLies) {
+  test::Map_Fresh(Pic_W, Pic_H, 1, 0, 0);
+  const int32_t near = test::Object_Make({{100, 100}, {130, 100}});
+  const int32_t moved = test::Object_Make({{600, 600}, {630, 600}});
+  double x = 0, y = 0;
+  Img_To_Screen(115, 135, x, y);
+  ASSERT_EQ(Nearest_Object(x, y), near);
+  // A point linked after the last one, beside the click.
+  const int32_t n = Point_Add();
+  St.Points[n] = T_Point{St.Objects[moved].Last_Point, 0, 115, 140};
+  St.Points[St.Objects[moved].Last_Point].Next = n;
+  St.Objects[moved].Last_Point = n;
+  ++St.Objects[moved].Point_Count;
+  EXPECT_EQ(Nearest_Object(x, y), moved);
+  EXPECT_EQ(Nearest_Object(x, y), Every_Segment_Nearest(x, y, [](int32_t) { return true; }));
 }
 
 }  // namespace pick_test
