@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -155,6 +156,7 @@ struct View {
   const char* what;
   double zoom, left, top;
 };
+void PrintTo(const View& v, std::ostream* os) { *os << v.what << " (zoom " << v.zoom << ")"; }
 
 class Object_Pick_Test : public ::testing::TestWithParam<View> {};
 
