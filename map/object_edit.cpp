@@ -109,33 +109,29 @@ bool Same_Distance(double a, double b) { return std::abs(a - b) <= 1e-10 * std::
 // perpendicular is computed, and may round a hair outside the box the bound is measured to.
 bool Bound_Beyond(double bound, double best) { return bound > best * (1 + 1e-9) + 1e-9; }
 
+// A pick first looks at the objects within this many view pixels of the point, then doubles
+// the square until the best line found lies within it.
+constexpr double Pick_First_Reach = 16;
+
 // The search of the objects that `wanted` accepts, done with the index: the object whose line
 // (its segments, with the closing one of a closed ring) passes nearest the point wins; between
-// lines as near (Same_Distance), the one with the nearer vertex, then the lower index. An
+// lines as near (Same_Distance), the one with the nearer vertex, then the lower index. Only
+// the objects the grid lists in a square round the point are looked at, the square widened
+// until the best line found lies within its reach: what lies outside cannot be nearer. An
 // object whose bounds lie beyond the best line so far cannot win and is not walked, nor is a
 // run of vertices whose bounds lie beyond both the object's nearest line and its nearest
 // vertex so far (the segments joining runs are measured in any case).
 template <typename Wanted>
 int32_t Nearest_Object_Where(double x, double y, Wanted wanted) {
   const View_Of v;
-  const int32_t last = Last_Object();
   struct Candidate {
     int32_t Obj;
     double Bound;
   };
-  // Kept from pick to pick: a region's list is larger than what malloc keeps on its heap,
-  // so each pick would otherwise map and fault in fresh pages for it.
+  // Kept from pick to pick: a region's lists are larger than what malloc keeps on its heap,
+  // so each pick would otherwise map and fault in fresh pages for them.
   thread_local std::vector<Candidate> cands;
-  cands.clear();
-  cands.reserve(static_cast<std::size_t>(std::max(last - 1, 0)));
-  std::size_t nearest = 0;
-  for (int32_t o = 2; o <= last; ++o) {
-    if (!Has_Points(o) || !wanted(o)) continue;
-    const Object_Chain* c = Object_Chain_Of(o);
-    if (c == nullptr || c->N == 0) continue;
-    cands.push_back({o, c->Has_NaN ? 0 : Box_Distance2(v, c->Box, x, y)});
-    if (cands.back().Bound < cands[nearest].Bound) nearest = cands.size() - 1;
-  }
+  thread_local std::vector<int32_t> listed, seen;
   double best_line = Pick_Start_Distance, best_vertex = Pick_Start_Distance;
   int32_t found = 0;
   auto Nearest_Vertex_Distance = [&](const Object_Chain* c) {
@@ -195,10 +191,33 @@ int32_t Nearest_Object_Where(double x, double y, Wanted wanted) {
       found = cand.Obj;
     }
   };
-  if (cands.empty()) return 0;
-  // Nearest box first: it gives a best line that most boxes lie beyond.
-  measure(cands[nearest]);
-  for (const Candidate& cand : cands) measure(cand);
+  // The point on the map; a square of `reach` view pixels round it, a hair wider so that an
+  // object the grid leaves out lies no nearer than `reach` after rounding.
+  const double mx = v.X0 + x / v.Z, my = v.Y0 + y / v.Z;
+  seen.clear();
+  for (double reach = Pick_First_Reach;; reach *= 2) {
+    const double half = reach / v.Z * (1 + 1e-6) + 1e-6;
+    const Map_Box box{mx - half, my - half, mx + half, my + half};
+    const bool all = reach == Pick_First_Reach ? Objects_Meeting(box, listed) : Objects_Meeting_Again(box, listed);
+    // The objects not looked at in a narrower square, nearest box first: it gives a best line
+    // that most boxes lie beyond.
+    cands.clear();
+    std::size_t nearest = 0;
+    auto before = seen.begin();
+    for (int32_t o : listed) {
+      while (before != seen.end() && *before < o) ++before;
+      if (before != seen.end() && *before == o) continue;
+      if (!Has_Points(o) || !wanted(o)) continue;
+      const Object_Chain* c = Object_Chain_Of(o);
+      if (c == nullptr || c->N == 0) continue;
+      cands.push_back({o, c->Has_NaN ? 0 : Box_Distance2(v, c->Box, x, y)});
+      if (cands.back().Bound < cands[nearest].Bound) nearest = cands.size() - 1;
+    }
+    if (!cands.empty()) measure(cands[nearest]);
+    for (const Candidate& cand : cands) measure(cand);
+    if (all || (found != 0 && Bound_Beyond(reach * reach, best_line))) break;
+    std::swap(seen, listed);
+  }
   return found;
 }
 

@@ -79,9 +79,9 @@ class Object_Index final : public Object_Geometry_Cache {
     if (!grid_made_) Grid_Make();
   }
 
-  void Meeting(const Map_Box& box, std::vector<int32_t>& out) {
+  bool Meeting(const Map_Box& box, std::vector<int32_t>& out, bool check) {
     out.clear();
-    Make_All();
+    if (check || !grid_made_) Make_All();
     const int32_t last = Last_Object();
     // The cells the box meets; a box over most of the grid lists every object.
     const int32_t c0 = Cell_Col(box.Min_X), c1 = Cell_Col(box.Max_X);
@@ -90,7 +90,7 @@ class Object_Index final : public Object_Geometry_Cache {
     if (nan_box || int64_t{c1 - c0 + 1} * (r1 - r0 + 1) * 2 > int64_t{Grid_Side} * Grid_Side) {
       for (int32_t o = 2; o <= last; ++o)
         if (entries_[static_cast<std::size_t>(o)].N > 0) out.push_back(o);
-      return;
+      return true;
     }
     ++stamp_;
     if (seen_.size() < entries_.size()) seen_.resize(entries_.size(), 0);
@@ -104,6 +104,7 @@ class Object_Index final : public Object_Geometry_Cache {
       for (int32_t c = c0; c <= c1; ++c)
         for (int32_t o : cells_[static_cast<std::size_t>(r) * Grid_Side + static_cast<std::size_t>(c)]) add(o);
     std::sort(out.begin(), out.end());
+    return false;
   }
 
   bool Chain_Simple(int32_t obj, int32_t level, double tolerance, Simple_Chain& out) {
@@ -474,7 +475,9 @@ Object_Index& Index() {
 
 const Object_Chain* Object_Chain_Of(int32_t obj) { return Index().Chain_Of(obj); }
 
-void Objects_Meeting(const Map_Box& box, std::vector<int32_t>& out) { Index().Meeting(box, out); }
+bool Objects_Meeting(const Map_Box& box, std::vector<int32_t>& out) { return Index().Meeting(box, out, true); }
+
+bool Objects_Meeting_Again(const Map_Box& box, std::vector<int32_t>& out) { return Index().Meeting(box, out, false); }
 
 void Object_Index_Make() { Index().Make_All(); }
 

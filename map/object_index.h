@@ -73,8 +73,13 @@ bool Object_Chain_Simple(int32_t obj, double zoom, Simple_Chain& out);
 double Simple_Tolerance(double zoom);
 
 // Objects 2 .. Object_Count whose bounds may meet the map rectangle `box`, in ascending order;
-// objects without vertices are not listed.
-void Objects_Meeting(const Map_Box& box, std::vector<int32_t>& out);
+// objects without vertices are not listed. Objects whose bounds say nothing (a coordinate that
+// is not a number) are listed for every box. True when the list holds every object with
+// vertices (a box over most of the grid).
+bool Objects_Meeting(const Map_Box& box, std::vector<int32_t>& out);
+// The same for a search that widens its box while nothing changes: the chains were looked
+// over for changes nobody announced by its first Objects_Meeting, and are not again.
+bool Objects_Meeting_Again(const Map_Box& box, std::vector<int32_t>& out);
 
 // Makes the whole index now (the open does, while its progress is shown) rather than at the
 // first drawing.
