@@ -1437,14 +1437,8 @@ TEST_P(Coast_Spirals, Are_Closed_With_Mirror_Water) {
   EXPECT_EQ(g.mirrors, 0);
 }
 
-// Disabled: it does not hold yet (about one move in a hundred jumps and one spiral in a hundred
-// lacks water beside a side). Most jumps come from the ways out themselves: the way out of an end
-// that lies near the centre of the line turns by far more than the end moves, and where it
-// crosses the turns the hook it cuts off changes; fewer come where the closing switches between
-// the ways out and the closing along the line. The water beside a side is wrong beside a hook the
-// way out cuts off (at times most of the spiral), or in a channel the ways out give wholly to
-// one side.
-TEST_P(Coast_Spirals, DISABLED_Water_Beside_And_No_Jumps) {
+// Water beside every side (but within a cell of a free end), and no jump.
+TEST_P(Coast_Spirals, Water_Beside_And_No_Jumps) {
   const Spiral_Figures g = Check(GetParam());
   EXPECT_EQ(g.beside, 0);
   EXPECT_EQ(g.jumps, 0);
