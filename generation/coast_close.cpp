@@ -903,36 +903,31 @@ double Half_Way_To_Others(int32_t k, double h, double w) {
 
 namespace {
 
-// How far a piece winds round, from 0 (it turns by less than Wind_From half-turns all told, or
-// its ends lie within Wind_Gap_From px of each other) to 1 (it turns by Wind_Full half-turns or
-// more and its ends lie Wind_Gap_Full px apart or more): its water goes from today's closing to
-// the nearest shore's as it winds, through the places within a reach that grows from nothing to
-// the whole box. Its turn moves as little as its points, so the water never jumps between the two.
-constexpr double Wind_From = 1.6, Wind_Full = 2.0, Wind_Gap_From = 8, Wind_Gap_Full = 16;
+// Whether a piece winds round its own end (a spiral): it turns by Wind_Turns half-turns or more
+// all told and its ends lie Wind_Gap px apart or more (closer ends close across the gap, as a
+// ring). Such a piece takes the nearest shore's water; others keep the ways out, which suit a
+// line that does not wind. The choice is a threshold: a piece that turns by about that much can
+// change its water by cells when a point moves.
+constexpr double Wind_Turns = 1.65, Wind_Gap = 12;
 
-double Winding(int32_t f, int32_t l, double gap) {
+bool Winds_Round(int32_t f, int32_t l, double gap) {
+  if (!(gap >= Wind_Gap)) return false;
   double turn = 0;
   for (int32_t p = f + 1; p < l; ++p) {
     const T_Work_Point &a = Gs.Work_Points[p - 1], &b = Gs.Work_Points[p], &q = Gs.Work_Points[p + 1];
     turn += std::atan2((b.X - a.X) * (q.Y - b.Y) - (b.Y - a.Y) * (q.X - b.X), (b.X - a.X) * (q.X - b.X) + (b.Y - a.Y) * (q.Y - b.Y));
   }
-  const double t = std::clamp((std::abs(turn) / 3.141592653589793 - Wind_From) / (Wind_Full - Wind_From), 0.0, 1.0);
-  const double g = std::clamp((gap - Wind_Gap_From) / (Wind_Gap_Full - Wind_Gap_From), 0.0, 1.0);
-  return std::isfinite(t * g) ? t * g : 0.0;
+  return std::abs(turn) >= Wind_Turns * 3.141592653589793;
 }
 
-// The water of a winding piece: the nearest shore's within wind x the box's diagonal of the
-// line, `today` (a closing's outer ring, or none) beyond. False when the cells cannot be made.
-bool Wound_Water(int32_t f, int32_t l, double h, double w, double wind, const std::vector<T_Work_Point>& today,
-                 Coast_Water_Part& part) {
+// The nearest shore's water of piece P(f..l) within the box a cell beyond its points: false
+// when the cells cannot be made or do not make one region with at most one hole.
+bool Wound_Water(int32_t f, int32_t l, double h, double w, Coast_Water_Part& part) {
   const Corners c = Box(f, l, std::abs(h), std::abs(w));
   std::vector<std::vector<T_Work_Point>> cells;
   if (!Nearest_Shore_Water(f, l, c, std::min(std::abs(h), std::abs(w)), cells)) return false;
-  std::vector<T_Work_Point> line;
-  for (int32_t p = f; p <= l; ++p) line.push_back(Gs.Work_Points[p]);
-  const double reach = wind * std::hypot(c[3].X - c[1].X, c[3].Y - c[1].Y);
   std::vector<T_Work_Point> outer, hole;
-  if (!Coast_Water_Blend(cells, line, reach, today, c[1].X, c[1].Y, c[3].X, c[3].Y, outer, hole)) return false;
+  if (!Coast_Water_Union(cells, c[1].X, c[1].Y, c[3].X, c[3].Y, outer, hole)) return false;
   part.Outer = std::move(outer);
   part.Hole = std::move(hole);
   part.X0 = c[1].X;
@@ -968,7 +963,11 @@ void Coast_Close_Pieces() {
     const double gap = std::hypot(Gs.Work_Points[l].X - Gs.Work_Points[f].X, Gs.Work_Points[l].Y - Gs.Work_Points[f].Y);
     const bool chord_near = !ring_drawn && sizes && gap < Chord_Full && Chord_Closes(f, l);
     Corners c{};
-    const double wind = ring_drawn || !sizes || l - f < 2 ? 0.0 : Winding(f, l, gap);
+    // A spiral: the nearest shore's water (if its cells cannot be made, the ways out's).
+    if (!ring_drawn && sizes && l - f >= 2 && Winds_Round(f, l, gap) && Wound_Water(f, l, h, w, part)) {
+      parts.push_back(std::move(part));
+      continue;
+    }
     // Ways out that start on that side may run across the piece near the ends: the side
     // alone closes it then, leaving out no more than the ways out would have left between
     // them.
@@ -1022,23 +1021,15 @@ void Coast_Close_Pieces() {
         c[1] = {std::min(c[1].X, q.X), std::min(c[1].Y, q.Y)};
         c[3] = {std::max(c[3].X, q.X), std::max(c[3].Y, q.Y)};
       }
-    } else if (wind == 0 || !Wound_Water(f, l, h, w, wind, {}, part)) {
+    } else {
       // A piece that cannot be closed is left out alone, named.
       failed.push_back(k);
-      continue;
-    } else {
-      parts.push_back(std::move(part));
       continue;
     }
     part.X0 = c[1].X;
     part.Y0 = c[1].Y;
     part.X1 = c[3].X;
     part.Y1 = c[3].Y;
-    // A piece that winds round takes its water by the nearest shore.
-    if (wind > 0) {
-      const std::vector<T_Work_Point> today = part.Outer;
-      Wound_Water(f, l, h, w, wind, today, part);
-    }
     parts.push_back(std::move(part));
   }
   Coast_Combine(parts, failed);

@@ -493,11 +493,10 @@ void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32
   }
 }
 
-bool Coast_Water_Blend(const std::vector<std::vector<T_Work_Point>>& near, const std::vector<T_Work_Point>& line,
-                       double reach, const std::vector<T_Work_Point>& far, double x0, double y0, double x1, double y1,
+bool Coast_Water_Union(const std::vector<std::vector<T_Work_Point>>& polys, double x0, double y0, double x1, double y1,
                        std::vector<T_Work_Point>& outer, std::vector<T_Work_Point>& hole) {
   std::vector<Polygon> pieces;
-  for (const std::vector<T_Work_Point>& q : near) {
+  for (const std::vector<T_Work_Point>& q : polys) {
     Polygon p = To_Polygon(q);
     // A cell rounded out of shape is left out; its neighbours still meet on their own points.
     if (p.size() < 3 || !p.is_simple() || p.area() == 0) continue;
@@ -506,34 +505,7 @@ bool Coast_Water_Blend(const std::vector<std::vector<T_Work_Point>>& near, const
   if (pieces.empty()) return false;
   Polygon_Set set;
   set.join(pieces.begin(), pieces.end());
-  const Polygon box = Box_Polygon(x0, y0, x1, y1);
-  set.intersection(box);
-  if (!(reach >= std::hypot(x1 - x0, y1 - y0))) {
-    // The places within the reach of the line: each side widened by an octagon, which moves
-    // as little as the points do.
-    std::vector<Polygon> bands;
-    constexpr double Step = 0.78539816339744831;  // an eighth of a turn
-    const double r = std::max(reach, 0.0) / std::cos(Step / 2);
-    for (std::size_t i = 0; r > 0 && i + 1 < line.size(); ++i) {
-      std::vector<K::Point_2> pts, hull;
-      for (int k = 0; k < 8; ++k)
-        for (const T_Work_Point& q : {line[i], line[i + 1]})
-          pts.emplace_back(q.X + r * std::cos((k + 0.5) * Step), q.Y + r * std::sin((k + 0.5) * Step));
-      CGAL::convex_hull_2(pts.begin(), pts.end(), std::back_inserter(hull));
-      if (hull.size() >= 3) bands.emplace_back(hull.begin(), hull.end());
-    }
-    Polygon_Set within;
-    if (!bands.empty()) within.join(bands.begin(), bands.end());
-    set.intersection(within);
-    if (!far.empty()) {
-      const Polygon f = To_Polygon(far);
-      if (f.size() < 3 || !f.is_simple()) return false;
-      Polygon_Set beyond(f);
-      beyond.intersection(box);
-      beyond.difference(within);
-      set.join(beyond);
-    }
-  }
+  set.intersection(Box_Polygon(x0, y0, x1, y1));
   std::list<Polygon_Holes> regions;
   set.polygons_with_holes(std::back_inserter(regions));
   // Slivers left between cells by rounding do not count; what is left must be one region.
