@@ -1386,7 +1386,8 @@ class Coast_Spirals : public Coast_Rings {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> unit(0, 1);
   int shown = 0, msgs = 0, beside = 0, mirrors = 0, moves = 0, jumps = 0;
-  const int count = Count(40);
+  // Enough spirals that a closing which jumps about once in a hundred moves is seen at each seed.
+  const int count = Count(120);
   for (int run = 0; run < count; ++run) {
     // Each test asserts its own figures: the first cases of each kind are shown here.
     auto note = [&](const std::string& what) {
