@@ -481,20 +481,14 @@ std::vector<P2> Clip(const std::vector<P2>& in, const P2& a, const P2& b, int ke
   return out;
 }
 
-// What lies beyond a border of an end's cell.
-enum Beyond : int { Land_Beyond = 0, Water_Beyond = 1, Other_End = 2, Far_Beyond = 3 };
-
-// The water of open piece P(f..l) as polygons whose union, within the box, is its water; false
-// when the cells cannot be made.
-bool Nearest_Shore_Water(int32_t f, int32_t l, const Corners& box, double tail, std::vector<std::vector<T_Work_Point>>& water) {
-  water.clear();
-  if (l - f < 1) return false;
+// The line P(f..l) with the stretch within `tail` along it of each end taken straight, from
+// the end to the place `tail` along the line (less on a short line, none when the ends nearly
+// meet): the direction of a short last side turns by far more than its end moves. False when
+// a straight stretch would touch the rest of the line.
+bool Straight_Ends(int32_t f, int32_t l, double tail, std::vector<P2>& pts) {
   std::vector<P2> drawn;
   for (int32_t p = f; p <= l; ++p) drawn.push_back({Gs.Work_Points[p].X, Gs.Work_Points[p].Y});
-  // Near each end the cells are those of a straight side from the end to the place `tail`
-  // along the line from it: the normal at the end of a short last side turns by far more than
-  // the end moves, and would sweep the split of the end's cell with it.
-  std::vector<P2> pts;
+  pts.clear();
   {
     double total = 0;
     for (std::size_t k = 0; k + 1 < drawn.size(); ++k)
@@ -546,6 +540,19 @@ bool Nearest_Shore_Water(int32_t f, int32_t l, const Corners& box, double tail, 
         }
     }
   }
+  return pts.size() >= 2;
+}
+
+// What lies beyond a border of an end's cell.
+enum Beyond : int { Land_Beyond = 0, Water_Beyond = 1, Other_End = 2, Far_Beyond = 3 };
+
+// The water of open piece P(f..l) as polygons whose union, within the box, is its water; false
+// when the cells cannot be made.
+bool Nearest_Shore_Water(int32_t f, int32_t l, const Corners& box, double tail, std::vector<std::vector<T_Work_Point>>& water) {
+  water.clear();
+  if (l - f < 1) return false;
+  std::vector<P2> pts;
+  if (!Straight_Ends(f, l, tail, pts)) return false;
   const int n = static_cast<int>(pts.size());
   if (n < 2) return false;
   std::map<P2, int> index;
@@ -904,20 +911,51 @@ double Half_Way_To_Others(int32_t k, double h, double w) {
 namespace {
 
 // Whether a piece winds round its own end (a spiral): it turns by Wind_Turns half-turns or more
-// all told and its ends lie Wind_Gap px apart or more (closer ends close across the gap, as a
-// ring). Such a piece takes the nearest shore's water; others keep the ways out, which suit a
+// all told, an end lies inside the convex hull of its points, Wind_Depth px or more from its
+// edges (a hook at an end near the outside does not count), and its ends lie Wind_Gap px apart or more (closer ends close
+// across the gap, as a ring). Such a piece takes the nearest shore's water; others keep the ways out, which suit a
 // line that does not wind. The choice is a threshold: a piece that turns by about that much can
 // change its water by cells when a point moves.
-constexpr double Wind_Turns = 1.65, Wind_Gap = 12;
+constexpr double Wind_Turns = 1.65, Wind_Gap = 12, Wind_Depth = 15;
+
+double Turn(const std::vector<P2>& pts) {
+  double turn = 0;
+  for (std::size_t p = 1; p + 1 < pts.size(); ++p) {
+    const P2 &a = pts[p - 1], &b = pts[p], &q = pts[p + 1];
+    turn += std::atan2((b.X - a.X) * (q.Y - b.Y) - (b.Y - a.Y) * (q.X - b.X), (b.X - a.X) * (q.X - b.X) + (b.Y - a.Y) * (q.Y - b.Y));
+  }
+  return std::abs(turn) / 3.141592653589793;
+}
+
+// Whether point e lies inside the convex hull of P(f..l), `depth` px or more from its edges.
+bool Inside_Hull(int32_t f, int32_t l, const T_Work_Point& e, double depth) {
+  std::vector<T_Work_Point> pts;
+  for (int32_t p = f; p <= l; ++p) pts.push_back(Gs.Work_Points[p]);
+  std::sort(pts.begin(), pts.end(), [](const T_Work_Point& a, const T_Work_Point& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); });
+  std::vector<T_Work_Point> hull;
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::size_t base = hull.size();
+    for (const T_Work_Point& q : pts) {
+      while (hull.size() >= base + 2 && Orient_Sign(hull[hull.size() - 2], hull.back(), q) <= 0) hull.pop_back();
+      hull.push_back(q);
+    }
+    hull.pop_back();
+    std::reverse(pts.begin(), pts.end());
+  }
+  if (hull.size() < 3) return false;
+  for (std::size_t i = 0; i < hull.size(); ++i) {
+    const T_Work_Point &a = hull[i], &b = hull[(i + 1) % hull.size()];
+    const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+    if (!(((b.X - a.X) * (e.Y - a.Y) - (b.Y - a.Y) * (e.X - a.X)) >= depth * len)) return false;
+  }
+  return true;
+}
 
 bool Winds_Round(int32_t f, int32_t l, double gap) {
   if (!(gap >= Wind_Gap)) return false;
-  double turn = 0;
-  for (int32_t p = f + 1; p < l; ++p) {
-    const T_Work_Point &a = Gs.Work_Points[p - 1], &b = Gs.Work_Points[p], &q = Gs.Work_Points[p + 1];
-    turn += std::atan2((b.X - a.X) * (q.Y - b.Y) - (b.Y - a.Y) * (q.X - b.X), (b.X - a.X) * (q.X - b.X) + (b.Y - a.Y) * (q.Y - b.Y));
-  }
-  return std::abs(turn) >= Wind_Turns * 3.141592653589793;
+  std::vector<P2> drawn;
+  for (int32_t p = f; p <= l; ++p) drawn.push_back({Gs.Work_Points[p].X, Gs.Work_Points[p].Y});
+  return Turn(drawn) >= Wind_Turns && (Inside_Hull(f, l, Gs.Work_Points[f], Wind_Depth) || Inside_Hull(f, l, Gs.Work_Points[l], Wind_Depth));
 }
 
 // The nearest shore's water of piece P(f..l) within the box a cell beyond its points: false

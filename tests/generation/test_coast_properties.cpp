@@ -175,9 +175,14 @@ TEST_F(Coast_Properties, Rings_Are_Simple_And_Pieces_Sum_To_Them) {
     const Water w = Run({{l, static_cast<int16_t>(run % 2)}});
     for (std::size_t i = 0; i < w.rings.size(); ++i) {
       ++closed;
-      const double ring = test::Ring_Area(w.rings[i]);
+      // A coastline's water cut in several rings (land it winds round, left as a hole, cut
+      // through): its pieces sum to all of them, counted on its first ring.
+      double ring = 0;
+      const bool first = std::find(w.ids.begin(), w.ids.end(), w.ids[i]) == w.ids.begin() + static_cast<std::ptrdiff_t>(i);
+      for (std::size_t k = 0; k < w.rings.size(); ++k)
+        if (first && w.ids[k] == w.ids[i]) ring += std::abs(test::Ring_Area(w.rings[k]));
       const bool simple = Ring_Simple(w.rings[i]);
-      const bool sums = std::abs(w.piece_areas[i] - std::abs(ring)) <= 1e-6 * std::abs(ring) + 1e-6;
+      const bool sums = !first || std::abs(w.piece_areas[i] - ring) <= 1e-6 * ring + 1e-6;
       bad_rings += !simple;
       bad_sums += !sums;
       EXPECT_TRUE(simple) << "run " << run << ": " << Show(l) << "\n  ring " << Show(w.rings[i]);
