@@ -912,10 +912,11 @@ namespace {
 
 // Whether a piece winds round its own end (a spiral): it turns by Wind_Turns half-turns or more
 // all told, an end lies inside the convex hull of its points, Wind_Depth px or more from its
-// edges (a hook at an end near the outside does not count), and its ends lie Wind_Gap px apart or more (closer ends close
-// across the gap, as a ring). Such a piece takes the nearest shore's water; others keep the ways out, which suit a
-// line that does not wind. The choice is a threshold: a piece that turns by about that much can
-// change its water by cells when a point moves.
+// edges (a hook at an end near the outside does not count), and its ends lie Wind_Gap px apart
+// or more (closer ends close across the gap, as a ring). Such a piece takes the nearest shore's
+// water; others keep the ways out, which suit a line that does not wind. The choice is a
+// threshold: a piece that turns, or whose end lies inside, by about that much can change its
+// water by cells when a point moves.
 constexpr double Wind_Turns = 1.65, Wind_Gap = 12, Wind_Depth = 15;
 
 double Turn(const std::vector<P2>& pts) {
@@ -931,7 +932,8 @@ double Turn(const std::vector<P2>& pts) {
 bool Inside_Hull(int32_t f, int32_t l, const T_Work_Point& e, double depth) {
   std::vector<T_Work_Point> pts;
   for (int32_t p = f; p <= l; ++p) pts.push_back(Gs.Work_Points[p]);
-  std::sort(pts.begin(), pts.end(), [](const T_Work_Point& a, const T_Work_Point& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); });
+  std::sort(pts.begin(), pts.end(),
+            [](const T_Work_Point& a, const T_Work_Point& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); });
   std::vector<T_Work_Point> hull;
   for (int pass = 0; pass < 2; ++pass) {
     const std::size_t base = hull.size();
@@ -955,7 +957,8 @@ bool Winds_Round(int32_t f, int32_t l, double gap) {
   if (!(gap >= Wind_Gap)) return false;
   std::vector<P2> drawn;
   for (int32_t p = f; p <= l; ++p) drawn.push_back({Gs.Work_Points[p].X, Gs.Work_Points[p].Y});
-  return Turn(drawn) >= Wind_Turns && (Inside_Hull(f, l, Gs.Work_Points[f], Wind_Depth) || Inside_Hull(f, l, Gs.Work_Points[l], Wind_Depth));
+  return Turn(drawn) >= Wind_Turns &&
+         (Inside_Hull(f, l, Gs.Work_Points[f], Wind_Depth) || Inside_Hull(f, l, Gs.Work_Points[l], Wind_Depth));
 }
 
 // The nearest shore's water of piece P(f..l) within the box a cell beyond its points: false
