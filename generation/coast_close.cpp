@@ -1,10 +1,16 @@
 // The closing walk: each open coast piece of set A becomes a closed water polygon round a box
 // beyond the piece's extreme points, from its ends straight out away from the centre of its
 // line; a piece whose end lies deep in a hook of it, from its ends along a meridian or a
-// parallel round a box a cell beyond it.
+// parallel round a box a cell beyond it. A piece that winds round (a spiral) takes the side of
+// the shore nearest to each place instead.
+#include <CGAL/Segment_Delaunay_graph_2.h>
+#include <CGAL/Segment_Delaunay_graph_filtered_traits_2.h>
+#include <CGAL/Simple_cartesian.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -407,6 +413,451 @@ bool Close_Along_Line(int32_t f, int32_t l, double cell, std::vector<T_Work_Poin
   return true;
 }
 
+// ---- The closing by the nearest shore. ----
+// Each place of the box takes the side of the shore nearest to it: the Voronoi cell of a side
+// is split along the side's own line, a bend's cell lies wholly on the bend's outer side. An
+// end's cell is star-shaped from the end: it is split by straight spokes from the end to the
+// places on its boundary where the side it borders changes, each sector taking the side of
+// the boundary it faces, so an end enclosed by the piece's own turns needs no way out at all.
+// Only the part of an end's cell that reaches out past the whole piece, between two borders of
+// different sides, is split by a way out from the end, away from the centre of the line.
+
+using Sdg_K = CGAL::Simple_cartesian<double>;
+using Sdg_Gt = CGAL::Segment_Delaunay_graph_filtered_traits_without_intersections_2<Sdg_K, CGAL::Field_with_sqrt_tag>;
+using Sdg = CGAL::Segment_Delaunay_graph_2<Sdg_Gt>;
+
+struct P2 {
+  double X = 0, Y = 0;
+  bool operator<(const P2& o) const { return X < o.X || (X == o.X && Y < o.Y); }
+  bool operator==(const P2& o) const { return X == o.X && Y == o.Y; }
+};
+
+double Cross(const P2& a, const P2& b, const P2& p) { return (b.X - a.X) * (p.Y - a.Y) - (b.Y - a.Y) * (p.X - a.X); }
+
+// The most a straight piece lies off the curved border it stands for, in px.
+constexpr double Curve_Tol = 0.2;
+
+// Points from a to b (b left out) along the parabola of focus c and directrix through l0 along
+// (lx, ly), no chord farther than Curve_Tol from it.
+void Parabola_Points(const P2& a, const P2& b, const P2& c, const P2& l0, double lx, double ly, std::vector<P2>& out) {
+  const double ll = std::hypot(lx, ly);
+  out.push_back(a);
+  if (!(ll > 0)) return;
+  const double ux = lx / ll, uy = ly / ll;
+  const double tc = (c.X - l0.X) * ux + (c.Y - l0.Y) * uy;
+  const P2 foot{l0.X + tc * ux, l0.Y + tc * uy};
+  double nx = c.X - foot.X, ny = c.Y - foot.Y;
+  const double d = std::hypot(nx, ny);
+  if (!(d > 1e-9)) return;
+  nx /= d;
+  ny /= d;
+  const double ua = (a.X - foot.X) * ux + (a.Y - foot.Y) * uy, ub = (b.X - foot.X) * ux + (b.Y - foot.Y) * uy;
+  // The curvature is at most 1/d: chords of length sqrt(8 d tol) lie within tol of it.
+  const double step = std::sqrt(8 * d * Curve_Tol);
+  const int n = std::min(4096, static_cast<int>(std::ceil(std::abs(ub - ua) / step)));
+  for (int k = 1; k < n; ++k) {
+    const double u = ua + (ub - ua) * k / n, s = (u * u + d * d) / (2 * d);
+    out.push_back({foot.X + u * ux + s * nx, foot.Y + u * uy + s * ny});
+  }
+}
+
+// The part of ring `in` where Cross(a, b, p) has sign `keep`, points on the line kept; a
+// crossing within 1e-6 of `at` is `at`.
+std::vector<P2> Clip(const std::vector<P2>& in, const P2& a, const P2& b, int keep, const P2& at) {
+  std::vector<P2> out;
+  const std::size_t n = in.size();
+  auto side = [&](const P2& p) { return keep * Cross(a, b, p); };
+  for (std::size_t i = 0; i < n; ++i) {
+    const P2 &p = in[i], &q = in[(i + 1) % n];
+    const double sp = side(p), sq = side(q);
+    if (sp >= 0) out.push_back(p);
+    if ((sp > 0 && sq < 0) || (sp < 0 && sq > 0)) {
+      const double t = sp / (sp - sq);
+      P2 x{p.X + (q.X - p.X) * t, p.Y + (q.Y - p.Y) * t};
+      if (std::hypot(x.X - at.X, x.Y - at.Y) < 1e-6) x = at;
+      out.push_back(x);
+    }
+  }
+  return out;
+}
+
+// The line P(f..l) with the stretch within `tail` along it of each end taken straight, from
+// the end to the place `tail` along the line (less on a short line, none when the ends nearly
+// meet): the direction of a short last side turns by far more than its end moves. False when
+// a straight stretch would touch the rest of the line.
+bool Straight_Ends(int32_t f, int32_t l, double tail, std::vector<P2>& pts) {
+  std::vector<P2> drawn;
+  for (int32_t p = f; p <= l; ++p) drawn.push_back({Gs.Work_Points[p].X, Gs.Work_Points[p].Y});
+  pts.clear();
+  {
+    double total = 0;
+    for (std::size_t k = 0; k + 1 < drawn.size(); ++k)
+      total += std::hypot(drawn[k + 1].X - drawn[k].X, drawn[k + 1].Y - drawn[k].Y);
+    // Ends about to be joined keep their own sides, as the ring they nearly close does.
+    const P2 e0 = drawn.front(), e1 = drawn.back();
+    const double gap = std::hypot(e1.X - e0.X, e1.Y - e0.Y);
+    const double lam = std::min({tail, total / 4, std::max(0.0, gap - Coast_Join_Tol) * 10});
+    // The place `lam` along the line from its start, and the first point past it.
+    auto along = [&](const std::vector<P2>& line, P2& at, std::size_t& next) {
+      double left = lam;
+      for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+        const double sl = std::hypot(line[k + 1].X - line[k].X, line[k + 1].Y - line[k].Y);
+        if (sl > left) {
+          at = {line[k].X + (line[k + 1].X - line[k].X) * left / sl, line[k].Y + (line[k + 1].Y - line[k].Y) * left / sl};
+          next = k + 1;
+          return;
+        }
+        left -= sl;
+      }
+      at = line.back();
+      next = line.size() - 1;
+    };
+    std::vector<P2> back(drawn.rbegin(), drawn.rend());
+    P2 b0, b1;
+    std::size_t n0 = 0, n1 = 0;
+    if (lam > 0) {
+      along(drawn, b0, n0);
+      along(back, b1, n1);
+      n1 = drawn.size() - 1 - n1;  // the last point before b1, in the drawn order
+    }
+    if (!(lam > 0) || n0 > n1) {
+      pts = drawn;
+    } else {
+      // A place on the first or last side itself would stand in line with its neighbours.
+      pts.push_back(drawn.front());
+      if (n0 > 1 && !(b0 == drawn.front())) pts.push_back(b0);
+      for (std::size_t k = n0; k <= n1; ++k)
+        if (!(drawn[k] == pts.back())) pts.push_back(drawn[k]);
+      if (n1 + 2 < drawn.size() && !(b1 == pts.back())) pts.push_back(b1);
+      if (!(drawn.back() == pts.back())) pts.push_back(drawn.back());
+      // The straight sides must not touch the rest of the line.
+      const std::size_t m = pts.size();
+      for (std::size_t a : {std::size_t{0}, m - 2})
+        for (std::size_t b = 0; b + 1 < m; ++b) {
+          if (b + 1 >= a && b <= a + 1) continue;
+          if (Segments_Touch({pts[a].X, pts[a].Y}, {pts[a + 1].X, pts[a + 1].Y}, {pts[b].X, pts[b].Y}, {pts[b + 1].X, pts[b + 1].Y}))
+            return false;
+        }
+    }
+  }
+  return pts.size() >= 2;
+}
+
+// What lies beyond a border of an end's cell.
+enum Beyond : int { Land_Beyond = 0, Water_Beyond = 1, Other_End = 2, Far_Beyond = 3 };
+
+// The water of open piece P(f..l) as polygons whose union, within the box, is its water; false
+// when the cells cannot be made.
+bool Nearest_Shore_Water(int32_t f, int32_t l, const Corners& box, double tail, std::vector<std::vector<T_Work_Point>>& water) {
+  water.clear();
+  if (l - f < 1) return false;
+  std::vector<P2> pts;
+  if (!Straight_Ends(f, l, tail, pts)) return false;
+  const int n = static_cast<int>(pts.size());
+  if (n < 2) return false;
+  std::map<P2, int> index;
+  for (int i = 0; i < n; ++i)
+    if (!index.emplace(pts[static_cast<std::size_t>(i)], i).second) return false;
+  Sdg sdg;
+  for (int i = 0; i + 1 < n; ++i)
+    sdg.insert(Sdg_Gt::Point_2(pts[static_cast<std::size_t>(i)].X, pts[static_cast<std::size_t>(i)].Y),
+               Sdg_Gt::Point_2(pts[static_cast<std::size_t>(i) + 1].X, pts[static_cast<std::size_t>(i) + 1].Y));
+  // A ring of far points bounds every cell of the shore far beyond the box.
+  const double x0 = box[1].X, y0 = box[1].Y, x1 = box[3].X, y1 = box[3].Y;
+  const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, r = 8 * std::hypot(x1 - x0, y1 - y0) + 1;
+  for (int k = 0; k < 16; ++k) {
+    const double a = k * 3.141592653589793 / 8;
+    sdg.insert(Sdg_Gt::Point_2(cx + r * std::cos(a), cy + r * std::sin(a)));
+  }
+  if (sdg.number_of_vertices() != static_cast<std::size_t>(2 * n - 1 + 16)) return false;
+  // The centre of the line, each side weighing its length: the ways out leave from it.
+  double gx = 0, gy = 0, len = 0;
+  for (int i = 0; i + 1 < n; ++i) {
+    const P2 &a = pts[static_cast<std::size_t>(i)], &b = pts[static_cast<std::size_t>(i) + 1];
+    const double s = std::hypot(b.X - a.X, b.Y - a.Y);
+    gx += s * (a.X + b.X) / 2;
+    gy += s * (a.Y + b.Y) / 2;
+    len += s;
+  }
+  if (!(len > 0)) return false;
+  gx /= len;
+  gy /= len;
+  // Shared borders are made once, so that neighbouring cells meet on the same points.
+  std::map<std::pair<P2, P2>, std::vector<P2>> borders;
+  bool finite = true;
+  auto to_points = [&](const std::vector<P2>& ring) {
+    std::vector<T_Work_Point> out;
+    for (const P2& q : ring)
+      if (!std::isfinite(q.X) || !std::isfinite(q.Y)) finite = false;
+    for (const P2& q : ring)
+      if (out.empty() || out.back().X != q.X || out.back().Y != q.Y) out.push_back({q.X, q.Y});
+    while (out.size() > 1 && out.front().X == out.back().X && out.front().Y == out.back().Y) out.pop_back();
+    if (out.size() >= 3) water.push_back(std::move(out));
+  };
+  const P2 chord_a = pts.back(), chord_b = pts.front();
+  for (auto v = sdg.finite_vertices_begin(); v != sdg.finite_vertices_end(); ++v) {
+    auto site_of = [&](Sdg::Vertex_handle u, int& i, int& j) {
+      const auto site = u->site();
+      i = j = -1;
+      if (site.is_point()) {
+        const auto it = index.find({site.point().x(), site.point().y()});
+        if (it == index.end()) return true;  // a far point
+        i = it->second;
+        return true;
+      }
+      const auto a = index.find({site.source().x(), site.source().y()});
+      const auto b = index.find({site.target().x(), site.target().y()});
+      if (a == index.end() || b == index.end()) return false;
+      i = std::min(a->second, b->second);
+      j = std::max(a->second, b->second);
+      return j == i + 1;
+    };
+    const Sdg::Vertex_handle vh = v;
+    int i = -1, j = -1;
+    if (!site_of(vh, i, j)) return false;
+    if (i < 0) continue;  // a far point's cell lies beyond the box
+    const bool end = j < 0 && (i == 0 || i == n - 1);
+    // The cell: the Voronoi vertices of the faces round the site joined by their borders, and
+    // for an end what lies beyond each border.
+    std::vector<P2> cell;
+    std::vector<int> beyond;  // per point of the cell: what lies beyond the border from it
+    auto fc = sdg.incident_faces(v), done = fc;
+    do {
+      if (sdg.is_infinite(fc)) return false;
+      auto next = fc;
+      ++next;
+      if (sdg.is_infinite(next)) return false;
+      const auto pa = sdg.primal(Sdg::Face_handle(fc)), pb = sdg.primal(Sdg::Face_handle(next));
+      P2 a{pa.x(), pa.y()}, b{pb.x(), pb.y()};
+      // A Voronoi vertex on a point of the shore is that point.
+      for (P2* q : {&a, &b}) {
+        auto near = index.lower_bound({q->X - 1e-7, -INFINITY});
+        for (; near != index.end() && near->first.X <= q->X + 1e-7; ++near)
+          if (std::abs(near->first.Y - q->Y) <= 1e-7) *q = near->first;
+      }
+      if (a == b) {
+        ++fc;
+        continue;
+      }
+      int across = -1;
+      for (int k = 0; k < 3; ++k)
+        if (fc->neighbor(k) == Sdg::Face_handle(next)) across = k;
+      if (across < 0) return false;
+      const bool flip = b < a;
+      const auto key = flip ? std::make_pair(b, a) : std::make_pair(a, b);
+      auto it = borders.find(key);
+      if (it == borders.end()) {
+        std::vector<P2> curve;
+        CGAL::Parabola_segment_2<Sdg_Gt> ps;
+        const CGAL::Object o = sdg.primal(Sdg::Edge(Sdg::Face_handle(fc), across));
+        if (CGAL::assign(ps, o)) {
+          const auto c = ps.center();
+          const auto ln = ps.line();
+          const auto lp = ln.point(0);
+          const auto ld = ln.to_vector();
+          Parabola_Points(key.first, key.second, {c.x(), c.y()}, {lp.x(), lp.y()}, ld.x(), ld.y(), curve);
+        } else {
+          curve.push_back(key.first);
+        }
+        it = borders.emplace(key, std::move(curve)).first;
+      }
+      const std::vector<P2>& curve = it->second;
+      const std::size_t first = cell.size();
+      if (!flip) {
+        cell.insert(cell.end(), curve.begin(), curve.end());
+      } else {
+        cell.push_back(key.second);
+        for (std::size_t k = curve.size() - 1; k >= 1; --k) cell.push_back(curve[k]);
+      }
+      if (end) {
+        // The site across this border: the vertex the two faces share besides this one.
+        Sdg::Vertex_handle u;
+        for (int k = 0; k < 3; ++k)
+          if (k != across && fc->vertex(k) != vh) u = fc->vertex(k);
+        int ui = -1, uj = -1;
+        if (u == Sdg::Vertex_handle() || !site_of(u, ui, uj)) return false;
+        int what = Far_Beyond;
+        if (ui >= 0 && uj >= 0) {
+          // A side: the border lies on one side of its line. Its middle is well off the line.
+          const std::vector<P2> whole = [&] {
+            std::vector<P2> w(cell.begin() + static_cast<std::ptrdiff_t>(first), cell.end());
+            w.push_back(b);
+            return w;
+          }();
+          P2 m = whole[whole.size() / 2];
+          if (whole.size() == 2) m = {(a.X + b.X) / 2, (a.Y + b.Y) / 2};
+          const P2 &sa = pts[static_cast<std::size_t>(ui)], &sb = pts[static_cast<std::size_t>(uj)];
+          if (uj == i || ui == i) {
+            // The end's own side: its border runs through the end, water on one half.
+            what = -1;
+          } else {
+            what = Cross(sa, sb, m) > 0 ? Water_Beyond : Land_Beyond;
+          }
+        } else if (ui >= 0 && (ui == 0 || ui == n - 1)) {
+          what = Other_End;
+        } else if (ui >= 0) {
+          const P2 &pu = pts[static_cast<std::size_t>(ui) - 1], &pp = pts[static_cast<std::size_t>(ui)],
+                   &pw = pts[static_cast<std::size_t>(ui) + 1];
+          what = Cross(pu, pp, pw) < 0 ? Water_Beyond : Land_Beyond;
+        }
+        beyond.resize(cell.size(), what);
+      }
+      ++fc;
+    } while (fc != done);
+    if (cell.size() < 3) continue;
+    if (j >= 0) {
+      // A side: the part of its cell on its water side.
+      const P2 &a = pts[static_cast<std::size_t>(i)], &b = pts[static_cast<std::size_t>(j)];
+      std::vector<P2> half = Clip(cell, a, b, 1, a);
+      for (P2& q : half)
+        if (std::hypot(q.X - b.X, q.Y - b.Y) < 1e-6) q = b;
+      to_points(half);
+      continue;
+    }
+    if (!end) {
+      // A bend: its cell lies wholly on its outer side.
+      const P2 &u = pts[static_cast<std::size_t>(i) - 1], &p = pts[static_cast<std::size_t>(i)],
+               &w = pts[static_cast<std::size_t>(i) + 1];
+      if (Cross(u, p, w) < 0) to_points(cell);
+      continue;
+    }
+    // An end: the border with its own side runs through it; the end goes into the cell there,
+    // and each half of that border takes the side it borders.
+    const P2 e = pts[static_cast<std::size_t>(i)], nb = pts[static_cast<std::size_t>(i == 0 ? 1 : n - 2)];
+    const P2 s0 = i == 0 ? e : nb, s1 = i == 0 ? nb : e;  // the own side, drawn way
+    std::vector<P2> ring;
+    std::vector<int> what;
+    const std::size_t m = cell.size();
+    for (std::size_t k = 0; k < m; ++k) {
+      ring.push_back(cell[k]);
+      if (beyond[k] != -1) {
+        what.push_back(beyond[k]);
+        continue;
+      }
+      const P2& q = cell[(k + 1) % m];
+      const int sa = Cross(s0, s1, cell[k]) > 0 ? Water_Beyond : Land_Beyond;
+      const int sb = Cross(s0, s1, q) > 0 ? Water_Beyond : Land_Beyond;
+      if (!(cell[k] == e) && !(q == e)) {
+        what.push_back(sa);
+        ring.push_back(e);
+        what.push_back(sb);
+      } else {
+        what.push_back(cell[k] == e ? sb : sa);
+      }
+    }
+    // Start the walk at the end.
+    std::size_t at_e = ring.size();
+    for (std::size_t k = 0; k < ring.size(); ++k)
+      if (ring[k] == e) at_e = k;
+    if (at_e == ring.size()) return false;
+    std::rotate(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(at_e), ring.end());
+    std::rotate(what.begin(), what.begin() + static_cast<std::ptrdiff_t>(at_e), what.end());
+    // A border with the other end: the side of the line from the last end to the first, as the
+    // side that closes a ring would; split where it crosses that line.
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+      if (what[k] != Other_End) continue;
+      const P2 &p = ring[k], &q = ring[(k + 1) % ring.size()];
+      const double sp = Cross(chord_a, chord_b, p), sq = Cross(chord_a, chord_b, q);
+      what[k] = sp > 0 || (sp == 0 && sq > 0) ? Water_Beyond : Land_Beyond;
+      if ((sp > 0 && sq < 0) || (sp < 0 && sq > 0)) {
+        const double t = sp / (sp - sq);
+        ring.insert(ring.begin() + static_cast<std::ptrdiff_t>(k) + 1, P2{p.X + (q.X - p.X) * t, p.Y + (q.Y - p.Y) * t});
+        what.insert(what.begin() + static_cast<std::ptrdiff_t>(k) + 1, sq > 0 ? Water_Beyond : Land_Beyond);
+        ++k;
+      }
+    }
+    // Borders with the far points, between borders of two sides: split by the way out from the
+    // end, away from the centre of the line.
+    double dx = e.X - gx, dy = e.Y - gy;
+    if (!(std::hypot(dx, dy) > 1e-9)) {
+      dx = e.X - nb.X;
+      dy = e.Y - nb.Y;
+    }
+    const double way = std::atan2(dy, dx);
+    for (std::size_t k = 0; k < ring.size();) {
+      if (what[k] != Far_Beyond) {
+        ++k;
+        continue;
+      }
+      std::size_t t = k;
+      while (t < ring.size() && what[t] == Far_Beyond) ++t;
+      // Arcs k..t-1 border far points; the walk starts and ends at the end on its own side, so
+      // k > 0 and t < ring.size().
+      if (k == 0 || t >= ring.size()) return false;
+      const int before = what[k - 1], after = what[t];
+      if (before == after) {
+        for (std::size_t q = k; q < t; ++q) what[q] = before;
+        k = t;
+        continue;
+      }
+      // The angles of the run's points seen from the end, unwrapped along the walk.
+      std::vector<double> ang;
+      for (std::size_t q = k; q <= t; ++q) {
+        const P2& b = ring[q % ring.size()];
+        double a = std::atan2(b.Y - e.Y, b.X - e.X);
+        if (!ang.empty()) {
+          while (a - ang.back() > 3.141592653589793) a -= 2 * 3.141592653589793;
+          while (a - ang.back() < -3.141592653589793) a += 2 * 3.141592653589793;
+        }
+        ang.push_back(a);
+      }
+      const double lo = std::min(ang.front(), ang.back()), hi = std::max(ang.front(), ang.back());
+      const double sgn = ang.back() >= ang.front() ? 1 : -1;
+      // The way out's angle nearest the run's range.
+      double w = way;
+      const double mid = (lo + hi) / 2;
+      while (w - mid > 3.141592653589793) w -= 2 * 3.141592653589793;
+      while (w - mid < -3.141592653589793) w += 2 * 3.141592653589793;
+      std::size_t split = t;  // the first arc after the split
+      P2 x{};
+      bool inside = false;
+      if (sgn * (w - ang.front()) <= 0) {
+        split = k;
+      } else if (sgn * (w - ang.back()) >= 0) {
+        split = t;
+      } else {
+        for (std::size_t q = k; q < t; ++q) {
+          const double a0 = ang[q - k], a1 = ang[q + 1 - k];
+          if (sgn * (w - a0) > 0 && sgn * (w - a1) <= 0) {
+            const P2 &p = ring[q], &r2 = ring[(q + 1) % ring.size()];
+            // Where the ray from the end at angle w meets p r2.
+            const double ux = std::cos(w), uy = std::sin(w);
+            const double cp = ux * (p.Y - e.Y) - uy * (p.X - e.X), cr = ux * (r2.Y - e.Y) - uy * (r2.X - e.X);
+            const double s = cp - cr != 0 ? cp / (cp - cr) : 0;
+            x = {p.X + (r2.X - p.X) * s, p.Y + (r2.Y - p.Y) * s};
+            split = q + 1;
+            inside = true;
+            break;
+          }
+        }
+      }
+      for (std::size_t q = k; q < t; ++q) what[q] = q < split ? before : after;
+      if (inside) {
+        ring.insert(ring.begin() + static_cast<std::ptrdiff_t>(split), x);
+        what.insert(what.begin() + static_cast<std::ptrdiff_t>(split), after);
+        what[split - 1] = before;
+        ++t;
+      }
+      k = t;
+    }
+    // The sectors: the end and each run of borders beyond which lies water.
+    for (std::size_t k = 0; k < ring.size();) {
+      if (what[k] != Water_Beyond) {
+        ++k;
+        continue;
+      }
+      std::size_t t = k;
+      while (t < ring.size() && what[t] == Water_Beyond) ++t;
+      std::vector<P2> sector;
+      if (k != 0) sector.push_back(e);
+      for (std::size_t q = k; q <= t; ++q) sector.push_back(ring[q % ring.size()]);
+      to_points(sector);
+      k = t;
+    }
+  }
+  return finite && !water.empty();
+}
+
 }  // namespace
 
 int16_t Compare_X_Tol(double a, double b) { return a < b - X_Tol ? -1 : a > b + X_Tol ? 1 : 0; }
@@ -457,6 +908,78 @@ double Half_Way_To_Others(int32_t k, double h, double w) {
 
 }  // namespace
 
+namespace {
+
+// Whether a piece winds round its own end (a spiral): it turns by Wind_Turns half-turns or more
+// all told, an end lies inside the convex hull of its points, Wind_Depth px or more from its
+// edges (a hook at an end near the outside does not count), and its ends lie Wind_Gap px apart
+// or more (closer ends close across the gap, as a ring). Such a piece takes the nearest shore's
+// water; others keep the ways out, which suit a line that does not wind. The choice is a
+// threshold: a piece that turns, or whose end lies inside, by about that much can change its
+// water by cells when a point moves.
+constexpr double Wind_Turns = 1.65, Wind_Gap = 12, Wind_Depth = 15;
+
+double Turn(const std::vector<P2>& pts) {
+  double turn = 0;
+  for (std::size_t p = 1; p + 1 < pts.size(); ++p) {
+    const P2 &a = pts[p - 1], &b = pts[p], &q = pts[p + 1];
+    turn += std::atan2((b.X - a.X) * (q.Y - b.Y) - (b.Y - a.Y) * (q.X - b.X), (b.X - a.X) * (q.X - b.X) + (b.Y - a.Y) * (q.Y - b.Y));
+  }
+  return std::abs(turn) / 3.141592653589793;
+}
+
+// Whether point e lies inside the convex hull of P(f..l), `depth` px or more from its edges.
+bool Inside_Hull(int32_t f, int32_t l, const T_Work_Point& e, double depth) {
+  std::vector<T_Work_Point> pts;
+  for (int32_t p = f; p <= l; ++p) pts.push_back(Gs.Work_Points[p]);
+  std::sort(pts.begin(), pts.end(),
+            [](const T_Work_Point& a, const T_Work_Point& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); });
+  std::vector<T_Work_Point> hull;
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::size_t base = hull.size();
+    for (const T_Work_Point& q : pts) {
+      while (hull.size() >= base + 2 && Orient_Sign(hull[hull.size() - 2], hull.back(), q) <= 0) hull.pop_back();
+      hull.push_back(q);
+    }
+    hull.pop_back();
+    std::reverse(pts.begin(), pts.end());
+  }
+  if (hull.size() < 3) return false;
+  for (std::size_t i = 0; i < hull.size(); ++i) {
+    const T_Work_Point &a = hull[i], &b = hull[(i + 1) % hull.size()];
+    const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+    if (!(((b.X - a.X) * (e.Y - a.Y) - (b.Y - a.Y) * (e.X - a.X)) >= depth * len)) return false;
+  }
+  return true;
+}
+
+bool Winds_Round(int32_t f, int32_t l, double gap) {
+  if (!(gap >= Wind_Gap)) return false;
+  std::vector<P2> drawn;
+  for (int32_t p = f; p <= l; ++p) drawn.push_back({Gs.Work_Points[p].X, Gs.Work_Points[p].Y});
+  return Turn(drawn) >= Wind_Turns &&
+         (Inside_Hull(f, l, Gs.Work_Points[f], Wind_Depth) || Inside_Hull(f, l, Gs.Work_Points[l], Wind_Depth));
+}
+
+// The nearest shore's water of piece P(f..l) within the box a cell beyond its points: false
+// when the cells cannot be made or do not make one region with at most one hole.
+bool Wound_Water(int32_t f, int32_t l, double h, double w, Coast_Water_Part& part) {
+  const Corners c = Box(f, l, std::abs(h), std::abs(w));
+  std::vector<std::vector<T_Work_Point>> cells;
+  if (!Nearest_Shore_Water(f, l, c, std::min(std::abs(h), std::abs(w)), cells)) return false;
+  std::vector<T_Work_Point> outer, hole;
+  if (!Coast_Water_Union(cells, c[1].X, c[1].Y, c[3].X, c[3].Y, outer, hole)) return false;
+  part.Outer = std::move(outer);
+  part.Hole = std::move(hole);
+  part.X0 = c[1].X;
+  part.Y0 = c[1].Y;
+  part.X1 = c[3].X;
+  part.Y1 = c[3].Y;
+  return true;
+}
+
+}  // namespace
+
 bool Coast_Piece_Is_Ring(int32_t k) {
   const T_Work_Object& o = Gs.Work_Objects[k];
   return o.Last_Point - o.First_Point >= 3 && Gs.Work_Points[o.First_Point] == Gs.Work_Points[o.Last_Point];
@@ -481,6 +1004,11 @@ void Coast_Close_Pieces() {
     const double gap = std::hypot(Gs.Work_Points[l].X - Gs.Work_Points[f].X, Gs.Work_Points[l].Y - Gs.Work_Points[f].Y);
     const bool chord_near = !ring_drawn && sizes && gap < Chord_Full && Chord_Closes(f, l);
     Corners c{};
+    // A spiral: the nearest shore's water (if its cells cannot be made, the ways out's).
+    if (!ring_drawn && sizes && l - f >= 2 && Winds_Round(f, l, gap) && Wound_Water(f, l, h, w, part)) {
+      parts.push_back(std::move(part));
+      continue;
+    }
     // Ways out that start on that side may run across the piece near the ends: the side
     // alone closes it then, leaving out no more than the ways out would have left between
     // them.

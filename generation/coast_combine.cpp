@@ -493,4 +493,58 @@ void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32
   }
 }
 
+bool Coast_Water_Union(const std::vector<std::vector<T_Work_Point>>& polys, double x0, double y0, double x1, double y1,
+                       std::vector<T_Work_Point>& outer, std::vector<T_Work_Point>& hole) {
+  std::vector<Polygon> pieces;
+  for (const std::vector<T_Work_Point>& q : polys) {
+    Polygon p = To_Polygon(q);
+    // A cell rounded out of shape is left out; its neighbours still meet on their own points.
+    if (p.size() < 3 || !p.is_simple() || p.area() == 0) continue;
+    pieces.push_back(std::move(p));
+  }
+  if (pieces.empty()) return false;
+  Polygon_Set set;
+  set.join(pieces.begin(), pieces.end());
+  set.intersection(Box_Polygon(x0, y0, x1, y1));
+  std::list<Polygon_Holes> regions;
+  set.polygons_with_holes(std::back_inserter(regions));
+  // Slivers left between cells by rounding do not count; what is left must be one region.
+  const Polygon_Holes* main = nullptr;
+  for (const Polygon_Holes& ph : regions) {
+    if (CGAL::to_double(ph.outer_boundary().area()) < 1e-3) continue;
+    if (main != nullptr) return false;
+    main = &ph;
+  }
+  if (main == nullptr) return false;
+  hole.clear();
+  for (auto h = main->holes_begin(); h != main->holes_end(); ++h) {
+    if (std::abs(CGAL::to_double(h->area())) < 1e-3) continue;
+    if (!hole.empty()) return false;
+    hole = To_Points(*h);
+  }
+  outer = To_Points(main->outer_boundary());
+  // Rounded to doubles, points a hair apart become one; the rings must stay simple and the
+  // hole within the outer ring.
+  for (std::vector<T_Work_Point>* r : {&outer, &hole}) {
+    std::vector<T_Work_Point> kept;
+    for (const T_Work_Point& q : *r)
+      if (kept.empty() || std::hypot(q.X - kept.back().X, q.Y - kept.back().Y) > 1e-6) kept.push_back(q);
+    while (kept.size() > 1 && std::hypot(kept.front().X - kept.back().X, kept.front().Y - kept.back().Y) <= 1e-6)
+      kept.pop_back();
+    *r = std::move(kept);
+  }
+  const Polygon o = To_Polygon(outer);
+  if (o.size() < 3 || !o.is_simple()) return false;
+  if (!hole.empty()) {
+    const Polygon h = To_Polygon(hole);
+    if (h.size() < 3 || !h.is_simple()) return false;
+    for (const K::Point_2& q : h.container())
+      if (o.bounded_side(q) != CGAL::ON_BOUNDED_SIDE) return false;
+    for (auto a = o.edges_begin(); a != o.edges_end(); ++a)
+      for (auto b = h.edges_begin(); b != h.edges_end(); ++b)
+        if (CGAL::do_intersect(*a, *b)) return false;
+  }
+  return true;
+}
+
 }  // namespace vx

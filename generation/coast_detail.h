@@ -66,4 +66,9 @@ struct Coast_Water_Part {
 // are not simple go to `failed`.
 void Coast_Combine(const std::vector<Coast_Water_Part>& parts, std::vector<int32_t>& failed);
 
+// The union of the polygons within the box (x0, y0)-(x1, y1), exactly: false unless it is one
+// region with at most one hole (its outer ring and its hole, else an empty hole).
+bool Coast_Water_Union(const std::vector<std::vector<T_Work_Point>>& polys, double x0, double y0, double x1, double y1,
+                       std::vector<T_Work_Point>& outer, std::vector<T_Work_Point>& hole);
+
 }  // namespace vx

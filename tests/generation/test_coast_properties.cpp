@@ -175,9 +175,14 @@ TEST_F(Coast_Properties, Rings_Are_Simple_And_Pieces_Sum_To_Them) {
     const Water w = Run({{l, static_cast<int16_t>(run % 2)}});
     for (std::size_t i = 0; i < w.rings.size(); ++i) {
       ++closed;
-      const double ring = test::Ring_Area(w.rings[i]);
+      // A coastline's water cut in several rings (land it winds round, left as a hole, cut
+      // through): its pieces sum to all of them, counted on its first ring.
+      double ring = 0;
+      const bool first = std::find(w.ids.begin(), w.ids.end(), w.ids[i]) == w.ids.begin() + static_cast<std::ptrdiff_t>(i);
+      for (std::size_t k = 0; k < w.rings.size(); ++k)
+        if (first && w.ids[k] == w.ids[i]) ring += std::abs(test::Ring_Area(w.rings[k]));
       const bool simple = Ring_Simple(w.rings[i]);
-      const bool sums = std::abs(w.piece_areas[i] - std::abs(ring)) <= 1e-6 * std::abs(ring) + 1e-6;
+      const bool sums = !first || std::abs(w.piece_areas[i] - ring) <= 1e-6 * ring + 1e-6;
       bad_rings += !simple;
       bad_sums += !sums;
       EXPECT_TRUE(simple) << "run " << run << ": " << Show(l) << "\n  ring " << Show(w.rings[i]);
@@ -1386,7 +1391,8 @@ class Coast_Spirals : public Coast_Rings {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> unit(0, 1);
   int shown = 0, msgs = 0, beside = 0, mirrors = 0, moves = 0, jumps = 0;
-  const int count = Count(40);
+  // Enough spirals that a closing which jumps about once in a hundred moves is seen at each seed.
+  const int count = Count(120);
   for (int run = 0; run < count; ++run) {
     // Each test asserts its own figures: the first cases of each kind are shown here.
     auto note = [&](const std::string& what) {
@@ -1437,14 +1443,8 @@ TEST_P(Coast_Spirals, Are_Closed_With_Mirror_Water) {
   EXPECT_EQ(g.mirrors, 0);
 }
 
-// Disabled: it does not hold yet (about one move in a hundred jumps and one spiral in a hundred
-// lacks water beside a side). Most jumps come from the ways out themselves: the way out of an end
-// that lies near the centre of the line turns by far more than the end moves, and where it
-// crosses the turns the hook it cuts off changes; fewer come where the closing switches between
-// the ways out and the closing along the line. The water beside a side is wrong beside a hook the
-// way out cuts off (at times most of the spiral), or in a channel the ways out give wholly to
-// one side.
-TEST_P(Coast_Spirals, DISABLED_Water_Beside_And_No_Jumps) {
+// Water beside every side (but within a cell of a free end), and no jump.
+TEST_P(Coast_Spirals, Water_Beside_And_No_Jumps) {
   const Spiral_Figures g = Check(GetParam());
   EXPECT_EQ(g.beside, 0);
   EXPECT_EQ(g.jumps, 0);
