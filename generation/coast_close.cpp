@@ -255,14 +255,15 @@ bool Chord_Closes(int32_t f, int32_t l) {
   return !folds(e0, e1, Gs.Work_Points[f + 1]) && !folds(e1, e0, Gs.Work_Points[l - 1]);
 }
 
-bool Walk_Away_From_Centre(int32_t f, int32_t l, double h, double w_cell, std::vector<T_Work_Point>& poly, Corners& box,
-                           bool side_by_side) {
-  if (l - f < 1) return false;
-  // The centre of the line itself, each side weighing its length: a point in line with its
-  // neighbours, kept or cleaned away, does not move it.
-  double gx = 0, gy = 0, len = 0;
-  for (int32_t p = f; p < l; ++p) {
-    const T_Work_Point &a = Gs.Work_Points[p], &b = Gs.Work_Points[p + 1];
+// The centre of the line through at(0) .. at(n - 1), each side weighing its length: a point
+// in line with its neighbours, kept or cleaned away, does not move it. False for a line of no
+// length.
+template <typename At>
+bool Line_Centre(int32_t n, At at, double& gx, double& gy) {
+  double len = 0;
+  gx = gy = 0;
+  for (int32_t i = 0; i + 1 < n; ++i) {
+    const auto &a = at(i), &b = at(i + 1);
     const double s = std::hypot(b.X - a.X, b.Y - a.Y);
     gx += s * (a.X + b.X) / 2;
     gy += s * (a.Y + b.Y) / 2;
@@ -271,6 +272,15 @@ bool Walk_Away_From_Centre(int32_t f, int32_t l, double h, double w_cell, std::v
   if (!(len > 0)) return false;
   gx /= len;
   gy /= len;
+  return true;
+}
+
+bool Walk_Away_From_Centre(int32_t f, int32_t l, double h, double w_cell, std::vector<T_Work_Point>& poly, Corners& box,
+                           bool side_by_side) {
+  if (l - f < 1) return false;
+  double gx = 0, gy = 0;
+  if (!Line_Centre(l - f + 1, [&](int32_t i) -> const T_Work_Point& { return Gs.Work_Points[f + i]; }, gx, gy))
+    return false;
   // The ways out turn as the ends move about the centre: a way out much longer than its
   // end's distance to the centre would sweep a wide wedge. The box comes nearer (never nearer
   // than the points) when an end lies near the centre.
@@ -570,18 +580,9 @@ bool Nearest_Shore_Water(int32_t f, int32_t l, const Corners& box, double tail, 
     sdg.insert(Sdg_Gt::Point_2(cx + r * std::cos(a), cy + r * std::sin(a)));
   }
   if (sdg.number_of_vertices() != static_cast<std::size_t>(2 * n - 1 + 16)) return false;
-  // The centre of the line, each side weighing its length: the ways out leave from it.
-  double gx = 0, gy = 0, len = 0;
-  for (int i = 0; i + 1 < n; ++i) {
-    const P2 &a = pts[static_cast<std::size_t>(i)], &b = pts[static_cast<std::size_t>(i) + 1];
-    const double s = std::hypot(b.X - a.X, b.Y - a.Y);
-    gx += s * (a.X + b.X) / 2;
-    gy += s * (a.Y + b.Y) / 2;
-    len += s;
-  }
-  if (!(len > 0)) return false;
-  gx /= len;
-  gy /= len;
+  // The ways out leave from the centre of the line.
+  double gx = 0, gy = 0;
+  if (!Line_Centre(n, [&](int32_t i) -> const P2& { return pts[static_cast<std::size_t>(i)]; }, gx, gy)) return false;
   // Shared borders are made once, so that neighbouring cells meet on the same points.
   std::map<std::pair<P2, P2>, std::vector<P2>> borders;
   bool finite = true;
