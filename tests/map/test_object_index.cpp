@@ -19,6 +19,7 @@
 #include "map/object_index.h"
 #include "map/view.h"
 #include "tests/map/layer_fixture.h"
+#include "tests/map/pick_reference.h"
 #include "tests/support/peak_memory.h"
 
 namespace vx {
@@ -54,45 +55,6 @@ void Plain_Plain_Layer(Picture& pic) {
     if (St.Objects[o].Point_Count >= 2) test::Plain_Chain_Draw(pic, o, Colour_Red, 2);
 }
 
-// The nearest object by the plain search: every segment of every object (the closing one of a
-// closed ring too) and every vertex, in index order; the nearest line wins, between lines as
-// near the nearer vertex, then the lower index.
-int32_t Plain_Nearest(double x, double y) {
-  double best_line = Pick_Start_Distance, best_vertex = Pick_Start_Distance;
-  int32_t found = 0;
-  auto seg2 = [&](double ax, double ay, double bx, double by) {
-    const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
-    double t = len2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / len2 : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    const double fx = ax + t * dx - x, fy = ay + t * dy - y;
-    return fx * fx + fy * fy;
-  };
-  for (int32_t o = 2; o <= St.Object_Count; ++o) {
-    if (St.Objects[o].Point_Count < 1 || !Point_Valid(St.Objects[o].First_Point)) continue;
-    std::vector<std::pair<double, double>> v;
-    Chain_Walk(o, [&](int32_t p) {
-      double sx = 0, sy = 0;
-      Img_To_Screen(St.Points[p].X, St.Points[p].Y, sx, sy);
-      v.emplace_back(sx, sy);
-    });
-    double line = Pick_Start_Distance, vertex = Pick_Start_Distance;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      vertex = std::min(vertex, (x - v[i].first) * (x - v[i].first) + (y - v[i].second) * (y - v[i].second));
-      if (i > 0) line = std::min(line, seg2(v[i - 1].first, v[i - 1].second, v[i].first, v[i].second));
-    }
-    if (v.size() == 1) line = vertex;
-    if (v.size() >= 3 && Object_Is_Closed(o))
-      line = std::min(line, seg2(v.back().first, v.back().second, v.front().first, v.front().second));
-    const bool same = found != 0 && std::abs(line - best_line) <= 1e-10 * std::max(line, best_line) + 1e-12;
-    if ((!same && line < best_line) || (same && vertex < best_vertex)) {
-      best_line = line;
-      best_vertex = vertex;
-      found = o;
-    }
-  }
-  return found;
-}
-
 // From zoom 1 up the same pixels; below, the same to the eye (Looks_The_Same).
 void Expect_Same_Picture(double zoom, const std::vector<int32_t>& drawn, const std::vector<int32_t>& plain,
                          const std::string& what) {
@@ -122,7 +84,7 @@ void Expect_Plain_Results(const std::string& what) {
     Expect_Same_Picture(v.zoom, plain, Picture_Of(Plain_Plain_Layer), what + ", plain layer");
     for (int k = 0; k < 12; ++k) {
       const double x = cx(rng), y = cy(rng);
-      EXPECT_EQ(Nearest_Object(x, y), Plain_Nearest(x, y)) << what << ", pick at (" << x << ", " << y
+      EXPECT_EQ(Nearest_Object(x, y), test::Every_Segment_Nearest(x, y, [](int32_t) { return true; })) << what << ", pick at (" << x << ", " << y
                                                            << ") zoom " << v.zoom;
     }
   }

@@ -528,8 +528,9 @@ TEST(Small_Zoom_Picture_Test, ScrolledKeptLinesAreThoseMergedAfresh) {
         // Even whole pixels within the picture are shifted; past its edge all is merged.
         const bool even = std::fmod(s.dx, 2) == 0 && std::fmod(s.dy, 2) == 0;
         const bool within = std::abs(s.dx) < W && std::abs(s.dy) < H;
-        if (even || !within)
+        if (even || !within) {
           EXPECT_EQ(Object_Layer_Views_Shifted(), shifted + (within ? 1 : 0)) << what << ", view " << k;
+        }
         shifted = Object_Layer_Views_Shifted();
       }
       // One plane for the whole chain of views.

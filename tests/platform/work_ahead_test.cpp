@@ -131,7 +131,9 @@ TEST(Work_Ahead, EveryStopReachesTheWorkAndEndsIt) {
         case How::Owner_Goes:
           break;
       }
-      if (c.how != How::Owner_Goes) EXPECT_TRUE(ahead.Done());
+      if (c.how != How::Owner_Goes) {
+        EXPECT_TRUE(ahead.Done());
+      }
     }
     EXPECT_TRUE(saw_stop.load()) << "the work ran to its time limit: the stop never reached it";
   }
