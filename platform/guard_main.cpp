@@ -176,20 +176,24 @@ int Mark_Descendants(int count, pid_t self) {
 
 // Whether the process is one of the services wine starts for a wineserver's session
 // (C:\windows\system32\services.exe and the like): they serve that server, not the tool
-// whose start brought them up, and end with it.
+// whose start brought them up, and end with it. Its Windows path may stand after the
+// loader's (wine64-preloader /usr/lib/wine/wine64 C:\windows\...): every argument counts.
 bool Session_Service(pid_t pid) {
   static const char* const names[] = {"services", "winedevice", "plugplay", "svchost", "rpcss", "explorer"};
   char path[64], cmd[512];
   Proc_Path(path, pid, "cmdline");
-  if (Read_Small(path, cmd, sizeof cmd) <= 0) return false;
-  for (char* c = cmd; *c; ++c)
-    if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
-  const char* dir = std::strstr(cmd, "\\windows\\system32\\");
-  if (!dir) return false;
-  const char* name = dir + std::strlen("\\windows\\system32\\");
-  for (const char* n : names) {
-    const std::size_t len = std::strlen(n);
-    if (std::strncmp(name, n, len) == 0 && std::strncmp(name + len, ".exe", 4) == 0) return true;
+  const ssize_t n = Read_Small(path, cmd, sizeof cmd);
+  if (n <= 0) return false;
+  for (ssize_t i = 0; i < n; ++i)
+    if (cmd[i] >= 'A' && cmd[i] <= 'Z') cmd[i] = static_cast<char>(cmd[i] - 'A' + 'a');
+  for (const char* arg = cmd; arg < cmd + n; arg += std::strlen(arg) + 1) {
+    const char* dir = std::strstr(arg, "\\windows\\system32\\");
+    if (!dir) continue;
+    const char* name = dir + std::strlen("\\windows\\system32\\");
+    for (const char* nm : names) {
+      const std::size_t len = std::strlen(nm);
+      if (std::strncmp(name, nm, len) == 0 && std::strncmp(name + len, ".exe", 4) == 0) return true;
+    }
   }
   return false;
 }

@@ -777,8 +777,9 @@ TEST_F(Wine_Generation, WithNoServerRunningAStopUnderAHungToolEndsAllTheGenerati
 }
 
 // A process that looks like a service of a wineserver's session (C:\windows\system32\services.exe)
-// in the Wine prefix `wineprefix`, as the test runner's child: it only waits. Its pid.
-pid_t Service_Look_Alike(const std::string& wineprefix) {
+// in the Wine prefix `wineprefix`, as the test runner's child: it only waits. `loaded`: as one
+// still being loaded, whose command line starts with the loader's name. Its pid.
+pid_t Service_Look_Alike(const std::string& wineprefix, bool loaded = false) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::string(*e).rfind("WINEPREFIX=", 0) != 0) env.push_back(*e);
@@ -787,13 +788,17 @@ pid_t Service_Look_Alike(const std::string& wineprefix) {
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   char* argv[] = {const_cast<char*>("C:\\windows\\system32\\services.exe"), const_cast<char*>("600"), nullptr};
+  // tail follows /dev/null for ever and only complains of the file it cannot open.
+  char* loader_argv[] = {const_cast<char*>("wine64-preloader"), const_cast<char*>("-f"), const_cast<char*>("/dev/null"),
+                         const_cast<char*>("C:\\windows\\system32\\services.exe"), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, "/bin/sleep", &actions, nullptr, argv, envp.data());
+  const int rc = loaded ? ::posix_spawn(&pid, "/usr/bin/tail", &actions, nullptr, loader_argv, envp.data())
+                        : ::posix_spawn(&pid, "/bin/sleep", &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
 }
@@ -832,8 +837,8 @@ TEST_F(Wine_Generation, AWineSessionEndsTheServicesOfItsServerAtOnceAndOnlyThose
         ::waitpid(p, nullptr, 0);
       }
     }
-    pid_t Start(const std::string& wineprefix) {
-      const pid_t p = Service_Look_Alike(wineprefix);
+    pid_t Start(const std::string& wineprefix, bool loaded = false) {
+      const pid_t p = Service_Look_Alike(wineprefix, loaded);
       if (p > 0) pids.push_back(p);
       return p;
     }
@@ -849,9 +854,10 @@ TEST_F(Wine_Generation, AWineSessionEndsTheServicesOfItsServerAtOnceAndOnlyThose
   const std::string wrote =
       Run_Command("wine reg add \"HKCU\\Software\\Vexmoria Test\" /v Session /t REG_SZ /d " + token + " /f");
   const pid_t same = look_alikes.Start(prefix), other = look_alikes.Start(other_prefix);
+  const pid_t loading = look_alikes.Start(prefix, true);
   std::vector<pid_t> services;
   for (pid_t p : Prefix_Processes(prefix, "C:\\windows\\system32\\", false))
-    if (p != before && p != same) services.push_back(p);
+    if (p != before && p != same && p != loading) services.push_back(p);
   const auto end_start = std::chrono::steady_clock::now();
   session.reset();
   const auto end_took = std::chrono::steady_clock::now() - end_start;
@@ -863,6 +869,7 @@ TEST_F(Wine_Generation, AWineSessionEndsTheServicesOfItsServerAtOnceAndOnlyThose
   const std::vector<pid_t> servers_left = Prefix_Processes(prefix, "wineserver", true);
   // Ended, the look-alike is a zombie the test has not reaped.
   const bool same_runs = same > 0 && test::Proc_Runs(test::Proc_Stat_Of(same));
+  const bool loading_runs = loading > 0 && test::Proc_Runs(test::Proc_Stat_Of(loading));
   const bool before_runs = test::Proc_Runs(test::Proc_Stat_Of(before));
   const bool other_runs = other > 0 && test::Proc_Runs(test::Proc_Stat_Of(other));
   // The user's server again, for the tests after this one.
@@ -877,6 +884,8 @@ TEST_F(Wine_Generation, AWineSessionEndsTheServicesOfItsServerAtOnceAndOnlyThose
   ASSERT_GT(same, 0);
   ASSERT_GT(other, 0);
   EXPECT_FALSE(same_runs) << "a service of the session's prefix started after its server was left running";
+  ASSERT_GT(loading, 0);
+  EXPECT_FALSE(loading_runs) << "a service still being loaded (its command line led by the loader's) was left running";
   EXPECT_TRUE(before_runs) << "a service of the prefix older than the session's server was ended";
   EXPECT_TRUE(other_runs) << "a service of another prefix was ended";
   // The server alone waits half a second for the services of its session before it ends them.
