@@ -1662,6 +1662,35 @@ TEST_P(Coast_Winding, DISABLED_An_End_Near_The_Hulls_Limit_Holds_The_Four_Proper
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Coast_Winding, ::testing::Values(63001u, 63002u));
 
+// A U whose ends lie so that their nearest places border each other, below its opening: its
+// mirror images, and the U drawn the other way, give the same water. Closed by the nearest
+// shore, the border between the two ends' cells is split where it crosses the line joining the
+// ends, once from each cell; split from either side, the two points can differ in the last bit
+// and leave a crack between the cells, and the piece is then closed another way in some images
+// only (found among the hesitating ends).
+TEST_F(Coast_Water, A_U_Whose_End_Cells_Meet_Gives_Mirror_Water) {
+  const Shore cases[] = {
+      {{{3013, 3222}, {3017.082, 3133.364}, {3035, 3030}, {3426, 3024}, {3428.1, 3200.1}, {3419.1, 3249.4}}, {}, 1},
+      {{{3259, 2934}, {3576, 2967}, {3376.78, 3429.15}, {3280, 3444}, {3172.85, 3399.35}}, {}, 1},
+  };
+  for (const Shore& c : cases)
+    for (int way = 0; way < 2; ++way) {
+      Shore s = c;
+      if (way == 1) {
+        std::reverse(s.line.begin(), s.line.end());
+        s.right = static_cast<int16_t>(1 - s.right);
+      }
+      const std::vector<Ring> w = Closed(s);
+      ASSERT_EQ(messages, 0u) << Show(s.line);
+      for (int t = 1; t < 8; ++t) {
+        const Pt j = Jump(Mirror_Water(w, t), Closed(Mirror_Shore(s, t)));
+        EXPECT_TRUE(std::isnan(j.first)) << "image " << t << ", drawn " << (way == 0 ? "as given" : "the other way")
+                                         << ": differs at (" << j.first << ", " << j.second << ")\n  " << Show(s.line);
+        EXPECT_EQ(messages, 0u) << "image " << t;
+      }
+    }
+}
+
 // Several coasts: an island 40-95 px off a coast, and two islands 40 px apart. The land each
 // island's coastline encloses stays dry under all the coasts' water, and the water side of every
 // island's sides is wet.
