@@ -1668,6 +1668,34 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Coast_Winding, ::testing::Values(63001u, 63002u)
 // ends, once from each cell; split from either side, the two points can differ in the last bit
 // and leave a crack between the cells, and the piece is then closed another way in some images
 // only (found among the hesitating ends).
+// A line of three sides whose first point lies 7-8 px beside its last side: its mirror
+// images, and the line drawn the other way, give the same water. Closed by the nearest shore,
+// in the reflected images that end's cell came out as a sliver with no border on the end's own
+// side: the end was not found on its cell's walk, the cells were refused, and the piece fell
+// back to the ways out in those images only (found among the hooks of nearly a turn).
+TEST_F(Coast_Water, A_Line_Starting_Beside_Its_Last_Side_Gives_Mirror_Water) {
+  const Shore cases[] = {
+      {{{3042, 3028}, {2884, 3339}, {3105, 3051}, {3036, 3017}}, {}, 0},
+      {{{3722, 3651}, {3658, 3412}, {3761, 3650}, {3606, 3687}}, {}, 1},
+  };
+  for (const Shore& c : cases)
+    for (int way = 0; way < 2; ++way) {
+      Shore s = c;
+      if (way == 1) {
+        std::reverse(s.line.begin(), s.line.end());
+        s.right = static_cast<int16_t>(1 - s.right);
+      }
+      const std::vector<Ring> w = Closed(s);
+      ASSERT_EQ(messages, 0u) << Show(s.line);
+      for (int t = 1; t < 8; ++t) {
+        const Pt j = Jump(Mirror_Water(w, t), Closed(Mirror_Shore(s, t)));
+        EXPECT_TRUE(std::isnan(j.first)) << "image " << t << ", drawn " << (way == 0 ? "as given" : "the other way")
+                                         << ": differs at (" << j.first << ", " << j.second << ")\n  " << Show(s.line);
+        EXPECT_EQ(messages, 0u) << "image " << t;
+      }
+    }
+}
+
 TEST_F(Coast_Water, A_U_Whose_End_Cells_Meet_Gives_Mirror_Water) {
   const Shore cases[] = {
       {{{3013, 3222}, {3017.082, 3133.364}, {3035, 3030}, {3426, 3024}, {3428.1, 3200.1}, {3419.1, 3249.4}}, {}, 1},
