@@ -934,6 +934,8 @@ class Coast_Water : public Coast_Properties {
     return w.rings;
   }
   std::size_t messages = 0;
+  // Told of every move checked for a jump: the shore, the moved shore, and whether it jumped.
+  std::function<void(const Shore&, const Shore&, bool)> on_move;
 
   // Properties 1 to 4 on `count` shores of a family at a seed; the first failures are shown.
   Family_Figures Check_Family(const Family& f, unsigned seed, int count) {
@@ -1012,6 +1014,7 @@ class Coast_Water : public Coast_Properties {
         }
         const std::vector<Ring> v = Closed(moved);
         const Pt j = Jump(w, v);
+        if (on_move) on_move(s, moved, !std::isnan(j.first));
         if (!std::isnan(j.first)) {
           ++g.jumps;
           show("run " + std::to_string(run) + " move " + std::to_string(m) + ": water jumps at (" +
@@ -1451,6 +1454,273 @@ TEST_P(Coast_Spirals, Water_Beside_And_No_Jumps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Coast_Spirals, ::testing::Values(63001u, 63002u));
+
+// ---- Hooks and shapes near the limits at which a piece is taken to wind round. ----
+
+// The closing has taken a piece to wind round its end when it turns by 1.65 half-turns or more,
+// an end lies 15 px or more inside the convex hull of its points, and its ends lie 12 px or
+// more apart. The shapes below lie on either side of those limits, and moves cross them.
+constexpr double Wind_Limit_Turns = 1.65, Wind_Limit_Depth = 15, Wind_Limit_Gap = 12;
+
+// The signed turn of a line, in half-turns (positive to the left in x, y).
+double Line_Turn(const Ring& l) {
+  double turn = 0;
+  for (std::size_t p = 1; p + 1 < l.size(); ++p) {
+    const double ux = l[p].first - l[p - 1].first, uy = l[p].second - l[p - 1].second;
+    const double vx = l[p + 1].first - l[p].first, vy = l[p + 1].second - l[p].second;
+    turn += std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+  }
+  return turn / 3.141592653589793;
+}
+
+// How far e lies inside the convex hull of the line's points (negative outside).
+double Hull_Depth(const Ring& l, Pt e) {
+  Ring pts = l;
+  std::sort(pts.begin(), pts.end());
+  pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+  if (pts.size() < 3) return -1;
+  Ring hull;
+  auto cross = [](Pt o, Pt a, Pt b) {
+    return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::size_t base = hull.size();
+    for (const Pt& q : pts) {
+      while (hull.size() >= base + 2 && cross(hull[hull.size() - 2], hull.back(), q) <= 0) hull.pop_back();
+      hull.push_back(q);
+    }
+    hull.pop_back();
+    std::reverse(pts.begin(), pts.end());
+  }
+  if (hull.size() < 3) return -1;
+  double depth = 1e300;
+  for (std::size_t i = 0; i < hull.size(); ++i) {
+    const Pt a = hull[i], b = hull[(i + 1) % hull.size()];
+    depth = std::min(depth, cross(a, b, e) / std::hypot(b.first - a.first, b.second - a.second));
+  }
+  return depth;
+}
+
+// Where a line stands against the three limits.
+struct Winding {
+  double turn = 0, depth = 0, gap = 0;
+  bool Over() const { return turn >= Wind_Limit_Turns && depth >= Wind_Limit_Depth && gap >= Wind_Limit_Gap; }
+};
+
+Winding Winding_Of(const Ring& l) {
+  Winding w;
+  w.turn = std::abs(Line_Turn(l));
+  w.depth = std::max(Hull_Depth(l, l.front()), Hull_Depth(l, l.back()));
+  w.gap = std::hypot(l.back().first - l.front().first, l.back().second - l.front().second);
+  return w;
+}
+
+// A hook: a straight shank up to three radii long, then a bend of `turns` turns round a centre
+// whose radius (40-300 px) shrinks by up to 60 % along it, a point every 0.2-0.5 rad, each up
+// to 3 px off.
+Ring Hook_Line(std::mt19937& rng, double turns) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double cx = 2600 + unit(rng) * 800, cy = 2600 + unit(rng) * 800, r0 = 40 + unit(rng) * 260;
+  const double shrink = unit(rng) * 0.6, a0 = unit(rng) * 6.283185307179586, way = unit(rng) < 0.5 ? -1 : 1;
+  const double bend = turns * 6.283185307179586;
+  const double tx = -way * std::sin(a0), ty = way * std::cos(a0);
+  Ring l;
+  for (double s = unit(rng) * 3 * r0; s > 1; s -= 30 + unit(rng) * 70)
+    l.push_back({cx + r0 * std::cos(a0) - s * tx + (unit(rng) - 0.5) * 6, cy + r0 * std::sin(a0) - s * ty + (unit(rng) - 0.5) * 6});
+  const double step = 0.2 + unit(rng) * 0.3;
+  for (double t = 0;; t += step * (0.8 + 0.4 * unit(rng))) {
+    const double at = std::min(t, bend), r = r0 * (1 - shrink * at / bend), a = a0 + way * at;
+    l.push_back({cx + r * std::cos(a) + (unit(rng) - 0.5) * 6, cy + r * std::sin(a) + (unit(rng) - 0.5) * 6});
+    if (t >= bend) break;
+  }
+  return l;
+}
+
+// The line rounded to 1/1000 px, drawn the other way half the time; false when it crosses
+// itself or its ends lie within 20 px of each other (a nearly closed loop, a family of its own).
+bool Drawn_Line(std::mt19937& rng, Ring& l) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (Pt& p : l) p = {std::round(p.first * 1000) / 1000, std::round(p.second * 1000) / 1000};
+  l.erase(std::unique(l.begin(), l.end()), l.end());
+  if (unit(rng) < 0.5) std::reverse(l.begin(), l.end());
+  return l.size() >= 4 && !Shore_Crosses_Itself(l) &&
+         std::hypot(l.back().first - l.front().first, l.back().second - l.front().second) >= 20;
+}
+
+// Hooks of 0.7 to 1.1 turn, drawn either way.
+Shore Random_Hook(std::mt19937& rng) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (;;) {
+    Shore s;
+    s.line = Hook_Line(rng, 0.7 + unit(rng) * 0.4);
+    if (Drawn_Line(rng, s.line)) return s;
+  }
+}
+
+// A hook whose turn lies within 0.1 half-turn of the limit and whose inner end lies 20 px or
+// more inside its hull: its last side, 4-15 px long, is drawn at the angle that gives the turn,
+// so a move of its end turns the line by up to a fifth of a half-turn, across the limit.
+Shore Random_Turn_Near_The_Limit(std::mt19937& rng) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (;;) {
+    Shore s;
+    Ring l = Hook_Line(rng, 0.7 + unit(rng) * 0.25);
+    const double now = Line_Turn(l), want = (now < 0 ? -1 : 1) * (Wind_Limit_Turns + (unit(rng) - 0.5) * 0.2);
+    const Pt a = l[l.size() - 2], b = l.back();
+    const double len = std::hypot(b.first - a.first, b.second - a.second), add = (want - now) * 3.141592653589793;
+    if (!(len > 0) || std::abs(add) > 1.2) continue;
+    const double dir = std::atan2(b.second - a.second, b.first - a.first) + add, side = 4 + unit(rng) * 11;
+    l.push_back({b.first + side * std::cos(dir), b.second + side * std::sin(dir)});
+    if (!Drawn_Line(rng, l)) continue;
+    const Winding w = Winding_Of(l);
+    if (w.depth >= 20 && std::abs(w.turn - Wind_Limit_Turns) <= 0.1) {
+      s.line = l;
+      return s;
+    }
+  }
+}
+
+// A hook turning 1.85 half-turns or more whose deeper end lies 10-20 px inside its hull: a move
+// of that end or of the hull's points carries it across the limit.
+Shore Random_End_Near_The_Hull(std::mt19937& rng) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (;;) {
+    Shore s;
+    s.line = Hook_Line(rng, 0.95 + unit(rng) * 0.3);
+    if (!Drawn_Line(rng, s.line)) continue;
+    const Winding w = Winding_Of(s.line);
+    if (w.turn >= 1.85 && w.depth >= 10 && w.depth <= 20) return s;
+  }
+}
+
+const Family Winding_Families[] = {{"hooks of 0.7-1.1 turn", Random_Hook},
+                                   {"turning near the limit", Random_Turn_Near_The_Limit},
+                                   {"an end near the hull's limit", Random_End_Near_The_Hull}};
+
+struct Winding_Figures {
+  Family_Figures g;
+  int shores = 0, across = 0, across_jumps = 0;
+  // Whether moves crossed a limit, as the families near the limits are made for; a quarter of
+  // the shores (the sanitizer build's) may hold none.
+  bool Crossed() const { return across > 0 || shores < 40; }
+};
+
+class Coast_Winding : public Coast_Water, public ::testing::WithParamInterface<unsigned> {
+ protected:
+  // The four properties on a family's shores at the test's seed (40 a seed in the suite;
+  // bench/coast_families.sh sweeps more), counting the moves that carry a shore across a limit.
+  Winding_Figures Check(int family) {
+    const char* count = std::getenv("VX_COAST_FAMILY_SHORES");
+    Winding_Figures f;
+    f.shores = count != nullptr ? std::atoi(count) : std::max(1, 40 / VX_COAST_SAMPLE_DIVISOR);
+    on_move = [&](const Shore& a, const Shore& b, bool jumped) {
+      if (Winding_Of(a.line).Over() == Winding_Of(b.line).Over()) return;
+      ++f.across;
+      f.across_jumps += jumped;
+    };
+    f.g = Check_Family(Winding_Families[family], GetParam(), f.shores);
+    on_move = nullptr;
+    std::printf("seed %u, %s: %d moves across a limit, %d of them jumping\n", GetParam(), Winding_Families[family].name,
+                f.across, f.across_jumps);
+    return f;
+  }
+  static void Expect_Four_Properties(const Family_Figures& g) {
+    EXPECT_EQ(g.jumps, 0);
+    EXPECT_EQ(g.not_beside, 0);
+    EXPECT_EQ(g.mirrors_wrong, 0);
+    EXPECT_EQ(g.messages, 0);
+  }
+};
+
+// Hooks of 0.7 to 1.1 turn: no jump, water beside every side, mirror water, no message.
+// Disabled: the closing fails it. At 40 hooks a seed (63001 / 63002): 3 / 7 jumps, water
+// missing beside 3 / 0, 2 / 0 refused; at 500: 72 / 63 jumps in 4,000 moves, water missing
+// beside 4 / 8, 7 / 5 mirrors wrong, 3 / 3 refused. Hooks below the winding limits take the
+// ways out, which jump and leave sides dry on hooks; those across them jump between the two
+// closings (31 / 26 of the jumps at 500).
+TEST_P(Coast_Winding, DISABLED_Hooks_Hold_The_Four_Properties) { Expect_Four_Properties(Check(0).g); }
+
+// Turning within 0.1 half-turn of the limit: moves cross it, and the water does not jump.
+// Disabled: the closing fails it. At 40 a seed: 26 / 11 jumps, every move across the limit
+// (17 / 10) among them; at 500: 271 / 242 jumps, 172 of 172 / 150 of 153 moves across the limit,
+// 2 / 2 mirrors wrong, water missing beside 0 / 3. The two sides of the limit close by two
+// different rules.
+TEST_P(Coast_Winding, DISABLED_Turning_Near_The_Limit_Holds_The_Four_Properties) {
+  const Winding_Figures f = Check(1);
+  EXPECT_TRUE(f.Crossed()) << "no move crossed the limit";
+  Expect_Four_Properties(f.g);
+}
+
+// An end 10-20 px inside the hull: moves cross the limit, and the water does not jump.
+// Disabled: the closing fails it. At 40 a seed: 6 / 10 jumps (every move across the limit,
+// 5 / 9), water missing beside 1 / 2, 1 / 2 mirrors wrong, 1 / 1 refused; at 500: 96 / 113
+// jumps (77 of 82 / 82 of 85 moves across the limit), water missing beside 23 / 33, 9 / 8
+// mirrors wrong, 19 / 25 refused. The two sides of the limit close by two different rules, and
+// the ways out refuse or leave sides dry on such deep hooks.
+TEST_P(Coast_Winding, DISABLED_An_End_Near_The_Hulls_Limit_Holds_The_Four_Properties) {
+  const Winding_Figures f = Check(2);
+  EXPECT_TRUE(f.Crossed()) << "no move crossed the limit";
+  Expect_Four_Properties(f.g);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Coast_Winding, ::testing::Values(63001u, 63002u));
+
+// A U whose ends lie so that their nearest places border each other, below its opening: its
+// mirror images, and the U drawn the other way, give the same water. Closed by the nearest
+// shore, the border between the two ends' cells is split where it crosses the line joining the
+// ends, once from each cell; split from either side, the two points can differ in the last bit
+// and leave a crack between the cells, and the piece is then closed another way in some images
+// only (found among the hesitating ends).
+// A line of three sides whose first point lies 7-8 px beside its last side: its mirror
+// images, and the line drawn the other way, give the same water. Closed by the nearest shore,
+// in the reflected images that end's cell came out as a sliver with no border on the end's own
+// side: the end was not found on its cell's walk, the cells were refused, and the piece fell
+// back to the ways out in those images only (found among the hooks of nearly a turn).
+TEST_F(Coast_Water, A_Line_Starting_Beside_Its_Last_Side_Gives_Mirror_Water) {
+  const Shore cases[] = {
+      {{{3042, 3028}, {2884, 3339}, {3105, 3051}, {3036, 3017}}, {}, 0},
+      {{{3722, 3651}, {3658, 3412}, {3761, 3650}, {3606, 3687}}, {}, 1},
+  };
+  for (const Shore& c : cases)
+    for (int way = 0; way < 2; ++way) {
+      Shore s = c;
+      if (way == 1) {
+        std::reverse(s.line.begin(), s.line.end());
+        s.right = static_cast<int16_t>(1 - s.right);
+      }
+      const std::vector<Ring> w = Closed(s);
+      ASSERT_EQ(messages, 0u) << Show(s.line);
+      for (int t = 1; t < 8; ++t) {
+        const Pt j = Jump(Mirror_Water(w, t), Closed(Mirror_Shore(s, t)));
+        EXPECT_TRUE(std::isnan(j.first)) << "image " << t << ", drawn " << (way == 0 ? "as given" : "the other way")
+                                         << ": differs at (" << j.first << ", " << j.second << ")\n  " << Show(s.line);
+        EXPECT_EQ(messages, 0u) << "image " << t;
+      }
+    }
+}
+
+TEST_F(Coast_Water, A_U_Whose_End_Cells_Meet_Gives_Mirror_Water) {
+  const Shore cases[] = {
+      {{{3013, 3222}, {3017.082, 3133.364}, {3035, 3030}, {3426, 3024}, {3428.1, 3200.1}, {3419.1, 3249.4}}, {}, 1},
+      {{{3259, 2934}, {3576, 2967}, {3376.78, 3429.15}, {3280, 3444}, {3172.85, 3399.35}}, {}, 1},
+  };
+  for (const Shore& c : cases)
+    for (int way = 0; way < 2; ++way) {
+      Shore s = c;
+      if (way == 1) {
+        std::reverse(s.line.begin(), s.line.end());
+        s.right = static_cast<int16_t>(1 - s.right);
+      }
+      const std::vector<Ring> w = Closed(s);
+      ASSERT_EQ(messages, 0u) << Show(s.line);
+      for (int t = 1; t < 8; ++t) {
+        const Pt j = Jump(Mirror_Water(w, t), Closed(Mirror_Shore(s, t)));
+        EXPECT_TRUE(std::isnan(j.first)) << "image " << t << ", drawn " << (way == 0 ? "as given" : "the other way")
+                                         << ": differs at (" << j.first << ", " << j.second << ")\n  " << Show(s.line);
+        EXPECT_EQ(messages, 0u) << "image " << t;
+      }
+    }
+}
 
 // Several coasts: an island 40-95 px off a coast, and two islands 40 px apart. The land each
 // island's coastline encloses stays dry under all the coasts' water, and the water side of every
