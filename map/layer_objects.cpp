@@ -566,14 +566,20 @@ void Level_Early_Into(const Level_Plane& lp, const Level_Landing& at, uint8_t* t
   if (a == b) return;
   uint16_t* const most = level_early_most.data();
   // First the largest run of each view pixel, then its colour: a pixel set in the first pass
-  // would hide the later runs' absence from the next pixels landing there.
+  // would hide the later runs' absence from the next pixels landing there. Whether a later
+  // run shows there is not foreseeable: no branch on it (a pixel outside the columns counts
+  // in most[pw], which stays 0).
+  const uint32_t span = static_cast<uint32_t>(x1 - x0);
   for (const Level_Plane::Early_Pixel* e = a; e < b; ++e) {
     const int32_t x = at.col_of[e->U];
-    if (x >= x0 && x < x1 && to[x] == 0) most[x] = std::max(most[x], static_cast<uint16_t>(e->Run));
+    const bool in = static_cast<uint32_t>(x - x0) < span;
+    const std::size_t k = static_cast<std::size_t>(in ? x : at.pw);
+    const uint16_t run = in && to[in ? x : x0] == 0 ? static_cast<uint16_t>(e->Run) : 0;
+    most[k] = std::max(most[k], run);
   }
   for (const Level_Plane::Early_Pixel* e = a; e < b; ++e) {
     const int32_t x = at.col_of[e->U];
-    if (x < x0 || x >= x1 || most[x] == 0) continue;
+    if (static_cast<uint32_t>(x - x0) >= span || most[x] == 0) continue;
     to[x] = lp.Run_Colours[most[x]];
     most[x] = 0;
     ++level_early_shown;
@@ -806,7 +812,8 @@ bool Level_Draw() {
         const std::size_t p = static_cast<std::size_t>(level_cols[static_cast<std::size_t>(x)]), u = p % room;
         for (std::size_t k = u; k < lw && k <= u + p / room; ++k) level_col_of[k] = x;
       }
-      if (level_early_most.size() < static_cast<std::size_t>(pw)) level_early_most.resize(static_cast<std::size_t>(pw), 0);
+      if (level_early_most.size() <= static_cast<std::size_t>(pw))
+        level_early_most.resize(static_cast<std::size_t>(pw) + 1, 0);
     }
     const Level_Landing at{pw, level_cols.data(), level_rows.data(), room, level_col_of.data()};
     auto merge = [&](int32_t y0, int32_t y1, int32_t x0, int32_t x1) {
