@@ -453,6 +453,9 @@ struct Level_Plane {
   std::vector<uint8_t> Run_Colours;
   // Each run's colour is its own number (one run, or each colour drawn in one run, in order).
   bool Runs_Are_Colours = false;
+  // Not 0 when the values of Bits8 take these two colours in turn, from 1 (the runs of a
+  // layer of two colours): the merged pixels then take their colour without a table.
+  uint8_t Odd_Colour = 0, Even_Colour = 0;
   std::vector<Level_Item> Tiny;  // chains on one pixel of the plane
   uint64_t Used = 0;
   uint64_t Serial = 0;  // which plane drawn, counted from 1
@@ -543,6 +546,22 @@ void Max_Into(uint16_t* to, const uint16_t* a, const uint16_t* b, std::size_t n)
   for (; k < n; ++k) to[k] = std::max(a[k], b[k]);
 }
 
+// Each value's colour where odd and even values take two colours in turn (0 stays 0).
+void Odd_Even_Colours(uint8_t* px, std::size_t n, uint8_t odd, uint8_t even) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+  const __m128i o = _mm_set1_epi8(static_cast<char>(odd)), e = _mm_set1_epi8(static_cast<char>(even));
+  for (; k + 16 <= n; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + k));
+    const __m128i is_odd = _mm_cmpeq_epi8(_mm_and_si128(v, one), one);
+    const __m128i c = _mm_or_si128(_mm_and_si128(is_odd, o), _mm_andnot_si128(is_odd, e));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + k), _mm_andnot_si128(_mm_cmpeq_epi8(v, zero), c));
+  }
+#endif
+  for (; k < n; ++k) px[k] = px[k] == 0 ? 0 : (px[k] & 1) != 0 ? odd : even;
+}
+
 // Where the plane's rows and columns land in the view.
 struct Level_Landing {
   int32_t pw = 0;
@@ -629,6 +648,12 @@ void Level_View_Rows(const Level_Plane& lp, const T* bits, std::vector<T>& merge
     if constexpr (sizeof(T) == 1) {
       if (lp.Runs_Are_Colours) {
         for (int32_t i = x0; i < x1; ++i) to[i] = cand[pick[i]];
+        continue;
+      }
+      if (lp.Even_Colour != 0) {
+        for (int32_t i = x0; i < x1; ++i) to[i] = cand[pick[i]];
+        Odd_Even_Colours(to + x0, static_cast<std::size_t>(x1 - x0), lp.Odd_Colour, lp.Even_Colour);
+        if (lp.Split != 0) Level_Early_Into(lp, at, to, r, r1, x0, x1);
         continue;
       }
     }
@@ -759,6 +784,16 @@ bool Level_Draw() {
       lp->Bits16.assign(pixels, 0);
       draw(Raster_Plane16{lp->Bits16.data(), lp->W, lp->W, lp->H});
       if (!level_planes_wide) Level_Split(*lp);
+    }
+    // The byte values' colours, in turn?
+    const std::vector<uint8_t>& colour_of = lp->Split != 0 ? lp->Late_Colours : lp->Run_Colours;
+    if (!lp->Bits8.empty() && !lp->Runs_Are_Colours && colour_of.size() >= 3) {
+      bool in_turn = true;
+      for (std::size_t k = 1; k < colour_of.size(); ++k) in_turn &= colour_of[k] == colour_of[2 - (k & 1)];
+      if (in_turn) {
+        lp->Odd_Colour = colour_of[1];
+        lp->Even_Colour = colour_of[2];
+      }
     }
   }
   lp->Used = ++level_clock;

@@ -488,14 +488,16 @@ TEST(Small_Zoom_Picture_Test, KeptLinesOfAByteAPixelAreThoseOfTwoBytes) {
 // after an edit, is the one kept two bytes a pixel. The first runs are short lines over the
 // whole map, the last 255 longer ones drawn over them, so that some of the first runs show
 // (also at the view's edges); "covered": the first runs lie under the last ones, nothing of
-// them kept; "dense": too many of their pixels for keeping them apart; 200 runs: a byte a
-// pixel for all.
+// them kept; "dense": too many of their pixels for keeping them apart; "selected": one of
+// the last runs red, so that they do not take two colours in turn; 200 runs: a byte a pixel
+// for all.
 TEST(Small_Zoom_Picture_Test, KeptLinesOfRunsBeforeTheLast255AreThoseOfTwoBytes) {
   struct Case {
     int runs;
     const char* kind;  // "", "covered" or "dense"
   };
-  const Case cases[] = {{200, ""}, {256, ""}, {300, ""}, {439, ""}, {700, ""}, {439, "covered"}, {300, "dense"}};
+  const Case cases[] = {{200, ""}, {256, ""}, {300, ""}, {439, ""}, {700, ""}, {439, "covered"}, {300, "dense"},
+                        {439, "selected"}, {200, "selected"}};
   for (const Case& c : cases)
     for (const double zoom : {0.05, 0.12}) {
       const std::string kind = c.kind, what = std::to_string(c.runs) + " runs " + kind + ", zoom " + std::to_string(zoom);
@@ -529,6 +531,10 @@ TEST(Small_Zoom_Picture_Test, KeptLinesOfRunsBeforeTheLast255AreThoseOfTwoBytes)
         make(v, o);
       }
       for (std::size_t k = 0; k < late.size(); ++k) make(late[k], early + static_cast<int>(k));
+      if (kind == "selected") {
+        St.Object_Selected = 1;
+        St.Sel_Object = first_object + early + 100;
+      }
       // Zoom steps as the toolbar and the wheel make them, scrolls, a scroll off the lines.
       struct View {
         double zoom, left, top;
@@ -567,7 +573,7 @@ TEST(Small_Zoom_Picture_Test, KeptLinesOfRunsBeforeTheLast255AreThoseOfTwoBytes)
       }
       Object_Layer_Planes_Wide(false);
       Given_As_Pixels = false;
-      if (early > 0 && kind.empty()) {
+      if (early > 0 && (kind.empty() || kind == "selected")) {
         EXPECT_GT(shown, 0) << what;
       } else {
         EXPECT_EQ(shown, 0) << what;
