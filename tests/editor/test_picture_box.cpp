@@ -674,7 +674,8 @@ TEST(PictureBoxTest, LinesGivenAsTheirPixelsSetOnlyTheirPixels) {
     double set;  // the share of pixels set
     int indexes;
   };
-  const Plane_Kind kinds[] = {{0, 2}, {0.05, 2}, {0.5, 2}, {0.8, 3}, {0.97, 3}, {1, 2}, {1, 3}, {0.9, 40}};
+  const Plane_Kind kinds[] = {{0, 2},   {0.05, 2}, {0.5, 1}, {0.5, 2}, {0.8, 3}, {0.97, 3},
+                              {1, 2},   {1, 3},    {0.7, 4}, {1, 4},   {0.9, 5}, {0.9, 40}};
   for (const Plane_Kind& kind : kinds) {
     Picture_Box pic;
     pic.resize(W, H);
