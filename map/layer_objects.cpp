@@ -437,10 +437,25 @@ struct Level_Plane {
   // read from memory, and half the bytes are half the wait.
   std::vector<uint8_t> Bits8;
   std::vector<uint16_t> Bits16;
+  // Beyond 255 runs, when the runs before the last 255 show in few pixels (the last runs,
+  // drawn over a whole region, leave little of the first): Bits8 holds the last 255 runs as
+  // their number less Split, and Early the pixels of the runs up to Split that no later run
+  // lies over, row by row (row r's from Early_Row[r] to Early_Row[r + 1]), column by column.
+  uint32_t Split = 0;
+  struct Early_Pixel {
+    int32_t U = 0;
+    uint32_t Run = 0;
+  };
+  std::vector<Early_Pixel> Early;
+  std::vector<uint32_t> Early_Row;
+  std::vector<uint8_t> Late_Colours;  // the colour of each value of Bits8 when Split is not 0
   std::vector<int32_t> Colours;
   std::vector<uint8_t> Run_Colours;
   // Each run's colour is its own number (one run, or each colour drawn in one run, in order).
   bool Runs_Are_Colours = false;
+  // Not 0 when the values of Bits8 take these two colours in turn, from 1 (the runs of a
+  // layer of two colours): the merged pixels then take their colour without a table.
+  uint8_t Odd_Colour = 0, Even_Colour = 0;
   std::vector<Level_Item> Tiny;  // chains on one pixel of the plane
   uint64_t Used = 0;
   uint64_t Serial = 0;  // which plane drawn, counted from 1
@@ -467,6 +482,11 @@ Level_View_Key level_view_key;
 // merged last and in the making.
 std::vector<int32_t> level_cols, level_cols_last;
 std::vector<std::pair<int32_t, int32_t>> level_rows, level_rows_last;
+// The view column each plane column lands in (-1 none), for a plane's early pixels; and the
+// largest early run of each view column of the row being merged (0 after each row).
+std::vector<int32_t> level_col_of;
+std::vector<uint16_t> level_early_most;
+int64_t level_early_shown = 0;
 // The last view's pixels while the next are made from them.
 std::vector<uint8_t> level_view_next;
 std::vector<uint8_t> level_merged8;
@@ -526,6 +546,22 @@ void Max_Into(uint16_t* to, const uint16_t* a, const uint16_t* b, std::size_t n)
   for (; k < n; ++k) to[k] = std::max(a[k], b[k]);
 }
 
+// Each value's colour where odd and even values take two colours in turn (0 stays 0).
+void Odd_Even_Colours(uint8_t* px, std::size_t n, uint8_t odd, uint8_t even) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+  const __m128i o = _mm_set1_epi8(static_cast<char>(odd)), e = _mm_set1_epi8(static_cast<char>(even));
+  for (; k + 16 <= n; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + k));
+    const __m128i is_odd = _mm_cmpeq_epi8(_mm_and_si128(v, one), one);
+    const __m128i c = _mm_or_si128(_mm_and_si128(is_odd, o), _mm_andnot_si128(is_odd, e));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + k), _mm_andnot_si128(_mm_cmpeq_epi8(v, zero), c));
+  }
+#endif
+  for (; k < n; ++k) px[k] = px[k] == 0 ? 0 : (px[k] & 1) != 0 ? odd : even;
+}
+
 // Where the plane's rows and columns land in the view.
 struct Level_Landing {
   int32_t pw = 0;
@@ -535,7 +571,39 @@ struct Level_Landing {
   // For each view row, the plane rows landing in it: [first, end).
   const std::pair<int32_t, int32_t>* rows = nullptr;
   std::size_t room = 0;
+  // For each plane column, the view column it lands in; -1 none (a plane with a Split only).
+  const int32_t* col_of = nullptr;
 };
+
+// The early pixels of plane rows r .. r1-1 into the view row `to` (columns x0 .. x1-1, made
+// from the later runs): where no later run shows in a view pixel, the largest early run of
+// those landing there shows.
+void Level_Early_Into(const Level_Plane& lp, const Level_Landing& at, uint8_t* to, int32_t r, int32_t r1, int32_t x0,
+                      int32_t x1) {
+  const Level_Plane::Early_Pixel* const a = lp.Early.data() + lp.Early_Row[static_cast<std::size_t>(r)];
+  const Level_Plane::Early_Pixel* const b = lp.Early.data() + lp.Early_Row[static_cast<std::size_t>(r1)];
+  if (a == b) return;
+  uint16_t* const most = level_early_most.data();
+  // First the largest run of each view pixel, then its colour: a pixel set in the first pass
+  // would hide the later runs' absence from the next pixels landing there. Whether a later
+  // run shows there is not foreseeable: no branch on it (a pixel outside the columns counts
+  // in most[pw], which stays 0).
+  const uint32_t span = static_cast<uint32_t>(x1 - x0);
+  for (const Level_Plane::Early_Pixel* e = a; e < b; ++e) {
+    const int32_t x = at.col_of[e->U];
+    const bool in = static_cast<uint32_t>(x - x0) < span;
+    const std::size_t k = static_cast<std::size_t>(in ? x : at.pw);
+    const uint16_t run = in && to[in ? x : x0] == 0 ? static_cast<uint16_t>(e->Run) : 0;
+    most[k] = std::max(most[k], run);
+  }
+  for (const Level_Plane::Early_Pixel* e = a; e < b; ++e) {
+    const int32_t x = at.col_of[e->U];
+    if (static_cast<uint32_t>(x - x0) >= span || most[x] == 0) continue;
+    to[x] = lp.Run_Colours[most[x]];
+    most[x] = 0;
+    ++level_early_shown;
+  }
+}
 
 // The view's pixels of rows y0 .. y1-1 and columns x0 .. x1-1 (all zeros before) from the
 // plane: for each view row, the plane rows that land in it merged (the larger run), then for
@@ -561,7 +629,7 @@ void Level_View_Rows(const Level_Plane& lp, const T* bits, std::vector<T>& merge
   if (merged.size() != 4 * room) merged.assign(4 * room, 0);
   T* const cand = merged.data();
   const std::size_t e = ub - ua;
-  const uint8_t* const run_colour_of = lp.Run_Colours.data();
+  const uint8_t* const run_colour_of = lp.Split != 0 ? lp.Late_Colours.data() : lp.Run_Colours.data();
   for (int32_t y = y0; y < y1; ++y) {
     uint8_t* to = level_view.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(at.pw);
     const auto [r, r1] = at.rows[y];
@@ -582,9 +650,47 @@ void Level_View_Rows(const Level_Plane& lp, const T* bits, std::vector<T>& merge
         for (int32_t i = x0; i < x1; ++i) to[i] = cand[pick[i]];
         continue;
       }
+      if (lp.Even_Colour != 0) {
+        for (int32_t i = x0; i < x1; ++i) to[i] = cand[pick[i]];
+        Odd_Even_Colours(to + x0, static_cast<std::size_t>(x1 - x0), lp.Odd_Colour, lp.Even_Colour);
+        if (lp.Split != 0) Level_Early_Into(lp, at, to, r, r1, x0, x1);
+        continue;
+      }
     }
     for (int32_t i = x0; i < x1; ++i) to[i] = run_colour_of[cand[pick[i]]];
+    if (lp.Split != 0) Level_Early_Into(lp, at, to, r, r1, x0, x1);
   }
+}
+
+// The plane kept a byte a pixel for its last 255 runs and its early pixels apart, when
+// those are few (a sixty-fourth of the pixels at most): the merge then reads half the bytes.
+void Level_Split(Level_Plane& lp) {
+  const std::size_t lw = static_cast<std::size_t>(lp.W), pixels = lw * static_cast<std::size_t>(lp.H);
+  const uint32_t split = static_cast<uint32_t>(lp.Run_Colours.size() - 256);
+  const std::size_t most = pixels / 64;
+  std::vector<uint8_t> bits(pixels, 0);
+  std::vector<Level_Plane::Early_Pixel> early;
+  std::vector<uint32_t> early_row(static_cast<std::size_t>(lp.H) + 1, 0);
+  for (int32_t r = 0; r < lp.H; ++r) {
+    const uint16_t* from = lp.Bits16.data() + static_cast<std::size_t>(r) * lw;
+    uint8_t* to = bits.data() + static_cast<std::size_t>(r) * lw;
+    for (std::size_t u = 0; u < lw; ++u) {
+      const uint32_t run = from[u];
+      if (run > split)
+        to[u] = static_cast<uint8_t>(run - split);
+      else if (run != 0)
+        early.push_back({static_cast<int32_t>(u), run});
+    }
+    if (early.size() > most) return;
+    early_row[static_cast<std::size_t>(r) + 1] = static_cast<uint32_t>(early.size());
+  }
+  lp.Split = split;
+  lp.Bits8 = std::move(bits);
+  lp.Bits16 = {};
+  lp.Early = std::move(early);
+  lp.Early_Row = std::move(early_row);
+  lp.Late_Colours.assign(256, 0);
+  for (std::size_t k = 1; k < 256; ++k) lp.Late_Colours[k] = lp.Run_Colours[k + split];
 }
 
 bool Level_Draw() {
@@ -677,6 +783,17 @@ bool Level_Draw() {
     } else {
       lp->Bits16.assign(pixels, 0);
       draw(Raster_Plane16{lp->Bits16.data(), lp->W, lp->W, lp->H});
+      if (!level_planes_wide) Level_Split(*lp);
+    }
+    // The byte values' colours, in turn?
+    const std::vector<uint8_t>& colour_of = lp->Split != 0 ? lp->Late_Colours : lp->Run_Colours;
+    if (!lp->Bits8.empty() && !lp->Runs_Are_Colours && colour_of.size() >= 3) {
+      bool in_turn = true;
+      for (std::size_t k = 1; k < colour_of.size(); ++k) in_turn &= colour_of[k] == colour_of[2 - (k & 1)];
+      if (in_turn) {
+        lp->Odd_Colour = colour_of[1];
+        lp->Even_Colour = colour_of[2];
+      }
     }
   }
   lp->Used = ++level_clock;
@@ -724,7 +841,16 @@ bool Level_Draw() {
       if (span.first == span.second) span.first = r;
       span.second = r + 1;
     }
-    const Level_Landing at{pw, level_cols.data(), level_rows.data(), room};
+    if (lp->Split != 0) {
+      level_col_of.assign(lw, -1);
+      for (int32_t x = ia; x < ib; ++x) {
+        const std::size_t p = static_cast<std::size_t>(level_cols[static_cast<std::size_t>(x)]), u = p % room;
+        for (std::size_t k = u; k < lw && k <= u + p / room; ++k) level_col_of[k] = x;
+      }
+      if (level_early_most.size() <= static_cast<std::size_t>(pw))
+        level_early_most.resize(static_cast<std::size_t>(pw) + 1, 0);
+    }
+    const Level_Landing at{pw, level_cols.data(), level_rows.data(), room, level_col_of.data()};
     auto merge = [&](int32_t y0, int32_t y1, int32_t x0, int32_t x1) {
       x0 = std::max(x0, ia);
       x1 = std::min(x1, ib);
@@ -951,6 +1077,8 @@ int64_t Object_Layer_Views_Shifted() { return level_views_shifted; }
 
 void Object_Layer_Planes_Wide(bool wide) { level_planes_wide = wide; }
 
+int64_t Object_Layer_Early_Shown() { return level_early_shown; }
+
 void Object_Layers_Forget() {
   level_planes = {};
   level_seen = {};
@@ -960,6 +1088,8 @@ void Object_Layers_Forget() {
   level_cols_last = {};
   level_rows = {};
   level_rows_last = {};
+  level_col_of = {};
+  level_early_most = {};
   level_view_next = {};
   level_merged8 = {};
   level_merged16 = {};

@@ -56,6 +56,9 @@ int64_t Object_Layer_Views_Shifted();
 // Every layer's lines kept two bytes a pixel, as beyond 255 runs of one colour (for the tests
 // of the one-byte planes).
 void Object_Layer_Planes_Wide(bool wide);
+// How many view pixels showed a run kept apart from a byte-a-pixel plane of more than 255
+// runs (for the tests of those planes).
+int64_t Object_Layer_Early_Shown();
 
 // Markers.
 void Ln1_Show(int32_t p, double sx, double sy);

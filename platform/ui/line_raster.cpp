@@ -699,16 +699,20 @@ void Thin_Polyline_Into(const Plane& plane, const Point32* pts, int count, Px in
 }
 
 #if defined(__SSE2__)
-// Puts `colour` in those of the 16 pixels at `out` whose byte of `set` is all ones.
-void Put_16(uint32_t* out, __m128i set, __m128i colour) {
+// Puts `colour` in those of the 16 pixels `px` whose byte of `set` is all ones.
+[[gnu::always_inline]] inline void Blend_16(__m128i (&px)[4], __m128i set, __m128i colour) {
   const __m128i lo = _mm_unpacklo_epi8(set, set), hi = _mm_unpackhi_epi8(set, set);
   const __m128i m[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo), _mm_unpacklo_epi16(hi, hi),
                         _mm_unpackhi_epi16(hi, hi)};
-  for (int k = 0; k < 4; ++k) {
-    __m128i* q = reinterpret_cast<__m128i*>(out + 4 * k);
-    const __m128i old = _mm_loadu_si128(q);
-    _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(m[k], colour), _mm_andnot_si128(m[k], old)));
-  }
+  for (int k = 0; k < 4; ++k) px[k] = _mm_or_si128(_mm_and_si128(m[k], colour), _mm_andnot_si128(m[k], px[k]));
+}
+
+// Puts `colour` in those of the 16 pixels at `out` whose byte of `set` is all ones.
+void Put_16(uint32_t* out, __m128i set, __m128i colour) {
+  __m128i* q = reinterpret_cast<__m128i*>(out);
+  __m128i px[4] = {_mm_loadu_si128(q), _mm_loadu_si128(q + 1), _mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3)};
+  Blend_16(px, set, colour);
+  for (int k = 0; k < 4; ++k) _mm_storeu_si128(q + k, px[k]);
 }
 #endif
 
@@ -730,17 +734,42 @@ void Raster_Plane_Put(const Raster_Plane& plane, const Raster_Target& t, const u
     int32_t x = 0;
 #if defined(__SSE2__)
     // Sixteen pixels at a time are looked at; most groups of a whole map's picture hold no
-    // line, and those that do hold one or two indexes: each index of the group is put in
-    // one go, without a branch per pixel.
+    // line, and those that do hold one to three indexes: the group is read and written
+    // once (not read when every pixel of it is set), without a branch per pixel.
+    const __m128i zero = _mm_setzero_si128(), three = _mm_set1_epi8(3);
+    const __m128i c1 = _mm_set1_epi32(static_cast<int>(colours[1])), c2 = _mm_set1_epi32(static_cast<int>(colours[2])),
+                  c3 = _mm_set1_epi32(static_cast<int>(colours[3]));
     for (; x + 16 <= w; x += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
-      unsigned left = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) & 0xFFFFu;
+      const unsigned none = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+      if (none == 0xFFFFu) continue;
+      __m128i* q = reinterpret_cast<__m128i*>(out + x);
+      __m128i px[4] = {};
+      if (none != 0)
+        for (int k = 0; k < 4; ++k) px[k] = _mm_loadu_si128(q + k);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, three), three)) == 0xFFFF) {
+        // Indexes 0 to 3: each pixel's index widened to its 4 bytes, and its colour chosen.
+        const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+        const __m128i at[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero), _mm_unpacklo_epi16(hi, zero),
+                               _mm_unpackhi_epi16(hi, zero)};
+        for (int k = 0; k < 4; ++k) {
+          const __m128i put = _mm_or_si128(
+              _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(at[k], _mm_set1_epi32(1)), c1),
+                           _mm_and_si128(_mm_cmpeq_epi32(at[k], _mm_set1_epi32(2)), c2)),
+              _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(at[k], _mm_set1_epi32(3)), c3),
+                           _mm_and_si128(_mm_cmpeq_epi32(at[k], zero), px[k])));
+          _mm_storeu_si128(q + k, put);
+        }
+        continue;
+      }
+      unsigned left = ~none & 0xFFFFu;
       while (left != 0) {
         const uint8_t index = r[x + __builtin_ctz(left)];
         const __m128i set = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(index)));
         left &= ~static_cast<unsigned>(_mm_movemask_epi8(set));
-        Put_16(out + x, set, _mm_set1_epi32(static_cast<int>(colours[index])));
+        Blend_16(px, set, _mm_set1_epi32(static_cast<int>(colours[index])));
       }
+      for (int k = 0; k < 4; ++k) _mm_storeu_si128(q + k, px[k]);
     }
 #endif
     for (; x < w; ++x)

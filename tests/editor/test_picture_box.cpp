@@ -663,6 +663,52 @@ TEST(PictureBoxTest, LinesGivenAsTheirPixelsDrawWhatTheLinesDraw) {
   }
 }
 
+// Lines given as their pixels, from an empty plane to one with every pixel set, a few
+// indexes to many in a group of pixels: each pixel set takes its index's colour, each other
+// keeps what the picture held (lines of several colours under them), to the rows' last
+// pixels.
+TEST(PictureBoxTest, LinesGivenAsTheirPixelsSetOnlyTheirPixels) {
+  constexpr int W = 83, H = 21;
+  std::mt19937 rng(67);
+  struct Plane_Kind {
+    double set;  // the share of pixels set
+    int indexes;
+  };
+  const Plane_Kind kinds[] = {{0, 2},   {0.05, 2}, {0.5, 1}, {0.5, 2}, {0.8, 3}, {0.97, 3},
+                              {1, 2},   {1, 3},    {0.7, 4}, {1, 4},   {0.9, 5}, {0.9, 40}};
+  for (const Plane_Kind& kind : kinds) {
+    Picture_Box pic;
+    pic.resize(W, H);
+    pic.Cls();
+    const int32_t under[] = {0x00FFFF, 0x808000, 0x123456};
+    for (int k = 0; k < 30; ++k) {
+      pic.Set_Fore_Color(under[k % 3]);
+      const Point32 pts[2] = {{static_cast<int32_t>(rng() % W), static_cast<int32_t>(rng() % H)},
+                              {static_cast<int32_t>(rng() % W), static_cast<int32_t>(rng() % H)}};
+      pic.Polyline(pts, 2);
+    }
+    const QImage before = pic.Image().copy();
+    std::vector<int32_t> colours{0};
+    for (int k = 1; k <= kind.indexes; ++k) colours.push_back(static_cast<int32_t>(0x010203 * k + 0x200000 * (k % 5)));
+    std::uniform_real_distribution<double> share(0, 1);
+    std::vector<uint8_t> plane(static_cast<std::size_t>(W) * H, 0);
+    for (uint8_t& px : plane)
+      if (share(rng) < kind.set) px = static_cast<uint8_t>(1 + rng() % static_cast<unsigned>(kind.indexes));
+    pic.Set_Draw_Width(1);
+    ASSERT_TRUE(pic.Line_Pixels(plane.data(), W, H, colours.data(), static_cast<int>(colours.size())));
+    const QImage got = pic.Image();
+    int differ = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const uint8_t index = plane[static_cast<std::size_t>(y) * W + x];
+        const int32_t c = colours[index];
+        const QRgb want = index != 0 ? qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF) : before.pixel(x, y);
+        differ += got.pixel(x, y) != want ? 1 : 0;
+      }
+    EXPECT_EQ(differ, 0) << "share set " << kind.set << ", indexes " << kind.indexes;
+  }
+}
+
 TEST(PictureBoxTest, ResizingKeepsWhatWasPaintedAndEmptyPictureClearsIt) {
   Picture_Box pic;
   pic.resize(10, 10);

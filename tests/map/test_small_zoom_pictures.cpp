@@ -483,6 +483,112 @@ TEST(Small_Zoom_Picture_Test, KeptLinesOfAByteAPixelAreThoseOfTwoBytes) {
   }
 }
 
+// Beyond 255 runs the kept lines may take a byte a pixel for the last 255 runs and keep the
+// few pixels of the runs before apart: every view of a chain of zoom steps and scrolls, and
+// after an edit, is the one kept two bytes a pixel. The first runs are short lines over the
+// whole map, the last 255 longer ones drawn over them, so that some of the first runs show
+// (also at the view's edges); "covered": the first runs lie under the last ones, nothing of
+// them kept; "dense": too many of their pixels for keeping them apart; "selected": one of
+// the last runs red, so that they do not take two colours in turn; 200 runs: a byte a pixel
+// for all.
+TEST(Small_Zoom_Picture_Test, KeptLinesOfRunsBeforeTheLast255AreThoseOfTwoBytes) {
+  struct Case {
+    int runs;
+    const char* kind;  // "", "covered" or "dense"
+  };
+  const Case cases[] = {{200, ""}, {256, ""}, {300, ""}, {439, ""}, {700, ""}, {439, "covered"}, {300, "dense"},
+                        {439, "selected"}, {200, "selected"}};
+  for (const Case& c : cases)
+    for (const double zoom : {0.05, 0.12}) {
+      const std::string kind = c.kind, what = std::to_string(c.runs) + " runs " + kind + ", zoom " + std::to_string(zoom);
+      test::Map_Fresh(W, H, zoom, -40, -30);
+      std::mt19937_64 rng(static_cast<uint64_t>(c.runs) * 7 + kind.size());
+      std::uniform_real_distribution<double> start(0, 2000), step(-50, 50), small(-8, 8), wide_step(-400, 400);
+      const int early = c.runs - std::min(c.runs, 255);
+      std::vector<Vertices> late(static_cast<std::size_t>(std::min(c.runs, 255)));
+      for (Vertices& v : late) {
+        v = {{start(rng), start(rng)}};
+        for (int k = 1; k < 6; ++k) v.push_back({v.back().first + step(rng), v.back().second + step(rng)});
+      }
+      // Blue and magenta in turn: each object a run of its own.
+      int32_t first_object = 0;
+      auto make = [&](const Vertices& v, int o) {
+        T_Obj_Attr a = New_Object_Attr();
+        a.Surf_Shore = static_cast<int16_t>(o % 2 == 0 ? 1 : 2);
+        const int32_t obj = Object_Make(v, a);
+        if (o == 0) first_object = obj;
+      };
+      for (int o = 0; o < early; ++o) {
+        Vertices v;
+        if (kind == "covered") {
+          v = late[static_cast<std::size_t>(o) % late.size()];
+        } else {
+          v = {{start(rng), start(rng)}};
+          for (int k = 1; k < (kind == "dense" ? 40 : 3); ++k)
+            v.push_back({v.back().first + (kind == "dense" ? wide_step(rng) : small(rng)),
+                         v.back().second + (kind == "dense" ? wide_step(rng) : small(rng))});
+        }
+        make(v, o);
+      }
+      for (std::size_t k = 0; k < late.size(); ++k) make(late[k], early + static_cast<int>(k));
+      if (kind == "selected") {
+        St.Object_Selected = 1;
+        St.Sel_Object = first_object + early + 100;
+      }
+      // Zoom steps as the toolbar and the wheel make them, scrolls, a scroll off the lines.
+      struct View {
+        double zoom, left, top;
+      };
+      const View views[] = {{zoom, -40, -30},
+                            {zoom * 1.001, -40, -30},
+                            {zoom * 1.25, 300, 200},
+                            {zoom * 0.8, -40, -30},
+                            {zoom * 0.9, -40 + 10 / zoom, -30},
+                            {zoom * 0.9, -40 + 20 / zoom, -30 + 12 / zoom},
+                            {zoom * 0.9, 5000, 5000},
+                            {zoom, -40, -30}};
+      Given_As_Pixels = true;
+      std::vector<std::vector<int32_t>> px[2];
+      int64_t shown = 0;
+      for (const bool wide : {true, false}) {
+        Object_Layer_Planes_Wide(wide);
+        Object_Layers_Forget();
+        const int64_t shown_before = Object_Layer_Early_Shown();
+        for (const View& v : views) {
+          test::View_Place(W, H, v.zoom, v.left, v.top);
+          px[wide].push_back(Picture_Of(W, H, [](Picture&) { Objects_Draw_Edit(); }));
+        }
+        // An edit after the zooms: the first run's line moves, and the lines are kept anew.
+        const int32_t p = St.Objects[first_object].First_Point;
+        St.Points[p].X += 37;
+        St.Points[p].Y -= 23;
+        Object_Geometry_Changed(first_object);
+        const int64_t planes = Object_Layer_Planes_Drawn();
+        px[wide].push_back(Picture_Of(W, H, [](Picture&) { Objects_Draw_Edit(); }));
+        EXPECT_EQ(Object_Layer_Planes_Drawn(), planes + 1) << what;
+        St.Points[p].X -= 37;
+        St.Points[p].Y += 23;
+        Object_Geometry_Changed(first_object);
+        shown = Object_Layer_Early_Shown() - shown_before;
+      }
+      Object_Layer_Planes_Wide(false);
+      Given_As_Pixels = false;
+      if (early > 0 && (kind.empty() || kind == "selected")) {
+        EXPECT_GT(shown, 0) << what;
+      } else {
+        EXPECT_EQ(shown, 0) << what;
+      }
+      const int32_t back = Back(W, H);
+      for (std::size_t k = 0; k < px[0].size(); ++k) {
+        EXPECT_EQ(px[0][k], px[1][k]) << what << ", view " << k;
+        if (k != 6) {
+          EXPECT_GT(std::count_if(px[1][k].begin(), px[1][k].end(), [&](int32_t q) { return q != back; }), 500)
+              << what << ", view " << k;
+        }
+      }
+    }
+}
+
 // A scroll takes the kept lines of the view before, shifted, and merges only the band it
 // brings in: each view of a chain of scrolls (both ways, by one pixel to past the picture's
 // edge, by a part of a pixel) is the view merged afresh, from kept lines one and two bytes a
