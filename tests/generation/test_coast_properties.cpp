@@ -937,6 +937,28 @@ class Coast_Water : public Coast_Properties {
   // Told of every move checked for a jump: the shore, the moved shore, and whether it jumped.
   std::function<void(const Shore&, const Shore&, bool)> on_move;
 
+  // Each shore, drawn as given and the other way, closed without a word and giving in every
+  // image of the square the image of its water.
+  template <std::size_t N>
+  void Expect_Mirror_Water_Either_Way(const Shore (&cases)[N]) {
+    for (const Shore& c : cases)
+      for (int way = 0; way < 2; ++way) {
+        Shore s = c;
+        if (way == 1) {
+          std::reverse(s.line.begin(), s.line.end());
+          s.right = static_cast<int16_t>(1 - s.right);
+        }
+        const std::vector<Ring> w = Closed(s);
+        ASSERT_EQ(messages, 0u) << Show(s.line);
+        for (int t = 1; t < 8; ++t) {
+          const Pt j = Jump(Mirror_Water(w, t), Closed(Mirror_Shore(s, t)));
+          EXPECT_TRUE(std::isnan(j.first)) << "image " << t << ", drawn " << (way == 0 ? "as given" : "the other way")
+                                           << ": differs at (" << j.first << ", " << j.second << ")\n  " << Show(s.line);
+          EXPECT_EQ(messages, 0u) << "image " << t;
+        }
+      }
+  }
+
   // Properties 1 to 4 on `count` shores of a family at a seed; the first failures are shown.
   Family_Figures Check_Family(const Family& f, unsigned seed, int count) {
     std::mt19937 rng(seed);
@@ -1681,22 +1703,7 @@ TEST_F(Coast_Water, A_Line_Starting_Beside_Its_Last_Side_Gives_Mirror_Water) {
       {{{3042, 3028}, {2884, 3339}, {3105, 3051}, {3036, 3017}}, {}, 0},
       {{{3722, 3651}, {3658, 3412}, {3761, 3650}, {3606, 3687}}, {}, 1},
   };
-  for (const Shore& c : cases)
-    for (int way = 0; way < 2; ++way) {
-      Shore s = c;
-      if (way == 1) {
-        std::reverse(s.line.begin(), s.line.end());
-        s.right = static_cast<int16_t>(1 - s.right);
-      }
-      const std::vector<Ring> w = Closed(s);
-      ASSERT_EQ(messages, 0u) << Show(s.line);
-      for (int t = 1; t < 8; ++t) {
-        const Pt j = Jump(Mirror_Water(w, t), Closed(Mirror_Shore(s, t)));
-        EXPECT_TRUE(std::isnan(j.first)) << "image " << t << ", drawn " << (way == 0 ? "as given" : "the other way")
-                                         << ": differs at (" << j.first << ", " << j.second << ")\n  " << Show(s.line);
-        EXPECT_EQ(messages, 0u) << "image " << t;
-      }
-    }
+  Expect_Mirror_Water_Either_Way(cases);
 }
 
 TEST_F(Coast_Water, A_U_Whose_End_Cells_Meet_Gives_Mirror_Water) {
@@ -1704,22 +1711,7 @@ TEST_F(Coast_Water, A_U_Whose_End_Cells_Meet_Gives_Mirror_Water) {
       {{{3013, 3222}, {3017.082, 3133.364}, {3035, 3030}, {3426, 3024}, {3428.1, 3200.1}, {3419.1, 3249.4}}, {}, 1},
       {{{3259, 2934}, {3576, 2967}, {3376.78, 3429.15}, {3280, 3444}, {3172.85, 3399.35}}, {}, 1},
   };
-  for (const Shore& c : cases)
-    for (int way = 0; way < 2; ++way) {
-      Shore s = c;
-      if (way == 1) {
-        std::reverse(s.line.begin(), s.line.end());
-        s.right = static_cast<int16_t>(1 - s.right);
-      }
-      const std::vector<Ring> w = Closed(s);
-      ASSERT_EQ(messages, 0u) << Show(s.line);
-      for (int t = 1; t < 8; ++t) {
-        const Pt j = Jump(Mirror_Water(w, t), Closed(Mirror_Shore(s, t)));
-        EXPECT_TRUE(std::isnan(j.first)) << "image " << t << ", drawn " << (way == 0 ? "as given" : "the other way")
-                                         << ": differs at (" << j.first << ", " << j.second << ")\n  " << Show(s.line);
-        EXPECT_EQ(messages, 0u) << "image " << t;
-      }
-    }
+  Expect_Mirror_Water_Either_Way(cases);
 }
 
 // Several coasts: an island 40-95 px off a coast, and two islands 40 px apart. The land each
