@@ -635,12 +635,8 @@ void Level_View_Rows(const Level_Plane& lp, const T* bits, std::vector<T>& merge
     const auto [r, r1] = at.rows[y];
     if (r >= r1) continue;
     const T* row = bits + static_cast<std::size_t>(r) * lw + ua;
-    if (r1 > r + 1) {
-      Max_Into(cand + ua, row, row + lw, e);
-      for (int32_t k = r + 2; k < r1; ++k) Max_Into(cand + ua, cand + ua, bits + static_cast<std::size_t>(k) * lw + ua, e);
-    } else {
-      std::copy(row, row + e, cand + ua);
-    }
+    std::copy(row, row + e, cand + ua);
+    for (int32_t k = r + 1; k < r1; ++k) Max_Into(cand + ua, cand + ua, bits + static_cast<std::size_t>(k) * lw + ua, e);
     // Only the maxima of as many pixels as a view column takes.
     if (most >= 1) Max_Into(cand + room + ua, cand + ua, cand + ua + 1, e);
     if (most >= 2) Max_Into(cand + 2 * room + ua, cand + room + ua, cand + ua + 2, e);
