@@ -124,7 +124,7 @@ void Picture_Box::Lines_Put() const {
   if (plane_wide_)
     Raster_Plane_Widen(plane_at_, t, plane_pixel_);
   else
-    Raster_Plane_Put(plane_at_, t, plane_colours_.data());
+    Raster_Plane_Put(plane_at_, t, plane_colours_.data(), plane_colours_.size());
 }
 
 namespace {
@@ -256,7 +256,7 @@ bool Picture_Box::Line_Pixels(const uint8_t* plane, int32_t w, int32_t h, const 
   } else {
     uint32_t pixels[256] = {};
     for (int k = 1; k < n; ++k) pixels[k] = Pen_Pixel(colours[k]);
-    Raster_Plane_Put(p, t, pixels);
+    Raster_Plane_Put(p, t, pixels, 256);
   }
   Update_All();
   return true;

@@ -726,7 +726,7 @@ void Raster_Plane_Thin_Polyline(const Raster_Plane16& plane, const Point32* pts,
   Thin_Polyline_Into(plane, pts, count, value);
 }
 
-void Raster_Plane_Put(const Raster_Plane& plane, const Raster_Target& t, const uint32_t* colours) {
+void Raster_Plane_Put(const Raster_Plane& plane, const Raster_Target& t, const uint32_t* colours, std::size_t count) {
   const int32_t w = std::min(t.Width, plane.Width), h = std::min(t.Height, plane.Height);
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* r = plane.Bits + y * plane.Stride;
@@ -737,8 +737,9 @@ void Raster_Plane_Put(const Raster_Plane& plane, const Raster_Target& t, const u
     // line, and those that do hold one to three indexes: the group is read and written
     // once (not read when every pixel of it is set), without a branch per pixel.
     const __m128i zero = _mm_setzero_si128(), three = _mm_set1_epi8(3);
-    const __m128i c1 = _mm_set1_epi32(static_cast<int>(colours[1])), c2 = _mm_set1_epi32(static_cast<int>(colours[2])),
-                  c3 = _mm_set1_epi32(static_cast<int>(colours[3]));
+    // Colours past `count` are never asked for: they are not read.
+    auto colour = [&](std::size_t k) { return _mm_set1_epi32(static_cast<int>(k < count ? colours[k] : 0)); };
+    const __m128i c1 = colour(1), c2 = colour(2), c3 = colour(3);
     for (; x + 16 <= w; x += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
       const unsigned none = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));

@@ -2,6 +2,7 @@
 // Straight lines straight into a 32-bit pixel buffer: the fast path of the picture box for
 // the plain pens the map layers use (copy pen, 1 or 2 pixels wide, solid or dotted).
 // Both end points are drawn; a line of no length draws nothing.
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/ui/picture.h"
@@ -58,7 +59,8 @@ struct Raster_Plane16 {
 };
 void Raster_Plane_Thin_Polyline(const Raster_Plane16& plane, const Point32* pts, int count, uint16_t value);
 
-// Each pixel of the picture the plane holds an index for set to colours[index].
-void Raster_Plane_Put(const Raster_Plane& plane, const Raster_Target& t, const uint32_t* colours);
+// Each pixel of the picture the plane holds an index for set to colours[index]; the plane
+// holds indexes below `count` only.
+void Raster_Plane_Put(const Raster_Plane& plane, const Raster_Target& t, const uint32_t* colours, std::size_t count);
 
 }  // namespace vx
